@@ -1,0 +1,2 @@
+#include <cstdio>
+int main() { std::printf("kxnurbs\n"); return 0; }

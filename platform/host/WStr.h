@@ -1,0 +1,47 @@
+// The host's wide string. Holds a std::wstring (UTF-32 on Linux); files and undo snapshots carry
+// UTF-16LE, so conversions to and from UTF-16 and narrow code pages are explicit and can fail.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+class WStr {
+ public:
+  WStr() = default;
+  WStr(const wchar_t* s) : m_text(s ? s : L"") {}
+  WStr(const wchar_t* s, size_t n) : m_text(s ? std::wstring(s, n) : std::wstring()) {}
+  explicit WStr(std::wstring s) : m_text(std::move(s)) {}
+
+  const wchar_t* data() const { return m_text.c_str(); }
+  const std::wstring& str() const { return m_text; }
+  int Length() const { return static_cast<int>(m_text.size()); }
+  bool Empty() const { return m_text.empty(); }
+
+  bool operator==(const WStr& o) const { return m_text == o.m_text; }
+  bool operator!=(const WStr& o) const { return m_text != o.m_text; }
+  WStr& operator=(const wchar_t* s) {
+    m_text = s ? s : L"";
+    return *this;
+  }
+  WStr& operator+=(const WStr& o) {
+    m_text += o.m_text;
+    return *this;
+  }
+
+  // printf-style formatting with the wide conversions of this platform ("%ls" for wide strings).
+  static WStr Format(const wchar_t* fmt, ...);
+
+  // UTF-16 text without the terminating zero.
+  std::u16string ToUtf16() const;
+  // From n UTF-16 code units; unpaired surrogates become U+FFFD.
+  static WStr FromUtf16(const char16_t* s, size_t n);
+
+  // To a narrow code page (65001 UTF-8, 1252 Western). False when some character cannot be written;
+  // out is then empty.
+  bool ToNarrow(unsigned codePage, std::string& out) const;
+  // From narrow text in a code page, reading at most maxBytes and stopping at the first zero.
+  static WStr FromNarrow(unsigned codePage, const char* s, size_t maxBytes);
+
+ private:
+  std::wstring m_text;
+};

@@ -1,0 +1,2 @@
+// Placeholder translation unit so the kernel library exists before its classes do.
+namespace {}

@@ -1,0 +1,2 @@
+// Placeholder translation unit so libkx exists before its classes do.
+namespace {}
