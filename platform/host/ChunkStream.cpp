@@ -1,0 +1,292 @@
+// The chunk writer and reader over memory: header encoding, length back-patching, bounded reads,
+// fix-up and post-load callback queues.
+#include "host/ChunkStream.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+void PutLittleEndian(std::vector<uint8_t>& out, uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+uint64_t GetLittleEndian(const uint8_t* p, int bytes) {
+  uint64_t v = 0;
+  for (int i = 0; i < bytes; ++i) v |= static_cast<uint64_t>(p[i]) << (8 * i);
+  return v;
+}
+
+std::string Hex(uint64_t v) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string s;
+  do {
+    s.insert(s.begin(), kDigits[v & 0xF]);
+    v >>= 4;
+  } while (v != 0);
+  return "0x" + s;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// ChunkWriter
+
+void ChunkWriter::Fail(const std::string& text) {
+  if (m_firstError.empty()) m_firstError = text;
+}
+
+void ChunkWriter::StartChunk(unsigned short id) {
+  m_open.push_back(m_bytes.size());
+  PutLittleEndian(m_bytes, id, 2);
+  PutLittleEndian(m_bytes, 0, 8);
+  m_maxDepth = std::max(m_maxDepth, static_cast<int>(m_open.size()));
+}
+
+void ChunkWriter::FinishChunk() {
+  if (m_open.empty()) {
+    Fail("FinishChunk without an open chunk");
+    return;
+  }
+  const size_t start = m_open.back();
+  m_open.pop_back();
+  const uint64_t length = m_bytes.size() - start;
+  for (int i = 0; i < 8; ++i) m_bytes[start + 2 + i] = static_cast<uint8_t>(length >> (8 * i));
+}
+
+IOResult ChunkWriter::WriteBytes(const void* buf, unsigned long count, unsigned long* written) {
+  if (written) *written = 0;
+  if (count == 0) return IOResultOk;
+  if (!buf) {
+    Fail("WriteBytes from a null buffer");
+    return IOResultError;
+  }
+  const auto* p = static_cast<const uint8_t*>(buf);
+  m_bytes.insert(m_bytes.end(), p, p + count);
+  if (written) *written = count;
+  return IOResultOk;
+}
+
+int ChunkWriter::ReferenceIdOf(ReferenceTarget* p) {
+  if (!p) return -1;
+  auto it = m_ids.find(p);
+  if (it != m_ids.end()) return it->second;
+  if (m_strict) {
+    Fail("a saved object refers to an object outside the saved graph");
+    return -1;
+  }
+  const int id = m_nextId;
+  SetReferenceId(p, id);
+  return id;
+}
+
+void ChunkWriter::SetReferenceId(ReferenceTarget* p, int id) {
+  if (!p || id < 0) return;
+  m_ids[p] = id;
+  if (id >= m_nextId) m_nextId = id + 1;
+}
+
+std::vector<ReferenceTarget*> ChunkWriter::ReferenceTable() const {
+  std::vector<ReferenceTarget*> table(static_cast<size_t>(m_nextId), nullptr);
+  for (const auto& entry : m_ids) table[static_cast<size_t>(entry.second)] = entry.first;
+  return table;
+}
+
+void ChunkWriter::WriteUInt16(uint16_t v) { PutLittleEndian(m_bytes, v, 2); }
+void ChunkWriter::WriteInt32(int32_t v) { PutLittleEndian(m_bytes, static_cast<uint32_t>(v), 4); }
+void ChunkWriter::WriteUInt32(uint32_t v) { PutLittleEndian(m_bytes, v, 4); }
+void ChunkWriter::WriteUInt64(uint64_t v) { PutLittleEndian(m_bytes, v, 8); }
+
+void ChunkWriter::WriteDouble(double v) {
+  uint64_t bits = 0;
+  static_assert(sizeof(bits) == sizeof(v), "IEEE double expected");
+  std::memcpy(&bits, &v, sizeof(v));
+  PutLittleEndian(m_bytes, bits, 8);
+}
+
+void ChunkWriter::WriteChunkHeader(uint16_t id, uint64_t length) {
+  PutLittleEndian(m_bytes, id, 2);
+  PutLittleEndian(m_bytes, length, 8);
+}
+
+std::vector<uint8_t> ChunkWriter::TakeBytes() {
+  std::vector<uint8_t> out;
+  out.swap(m_bytes);
+  m_open.clear();
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// ChunkReader
+
+ChunkReader::ChunkReader(const uint8_t* data, size_t size)
+    : m_data(data), m_size(data ? size : 0), m_baseEnd(m_size), m_pos(0) {}
+
+ChunkReader::~ChunkReader() { DiscardPostLoadCallbacks(); }
+
+void ChunkReader::Fail(const std::string& text) {
+  ++m_errorCount;
+  if (m_firstError.empty()) m_firstError = text;
+}
+
+bool ChunkReader::PeekHeader(uint16_t& id, uint64_t& length) const {
+  const uint64_t left = LevelEnd() - m_pos;
+  if (left < kChunkHeaderSize) return false;
+  id = static_cast<uint16_t>(GetLittleEndian(m_data + m_pos, 2));
+  length = GetLittleEndian(m_data + m_pos + 2, 8);
+  return length >= kChunkHeaderSize && length <= left;
+}
+
+IOResult ChunkReader::EnterChunk() {
+  if (m_pos >= LevelEnd()) return IOResultEnd;
+  uint16_t id = 0;
+  uint64_t length = 0;
+  if (!PeekHeader(id, length)) {
+    Fail("damaged chunk header at offset " + std::to_string(m_pos));
+    return IOResultError;
+  }
+  if (Depth() >= m_maxDepth) {
+    Fail("chunks nested deeper than " + std::to_string(kMaxChunkDepth) + " at offset " +
+         std::to_string(m_pos));
+    return IOResultError;
+  }
+  m_open.push_back({id, m_pos + length});
+  m_pos += kChunkHeaderSize;
+  m_enteredId = id;
+  return IOResultOk;
+}
+
+IOResult ChunkReader::LeaveChunk() {
+  if (m_open.empty()) {
+    Fail("LeaveChunk at the base level");
+    return IOResultError;
+  }
+  m_pos = m_open.back().end;
+  m_open.pop_back();
+  return IOResultOk;
+}
+
+unsigned short ChunkReader::UpcomingChunkId() {
+  uint16_t id = 0;
+  uint64_t length = 0;
+  return PeekHeader(id, length) ? id : 0;
+}
+
+IOResult ChunkReader::ReadBytes(void* buf, unsigned long count, unsigned long* read) {
+  if (read) *read = 0;
+  if (count == 0) return IOResultOk;
+  if (!buf) {
+    Fail("ReadBytes into a null buffer");
+    return IOResultError;
+  }
+  const uint64_t left = LevelEnd() - m_pos;
+  const uint64_t n = std::min<uint64_t>(count, left);
+  auto* out = static_cast<uint8_t*>(buf);
+  if (n > 0) std::memcpy(out, m_data + m_pos, n);
+  m_pos += n;
+  if (read) *read = static_cast<unsigned long>(n);
+  if (n < count) {
+    std::memset(out + n, 0, count - n);
+    Fail("read of " + std::to_string(count) + " bytes past the end of chunk " +
+         (m_open.empty() ? std::string("(base)") : Hex(m_open.back().id)) + " at offset " +
+         std::to_string(m_pos));
+    return IOResultError;
+  }
+  return IOResultOk;
+}
+
+IOResult ChunkReader::ReadUInt16(uint16_t& v) {
+  uint8_t b[2];
+  const IOResult r = ReadBytes(b, sizeof(b), nullptr);
+  v = static_cast<uint16_t>(GetLittleEndian(b, 2));
+  return r;
+}
+
+IOResult ChunkReader::ReadInt32(int32_t& v) {
+  uint32_t u = 0;
+  const IOResult r = ReadUInt32(u);
+  v = static_cast<int32_t>(u);
+  return r;
+}
+
+IOResult ChunkReader::ReadUInt32(uint32_t& v) {
+  uint8_t b[4];
+  const IOResult r = ReadBytes(b, sizeof(b), nullptr);
+  v = static_cast<uint32_t>(GetLittleEndian(b, 4));
+  return r;
+}
+
+IOResult ChunkReader::ReadUInt64(uint64_t& v) {
+  uint8_t b[8];
+  const IOResult r = ReadBytes(b, sizeof(b), nullptr);
+  v = GetLittleEndian(b, 8);
+  return r;
+}
+
+IOResult ChunkReader::ReadDouble(double& v) {
+  uint64_t bits = 0;
+  const IOResult r = ReadUInt64(bits);
+  std::memcpy(&v, &bits, sizeof(v));
+  return r;
+}
+
+bool ChunkReader::SetWindow(uint64_t begin, uint64_t end, int maxDepth) {
+  if (begin > end || end > m_size) return false;
+  m_open.clear();
+  m_pos = begin;
+  m_baseEnd = end;
+  m_maxDepth = std::max(0, maxDepth);
+  return true;
+}
+
+void ChunkReader::RequestPointerFixup(int refId, void** where, int /*flags*/) {
+  if (!where) return;
+  if (!m_fixupsRan) {
+    m_fixups.push_back({refId, where});
+    return;
+  }
+  if (refId >= static_cast<int64_t>(m_objects.size()) || refId < -1) {
+    *where = nullptr;
+    Fail("reference id " + std::to_string(refId) + " names no object");
+    return;
+  }
+  *where = refId < 0 ? nullptr : m_objects[static_cast<size_t>(refId)];
+}
+
+bool ChunkReader::RunPointerFixups(std::string* error) {
+  std::vector<PointerFixup> fixups;
+  fixups.swap(m_fixups);
+  m_fixupsRan = true;
+  for (const PointerFixup& f : fixups) {
+    if (f.refId < -1 || f.refId >= static_cast<int64_t>(m_objects.size())) {
+      *f.where = nullptr;
+      const std::string text = "reference id " + std::to_string(f.refId) + " names no object";
+      Fail(text);
+      if (error) *error = text;
+      return false;
+    }
+    *f.where = f.refId < 0 ? nullptr : m_objects[static_cast<size_t>(f.refId)];
+  }
+  return true;
+}
+
+void ChunkReader::QueuePostLoadCallback(PostLoadCallback* callback) {
+  if (!callback) return;
+  m_callbacks.push({callback->RunOrder(), m_nextSeq++, callback});
+}
+
+void ChunkReader::RunPostLoadCallbacks() {
+  while (!m_callbacks.empty()) {
+    PostLoadCallback* callback = m_callbacks.top().callback;
+    m_callbacks.pop();
+    callback->RunAfterLoad(this);  // deletes itself
+  }
+}
+
+void ChunkReader::DiscardPostLoadCallbacks() {
+  while (!m_callbacks.empty()) {
+    PostLoadCallback* callback = m_callbacks.top().callback;
+    m_callbacks.pop();
+    delete callback;
+  }
+}

@@ -1,0 +1,208 @@
+// The chunk stream over memory: ChunkWriter (an ISave) and ChunkReader (an ILoad). Scene files are
+// written and read through them, and tests of every layer use them on their own to write chunk trees
+// by hand (older, legacy or damaged layouts) and to read saved data back without a scene graph.
+//
+// Layout: a chunk is a uint16 id and a uint64 length that counts the 10-byte header, both
+// little-endian, followed by its body (raw data or nested chunks). The writer back-patches a chunk's
+// length when it is finished. The reader never trusts the bytes: every read is bounded by the
+// enclosing chunk and the buffer, a header that does not fit its parent is refused, and nesting is
+// limited. The scene container (magic, object records) lives in SceneFile, not here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <queue>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "host/Streams.h"
+
+constexpr uint64_t kChunkHeaderSize = 10;
+// Deepest nesting a reader accepts, counted from the base of the data.
+constexpr int kMaxChunkDepth = 64;
+
+// Writes a chunk tree into a byte buffer it owns.
+//
+// Reference ids: the writer keeps a table from objects to ids. SetReferenceId fills it; ReferenceIdOf
+// answers -1 for null and the table's id for a known object. An unknown object gets the next free id
+// (one above the largest so far) and joins the table, unless SetStrictReferences(true) was called:
+// then it answers -1 and the writer records an error, which is what a scene save wants for an object
+// outside the saved closure.
+class ChunkWriter : public ISave {
+ public:
+  ChunkWriter() = default;
+
+  // ISave.
+  void StartChunk(unsigned short id) override;
+  // Closing with no chunk open records an error and changes nothing.
+  void FinishChunk() override;
+  // Appends count bytes; a null buf with a non-zero count is an error. written receives the count.
+  IOResult WriteBytes(const void* buf, unsigned long count, unsigned long* written) override;
+  int ReferenceIdOf(ReferenceTarget* p) override;
+  unsigned long TargetFileVersion() override { return m_targetVersion; }
+  unsigned NarrowCodePage() override { return m_codePage; }
+  int ChunkDepth() override { return static_cast<int>(m_open.size()); }
+
+  void SetTargetFileVersion(unsigned long version) { m_targetVersion = version; }
+  void SetNarrowCodePage(unsigned codePage) { m_codePage = codePage; }
+
+  // Reference table. SetReferenceId binds p (non-null) to id >= 0.
+  void SetReferenceId(ReferenceTarget* p, int id);
+  void SetStrictReferences(bool strict) { m_strict = strict; }
+  // The table as a list indexed by id (entries without an object are null): hand it to
+  // ChunkReader::SetReferenceTable to read the data back with the same objects.
+  std::vector<ReferenceTarget*> ReferenceTable() const;
+
+  // Little-endian values, for hand-written data.
+  void WriteUInt16(uint16_t v);
+  void WriteInt32(int32_t v);
+  void WriteUInt32(uint32_t v);
+  void WriteUInt64(uint64_t v);
+  void WriteDouble(double v);
+  // A raw chunk header with a length of the caller's choosing, not tracked or back-patched: for
+  // damaged data (a length past the parent, a header cut short) and for chunks whose body the
+  // caller appends itself.
+  void WriteChunkHeader(uint16_t id, uint64_t length);
+
+  // True after a misuse (finish without start, null buffer, unknown reference in strict mode).
+  bool HasError() const { return !m_firstError.empty(); }
+  const std::string& FirstError() const { return m_firstError; }
+  // Deepest nesting reached so far.
+  int MaxDepth() const { return m_maxDepth; }
+
+  const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+  // Hands the buffer over (chunks still open keep their zero length) and leaves the writer empty.
+  std::vector<uint8_t> TakeBytes();
+
+ private:
+  void Fail(const std::string& text);
+
+  std::vector<uint8_t> m_bytes;
+  std::vector<size_t> m_open;  // offsets of the headers of the open chunks
+  int m_maxDepth = 0;
+  unsigned long m_targetVersion = 0;
+  unsigned m_codePage = 65001;
+  std::unordered_map<ReferenceTarget*, int> m_ids;
+  int m_nextId = 0;
+  bool m_strict = false;
+  std::string m_firstError;
+};
+
+// Reads a chunk tree out of a byte buffer it does not own (the buffer must outlive the reader).
+//
+// Fix-ups: RequestPointerFixup queues (id, where) in request order; RunPointerFixups stores
+// table[id] (from SetReferenceTable; -1 gives null) into each, and fails on an id outside the table.
+// Once they have run, a new request is served at once. Callbacks: QueuePostLoadCallback takes the
+// callback over; RunPostLoadCallbacks runs them by RunOrder, queue order within an order, including
+// callbacks queued while they run; each deletes itself. Callbacks that never ran are deleted with
+// the reader (or by DiscardPostLoadCallbacks).
+//
+// Errors are also remembered: a damaged header at EnterChunk, a read past the chunk's end, leaving
+// the base level, a fix-up id out of range. A container format checks ErrorCount around a loader
+// that might ignore a result.
+class ChunkReader : public ILoad {
+ public:
+  struct PointerFixup {
+    int refId;
+    void** where;
+  };
+
+  // The whole buffer is the base level (depth 0).
+  ChunkReader(const uint8_t* data, size_t size);
+  explicit ChunkReader(const std::vector<uint8_t>& bytes) : ChunkReader(bytes.data(), bytes.size()) {}
+  ChunkReader(std::vector<uint8_t>&&) = delete;  // would dangle
+  ~ChunkReader() override;
+  ChunkReader(const ChunkReader&) = delete;
+  ChunkReader& operator=(const ChunkReader&) = delete;
+
+  // ILoad. EnterChunk: IOResultOk (entered), IOResultEnd (none left at this level), IOResultError
+  // (header or length does not fit, or the depth limit is reached; nothing entered).
+  IOResult EnterChunk() override;
+  unsigned short EnteredChunkId() override { return m_enteredId; }
+  // Skips what is left of the current chunk, sub-chunks included; at the base level an error.
+  IOResult LeaveChunk() override;
+  // Id of the next chunk of this level when its header is sound, else 0.
+  unsigned short UpcomingChunkId() override;
+  // Copies what the current chunk still has, zero-fills the rest and fails when count was more.
+  IOResult ReadBytes(void* buf, unsigned long count, unsigned long* read) override;
+  void RequestPointerFixup(int refId, void** where, int flags = 0) override;
+  void QueuePostLoadCallback(PostLoadCallback* callback) override;
+  unsigned NarrowCodePage() override { return m_codePage; }
+  uint64_t BytesLeftInChunk() override { return LevelEnd() - m_pos; }
+
+  void SetNarrowCodePage(unsigned codePage) { m_codePage = codePage; }
+
+  // Little-endian values; on failure the value is zero and the result IOResultError.
+  IOResult ReadUInt16(uint16_t& v);
+  IOResult ReadInt32(int32_t& v);
+  IOResult ReadUInt32(uint32_t& v);
+  IOResult ReadUInt64(uint64_t& v);
+  IOResult ReadDouble(double& v);
+
+  // Makes bytes [begin, end) of the buffer the base level, with at most maxDepth nested chunks below
+  // it, and closes every open chunk. Queued fix-ups and callbacks stay. False (nothing changed) when
+  // the range is not inside the buffer. Lets a container read chunk bodies it located earlier.
+  bool SetWindow(uint64_t begin, uint64_t end, int maxDepth = kMaxChunkDepth);
+  // Number of chunks open above the base level.
+  int Depth() const { return static_cast<int>(m_open.size()); }
+  // Offset of the next byte to read, from the start of the buffer.
+  uint64_t Position() const { return m_pos; }
+
+  // Objects by reference id, for the fix-ups.
+  void SetReferenceTable(std::vector<ReferenceTarget*> objects) { m_objects = std::move(objects); }
+  // Runs the queued fix-ups in request order. False at the first id outside the table (that slot is
+  // set to null, the rest are dropped unrun) with a text in error.
+  bool RunPointerFixups(std::string* error = nullptr);
+  const std::vector<PointerFixup>& PendingFixups() const { return m_fixups; }
+  // Drops queued fix-ups without running them (their targets are going away).
+  void DiscardPointerFixups() { m_fixups.clear(); }
+
+  // Runs every queued callback (see the class comment); the reader is their ILoad.
+  void RunPostLoadCallbacks();
+  int PendingCallbackCount() const { return static_cast<int>(m_callbacks.size()); }
+  // Deletes the callbacks that have not run.
+  void DiscardPostLoadCallbacks();
+
+  int ErrorCount() const { return m_errorCount; }
+  const std::string& FirstError() const { return m_firstError; }
+
+ private:
+  struct OpenChunk {
+    unsigned short id;
+    uint64_t end;
+  };
+  struct QueuedCallback {
+    int order;
+    uint64_t seq;
+    PostLoadCallback* callback;
+    bool operator>(const QueuedCallback& o) const {
+      return order > o.order || (order == o.order && seq > o.seq);
+    }
+  };
+
+  uint64_t LevelEnd() const { return m_open.empty() ? m_baseEnd : m_open.back().end; }
+  // Reads a header at m_pos that fits the current level; false when it does not.
+  bool PeekHeader(uint16_t& id, uint64_t& length) const;
+  void Fail(const std::string& text);
+
+  const uint8_t* m_data;
+  uint64_t m_size;
+  uint64_t m_baseEnd;
+  uint64_t m_pos;
+  int m_maxDepth = kMaxChunkDepth;
+  std::vector<OpenChunk> m_open;
+  unsigned short m_enteredId = 0;
+  unsigned m_codePage = 65001;
+
+  std::vector<ReferenceTarget*> m_objects;
+  std::vector<PointerFixup> m_fixups;
+  bool m_fixupsRan = false;
+
+  std::priority_queue<QueuedCallback, std::vector<QueuedCallback>, std::greater<QueuedCallback>> m_callbacks;
+  uint64_t m_nextSeq = 0;
+
+  int m_errorCount = 0;
+  std::string m_firstError;
+};

@@ -1,0 +1,14 @@
+// The host's colour manager: the user-interface palette, as 0x00BBGGRR values.
+#pragma once
+
+#include <cstdint>
+
+class IColorManager {
+ public:
+  virtual ~IColorManager() = default;
+  // Colour of palette entry index as 0x00BBGGRR; 0 (black) for an index the palette lacks.
+  virtual uint32_t PaletteColor(int index) = 0;
+};
+
+// The process's colour manager; never null.
+IColorManager* GetColorManager();

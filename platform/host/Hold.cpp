@@ -1,0 +1,147 @@
+// The undo hold: the records of the open hold, the undo and redo stacks, replay and discarding.
+#include "host/Hold.h"
+
+Hold theHold;
+
+// ---------------------------------------------------------------------------------------------------
+// RestoreObj defaults
+
+RestoreObj::~RestoreObj() = default;
+int RestoreObj::RecordSize() { return 1; }
+void RestoreObj::HoldClosed() {}
+WStr RestoreObj::Describe() { return WStr(L"---"); }
+intptr_t RestoreObj::ExtensionCall(int, intptr_t, intptr_t, intptr_t) { return -1; }
+
+// ---------------------------------------------------------------------------------------------------
+// Hold
+
+// While records are replayed or deleted nothing is recorded: their work is not an edit.
+class Hold::ReplayGuard {
+ public:
+  explicit ReplayGuard(Hold& hold) : m_hold(hold) { ++m_hold.m_replaying; }
+  ReplayGuard(const ReplayGuard&) = delete;
+  ReplayGuard& operator=(const ReplayGuard&) = delete;
+  ~ReplayGuard() { --m_hold.m_replaying; }
+
+ private:
+  Hold& m_hold;
+};
+
+Hold::~Hold() {
+  Flush();
+  ReplayGuard replay(*this);
+  std::vector<RestoreObj*> open;
+  open.swap(m_open);
+  DeleteRecords(open);
+}
+
+BOOL Hold::Holding() const { return m_beginDepth > 0 && m_suspendDepth == 0 && m_replaying == 0; }
+
+void Hold::Put(RestoreObj* record) {
+  if (!record) return;
+  if (Holding()) {
+    m_open.push_back(record);
+    return;
+  }
+  record->HoldClosed();
+  ReplayGuard replay(*this);
+  delete record;
+}
+
+void Hold::Suspend() { ++m_suspendDepth; }
+
+void Hold::Resume() {
+  if (m_suspendDepth > 0) --m_suspendDepth;
+}
+
+void Hold::Begin() { ++m_beginDepth; }
+
+void Hold::Accept(const wchar_t* name) {
+  if (m_beginDepth == 0 || --m_beginDepth > 0) return;
+  // Taken out first: a record closing cannot reach the list it is part of.
+  std::vector<RestoreObj*> records;
+  records.swap(m_open);
+  try {
+    ReplayGuard replay(*this);
+    for (RestoreObj* record : records) record->HoldClosed();
+  } catch (...) {
+    // Records report errors through the only exception the host lets pass; none may leak.
+    DeleteRecords(records);
+    throw;
+  }
+  if (records.empty()) return;
+  DiscardRedo();
+  Entry entry;
+  entry.name = WStr(name);
+  entry.records.swap(records);
+  m_undo.push_back(std::move(entry));
+}
+
+void Hold::Cancel() {
+  if (m_beginDepth == 0 || --m_beginDepth > 0) return;
+  std::vector<RestoreObj*> records;
+  records.swap(m_open);
+  try {
+    ReplayGuard replay(*this);
+    for (auto it = records.rbegin(); it != records.rend(); ++it) (*it)->RollBack(0);
+    for (RestoreObj* record : records) record->HoldClosed();
+  } catch (...) {
+    DeleteRecords(records);
+    throw;
+  }
+  DeleteRecords(records);
+}
+
+bool Hold::Restore() {
+  if (m_beginDepth > 0 || m_undo.empty()) return false;
+  // Moved first, so an exception from a record leaves the entry owned by a stack.
+  m_redo.push_back(std::move(m_undo.back()));
+  m_undo.pop_back();
+  const std::vector<RestoreObj*> records = m_redo.back().records;
+  ReplayGuard replay(*this);
+  for (auto it = records.rbegin(); it != records.rend(); ++it) (*it)->RollBack(1);
+  return true;
+}
+
+bool Hold::Redo() {
+  if (m_beginDepth > 0 || m_redo.empty()) return false;
+  m_undo.push_back(std::move(m_redo.back()));
+  m_redo.pop_back();
+  const std::vector<RestoreObj*> records = m_undo.back().records;
+  ReplayGuard replay(*this);
+  for (RestoreObj* record : records) record->RollForward();
+  return true;
+}
+
+void Hold::Flush() {
+  // Newest first: the redo stack holds the newest entries, its bottom the newest of all.
+  DiscardRedo();
+  while (!m_undo.empty()) {
+    Entry entry = std::move(m_undo.back());
+    m_undo.pop_back();
+    DeleteRecords(entry.records);
+  }
+}
+
+const RestoreObj* Hold::OpenRecord(int i) const {
+  return i >= 0 && i < OpenRecordCount() ? m_open[static_cast<size_t>(i)] : nullptr;
+}
+
+WStr Hold::UndoName(int i) const {
+  return i >= 0 && i < UndoDepth() ? m_undo[static_cast<size_t>(i)].name : WStr();
+}
+
+void Hold::DeleteRecords(std::vector<RestoreObj*>& records) {
+  ReplayGuard replay(*this);
+  while (!records.empty()) {
+    RestoreObj* record = records.back();
+    records.pop_back();
+    delete record;
+  }
+}
+
+void Hold::DiscardRedo() {
+  std::vector<Entry> redo;
+  redo.swap(m_redo);
+  for (Entry& entry : redo) DeleteRecords(entry.records);
+}

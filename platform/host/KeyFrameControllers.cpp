@@ -1,0 +1,247 @@
+// The key-frame controllers: the shared change path (undo record, notification), their value
+// conversions and packets, save and load, cloning, and their class registrations.
+#include "host/KeyFrameControllers.h"
+
+#include <utility>
+
+#include "host/AnimateMode.h"
+#include "host/ClassRegistry.h"
+#include "host/ControlRestore.h"
+#include "host/Hold.h"
+#include "host/Streams.h"
+
+// The undo record of one change of a controller's keys. It keeps the other state and swaps it with
+// the controller's on undo and on redo, so undo and redo alternate through the same swap.
+template <class V>
+class KeyTrackRestore : public ControlRestore {
+ public:
+  KeyTrackRestore(KeyFrameControl<V>* control, const KeyTrack<V>& previous)
+      : ControlRestore(control), m_other(previous) {}
+
+  void RollBack(int) override { Swap(); }
+  void RollForward() override { Swap(); }
+  WStr Describe() override { return WStr(L"Controller keys"); }
+
+ private:
+  void Swap() {
+    auto* control = static_cast<KeyFrameControl<V>*>(Controlled());
+    if (!control) return;
+    std::swap(control->m_track, m_other);
+    control->NotifyDependents(InfiniteTimeInterval, 0, HostChangeMessage);
+  }
+
+  KeyTrack<V> m_other;
+};
+
+namespace {
+
+ReferenceTarget* MakeFloat() { return new KeyFrameFloatControl(); }
+ReferenceTarget* MakePoint3() { return new KeyFramePoint3Control(); }
+ReferenceTarget* MakeMatrix3() { return new KeyFrameMatrix3Control(); }
+
+const bool kRegistered = [] {
+  ClassRegistry::Register(kKeyFrameFloatControlClassId, kFloatControlSuperClass, &MakeFloat);
+  ClassRegistry::Register(kKeyFramePoint3ControlClassId, kPoint3ControlSuperClass, &MakePoint3);
+  ClassRegistry::Register(kKeyFrameMatrix3ControlClassId, kMatrix3ControlSuperClass, &MakeMatrix3);
+  return true;
+}();
+
+// v * oldParent * newParent^-1 as one matrix; false when newParent is singular.
+bool ReparentMatrix(const Matrix3& oldParent, const Matrix3& newParent, Matrix3& out) {
+  Matrix3 newInverse;
+  if (!newParent.GetInverse(newInverse)) return false;
+  out = oldParent * newInverse;
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// KeyFrameControl
+
+template <class V>
+BOOL KeyFrameControl<V>::IsAnimated() {
+  return m_track.KeyCount() > 0 ? TRUE : FALSE;
+}
+
+template <class V>
+BOOL KeyFrameControl<V>::IsKeyAtTime(int t, unsigned) {
+  return m_track.HasKeyAt(t) ? TRUE : FALSE;
+}
+
+template <class V>
+BOOL KeyFrameControl<V>::SeekNextKey(int& t, unsigned) {
+  return m_track.NextKeyTime(t) ? TRUE : FALSE;
+}
+
+template <class V>
+IOResult KeyFrameControl<V>::Save(ISave* isave) {
+  isave->StartChunk(kKeyFrameControlChunk);
+  const IOResult result = m_track.Save(isave);
+  isave->FinishChunk();
+  return result;
+}
+
+template <class V>
+IOResult KeyFrameControl<V>::Load(ILoad* iload) {
+  bool loaded = false;
+  for (;;) {
+    const IOResult entered = iload->EnterChunk();
+    if (entered == IOResultEnd) break;
+    if (entered != IOResultOk) return IOResultError;
+    IOResult result = IOResultOk;
+    if (iload->EnteredChunkId() == kKeyFrameControlChunk) {
+      KeyTrack<V> track;
+      result = track.Load(iload);
+      if (result == IOResultOk) {
+        m_track = std::move(track);
+        loaded = true;
+      }
+    }
+    if (iload->LeaveChunk() != IOResultOk || result != IOResultOk) return IOResultError;
+  }
+  return loaded ? IOResultOk : IOResultError;
+}
+
+template <class V>
+void KeyFrameControl<V>::ChangeTrack(const KeyTrack<V>& next) {
+  if (next == m_track) return;
+  if (theHold.Holding()) {
+    if (auto* record = new KeyTrackRestore<V>(this, m_track)) theHold.Put(record);
+  }
+  m_track = next;
+  NotifyDependents(InfiniteTimeInterval, 0, HostChangeMessage);
+}
+
+template <class V>
+void KeyFrameControl<V>::StoreAt(int t, const V& v) {
+  KeyTrack<V> next = m_track;
+  next.Store(t, v, ControllersKeying() != FALSE);
+  ChangeTrack(next);
+}
+
+template <class V>
+template <class C>
+ReferenceTarget* KeyFrameControl<V>::CloneAs() {
+  C* copy = new C();
+  if (copy) copy->m_track = m_track;
+  return copy;
+}
+
+template class KeyFrameControl<float>;
+template class KeyFrameControl<Point3>;
+template class KeyFrameControl<Matrix3>;
+
+// ---------------------------------------------------------------------------------------------------
+// KeyFrameFloatControl
+
+void KeyFrameFloatControl::EvalValue(int t, void* value, Interval& valid, ValueMethod method) {
+  if (!value) return;
+  float* out = static_cast<float*>(value);
+  const float v = m_track.Value(t, valid);
+  *out = method == ValueMethodRelative ? *out + v : v;
+}
+
+void KeyFrameFloatControl::StoreValue(int t, void* value, int, ValueMethod method) {
+  if (!value) return;
+  float v = *static_cast<const float*>(value);
+  if (method == ValueMethodRelative) v += m_track.Value(t);
+  StoreAt(t, v);
+}
+
+void KeyFrameFloatControl::RescaleWorldUnits(float f) {
+  KeyTrack<float> next = m_track;
+  next.ForEachValue([f](float v) { return v * f; });
+  ChangeTrack(next);
+}
+
+ReferenceTarget* KeyFrameFloatControl::Clone(RemapDir&) { return CloneAs<KeyFrameFloatControl>(); }
+
+WStr KeyFrameFloatControl::ClassName() { return WStr(L"Key-Frame Float"); }
+
+// ---------------------------------------------------------------------------------------------------
+// KeyFramePoint3Control
+
+void KeyFramePoint3Control::EvalValue(int t, void* value, Interval& valid, ValueMethod method) {
+  if (!value) return;
+  Point3* out = static_cast<Point3*>(value);
+  const Point3 v = m_track.Value(t, valid);
+  *out = method == ValueMethodRelative ? *out + v : v;
+}
+
+void KeyFramePoint3Control::StoreValue(int t, void* value, int, ValueMethod method) {
+  if (!value) return;
+  Point3 v = *static_cast<const Point3*>(value);
+  if (method == ValueMethodRelative) v += m_track.Value(t);
+  StoreAt(t, v);
+}
+
+void KeyFramePoint3Control::ReparentValue(int, const Matrix3& oldParent, const Matrix3& newParent,
+                                          const Matrix3&) {
+  Matrix3 m;
+  if (!ReparentMatrix(oldParent, newParent, m)) return;
+  KeyTrack<Point3> next = m_track;
+  next.ForEachValue([&m](const Point3& p) { return m.PointTransform(p); });
+  ChangeTrack(next);
+}
+
+void KeyFramePoint3Control::RescaleWorldUnits(float f) {
+  KeyTrack<Point3> next = m_track;
+  next.ForEachValue([f](const Point3& p) { return p * f; });
+  ChangeTrack(next);
+}
+
+ReferenceTarget* KeyFramePoint3Control::Clone(RemapDir&) { return CloneAs<KeyFramePoint3Control>(); }
+
+WStr KeyFramePoint3Control::ClassName() { return WStr(L"Key-Frame Point3"); }
+
+// ---------------------------------------------------------------------------------------------------
+// KeyFrameMatrix3Control
+
+void KeyFrameMatrix3Control::EvalValue(int t, void* value, Interval& valid, ValueMethod method) {
+  if (!value) return;
+  Matrix3* out = static_cast<Matrix3*>(value);
+  const Matrix3 v = m_track.Value(t, valid);
+  *out = method == ValueMethodRelative ? v * *out : v;
+}
+
+void KeyFrameMatrix3Control::StoreValue(int t, void* value, int, ValueMethod) {
+  if (!value) return;
+  const SetXFormPacket& packet = *static_cast<const SetXFormPacket*>(value);
+  if (packet.command == XFormAssignCommand) {
+    StoreAt(t, packet.axisMatrix);
+  } else if (packet.command == 0) {
+    Matrix3 v = m_track.Value(t);
+    const Matrix3 turn = QuatToMatrix(packet.quat);
+    for (int i = 0; i < 3; ++i) v.SetRow(i, turn.VectorTransform(v.GetRow(i)));
+    v.Translate(packet.point);
+    StoreAt(t, v);
+  }
+}
+
+void KeyFrameMatrix3Control::ReparentValue(int, const Matrix3& oldParent, const Matrix3& newParent,
+                                           const Matrix3&) {
+  Matrix3 m;
+  if (!ReparentMatrix(oldParent, newParent, m)) return;
+  KeyTrack<Matrix3> next = m_track;
+  next.ForEachValue([&m](const Matrix3& v) {
+    Matrix3 r = v * m;
+    r.SetFlags(v.GetFlags());
+    return r;
+  });
+  ChangeTrack(next);
+}
+
+void KeyFrameMatrix3Control::RescaleWorldUnits(float f) {
+  KeyTrack<Matrix3> next = m_track;
+  next.ForEachValue([f](const Matrix3& v) {
+    Matrix3 r = v;
+    r.SetTrans(v.GetTrans() * f);
+    return r;
+  });
+  ChangeTrack(next);
+}
+
+ReferenceTarget* KeyFrameMatrix3Control::Clone(RemapDir&) { return CloneAs<KeyFrameMatrix3Control>(); }
+
+WStr KeyFrameMatrix3Control::ClassName() { return WStr(L"Key-Frame Matrix3"); }

@@ -1,0 +1,189 @@
+// The master point controller: its sub-controller slots, the undo record of list-length changes, key
+// queries over the sub-controllers, save, load, cloning and its class registration.
+#include "host/MasterPointControl.h"
+
+#include <algorithm>
+
+#include "host/ClassRegistry.h"
+#include "host/ControlRestore.h"
+#include "host/Hold.h"
+#include "host/Streams.h"
+
+// Undo record of a change of the sub-controller list's length. Slot contents are the reference
+// graph's records; this one only puts the length back (entries it removes are empty by then).
+class MasterLengthRestore : public ControlRestore {
+ public:
+  MasterLengthRestore(MasterPointControl* master, int before, int after)
+      : ControlRestore(master), m_before(before), m_after(after) {}
+  void RollBack(int) override { Apply(m_before); }
+  void RollForward() override { Apply(m_after); }
+  WStr Describe() override { return WStr(L"Sub-controller count"); }
+
+ private:
+  void Apply(int count) {
+    if (auto* master = static_cast<MasterPointControl*>(Controlled())) master->SetLength(count);
+  }
+  int m_before;
+  int m_after;
+};
+
+namespace {
+
+ReferenceTarget* MakeMaster() { return new MasterPointControl(); }
+
+const bool kRegistered = [] {
+  ClassRegistry::Register(kMasterPointControlClassId, kMasterPointControlSuperClass, &MakeMaster);
+  return true;
+}();
+
+}  // namespace
+
+void MasterPointControl::SetLength(int count) {
+  count = std::max(count, 0);
+  // Entries beyond are normally empty; release any that are not so no link is left behind.
+  for (int i = static_cast<int>(m_subs.size()) - 1; i >= count; --i) {
+    if (m_subs[static_cast<size_t>(i)]) DeleteReference(i);
+  }
+  m_subs.resize(static_cast<size_t>(count), nullptr);
+}
+
+void MasterPointControl::ResizeSubControllers(int count, BOOL) {
+  count = std::max(count, 0);
+  const int before = static_cast<int>(m_subs.size());
+  if (count == before) return;
+  for (int i = before - 1; i >= count; --i) {
+    if (m_subs[static_cast<size_t>(i)]) DeleteReference(i);
+  }
+  if (theHold.Holding()) {
+    if (auto* record = new MasterLengthRestore(this, before, count)) theHold.Put(record);
+  }
+  m_subs.resize(static_cast<size_t>(count), nullptr);
+}
+
+Control* MasterPointControl::SubControllerAt(int i) { return dynamic_cast<Control*>(ReferenceSlotTarget(i)); }
+
+void MasterPointControl::PlaceSubController(int i, Control* controller) {
+  if (i < 0) return;
+  const int before = static_cast<int>(m_subs.size());
+  if (i >= before && theHold.Holding()) {
+    if (auto* record = new MasterLengthRestore(this, before, i + 1)) theHold.Put(record);
+  }
+  ReplaceReference(i, controller, TRUE);
+}
+
+BOOL MasterPointControl::IsAnimated() {
+  for (int i = 0; i < SubControllerCount(); ++i) {
+    Control* c = SubControllerAt(i);
+    if (c && c->IsAnimated()) return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL MasterPointControl::IsKeyAtTime(int t, unsigned flags) {
+  for (int i = 0; i < SubControllerCount(); ++i) {
+    Control* c = SubControllerAt(i);
+    if (c && c->IsKeyAtTime(t, flags)) return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL MasterPointControl::SeekNextKey(int& t, unsigned flags) {
+  bool haveAfter = false;
+  bool haveAny = false;
+  int after = 0;
+  int first = 0;
+  for (int i = 0; i < SubControllerCount(); ++i) {
+    Control* c = SubControllerAt(i);
+    int next = t;
+    if (!c || !c->SeekNextKey(next, flags)) continue;
+    if (next > t) {
+      after = haveAfter ? std::min(after, next) : next;
+      haveAfter = true;
+    } else {
+      // A wrapped answer is that controller's first key.
+      first = haveAny ? std::min(first, next) : next;
+      haveAny = true;
+    }
+  }
+  if (haveAfter) {
+    t = after;
+    return TRUE;
+  }
+  if (haveAny) {
+    t = first;
+    return TRUE;
+  }
+  return FALSE;
+}
+
+ReferenceTarget* MasterPointControl::ReferenceSlotTarget(int i) {
+  return i >= 0 && i < SubControllerCount() ? m_subs[static_cast<size_t>(i)] : nullptr;
+}
+
+void MasterPointControl::AssignReferenceSlot(int i, ReferenceTarget* target) {
+  if (i < 0) return;
+  if (i >= SubControllerCount()) m_subs.resize(static_cast<size_t>(i) + 1, nullptr);
+  m_subs[static_cast<size_t>(i)] = target;
+}
+
+RefResult MasterPointControl::HandleReferenceMessage(Interval, ReferenceTarget* sender, ChangePart&,
+                                                     MessageCode message) {
+  if (message == HostTargetDeletedMessage) {
+    std::replace(m_subs.begin(), m_subs.end(), sender, static_cast<ReferenceTarget*>(nullptr));
+    return HostResultContinue;
+  }
+  return message == HostChangeMessage ? HostResultStop : HostResultContinue;
+}
+
+IOResult MasterPointControl::Save(ISave* isave) {
+  isave->StartChunk(kMasterPointControlChunk);
+  const uint32_t n = static_cast<uint32_t>(m_subs.size());
+  const unsigned char bytes[4] = {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
+                                  static_cast<unsigned char>(n >> 16), static_cast<unsigned char>(n >> 24)};
+  unsigned long written = 4;
+  const IOResult result = isave->WriteBytes(bytes, 4, &written);
+  isave->FinishChunk();
+  return result;
+}
+
+IOResult MasterPointControl::Load(ILoad* iload) {
+  bool loaded = false;
+  for (;;) {
+    const IOResult entered = iload->EnterChunk();
+    if (entered == IOResultEnd) break;
+    if (entered != IOResultOk) return IOResultError;
+    bool ok = true;
+    if (iload->EnteredChunkId() == kMasterPointControlChunk) {
+      unsigned char bytes[4] = {0, 0, 0, 0};
+      unsigned long read = 0;
+      ok = iload->ReadBytes(bytes, 4, &read) == IOResultOk && read == 4;
+      const int32_t n = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | (uint32_t(bytes[1]) << 8) |
+                                             (uint32_t(bytes[2]) << 16) | (uint32_t(bytes[3]) << 24));
+      ok = ok && n >= 0 && n <= kMaxMasterSubControllers;
+      if (ok) {
+        // Loading makes the list at least n long; restored references may lengthen it further.
+        if (n > SubControllerCount()) m_subs.resize(static_cast<size_t>(n), nullptr);
+        loaded = true;
+      }
+    }
+    if (iload->LeaveChunk() != IOResultOk || !ok) return IOResultError;
+  }
+  return loaded ? IOResultOk : IOResultError;
+}
+
+ReferenceTarget* MasterPointControl::Clone(RemapDir& remap) {
+  auto* copy = new MasterPointControl();
+  if (!copy) return nullptr;
+  // Building a new object is no undoable change.
+  theHold.Suspend();
+  copy->m_subs.resize(m_subs.size(), nullptr);
+  for (size_t i = 0; i < m_subs.size(); ++i) {
+    if (!m_subs[i]) continue;
+    if (ReferenceTarget* clone = remap.CloneOnce(m_subs[i]))
+      copy->ReplaceReference(static_cast<int>(i), clone);
+  }
+  theHold.Resume();
+  return copy;
+}
+
+WStr MasterPointControl::ClassName() { return WStr(L"Master Point"); }

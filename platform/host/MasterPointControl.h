@@ -1,0 +1,63 @@
+// The master point controller: gathers Point3 controllers as its sub-controllers so the host's
+// animation views can show and key many points in one place. It has no value of its own.
+//
+// Sub-controller i is reference slot i. ResizeSubControllers keeps the entries below the new count,
+// releases those beyond (DeleteReference) and adds empty ones; PlaceSubController is
+// ReplaceReference(i, c, TRUE). While theHold is holding, slot changes are recorded by the reference
+// graph and list-length changes by the controller, so undo and redo restore both. It is animated when
+// any sub-controller is; key queries combine the sub-controllers'. Change messages from
+// sub-controllers stop here (each sub-controller's owner hears them directly).
+#pragma once
+
+#include <vector>
+
+#include "host/Control.h"
+
+class MasterPointControl : public Control {
+ public:
+  MasterPointControl() = default;
+
+  void ResizeSubControllers(int count, BOOL keep) override;
+  Control* SubControllerAt(int i) override;
+  // Negative i is ignored; i at or past the end lengthens the list.
+  void PlaceSubController(int i, Control* controller) override;
+  int SubControllerCount() const { return static_cast<int>(m_subs.size()); }
+
+  // TRUE when any sub-controller is animated.
+  BOOL IsAnimated() override;
+  // TRUE when any sub-controller has a key at t.
+  BOOL IsKeyAtTime(int t, unsigned flags) override;
+  // The earliest key of any sub-controller strictly after t, else the earliest key of all (wrap);
+  // FALSE when no sub-controller has keys.
+  BOOL SeekNextKey(int& t, unsigned flags) override;
+
+  int ReferenceSlotCount() override { return static_cast<int>(m_subs.size()); }
+  ReferenceTarget* ReferenceSlotTarget(int i) override;
+  // Lengthens the list when i is at or past its end; negative i is ignored.
+  void AssignReferenceSlot(int i, ReferenceTarget* target) override;
+  // Clears slots of a destroyed sub-controller; stops change messages.
+  RefResult HandleReferenceMessage(Interval changeInt, ReferenceTarget* sender, ChangePart& part,
+                                   MessageCode message) override;
+
+  // Chunk kMasterPointControlChunk {int32 list length}; the sub-controllers are references.
+  IOResult Save(ISave* isave) override;
+  // A length that is negative or above kMaxMasterSubControllers fails the load.
+  IOResult Load(ILoad* iload) override;
+  // A new master whose sub-controllers are remap's clones of these (shared ones stay shared).
+  ReferenceTarget* Clone(RemapDir& remap) override;
+
+  HostClassId ClassID() override { return kMasterPointControlClassId; }
+  uint32_t SuperClassID() override { return kMasterPointControlSuperClass; }
+  WStr ClassName() override;
+
+ private:
+  friend class MasterLengthRestore;
+  // Sets the list length without touching links (entries beyond must already be empty).
+  void SetLength(int count);
+
+  std::vector<ReferenceTarget*> m_subs;
+};
+
+constexpr unsigned short kMasterPointControlChunk = 0x0200;
+// The longest sub-controller list a load accepts.
+constexpr int kMaxMasterSubControllers = 1 << 20;

@@ -1,0 +1,322 @@
+// The reference graph: Animatable defaults, links between makers and targets, reference replacement
+// with undo records, notification with propagation, transfer of dependents, destruction, and the clone
+// directory. Undo records themselves are in Hold.cpp and RefChangeRestore.cpp.
+#include "host/Reference.h"
+
+#include <algorithm>
+#include <cassert>
+#include <unordered_set>
+
+#include "host/Hold.h"
+#include "host/RefChangeRestore.h"
+
+namespace {
+
+// Nesting limit of notification sends (propagation steps and sends made from handlers together), so a
+// cycle of handlers re-sending to each other cannot exhaust the stack.
+constexpr int kMaxNotifyDepth = 1024;
+int gNotifyDepth = 0;
+
+// Counts one nesting level of notification for as long as it lives (exceptions included).
+class NotifyDepth {
+ public:
+  NotifyDepth() { ++gNotifyDepth; }
+  NotifyDepth(const NotifyDepth&) = delete;
+  NotifyDepth& operator=(const NotifyDepth&) = delete;
+  ~NotifyDepth() { --gNotifyDepth; }
+};
+
+// A set of makers that searches a short list while it is small (the common case: a few dependents) and
+// a hash set once it grows.
+class MakerSet {
+ public:
+  // True when maker was not in the set yet.
+  bool Insert(const ReferenceMaker* maker) {
+    if (m_hashed.empty()) {
+      if (std::find(m_small.begin(), m_small.end(), maker) != m_small.end()) return false;
+      m_small.push_back(maker);
+      if (m_small.size() > kSmall) m_hashed.insert(m_small.begin(), m_small.end());
+      return true;
+    }
+    return m_hashed.insert(maker).second;
+  }
+
+ private:
+  static constexpr size_t kSmall = 32;
+  std::vector<const ReferenceMaker*> m_small;
+  std::unordered_set<const ReferenceMaker*> m_hashed;
+};
+
+// The distinct makers of list, in first-occurrence order.
+std::vector<ReferenceMaker*> Distinct(const std::vector<ReferenceMaker*>& list) {
+  std::vector<ReferenceMaker*> out;
+  out.reserve(list.size());
+  MakerSet seen;
+  for (ReferenceMaker* m : list)
+    if (seen.Insert(m)) out.push_back(m);
+  return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Animatable
+
+Animatable::~Animatable() = default;
+
+void Animatable::DestroySelf() { delete this; }
+
+HostClassId Animatable::ClassID() { return HostClassId(); }
+uint32_t Animatable::SuperClassID() { return 0; }
+WStr Animatable::ClassName() { return WStr(); }
+void* Animatable::GetInterface(uint32_t) { return nullptr; }
+int Animatable::SubAnimCount() { return 0; }
+Animatable* Animatable::SubAnimAt(int) { return nullptr; }
+WStr Animatable::SubAnimName(int) { return WStr(); }
+BOOL Animatable::InstallSubAnimController(Animatable*, int) { return FALSE; }
+BOOL Animatable::HideOwnTreeLevel() { return FALSE; }
+BOOL Animatable::IsAnimated() { return FALSE; }
+BOOL Animatable::IsKeyAtTime(int, unsigned) { return FALSE; }
+BOOL Animatable::SeekNextKey(int&, unsigned) { return FALSE; }
+int Animatable::HostSelectRequest(int) { return 0; }
+
+SvGraphNodeReference Animatable::SvTraverseAnimGraph(IGraphObjectManager*, Animatable*, int, unsigned long) {
+  return SvGraphNodeReference();
+}
+WStr Animatable::SvGetName(IGraphObjectManager*, GraphNode*, bool) { return WStr(); }
+bool Animatable::SvHandleDoubleClick(IGraphObjectManager*, GraphNode*) { return false; }
+bool Animatable::SvIsHighlighted(IGraphObjectManager*, GraphNode*) { return false; }
+bool Animatable::SvCanSetName(IGraphObjectManager*, GraphNode*) { return false; }
+bool Animatable::SvSetName(IGraphObjectManager*, GraphNode*, const WStr&) { return false; }
+void Animatable::RescaleWorldUnits(float) {}
+
+// ---------------------------------------------------------------------------------------------------
+// ReferenceMaker
+
+ReferenceMaker::~ReferenceMaker() {
+  // Records naming this maker must not touch it any more.
+  for (RefChangeRestore* record : m_watchers) record->m_maker = nullptr;
+  m_watchers.clear();
+  // Pop before acting: a target destroyed here may, through its own destruction, change our list.
+  while (!m_links.empty()) {
+    ReferenceTarget* target = m_links.back();
+    m_links.pop_back();
+    auto& deps = target->m_dependents;
+    auto it = std::find(deps.rbegin(), deps.rend(), this);
+    if (it != deps.rend()) deps.erase(std::next(it).base());
+    if (deps.empty()) target->LastLinkGone();
+  }
+}
+
+int ReferenceMaker::ReferenceSlotCount() { return 0; }
+ReferenceTarget* ReferenceMaker::ReferenceSlotTarget(int) { return nullptr; }
+void ReferenceMaker::AssignReferenceSlot(int, ReferenceTarget*) {}
+
+RefResult ReferenceMaker::HandleReferenceMessage(Interval, ReferenceTarget*, ChangePart&, MessageCode) {
+  return HostResultContinue;
+}
+
+IOResult ReferenceMaker::Save(ISave*) { return IOResultOk; }
+IOResult ReferenceMaker::Load(ILoad*) { return IOResultOk; }
+
+void ReferenceMaker::AddLink(ReferenceTarget* target) {
+  m_links.push_back(target);
+  target->m_dependents.push_back(this);
+}
+
+bool ReferenceMaker::RemoveLink(ReferenceTarget* target, bool mayDestroy) {
+  // Remove the newest entries so the first-link order of the remaining ones stays as it was.
+  auto mine = std::find(m_links.rbegin(), m_links.rend(), target);
+  if (mine == m_links.rend()) return false;
+  m_links.erase(std::next(mine).base());
+  auto& deps = target->m_dependents;
+  auto theirs = std::find(deps.rbegin(), deps.rend(), this);
+  if (theirs != deps.rend()) deps.erase(std::next(theirs).base());
+  if (mayDestroy && deps.empty()) target->LastLinkGone();
+  return true;
+}
+
+void ReferenceMaker::DetachWatcher(RefChangeRestore* record) {
+  // Records go newest first, so the search from the back is short.
+  auto it = std::find(m_watchers.rbegin(), m_watchers.rend(), record);
+  if (it != m_watchers.rend()) m_watchers.erase(std::next(it).base());
+}
+
+bool ReferenceMaker::HasLinkTo(const ReferenceTarget* target) const {
+  return std::find(m_links.rbegin(), m_links.rend(), target) != m_links.rend();
+}
+
+int ReferenceMaker::LinkCountTo(const ReferenceTarget* target) const {
+  return static_cast<int>(std::count(m_links.begin(), m_links.end(), target));
+}
+
+ReferenceTarget* ReferenceMaker::LinkAt(int i) const {
+  return i >= 0 && i < LinkCount() ? m_links[static_cast<size_t>(i)] : nullptr;
+}
+
+bool ReferenceMaker::ReplaceReference(int i, ReferenceTarget* target, BOOL delOld) {
+  ReferenceTarget* old = ReferenceSlotTarget(i);
+  const bool oldLinked = old != nullptr && HasLinkTo(old);
+  // The slot already holds target through a real link: nothing changes.
+  if (old == target && (target == nullptr || oldLinked)) return true;
+
+  // Releasing the old target may, through a chain of destructions, release this maker too.
+  ReferenceTarget::BusyGuard self(dynamic_cast<ReferenceTarget*>(this));
+
+  // The record is made before the change so its own links keep the old target alive.
+  RefChangeRestore* record = nullptr;
+  if (theHold.Holding()) record = new RefChangeRestore(this, i, old, target, oldLinked, target != nullptr);
+
+  if (target) AddLink(target);
+  AssignReferenceSlot(i, target);
+  if (oldLinked) RemoveLink(old, delOld != FALSE);
+  if (record) theHold.Put(record);
+  return true;
+}
+
+bool ReferenceMaker::DeleteReference(int i) { return ReplaceReference(i, nullptr, TRUE); }
+
+void ReferenceMaker::DeleteAllRefsFromMe(BOOL delOld) {
+  ReferenceTarget::BusyGuard self(dynamic_cast<ReferenceTarget*>(this));
+  for (int i = 0; i < ReferenceSlotCount(); ++i) {
+    ReferenceTarget* target = ReferenceSlotTarget(i);
+    if (target && HasLinkTo(target)) ReplaceReference(i, nullptr, delOld);
+  }
+  // Links without a slot (the derived class stored over them raw) go too, unrecorded.
+  while (!m_links.empty()) RemoveLink(m_links.back(), delOld != FALSE);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// ReferenceTarget
+
+struct ReferenceTarget::NotifyContext {
+  MakerSet told;
+};
+
+ReferenceTarget::~ReferenceTarget() {
+  m_dying = true;
+  for (ReferenceMaker* m : Distinct(m_dependents)) {
+    if (!IsLinkedBy(m)) continue;
+    ChangePart part = 0;
+    m->HandleReferenceMessage(InfiniteTimeInterval, this, part, HostTargetDeletedMessage);
+  }
+  // Handlers may have linked this again; every link goes.
+  while (!m_dependents.empty()) {
+    ReferenceMaker* m = m_dependents.back();
+    m_dependents.pop_back();
+    auto it = std::find(m->m_links.rbegin(), m->m_links.rend(), this);
+    if (it != m->m_links.rend()) m->m_links.erase(std::next(it).base());
+  }
+}
+
+ReferenceMaker* ReferenceTarget::DependentAt(int i) const {
+  return i >= 0 && i < DependentCount() ? m_dependents[static_cast<size_t>(i)] : nullptr;
+}
+
+int ReferenceTarget::DependentLinkCount(const ReferenceMaker* maker) const {
+  return static_cast<int>(std::count(m_dependents.begin(), m_dependents.end(), maker));
+}
+
+bool ReferenceTarget::IsLinkedBy(const ReferenceMaker* maker) const {
+  return std::find(m_dependents.begin(), m_dependents.end(), maker) != m_dependents.end();
+}
+
+void ReferenceTarget::DestroyIfUnlinked() {
+  m_destroyPending = false;
+  if (m_dependents.empty() && !m_dying) DestroySelf();
+}
+
+void ReferenceTarget::LastLinkGone() {
+  if (m_dying) return;
+  if (m_hostBusy > 0) {
+    m_destroyPending = true;
+    return;
+  }
+  DestroySelf();
+}
+
+RefResult ReferenceTarget::NotifyDependents(Interval changeInt, ChangePart part, MessageCode message,
+                                            uint32_t classFilter, BOOL propagate, ReferenceTarget* sender) {
+  assert(classFilter == HostAnyClass && "only HostAnyClass is supported");
+  (void)classFilter;
+  NotifyContext context;
+  return NotifyFrom(context, changeInt, part, message, propagate, sender ? sender : this);
+}
+
+RefResult ReferenceTarget::NotifyFrom(NotifyContext& context, Interval changeInt, ChangePart part,
+                                      MessageCode message, BOOL propagate, ReferenceTarget* sender) {
+  if (gNotifyDepth >= kMaxNotifyDepth) return HostResultStop;
+  NotifyDepth depth;
+  BusyGuard busy(this);
+  RefResult result = HostResultContinue;
+  for (ReferenceMaker* m : Distinct(m_dependents)) {
+    // Pointer compared only: m may have been freed by an earlier dependent.
+    if (!IsLinkedBy(m) || !context.told.Insert(m)) continue;
+    ChangePart ownPart = part;
+    const RefResult answer = m->HandleReferenceMessage(changeInt, sender, ownPart, message);
+    if (answer != HostResultContinue || !propagate) continue;
+    // A dependent that unlinked or deleted itself while handling passes nothing on.
+    if (!IsLinkedBy(m)) continue;
+    ReferenceTarget* next = dynamic_cast<ReferenceTarget*>(m);
+    if (next && next->NotifyFrom(context, changeInt, ownPart, message, propagate, sender) == HostResultStop)
+      result = HostResultStop;
+  }
+  return result;
+}
+
+void ReferenceTarget::TransferReferences(ReferenceTarget* from, BOOL delOld) {
+  if (!from || from == this) return;
+  BusyGuard keepThis(this);
+  BusyGuard keepFrom(from);
+  for (ReferenceMaker* m : Distinct(from->m_dependents)) {
+    if (m == this || !from->IsLinkedBy(m)) continue;
+    // Undo records keep pointing at what they recorded.
+    if (dynamic_cast<RestoreObj*>(m) != nullptr) continue;
+    for (int i = 0; i < m->ReferenceSlotCount(); ++i)
+      if (m->ReferenceSlotTarget(i) == from) m->ReplaceReference(i, this, delOld);
+  }
+}
+
+ReferenceTarget* ReferenceTarget::Clone(RemapDir&) { return nullptr; }
+
+// ---------------------------------------------------------------------------------------------------
+// RemapDir
+
+RemapDir::~RemapDir() = default;
+
+ReferenceTarget* RemapDir::CloneOnce(ReferenceTarget* from) {
+  if (!from) return nullptr;
+  if (ReferenceTarget* known = FindClone(from)) return known;
+  ReferenceTarget* clone = from->Clone(*this);
+  if (clone) RecordClone(from, clone);
+  return clone;
+}
+
+void RemapDir::RecordClone(ReferenceTarget* from, ReferenceTarget* to) {
+  for (auto& entry : m_clones) {
+    if (entry.first == from) {
+      entry.second = to;
+      return;
+    }
+  }
+  m_clones.emplace_back(from, to);
+}
+
+ReferenceTarget* RemapDir::FindClone(ReferenceTarget* from) const {
+  for (const auto& entry : m_clones)
+    if (entry.first == from) return entry.second;
+  return nullptr;
+}
+
+void RemapDir::DestroySelf() { delete this; }
+
+RemapDir* NewRemapDir() { return new RemapDir(); }
+
+ReferenceTarget* CloneRefHierarchy(ReferenceTarget* target) {
+  if (!target) return nullptr;
+  RemapDir* remap = NewRemapDir();
+  if (!remap) return nullptr;
+  ReferenceTarget* clone = remap->CloneOnce(target);
+  remap->DestroySelf();
+  return clone;
+}

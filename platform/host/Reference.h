@@ -1,0 +1,237 @@
+// The host's reference graph: Animatable (the base of everything the host knows), ReferenceMaker (an
+// object that references targets through numbered slots), ReferenceTarget (an object that can be
+// referenced, knows its dependents and notifies them), and RemapDir (the clone directory used when
+// controllers are cloned). Undo records live in Hold.h; the record of a reference change in
+// RefChangeRestore.h.
+//
+// Slots belong to the derived class; the host sees them only through ReferenceSlotCount,
+// ReferenceSlotTarget and AssignReferenceSlot. Links are the host's: each maker keeps one link per real
+// reference it holds, each target one dependent entry per link, in creation order. Storing a slot
+// through AssignReferenceSlot never creates or removes a link. When the last link to a target is
+// removed by ReplaceReference(..., TRUE), DeleteReference, DeleteAllRefsFromMe or a maker's
+// destruction, the host asks the target to DestroySelf. A target that was never linked is never
+// destroyed by the host. While theHold is holding, reference changes record themselves for undo.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "host/GraphView.h"
+#include "host/HeapOperators.h"
+#include "host/HostTypes.h"
+#include "host/Interval.h"
+#include "host/WStr.h"
+
+class ISave;
+class ILoad;
+class ReferenceTarget;
+class RefChangeRestore;
+class RemapDir;
+
+// The base of every object of the host's scene: identity, the host flag word, the animation tree,
+// key queries and the graph view. Every virtual has a neutral default, which abstract classes keep.
+class Animatable : public OvrexHeapOperators {
+ public:
+  Animatable() = default;
+  Animatable(const Animatable&) = delete;
+  Animatable& operator=(const Animatable&) = delete;
+  virtual ~Animatable();
+
+  // Called by the host when the last link to this object goes. Default: delete this.
+  virtual void DestroySelf();
+
+  // The host flag word. The host gives no bit a meaning; clients use bits of their own.
+  void SetHostFlag(uint32_t bits) { m_hostFlags |= bits; }
+  void ClearHostFlag(uint32_t bits) { m_hostFlags &= ~bits; }
+  bool TestHostFlag(uint32_t bits) const { return (m_hostFlags & bits) != 0; }
+
+  // Class identity, used by scene files to recreate the object. Defaults (0, 0), 0 and "".
+  virtual HostClassId ClassID();
+  virtual uint32_t SuperClassID();
+  virtual WStr ClassName();
+  // An interface of this object by id, or null (the default).
+  virtual void* GetInterface(uint32_t id);
+
+  // The animation tree: number of children, child i (null when none) and its name. Defaults 0, null, "".
+  virtual int SubAnimCount();
+  virtual Animatable* SubAnimAt(int i);
+  virtual WStr SubAnimName(int i);
+  // Puts controller in as child childIndex. TRUE when done; the default does nothing and answers FALSE.
+  virtual BOOL InstallSubAnimController(Animatable* controller, int childIndex);
+  // TRUE when the tree shows the children in place of this object's own level. Default FALSE.
+  virtual BOOL HideOwnTreeLevel();
+
+  // Key queries. IsAnimated: any keys. IsKeyAtTime: a key lies at t. SeekNextKey: writes the next key
+  // time after t into t (wrapping to the first key) and answers TRUE; FALSE with t unchanged when none.
+  virtual BOOL IsAnimated();
+  virtual BOOL IsKeyAtTime(int t, unsigned flags);
+  virtual BOOL SeekNextKey(int& t, unsigned flags);
+
+  // The host asks whether the object takes a selection request; default 0.
+  virtual int HostSelectRequest(int request);
+
+  // Graph view. SvTraverseAnimGraph adds this object under owner; default {null, GraphStatusSkip}.
+  virtual SvGraphNodeReference SvTraverseAnimGraph(IGraphObjectManager* manager, Animatable* owner, int id,
+                                                   unsigned long flags);
+  virtual WStr SvGetName(IGraphObjectManager* manager, GraphNode* node, bool isBeingEdited);
+  virtual bool SvHandleDoubleClick(IGraphObjectManager* manager, GraphNode* node);
+  virtual bool SvIsHighlighted(IGraphObjectManager* manager, GraphNode* node);
+  virtual bool SvCanSetName(IGraphObjectManager* manager, GraphNode* node);
+  virtual bool SvSetName(IGraphObjectManager* manager, GraphNode* node, const WStr& name);
+
+  // Scales world distances by f. Default: nothing.
+  virtual void RescaleWorldUnits(float f);
+
+ private:
+  uint32_t m_hostFlags = 0;
+};
+
+// An object that references targets through slots it declares. The host operations below keep the
+// links in step with the slots and record changes for undo while theHold is holding.
+class ReferenceMaker : public Animatable {
+ public:
+  ReferenceMaker() = default;
+  // Drops every link this maker holds (without virtual calls); a target losing its last link is asked
+  // to DestroySelf.
+  ~ReferenceMaker() override;
+
+  // Number of slots; read anew after every slot, since it may change. Default 0.
+  virtual int ReferenceSlotCount();
+  // Target of slot i; null when empty or out of range. Default null.
+  virtual ReferenceTarget* ReferenceSlotTarget(int i);
+  // Stores target in slot i raw: no link, no message, no undo. May grow the derived list when i is at
+  // or past its end. Default: nothing.
+  virtual void AssignReferenceSlot(int i, ReferenceTarget* target);
+  // Called for each dependent during NotifyDependents; sender is the notifying target (or the sender it
+  // was given). HostResultContinue lets the message travel on from this object; the default answers it.
+  virtual RefResult HandleReferenceMessage(Interval changeInt, ReferenceTarget* sender, ChangePart& part,
+                                           MessageCode message);
+  // Scene saving and loading of this object's own data. Default IOResultOk.
+  virtual IOResult Save(ISave* isave);
+  virtual IOResult Load(ILoad* iload);
+
+  // Makes slot i reference target: the old target loses this maker's link (when it has one; with
+  // delOld it is destroyed when that was its last link), target is stored and linked. No range check
+  // on i, no message. Recorded for undo while holding. Returns true.
+  bool ReplaceReference(int i, ReferenceTarget* target, BOOL delOld = TRUE);
+  // ReplaceReference(i, nullptr, TRUE).
+  bool DeleteReference(int i);
+  // Empties every slot whose target this maker links (recorded while holding), then drops any link
+  // left. With delOld, a target losing its last link is destroyed.
+  void DeleteAllRefsFromMe(BOOL delOld = TRUE);
+
+  // Number of links this maker holds to target (one per real reference).
+  int LinkCountTo(const ReferenceTarget* target) const;
+  // All links this maker holds, in creation order (a target appears once per link).
+  int LinkCount() const { return static_cast<int>(m_links.size()); }
+  ReferenceTarget* LinkAt(int i) const;
+
+ private:
+  friend class ReferenceTarget;
+  friend class RefChangeRestore;
+
+  // Adds one link this -> target (both sides).
+  void AddLink(ReferenceTarget* target);
+  // Removes one link this -> target; false when there was none. With mayDestroy, a target left without
+  // dependents is asked to DestroySelf (deferred while it is inside a host operation).
+  bool RemoveLink(ReferenceTarget* target, bool mayDestroy);
+  void DetachWatcher(RefChangeRestore* record);
+  bool HasLinkTo(const ReferenceTarget* target) const;
+
+  std::vector<ReferenceTarget*> m_links;
+  // Undo records that name this maker; told when it goes so they never touch it afterwards.
+  std::vector<RefChangeRestore*> m_watchers;
+};
+
+// An object that can be referenced. It knows its dependents (the makers linking it), notifies them,
+// hands its dependents over to a successor and can be cloned.
+class ReferenceTarget : public ReferenceMaker {
+ public:
+  ReferenceTarget() = default;
+  // Tells each remaining dependent HostTargetDeletedMessage (part 0), then removes their links.
+  ~ReferenceTarget() override;
+
+  // Sends message to every distinct dependent, in first-link order, each once per call even through
+  // propagation. sender: the sender the dependents see (null = this), kept when the message travels on.
+  // A dependent answering HostResultContinue passes its own copy of part on to its dependents when
+  // propagate is set. Dependents may unlink or delete themselves meanwhile; one no longer linked when
+  // its turn comes is skipped, and a target whose last link goes meanwhile is destroyed when the call
+  // ends. classFilter must be HostAnyClass. Returns HostResultContinue, or HostResultStop when runaway
+  // nesting was cut.
+  RefResult NotifyDependents(Interval changeInt, ChangePart part, MessageCode message,
+                             uint32_t classFilter = HostAnyClass, BOOL propagate = TRUE,
+                             ReferenceTarget* sender = nullptr);
+  // Re-points to this every slot of every dependent of from that holds from (this and undo records
+  // excepted). Each move is a ReplaceReference(i, this, delOld), recorded while holding.
+  void TransferReferences(ReferenceTarget* from, BOOL delOld);
+  // A copy of this object for remap, or null (the default: not clonable).
+  virtual ReferenceTarget* Clone(RemapDir& remap);
+
+  // Dependent entries (one per link), in creation order.
+  int DependentCount() const { return static_cast<int>(m_dependents.size()); }
+  ReferenceMaker* DependentAt(int i) const;
+  // Number of links maker holds to this target.
+  int DependentLinkCount(const ReferenceMaker* maker) const;
+
+ private:
+  friend class ReferenceMaker;
+  friend class RefChangeRestore;
+  struct NotifyContext;
+  // Marks this target as inside a host operation: a DestroySelf due meanwhile waits until the
+  // outermost operation ends, so no operation runs on a freed target.
+  class BusyGuard {
+   public:
+    explicit BusyGuard(ReferenceTarget* target) : m_target(target) {
+      if (m_target) ++m_target->m_hostBusy;
+    }
+    BusyGuard(const BusyGuard&) = delete;
+    BusyGuard& operator=(const BusyGuard&) = delete;
+    ~BusyGuard() {
+      if (m_target && --m_target->m_hostBusy == 0 && m_target->m_destroyPending)
+        m_target->DestroyIfUnlinked();
+    }
+
+   private:
+    ReferenceTarget* m_target;
+  };
+  // Ends a deferred destruction: DestroySelf unless the target was linked again meanwhile.
+  void DestroyIfUnlinked();
+
+  RefResult NotifyFrom(NotifyContext& context, Interval changeInt, ChangePart part, MessageCode message,
+                       BOOL propagate, ReferenceTarget* sender);
+  bool IsLinkedBy(const ReferenceMaker* maker) const;
+  // The last dependent went: DestroySelf now, or when the current host operation on this ends.
+  void LastLinkGone();
+
+  std::vector<ReferenceMaker*> m_dependents;
+  int m_hostBusy = 0;  // host operations running on this target
+  bool m_destroyPending = false;
+  bool m_dying = false;
+};
+
+// The clone directory of one copy operation: maps originals to their clones, so an object shared by
+// several copied makers is cloned once.
+class RemapDir : public OvrexHeapOperators {
+ public:
+  RemapDir() = default;
+  RemapDir(const RemapDir&) = delete;
+  RemapDir& operator=(const RemapDir&) = delete;
+  virtual ~RemapDir();
+
+  // The recorded clone of from; otherwise from->Clone(*this), recorded. Null for null or unclonable.
+  virtual ReferenceTarget* CloneOnce(ReferenceTarget* from);
+  // Records that to is the clone of from (a later record for the same from replaces it).
+  virtual void RecordClone(ReferenceTarget* from, ReferenceTarget* to);
+  // The recorded clone of from, or null.
+  virtual ReferenceTarget* FindClone(ReferenceTarget* from) const;
+  // Deletes the directory (never the objects it maps).
+  virtual void DestroySelf();
+
+ private:
+  std::vector<std::pair<ReferenceTarget*, ReferenceTarget*>> m_clones;
+};
+
+// A new, empty clone directory (null when the heap is exhausted); release it with DestroySelf.
+RemapDir* NewRemapDir();
+// An independent deep copy of target and what it references (a controller and its keys), or null.
+ReferenceTarget* CloneRefHierarchy(ReferenceTarget* target);

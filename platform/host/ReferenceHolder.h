@@ -1,0 +1,50 @@
+// ReferenceHolder: a client-side reference target that holds other targets through slots of its own
+// and logs every message it receives. Clients and tests hold a model through one (a target the host
+// never linked is never freed by it; one held here is freed when the holder lets go) and watch the
+// change, layout and library messages that reach it.
+#pragma once
+
+#include <vector>
+
+#include "host/Reference.h"
+
+class ReferenceHolder : public ReferenceTarget {
+ public:
+  struct LoggedMessage {
+    MessageCode message;
+    ChangePart part;
+    ReferenceTarget* sender;
+  };
+
+  ReferenceHolder() = default;
+  ~ReferenceHolder() override;
+
+  // References target in a new slot (recorded while holding); returns the slot index.
+  int Add(ReferenceTarget* target);
+  // Empties slot (DeleteReference: the target is freed when that was its last link).
+  void Release(int slot);
+  // Target of slot, or null.
+  ReferenceTarget* Get(int slot) const;
+  // Index of the first slot holding target, or -1.
+  int Find(const ReferenceTarget* target) const;
+
+  // Messages received, oldest first.
+  const std::vector<LoggedMessage>& Log() const { return m_log; }
+  int CountOf(MessageCode message) const;
+  void ClearLog() { m_log.clear(); }
+  // The answer given to every message (default HostResultStop: the holder is an end point).
+  void SetAnswer(RefResult answer) { m_answer = answer; }
+
+  int ReferenceSlotCount() override { return static_cast<int>(m_slots.size()); }
+  ReferenceTarget* ReferenceSlotTarget(int i) override;
+  void AssignReferenceSlot(int i, ReferenceTarget* target) override;
+  // Logs the message; a target being destroyed is cleared from its slots.
+  RefResult HandleReferenceMessage(Interval changeInt, ReferenceTarget* sender, ChangePart& part,
+                                   MessageCode message) override;
+  WStr ClassName() override;
+
+ private:
+  std::vector<ReferenceTarget*> m_slots;
+  std::vector<LoggedMessage> m_log;
+  RefResult m_answer = HostResultStop;
+};

@@ -1,0 +1,612 @@
+// Scene files: the container around the objects (preamble, header, object records), the save
+// traversal, the checked load with its teardown on failure, and the atomic file write.
+#include "host/SceneFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "host/ChunkStream.h"
+#include "host/ClassRegistry.h"
+#include "host/Hold.h"
+#include "host/Reference.h"
+
+namespace {
+
+constexpr uint64_t kMagicSize = 8;
+constexpr uint64_t kPreambleSize = kMagicSize + 4;
+constexpr uint64_t kHeaderBodySize = 16;
+constexpr uint64_t kClassBodySize = 12;
+// The smallest object record: its header, the class chunk, an empty body, a slot count of 0.
+constexpr uint64_t kMinObjectRecordSize =
+    kChunkHeaderSize + (kChunkHeaderSize + kClassBodySize) + kChunkHeaderSize + (kChunkHeaderSize + 4);
+// Object bodies sit two levels down (record, body), so they may nest this much themselves.
+constexpr int kBodyDepthAllowance = kMaxChunkDepth - 2;
+constexpr size_t kWriteStep = size_t{1} << 20;
+
+SceneFile::SaveFault g_saveFault = SceneFile::SaveFault::None;
+
+void SetError(std::string* error, const std::string& text) {
+  if (error) *error = text;
+}
+
+std::string ClassText(HostClassId id, uint32_t superClass) {
+  char text[64];
+  std::snprintf(text, sizeof(text), "(0x%08X, 0x%08X) super 0x%X", id.a, id.b, superClass);
+  return text;
+}
+
+std::string ObjectText(size_t index, HostClassId id, uint32_t superClass) {
+  return "object " + std::to_string(index) + " of class " + ClassText(id, superClass);
+}
+
+uint32_t GetUInt32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
+// Nothing a load does is recorded for undo.
+class HoldSuspension {
+ public:
+  HoldSuspension() { theHold.Suspend(); }
+  ~HoldSuspension() { theHold.Resume(); }
+  HoldSuspension(const HoldSuspension&) = delete;
+  HoldSuspension& operator=(const HoldSuspension&) = delete;
+};
+
+// Links every object of a load while the load may still fail. Unlinking the objects from each other
+// then never frees one early, and releasing the keeper frees each exactly once, in the order chosen.
+class LoadKeeper : public ReferenceMaker {
+ public:
+  int ReferenceSlotCount() override { return static_cast<int>(m_slots.size()); }
+  ReferenceTarget* ReferenceSlotTarget(int i) override {
+    return i >= 0 && i < ReferenceSlotCount() ? m_slots[static_cast<size_t>(i)] : nullptr;
+  }
+  void AssignReferenceSlot(int i, ReferenceTarget* target) override {
+    if (i < 0) return;
+    if (static_cast<size_t>(i) >= m_slots.size()) m_slots.resize(static_cast<size_t>(i) + 1, nullptr);
+    m_slots[static_cast<size_t>(i)] = target;
+  }
+
+ private:
+  std::vector<ReferenceTarget*> m_slots;
+};
+
+// Unlinks every object from everything it references (what only they held goes with them), then
+// frees them in reverse order. objects[k] must be held in keeper slot k.
+void Teardown(LoadKeeper& keeper, const std::vector<ReferenceTarget*>& objects) {
+  for (ReferenceTarget* object : objects) {
+    try {
+      object->DeleteAllRefsFromMe(TRUE);
+    } catch (...) {
+      // An object that cannot drop its references still goes below; its links go with it.
+    }
+  }
+  for (size_t k = objects.size(); k-- > 0;) keeper.DeleteReference(static_cast<int>(k));
+}
+
+// Every object reachable from root, in depth-first pre-order through the slots (root first).
+void CollectPreOrder(ReferenceTarget* root, std::vector<ReferenceTarget*>& order,
+                     std::unordered_map<ReferenceTarget*, int>& ids) {
+  ids.emplace(root, 0);
+  order.push_back(root);
+  std::vector<std::pair<ReferenceTarget*, int>> stack{{root, 0}};
+  while (!stack.empty()) {
+    auto& top = stack.back();
+    if (top.second >= top.first->ReferenceSlotCount()) {
+      stack.pop_back();
+      continue;
+    }
+    ReferenceTarget* target = top.first->ReferenceSlotTarget(top.second++);
+    if (!target || ids.count(target)) continue;
+    ids.emplace(target, static_cast<int>(order.size()));
+    order.push_back(target);
+    stack.push_back({target, 0});
+  }
+}
+
+void WritePreamble(ChunkWriter& w, const SceneFile::Options& options, int32_t count, int32_t rootId) {
+  w.WriteBytes(kSceneMagic, kMagicSize, nullptr);
+  w.WriteUInt32(kSceneFormatVersion);
+  w.StartChunk(kSceneHeaderChunk);
+  w.WriteUInt32(options.targetVersion);
+  w.WriteUInt32(options.narrowCodePage);
+  w.WriteInt32(count);
+  w.WriteInt32(rootId);
+  w.FinishChunk();
+}
+
+void WriteClassChunk(ChunkWriter& w, HostClassId classId, uint32_t superClass) {
+  w.StartChunk(kSceneClassChunk);
+  w.WriteUInt32(classId.a);
+  w.WriteUInt32(classId.b);
+  w.WriteUInt32(superClass);
+  w.FinishChunk();
+}
+
+bool SaveScene(ReferenceTarget* root, ChunkWriter& w, std::string& text) {
+  std::vector<ReferenceTarget*> order;
+  std::unordered_map<ReferenceTarget*, int> ids;
+  CollectPreOrder(root, order, ids);
+  for (const auto& entry : ids) w.SetReferenceId(entry.first, entry.second);
+  w.SetStrictReferences(true);
+
+  WritePreamble(w, {static_cast<uint32_t>(w.TargetFileVersion()), w.NarrowCodePage()},
+                static_cast<int32_t>(order.size()), 0);
+  for (size_t k = 0; k < order.size(); ++k) {
+    ReferenceTarget* object = order[k];
+    const HostClassId classId = object->ClassID();
+    const uint32_t superClass = object->SuperClassID();
+    w.StartChunk(kSceneObjectChunk);
+    WriteClassChunk(w, classId, superClass);
+    w.StartChunk(kSceneBodyChunk);
+    const int depth = w.ChunkDepth();
+    if (object->Save(&w) != IOResultOk) {
+      text = ObjectText(k, classId, superClass) + " failed to save";
+      return false;
+    }
+    if (w.ChunkDepth() != depth) {
+      text = ObjectText(k, classId, superClass) + " left its chunks unbalanced";
+      return false;
+    }
+    if (w.HasError()) {
+      text = ObjectText(k, classId, superClass) + ": " + w.FirstError();
+      return false;
+    }
+    w.FinishChunk();
+    w.StartChunk(kSceneSlotsChunk);
+    const int slotCount = std::max(0, object->ReferenceSlotCount());
+    w.WriteInt32(slotCount);
+    for (int i = 0; i < slotCount; ++i) {
+      ReferenceTarget* target = object->ReferenceSlotTarget(i);
+      auto it = target ? ids.find(target) : ids.end();
+      if (target && it == ids.end()) {
+        text = ObjectText(k, classId, superClass) + " changed its references while saving";
+        return false;
+      }
+      w.WriteInt32(target ? it->second : -1);
+    }
+    w.FinishChunk();
+    w.FinishChunk();
+  }
+  if (w.MaxDepth() > kMaxChunkDepth) {
+    text = "chunks nested deeper than " + std::to_string(kMaxChunkDepth) + " could not be read back";
+    return false;
+  }
+  return true;
+}
+
+struct ObjectRecord {
+  HostClassId classId;
+  uint32_t superClass = 0;
+  uint64_t bodyBegin = 0;
+  uint64_t bodyEnd = 0;
+  std::vector<int32_t> slots;
+  LoadFactory factory = nullptr;
+};
+
+struct Container {
+  unsigned codePage = 65001;
+  int32_t rootId = 0;
+  std::vector<ObjectRecord> records;
+};
+
+bool EnterExpected(ChunkReader& r, unsigned short id) {
+  return r.EnterChunk() == IOResultOk && r.EnteredChunkId() == id;
+}
+
+// Reads one object record; r stands at its chunk.
+bool ReadRecord(ChunkReader& r, size_t k, int32_t count, ObjectRecord& rec, std::string& text) {
+  const std::string where = "object record " + std::to_string(k);
+  if (!EnterExpected(r, kSceneObjectChunk)) {
+    text = where + " is missing or damaged";
+    return false;
+  }
+  if (!EnterExpected(r, kSceneClassChunk) || r.BytesLeftInChunk() < kClassBodySize) {
+    text = where + " has no class";
+    return false;
+  }
+  r.ReadUInt32(rec.classId.a);
+  r.ReadUInt32(rec.classId.b);
+  r.ReadUInt32(rec.superClass);
+  r.LeaveChunk();
+  if (!EnterExpected(r, kSceneBodyChunk)) {
+    text = where + " has no body";
+    return false;
+  }
+  rec.bodyBegin = r.Position();
+  rec.bodyEnd = rec.bodyBegin + r.BytesLeftInChunk();
+  r.LeaveChunk();
+  int32_t slotCount = 0;
+  if (!EnterExpected(r, kSceneSlotsChunk) || r.ReadInt32(slotCount) != IOResultOk) {
+    text = where + " has no slot list";
+    return false;
+  }
+  if (slotCount < 0 || static_cast<uint64_t>(slotCount) > r.BytesLeftInChunk() / 4) {
+    text = where + " claims " + std::to_string(slotCount) + " slots, more than its bytes hold";
+    return false;
+  }
+  rec.slots.resize(static_cast<size_t>(slotCount));
+  for (int32_t& id : rec.slots) {
+    r.ReadInt32(id);
+    if (id < -1 || id >= count) {
+      text = where + " refers to reference id " + std::to_string(id) + ", which names no object";
+      return false;
+    }
+  }
+  r.LeaveChunk();
+  r.LeaveChunk();  // skips anything after the slot list
+  return true;
+}
+
+// Checks and reads the whole container before any object is made.
+bool ReadContainer(ChunkReader& r, Container& c, std::string& text) {
+  if (!EnterExpected(r, kSceneHeaderChunk) || r.BytesLeftInChunk() < kHeaderBodySize) {
+    text = "the scene header is missing or damaged";
+    return false;
+  }
+  uint32_t targetVersion = 0;
+  int32_t count = 0;
+  r.ReadUInt32(targetVersion);
+  r.ReadUInt32(c.codePage);
+  r.ReadInt32(count);
+  r.ReadInt32(c.rootId);
+  r.LeaveChunk();
+  if (count < 1) {
+    text = "the scene holds no object";
+    return false;
+  }
+  if (static_cast<uint64_t>(count) > r.BytesLeftInChunk() / kMinObjectRecordSize) {
+    text = "the scene claims " + std::to_string(count) + " objects, more than the file holds";
+    return false;
+  }
+  if (c.rootId < 0 || c.rootId >= count) {
+    text = "the root id " + std::to_string(c.rootId) + " names no object";
+    return false;
+  }
+  c.records.resize(static_cast<size_t>(count));
+  for (size_t k = 0; k < c.records.size(); ++k) {
+    if (!ReadRecord(r, k, count, c.records[k], text)) return false;
+  }
+  if (r.EnterChunk() != IOResultEnd) {
+    text = "unexpected data after the last object record";
+    return false;
+  }
+  if (r.ErrorCount() != 0) {
+    text = r.FirstError();
+    return false;
+  }
+  for (size_t k = 0; k < c.records.size(); ++k) {
+    ObjectRecord& rec = c.records[k];
+    rec.factory = ClassRegistry::Find(rec.classId, rec.superClass);
+    if (!rec.factory) {
+      text = ObjectText(k, rec.classId, rec.superClass) + " is of an unknown class";
+      return false;
+    }
+  }
+  return true;
+}
+
+// Post-order of the saved graph from the root: every object after the targets of its slots. False
+// when some object cannot be reached from the root (nothing would hold it).
+bool PostOrder(const Container& c, std::vector<int32_t>& order, std::string& text) {
+  const size_t count = c.records.size();
+  std::vector<uint8_t> seen(count, 0);
+  std::vector<std::pair<int32_t, size_t>> stack{{c.rootId, 0}};
+  seen[static_cast<size_t>(c.rootId)] = 1;
+  order.reserve(count);
+  while (!stack.empty()) {
+    auto& top = stack.back();
+    const std::vector<int32_t>& slots = c.records[static_cast<size_t>(top.first)].slots;
+    if (top.second < slots.size()) {
+      const int32_t target = slots[top.second++];
+      if (target >= 0 && !seen[static_cast<size_t>(target)]) {
+        seen[static_cast<size_t>(target)] = 1;
+        stack.push_back({target, 0});
+      }
+      continue;
+    }
+    order.push_back(top.first);
+    stack.pop_back();
+  }
+  if (order.size() != count) {
+    for (size_t k = 0; k < count; ++k) {
+      if (!seen[k]) {
+        text = "object " + std::to_string(k) + " cannot be reached from the root";
+        break;
+      }
+    }
+    return false;
+  }
+  return true;
+}
+
+// Makes, loads and links the objects of a checked container. On failure every object made is gone.
+ReferenceTarget* BuildScene(ChunkReader& r, const Container& c, std::string& text) {
+  HoldSuspension suspension;
+  LoadKeeper keeper;
+  std::vector<ReferenceTarget*> created;
+  created.reserve(c.records.size());
+  auto fail = [&](const std::string& why) -> ReferenceTarget* {
+    r.DiscardPostLoadCallbacks();
+    r.DiscardPointerFixups();
+    Teardown(keeper, created);
+    text = why;
+    return nullptr;
+  };
+
+  std::vector<int32_t> order;
+  if (!PostOrder(c, order, text)) return nullptr;
+  try {
+    std::unordered_set<ReferenceTarget*> distinct;
+    for (size_t k = 0; k < c.records.size(); ++k) {
+      const ObjectRecord& rec = c.records[k];
+      ReferenceTarget* object = rec.factory();
+      if (!object) return fail(ObjectText(k, rec.classId, rec.superClass) + " could not be created");
+      if (!distinct.insert(object).second)
+        return fail(ObjectText(k, rec.classId, rec.superClass) + ": its factory returned an object twice");
+      created.push_back(object);
+      keeper.ReplaceReference(static_cast<int>(k), object, TRUE);
+    }
+
+    r.SetNarrowCodePage(c.codePage);
+    for (int32_t k : order) {
+      const ObjectRecord& rec = c.records[static_cast<size_t>(k)];
+      r.SetWindow(rec.bodyBegin, rec.bodyEnd, kBodyDepthAllowance);
+      const int errorsBefore = r.ErrorCount();
+      if (created[static_cast<size_t>(k)]->Load(&r) != IOResultOk)
+        return fail(ObjectText(static_cast<size_t>(k), rec.classId, rec.superClass) + " failed to load" +
+                    (r.ErrorCount() != errorsBefore ? ": " + r.FirstError() : std::string()));
+      if (r.ErrorCount() != errorsBefore)
+        return fail(ObjectText(static_cast<size_t>(k), rec.classId, rec.superClass) + ": " + r.FirstError());
+    }
+    r.SetWindow(0, 0, 0);  // callbacks read nothing
+
+    for (size_t k = 0; k < c.records.size(); ++k) {
+      const std::vector<int32_t>& slots = c.records[k].slots;
+      for (size_t i = 0; i < slots.size(); ++i) {
+        if (slots[i] < 0) continue;
+        created[k]->ReplaceReference(static_cast<int>(i), created[static_cast<size_t>(slots[i])], TRUE);
+      }
+    }
+
+    r.SetReferenceTable(created);
+    std::string fixupError;
+    if (!r.RunPointerFixups(&fixupError)) return fail("a pointer fix-up failed: " + fixupError);
+  } catch (...) {
+    return fail("an object raised an exception while loading");
+  }
+
+  // From here the load cannot fail for the container's sake. Every object but the root is linked by
+  // a slot now; the root is handed over unlinked.
+  ReferenceTarget* root = created[static_cast<size_t>(c.rootId)];
+  for (size_t k = 0; k < created.size(); ++k) {
+    if (static_cast<int32_t>(k) == c.rootId) {
+      keeper.ReplaceReference(static_cast<int>(k), nullptr, FALSE);
+    } else {
+      keeper.DeleteReference(static_cast<int>(k));
+    }
+  }
+
+  try {
+    r.RunPostLoadCallbacks();
+  } catch (...) {
+    // A callback failed half-way; what the graph holds now is unknown, so all of it goes.
+    r.DiscardPostLoadCallbacks();
+    std::vector<ReferenceTarget*> present;
+    std::unordered_map<ReferenceTarget*, int> ids;
+    CollectPreOrder(root, present, ids);
+    LoadKeeper finalKeeper;
+    for (size_t k = 0; k < present.size(); ++k) finalKeeper.ReplaceReference(static_cast<int>(k), present[k]);
+    Teardown(finalKeeper, present);
+    text = "a post-load callback raised an exception";
+    return nullptr;
+  }
+  return root;
+}
+
+ReferenceTarget* LoadScene(const uint8_t* data, size_t size, std::string& text) {
+  if (size < kPreambleSize || std::memcmp(data, kSceneMagic, kMagicSize) != 0) {
+    text = "not a scene file";
+    return nullptr;
+  }
+  const uint32_t version = GetUInt32(data + kMagicSize);
+  if (version != kSceneFormatVersion) {
+    text = "unsupported scene format version " + std::to_string(version);
+    return nullptr;
+  }
+  ChunkReader r(data, size);
+  r.SetWindow(kPreambleSize, size, kMaxChunkDepth);
+  Container c;
+  if (!ReadContainer(r, c, text)) return nullptr;
+  return BuildScene(r, c, text);
+}
+
+std::string Directory(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string SystemError(const std::string& what, const std::string& path) {
+  return what + " " + path + ": " + std::strerror(errno);
+}
+
+// Writes bytes to a fresh file beside path and renames it over path.
+bool WriteAtomically(const std::vector<uint8_t>& bytes, const std::string& path, SceneFile::SaveFault fault,
+                     std::string& text) {
+  static unsigned counter = 0;
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = path + ".tmp." + std::to_string(getpid()) + "." + std::to_string(counter++);
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    text = SystemError("cannot create a temporary file beside", path);
+    return false;
+  }
+  auto abandon = [&](const std::string& why) {
+    text = why;
+    if (fd >= 0) close(fd);
+    unlink(temp.c_str());
+    return false;
+  };
+
+  // A mid-write fault stops half-way, as a full disk would.
+  const bool midWrite = fault == SceneFile::SaveFault::MidWrite;
+  const size_t limit = midWrite ? bytes.size() / 2 : bytes.size();
+  size_t done = 0;
+  while (done < limit) {
+    const ssize_t n = write(fd, bytes.data() + done, std::min(kWriteStep, limit - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return abandon(SystemError("cannot write", temp));
+    done += static_cast<size_t>(n);
+  }
+  if (midWrite) {
+    errno = ENOSPC;
+    return abandon(SystemError("cannot write", temp));
+  }
+  if (fault == SceneFile::SaveFault::Sync) {
+    errno = EIO;
+    return abandon(SystemError("cannot sync", temp));
+  }
+  if (fsync(fd) != 0) return abandon(SystemError("cannot sync", temp));
+  const int closed = close(fd);
+  fd = -1;
+  if (closed != 0) return abandon(SystemError("cannot close", temp));
+  if (fault == SceneFile::SaveFault::Rename) {
+    errno = EXDEV;
+    return abandon(SystemError("cannot rename over", path));
+  }
+  if (rename(temp.c_str(), path.c_str()) != 0) return abandon(SystemError("cannot rename over", path));
+  // The rename itself becomes durable once the folder is synced; the new file is in place either way.
+  const int dirFd = open(Directory(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    fsync(dirFd);
+    close(dirFd);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool SceneFile::Save(ReferenceTarget* root, std::vector<uint8_t>& out, const Options& options,
+                     std::string* error) {
+  out.clear();
+  if (!root) {
+    SetError(error, "no root object to save");
+    return false;
+  }
+  std::string text;
+  try {
+    ChunkWriter w;
+    w.SetTargetFileVersion(options.targetVersion);
+    w.SetNarrowCodePage(options.narrowCodePage);
+    if (!SaveScene(root, w, text)) {
+      SetError(error, text);
+      return false;
+    }
+    out = w.TakeBytes();
+    return true;
+  } catch (const std::bad_alloc&) {
+    text = "out of memory while saving";
+  } catch (...) {
+    text = "an object raised an exception while saving";
+  }
+  SetError(error, text);
+  return false;
+}
+
+ReferenceTarget* SceneFile::Load(const std::vector<uint8_t>& in, std::string* error) {
+  std::string text;
+  ReferenceTarget* root = nullptr;
+  try {
+    root = LoadScene(in.data(), in.size(), text);
+  } catch (...) {
+    // Only the container's own bookkeeping can get here (out of memory before any object exists).
+    root = nullptr;
+    text = "out of memory while loading";
+  }
+  if (!root) SetError(error, text.empty() ? "the scene could not be loaded" : text);
+  return root;
+}
+
+bool SceneFile::SaveFile(ReferenceTarget* root, const std::string& path, const Options& options,
+                         std::string* error) {
+  const SaveFault fault = g_saveFault;
+  g_saveFault = SaveFault::None;
+  std::vector<uint8_t> bytes;
+  if (!Save(root, bytes, options, error)) return false;
+  std::string text;
+  if (!WriteAtomically(bytes, path, fault, text)) {
+    SetError(error, text);
+    return false;
+  }
+  return true;
+}
+
+ReferenceTarget* SceneFile::LoadFile(const std::string& path, std::string* error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    SetError(error, SystemError("cannot open", path));
+    return nullptr;
+  }
+  std::vector<uint8_t> bytes;
+  std::string text;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    text = "not a regular file: " + path;
+  } else {
+    try {
+      bytes.resize(static_cast<size_t>(st.st_size));
+    } catch (...) {
+      text = "the file is too large to read: " + path;
+    }
+    size_t done = 0;
+    while (text.empty() && done < bytes.size()) {
+      const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) text = SystemError("cannot read", path);
+      if (n == 0) text = "the file shrank while being read: " + path;
+      if (n > 0) done += static_cast<size_t>(n);
+    }
+  }
+  close(fd);
+  if (!text.empty()) {
+    SetError(error, text);
+    return nullptr;
+  }
+  return Load(bytes, error);
+}
+
+std::vector<uint8_t> SceneFile::Compose(const std::vector<RawObject>& objects, const Options& options,
+                                        int32_t rootId) {
+  ChunkWriter w;
+  WritePreamble(w, options, static_cast<int32_t>(objects.size()), rootId);
+  for (const RawObject& object : objects) {
+    w.StartChunk(kSceneObjectChunk);
+    WriteClassChunk(w, object.classId, object.superClass);
+    w.StartChunk(kSceneBodyChunk);
+    w.WriteBytes(object.body.data(), object.body.size(), nullptr);
+    w.FinishChunk();
+    w.StartChunk(kSceneSlotsChunk);
+    w.WriteInt32(static_cast<int32_t>(object.slots.size()));
+    for (int32_t id : object.slots) w.WriteInt32(id);
+    w.FinishChunk();
+    w.FinishChunk();
+  }
+  return w.TakeBytes();
+}
+
+void SceneFile::InjectSaveFaultForTesting(SaveFault fault) { g_saveFault = fault; }

@@ -1,0 +1,203 @@
+// WStr formatting and its explicit conversions: UTF-32 (wchar_t here) to and from UTF-16 with
+// surrogate pairs, and to and from the narrow code pages 65001 (UTF-8) and 1252 (Western). Files
+// carry UTF-16 and narrow text, so these must not depend on the process locale.
+#include "host/WStr.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <cwchar>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr unsigned kCodePageUtf8 = 65001;
+constexpr unsigned kCodePage1252 = 1252;
+constexpr char32_t kReplacement = 0xFFFD;
+// Formatting gives up past this many characters rather than grow without bound.
+constexpr size_t kMaxFormatChars = size_t(1) << 20;
+
+bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+bool IsScalarValue(char32_t c) { return c <= 0x10FFFF && !IsSurrogate(c); }
+
+// Characters of bytes 0x80-0x9F in code page 1252. Bytes the page leaves undefined (0x81, 0x8D,
+// 0x8F, 0x90, 0x9D) map to the C1 control of the same value, so every byte reads and writes back.
+constexpr char16_t k1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+char32_t From1252(unsigned char b) {
+  if (b >= 0x80 && b <= 0x9F) return k1252High[b - 0x80];
+  return b;
+}
+
+// The 1252 byte of c; false when the page has no such character.
+bool To1252(char32_t c, unsigned char& b) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+    b = static_cast<unsigned char>(c);
+    return true;
+  }
+  for (int i = 0; i < 32; ++i) {
+    if (k1252High[i] == c) {
+      b = static_cast<unsigned char>(0x80 + i);
+      return true;
+    }
+  }
+  return false;
+}
+
+void AppendUtf8(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// Decodes one UTF-8 sequence of s[0, n). Sets used to the bytes consumed; an ill-formed sequence
+// consumes its longest valid prefix (at least one byte) and gives U+FFFD.
+char32_t DecodeUtf8(const unsigned char* s, size_t n, size_t& used) {
+  const unsigned char b0 = s[0];
+  used = 1;
+  if (b0 < 0x80) return b0;
+  int extra;
+  char32_t c;
+  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    extra = 1;
+    c = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    extra = 2;
+    c = b0 & 0x0F;
+    if (b0 == 0xE0) lo = 0xA0;  // no overlong forms
+    if (b0 == 0xED) hi = 0x9F;  // no surrogates
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    extra = 3;
+    c = b0 & 0x07;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;  // nothing past U+10FFFF
+  } else {
+    return kReplacement;
+  }
+  for (int i = 1; i <= extra; ++i) {
+    if (static_cast<size_t>(i) >= n) return kReplacement;
+    const unsigned char b = s[i];
+    const unsigned char low = i == 1 ? lo : 0x80;
+    const unsigned char high = i == 1 ? hi : 0xBF;
+    if (b < low || b > high || b == 0) return kReplacement;
+    c = (c << 6) | (b & 0x3F);
+    used = static_cast<size_t>(i) + 1;
+  }
+  return c;
+}
+
+}  // namespace
+
+WStr WStr::Format(const wchar_t* fmt, ...) {
+  if (fmt == nullptr) return WStr();
+  std::vector<wchar_t> buf;
+  size_t size = 256;
+  for (;;) {
+    try {
+      buf.resize(size);
+    } catch (const std::bad_alloc&) {
+      return WStr();
+    }
+    va_list args;
+    va_start(args, fmt);
+    const int n = std::vswprintf(buf.data(), buf.size(), fmt, args);
+    va_end(args);
+    if (n >= 0 && static_cast<size_t>(n) < buf.size()) return WStr(buf.data(), static_cast<size_t>(n));
+    // vswprintf answers -1 both for a short buffer and for a bad format or argument (a narrow %s
+    // the locale cannot convert); the cap ends the second case with an empty result.
+    if (size >= kMaxFormatChars) return WStr();
+    size *= 4;
+  }
+}
+
+std::u16string WStr::ToUtf16() const {
+  std::u16string out;
+  out.reserve(m_text.size());
+  for (const wchar_t wc : m_text) {
+    const char32_t c = static_cast<char32_t>(wc);
+    if (!IsScalarValue(c)) {
+      out += static_cast<char16_t>(kReplacement);
+    } else if (c < 0x10000) {
+      out += static_cast<char16_t>(c);
+    } else {
+      const char32_t v = c - 0x10000;
+      out += static_cast<char16_t>(0xD800 + (v >> 10));
+      out += static_cast<char16_t>(0xDC00 + (v & 0x3FF));
+    }
+  }
+  return out;
+}
+
+WStr WStr::FromUtf16(const char16_t* s, size_t n) {
+  std::wstring out;
+  if (s == nullptr) return WStr();
+  for (size_t i = 0; i < n && s[i] != 0; ++i) {
+    const char16_t u = s[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      out +=
+          static_cast<wchar_t>(0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (s[i + 1] - 0xDC00));
+      ++i;
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      out += static_cast<wchar_t>(kReplacement);
+    } else {
+      out += static_cast<wchar_t>(u);
+    }
+  }
+  return WStr(std::move(out));
+}
+
+bool WStr::ToNarrow(unsigned codePage, std::string& out) const {
+  out.clear();
+  std::string text;
+  if (codePage == kCodePageUtf8) {
+    for (const wchar_t wc : m_text) {
+      const char32_t c = static_cast<char32_t>(wc);
+      if (!IsScalarValue(c)) return false;
+      AppendUtf8(c, text);
+    }
+  } else if (codePage == kCodePage1252) {
+    for (const wchar_t wc : m_text) {
+      unsigned char b;
+      if (!To1252(static_cast<char32_t>(wc), b)) return false;
+      text += static_cast<char>(b);
+    }
+  } else {
+    return false;
+  }
+  out.swap(text);
+  return true;
+}
+
+WStr WStr::FromNarrow(unsigned codePage, const char* s, size_t maxBytes) {
+  if (s == nullptr) return WStr();
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(s);
+  size_t len = 0;
+  while (len < maxBytes && bytes[len] != 0) ++len;
+  std::wstring out;
+  if (codePage == kCodePageUtf8) {
+    for (size_t i = 0; i < len;) {
+      size_t used = 1;
+      out += static_cast<wchar_t>(DecodeUtf8(bytes + i, len - i, used));
+      i += used;
+    }
+  } else if (codePage == kCodePage1252) {
+    for (size_t i = 0; i < len; ++i) out += static_cast<wchar_t>(From1252(bytes[i]));
+  }
+  return WStr(std::move(out));
+}

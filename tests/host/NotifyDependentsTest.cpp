@@ -1,0 +1,208 @@
+// NotifyDependents: propagation through chains and diamonds (each dependent told once per send), stop
+// answers, parts and senders, and dependents that unlink or delete themselves while being told.
+#include <gtest/gtest.h>
+
+#include "host/RefTestNodes.h"
+#include "host/ReferenceHolder.h"
+
+namespace reftest {
+namespace {
+
+constexpr MessageCode kTestMessage = HostUserMessageBase + 0x500;
+
+class NotifyDependents : public RefGraphTest {
+ protected:
+  // The caller's holder keeps every node of the test alive.
+  Node* Make(const std::string& name) {
+    Node* n = new Node(name);
+    m_keep.Add(n);
+    return n;
+  }
+  // dependent references target through a new slot.
+  static void DependOn(Node* dependent, Node* target) {
+    dependent->ReplaceReference(dependent->ReferenceSlotCount(), target);
+  }
+  static void Send(Node* from, BOOL propagate = TRUE) {
+    from->NotifyDependents(InfiniteTimeInterval, 5, kTestMessage, HostAnyClass, propagate);
+  }
+
+  ReferenceHolder m_keep;
+};
+
+TEST_F(NotifyDependents, ChainPropagatesWithTheOriginalSender) {
+  Node* s = Make("s");
+  Node* a = Make("a");
+  Node* b = Make("b");
+  DependOn(a, s);
+  DependOn(b, a);
+  Send(s);
+  ASSERT_EQ(a->TimesTold(kTestMessage), 1);
+  ASSERT_EQ(b->TimesTold(kTestMessage), 1);
+  EXPECT_EQ(a->received[0].sender, s);
+  EXPECT_EQ(b->received[0].sender, s);
+  EXPECT_EQ(b->received[0].part, 5u);
+  EXPECT_EQ(m_keep.CountOf(kTestMessage), 1);  // the holder is a dependent of every node, told once
+}
+
+TEST_F(NotifyDependents, StopEndsOnlyThatBranch) {
+  struct Case {
+    const char* stopAt;
+    int toldB, toldD;
+  };
+  // s <- a <- b, s <- c <- d
+  const Case cases[] = {{"", 1, 1}, {"a", 0, 1}, {"c", 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stopAt);
+    Node* s = Make("s");
+    Node* a = Make("a");
+    Node* b = Make("b");
+    Node* cc = Make("c");
+    Node* d = Make("d");
+    DependOn(a, s);
+    DependOn(b, a);
+    DependOn(cc, s);
+    DependOn(d, cc);
+    for (Node* n : {a, cc})
+      if (n->name == c.stopAt) n->answer = HostResultStop;
+    Send(s);
+    EXPECT_EQ(a->TimesTold(kTestMessage), 1);
+    EXPECT_EQ(cc->TimesTold(kTestMessage), 1);
+    EXPECT_EQ(b->TimesTold(kTestMessage), c.toldB);
+    EXPECT_EQ(d->TimesTold(kTestMessage), c.toldD);
+  }
+}
+
+TEST_F(NotifyDependents, DiamondTellsTheJoinOnce) {
+  // s <- left <- join, s <- right <- join, join <- tail
+  Node* s = Make("s");
+  Node* left = Make("left");
+  Node* right = Make("right");
+  Node* join = Make("join");
+  Node* tail = Make("tail");
+  DependOn(left, s);
+  DependOn(right, s);
+  DependOn(join, left);
+  DependOn(join, right);
+  DependOn(tail, join);
+  Send(s);
+  EXPECT_EQ(join->TimesTold(kTestMessage), 1);
+  EXPECT_EQ(tail->TimesTold(kTestMessage), 1);
+
+  // A stop on one side still lets the other side reach the join.
+  left->answer = HostResultStop;
+  Send(s);
+  EXPECT_EQ(join->TimesTold(kTestMessage), 2);
+  EXPECT_EQ(tail->TimesTold(kTestMessage), 2);
+}
+
+TEST_F(NotifyDependents, NoPropagationTellsDirectDependentsOnly) {
+  Node* s = Make("s");
+  Node* a = Make("a");
+  Node* b = Make("b");
+  DependOn(a, s);
+  DependOn(a, s);  // two links, one message
+  DependOn(b, a);
+  Send(s, FALSE);
+  EXPECT_EQ(a->TimesTold(kTestMessage), 1);
+  EXPECT_EQ(b->TimesTold(kTestMessage), 0);
+}
+
+TEST_F(NotifyDependents, EachDependentGetsItsOwnPart) {
+  Node* s = Make("s");
+  Node* a = Make("a");
+  Node* b = Make("b");
+  Node* c = Make("c");
+  DependOn(a, s);
+  DependOn(b, s);
+  DependOn(c, a);
+  a->onMessage = [](Node&, ChangePart& part) { part = 99; };
+  Send(s);
+  EXPECT_EQ(b->received.at(0).part, 5u);
+  EXPECT_EQ(c->received.at(0).part, 99u);  // what a passes on is its own copy
+}
+
+TEST_F(NotifyDependents, CyclesEndAndRunawayResendsAreCut) {
+  Node* a = Make("a");
+  Node* b = Make("b");
+  DependOn(a, b);
+  DependOn(b, a);
+  Send(a);
+  EXPECT_EQ(a->TimesTold(kTestMessage), 1);
+  EXPECT_EQ(b->TimesTold(kTestMessage), 1);
+
+  // Handlers that re-send from themselves on every message would recurse without end.
+  for (Node* n : {a, b})
+    n->onMessage = [](Node& self, ChangePart&) {
+      self.NotifyDependents(InfiniteTimeInterval, 0, kTestMessage, HostAnyClass, FALSE);
+    };
+  a->answer = b->answer = HostResultStop;
+  Send(a, FALSE);
+  EXPECT_GT(b->TimesTold(kTestMessage), 10);
+  EXPECT_LT(b->TimesTold(kTestMessage), 5000);
+  // Nobody but the test can break the cycle.
+  a->onMessage = b->onMessage = nullptr;
+  a->DeleteAllRefsFromMe();
+}
+
+TEST_F(NotifyDependents, DependentsUnlinkingDuringTheCallAreSkipped) {
+  Node* s = Make("s");
+  Node* first = Make("first");
+  Node* second = Make("second");
+  Node* third = Make("third");
+  DependOn(first, s);
+  DependOn(second, s);
+  DependOn(third, s);
+  Node* behind = Make("behind");
+  DependOn(behind, first);
+  // first drops its own link (and answers Continue) and second's link.
+  first->onMessage = [second](Node& self, ChangePart&) {
+    self.DeleteAllRefsFromMe();
+    second->DeleteAllRefsFromMe();
+  };
+  Send(s);
+  EXPECT_EQ(first->TimesTold(kTestMessage), 1);
+  EXPECT_EQ(second->TimesTold(kTestMessage), 0);
+  EXPECT_EQ(third->TimesTold(kTestMessage), 1);
+  EXPECT_EQ(behind->TimesTold(kTestMessage), 0);  // an unlinked dependent passes nothing on
+}
+
+TEST_F(NotifyDependents, DependentsDeletingThemselvesDuringTheCall) {
+  Node* s = Make("s");
+  Node* doomed = new Node("doomed");  // linked by nothing but its own reference to s
+  Node* victim = new Node("victim");
+  Node* last = Make("last");
+  DependOn(doomed, s);
+  DependOn(victim, s);
+  DependOn(last, s);
+  doomed->onMessage = [victim](Node& self, ChangePart&) {
+    delete victim;  // another dependent, not yet told
+    delete &self;
+  };
+  Send(s);
+  EXPECT_FALSE(IsAlive(doomed));
+  EXPECT_FALSE(IsAlive(victim));
+  EXPECT_EQ(last->TimesTold(kTestMessage), 1);
+  EXPECT_EQ(s->DependentCount(), 2);  // last and the holder
+}
+
+TEST_F(NotifyDependents, TargetLosingItsLastLinkDuringTheCallIsFreedAfterIt) {
+  Node* s = new Node("s");
+  Node first("first");
+  Node second("second");
+  first.ReplaceReference(0, s);
+  second.ReplaceReference(0, s);
+  bool aliveAfterLastRelease = false;
+  auto release = [&](Node& self, ChangePart&) {
+    self.DeleteReference(0);
+    aliveAfterLastRelease = IsAlive(s);
+  };
+  first.onMessage = release;
+  second.onMessage = release;
+  s->NotifyDependents(InfiniteTimeInterval, 0, kTestMessage);
+  EXPECT_TRUE(aliveAfterLastRelease);  // second dropped the last link, s still sending
+  EXPECT_FALSE(IsAlive(s));
+  EXPECT_EQ(CountEvent("destroy s"), 1);
+}
+
+}  // namespace
+}  // namespace reftest

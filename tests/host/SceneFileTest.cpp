@@ -1,0 +1,685 @@
+// Scene files end to end: a round trip of a small graph (shared targets, null slots, back-patched
+// pointers, post-load callbacks in run order), a table of damaged files that must fail cleanly with
+// nothing left alive, save failures, and an interrupted save that must leave the previous file intact.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/ChunkStream.h"
+#include "host/ClassRegistry.h"
+#include "host/Hold.h"
+#include "host/Reference.h"
+#include "host/ReferenceHolder.h"
+#include "host/SceneFile.h"
+
+namespace {
+
+constexpr HostClassId kNodeClass(0x7E570001, 0x1);
+constexpr HostClassId kNullFactoryClass(0x7E570001, 0x2);
+constexpr HostClassId kNeverRegistered(0x7E570001, 0x3);
+
+// Body chunks of a TestNode.
+constexpr unsigned short kValueChunk = 100;     // int32 value
+constexpr unsigned short kBackPtrChunk = 110;   // int32 reference id of a plain pointer
+constexpr unsigned short kCallbackChunk = 120;  // int32 run order; int32 run order of a late callback or 0
+constexpr unsigned short kFailChunk = 130;      // Load answers an error
+constexpr unsigned short kThrowChunk = 140;     // Load throws
+constexpr unsigned short kNestChunk = 1000;     // walked recursively, contents ignored
+
+std::vector<std::string> gCallbackLog;
+std::vector<int32_t> gDestroyed;  // values of destroyed nodes, in order
+int gLiveCallbacks = 0;
+
+class TestNode : public ReferenceTarget {
+ public:
+  static int s_live;
+  TestNode() { ++s_live; }
+  ~TestNode() override {
+    --s_live;
+    gDestroyed.push_back(value);
+  }
+
+  int ReferenceSlotCount() override { return static_cast<int>(m_slots.size()); }
+  ReferenceTarget* ReferenceSlotTarget(int i) override {
+    return i >= 0 && i < ReferenceSlotCount() ? m_slots[static_cast<size_t>(i)] : nullptr;
+  }
+  void AssignReferenceSlot(int i, ReferenceTarget* target) override {
+    if (i < 0) return;
+    if (static_cast<size_t>(i) >= m_slots.size()) m_slots.resize(static_cast<size_t>(i) + 1, nullptr);
+    m_slots[static_cast<size_t>(i)] = target;
+  }
+  HostClassId ClassID() override { return kNodeClass; }
+  uint32_t SuperClassID() override { return HostReferenceTargetSuperClass; }
+
+  IOResult Save(ISave* s) override;
+  IOResult Load(ILoad* l) override;
+
+  std::string name;
+  int32_t value = 0;
+  ReferenceTarget* backPtr = nullptr;  // not a reference: restored by a fix-up
+  int32_t backPtrId = -1;              // as loaded
+  int callbackOrder = 0;               // 0: queue no callback
+  int lateCallbackOrder = 0;           // 0: the callback queues nothing
+  bool saveLeavesChunkOpen = false;
+  bool callbackSawRestoredGraph = false;
+
+ private:
+  std::vector<ReferenceTarget*> m_slots;
+};
+int TestNode::s_live = 0;
+
+class TestCallback : public PostLoadCallback {
+ public:
+  TestCallback(TestNode* node, std::string tag, int order, int lateOrder)
+      : m_node(node), m_tag(std::move(tag)), m_order(order), m_lateOrder(lateOrder) {
+    ++gLiveCallbacks;
+  }
+  ~TestCallback() override { --gLiveCallbacks; }
+  int RunOrder() override { return m_order; }
+  void RunAfterLoad(ILoad* iload) override {
+    gCallbackLog.push_back(m_tag);
+    bool restored = m_node->backPtrId < 0 || m_node->backPtr != nullptr;
+    for (int i = 0; i < m_node->ReferenceSlotCount(); ++i) {
+      ReferenceTarget* t = m_node->ReferenceSlotTarget(i);
+      if (t && m_node->LinkCountTo(t) == 0) restored = false;
+    }
+    m_node->callbackSawRestoredGraph = restored;
+    if (m_lateOrder) iload->QueuePostLoadCallback(new TestCallback(m_node, m_tag + "-late", m_lateOrder, 0));
+    delete this;
+  }
+
+ private:
+  TestNode* m_node;
+  std::string m_tag;
+  int m_order;
+  int m_lateOrder;
+};
+
+void WriteInt(ISave* s, int32_t v) { s->WriteBytes(&v, sizeof(v), nullptr); }
+
+IOResult TestNode::Save(ISave* s) {
+  s->StartChunk(kValueChunk);
+  WriteInt(s, value);
+  s->FinishChunk();
+  s->StartChunk(kBackPtrChunk);
+  WriteInt(s, s->ReferenceIdOf(backPtr));
+  s->FinishChunk();
+  if (callbackOrder) {
+    s->StartChunk(kCallbackChunk);
+    WriteInt(s, callbackOrder);
+    WriteInt(s, lateCallbackOrder);
+    s->FinishChunk();
+  }
+  if (saveLeavesChunkOpen) s->StartChunk(7);
+  return value == -999 ? IOResultError : IOResultOk;
+}
+
+// Walks nested chunks to any depth the stream allows.
+IOResult WalkNested(ILoad* l) {
+  IOResult r;
+  while ((r = l->EnterChunk()) == IOResultOk) {
+    if (WalkNested(l) == IOResultError) return IOResultError;
+    l->LeaveChunk();
+  }
+  return r == IOResultEnd ? IOResultOk : r;
+}
+
+IOResult TestNode::Load(ILoad* l) {
+  IOResult r;
+  while ((r = l->EnterChunk()) == IOResultOk) {
+    int32_t a = 0, b = 0;
+    switch (l->EnteredChunkId()) {
+      case kValueChunk:
+        l->ReadBytes(&value, 4, nullptr);
+        break;
+      case kBackPtrChunk:
+        l->ReadBytes(&backPtrId, 4, nullptr);
+        l->RequestPointerFixup(backPtrId, reinterpret_cast<void**>(&backPtr));
+        break;
+      case kCallbackChunk:
+        l->ReadBytes(&a, 4, nullptr);
+        l->ReadBytes(&b, 4, nullptr);
+        l->QueuePostLoadCallback(new TestCallback(this, std::to_string(value), a, b));
+        break;
+      case kFailChunk:
+        return IOResultError;
+      case kThrowChunk:
+        throw std::out_of_range("test");
+      case kNestChunk:
+        if (WalkNested(l) != IOResultOk) return IOResultError;
+        break;
+    }
+    l->LeaveChunk();
+  }
+  return r == IOResultEnd ? IOResultOk : r;
+}
+
+ReferenceTarget* MakeNode() { return new TestNode; }
+ReferenceTarget* MakeNothing() { return nullptr; }
+
+TestNode* Node(ReferenceTarget* t) { return dynamic_cast<TestNode*>(t); }
+
+class SceneFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ClassRegistry::Register(kNodeClass, HostReferenceTargetSuperClass, &MakeNode);
+    ClassRegistry::Register(kNullFactoryClass, HostReferenceTargetSuperClass, &MakeNothing);
+    gCallbackLog.clear();
+  }
+  void TearDown() override {
+    m_holder.reset();
+    EXPECT_EQ(TestNode::s_live, 0);
+    EXPECT_EQ(gLiveCallbacks, 0);
+    EXPECT_FALSE(theHold.IsSuspended());
+  }
+
+  TestNode* New(int32_t value) {
+    auto* n = new TestNode;
+    n->value = value;
+    return n;
+  }
+
+  // root 10 slots [A 11, null, B 12, A]; A slots [C 13]; B slots [C]. C points back at the root and
+  // A at B without references. Callbacks: root 5, A 5, B 3, C 5 queuing a late one at 4.
+  TestNode* BuildGraph() {
+    m_holder = std::make_unique<ReferenceHolder>();
+    TestNode* root = New(10);
+    m_holder->Add(root);
+    TestNode* a = New(11);
+    TestNode* b = New(12);
+    TestNode* c = New(13);
+    root->ReplaceReference(0, a);
+    root->ReplaceReference(2, b);
+    root->ReplaceReference(3, a);
+    a->ReplaceReference(0, c);
+    b->ReplaceReference(0, c);
+    c->backPtr = root;
+    a->backPtr = b;
+    root->callbackOrder = 5;
+    a->callbackOrder = 5;
+    b->callbackOrder = 3;
+    c->callbackOrder = 5;
+    c->lateCallbackOrder = 4;
+    return root;
+  }
+
+  std::vector<uint8_t> GoodFile() {
+    TestNode* root = BuildGraph();
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(SceneFile::Save(root, bytes, {}, &error)) << error;
+    m_holder.reset();
+    EXPECT_EQ(TestNode::s_live, 0);
+    return bytes;
+  }
+
+  std::unique_ptr<ReferenceHolder> m_holder;
+};
+
+struct RecordLayout {
+  size_t record, classChunk, body, slots;
+};
+
+// Offsets of the container's chunks in a well-formed file.
+std::vector<RecordLayout> Layout(const std::vector<uint8_t>& bytes, size_t& header) {
+  ChunkReader r(bytes);
+  r.SetWindow(12, bytes.size());
+  header = r.Position();
+  r.EnterChunk();
+  r.LeaveChunk();
+  std::vector<RecordLayout> out;
+  while (r.UpcomingChunkId() == kSceneObjectChunk) {
+    RecordLayout l{};
+    l.record = r.Position();
+    r.EnterChunk();
+    l.classChunk = r.Position();
+    r.EnterChunk();
+    r.LeaveChunk();
+    l.body = r.Position();
+    r.EnterChunk();
+    r.LeaveChunk();
+    l.slots = r.Position();
+    r.LeaveChunk();
+    out.push_back(l);
+  }
+  return out;
+}
+
+// The records of a well-formed file as hand-made objects, to be re-composed with changes.
+std::vector<SceneFile::RawObject> Decompose(const std::vector<uint8_t>& bytes) {
+  size_t header = 0;
+  std::vector<SceneFile::RawObject> out;
+  for (const RecordLayout& l : Layout(bytes, header)) {
+    ChunkReader r(bytes);
+    SceneFile::RawObject o;
+    r.SetWindow(l.classChunk + kChunkHeaderSize, l.body);
+    r.ReadUInt32(o.classId.a);
+    r.ReadUInt32(o.classId.b);
+    r.ReadUInt32(o.superClass);
+    o.body.assign(bytes.begin() + static_cast<long>(l.body + kChunkHeaderSize),
+                  bytes.begin() + static_cast<long>(l.slots));
+    r.SetWindow(l.slots + kChunkHeaderSize, bytes.size());
+    int32_t n = 0;
+    r.ReadInt32(n);
+    o.slots.resize(static_cast<size_t>(n));
+    for (int32_t& id : o.slots) r.ReadInt32(id);
+    out.push_back(o);
+  }
+  return out;
+}
+
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+void Put64(std::vector<uint8_t>& b, size_t at, uint64_t v) {
+  for (int i = 0; i < 8; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+std::vector<uint8_t> Body(const std::function<void(ChunkWriter&)>& write) {
+  ChunkWriter w;
+  write(w);
+  return w.TakeBytes();
+}
+
+std::vector<uint8_t> ValueBody(int32_t v) {
+  return Body([v](ChunkWriter& w) {
+    w.StartChunk(kValueChunk);
+    w.WriteInt32(v);
+    w.FinishChunk();
+  });
+}
+
+TEST_F(SceneFileTest, RoundTripRestoresSharedTargetsNullSlotsFixupsAndCallbackOrder) {
+  const std::vector<uint8_t> bytes = GoodFile();
+  // Reference ids follow depth-first pre-order from the root: root, A, C, B.
+  size_t header = 0;
+  const std::vector<RecordLayout> layout = Layout(bytes, header);
+  ASSERT_EQ(layout.size(), 4u);
+  const int32_t expectedValues[] = {10, 11, 13, 12};
+  for (size_t k = 0; k < 4; ++k) {
+    ChunkReader r(bytes);
+    r.SetWindow(layout[k].body + kChunkHeaderSize, layout[k].slots);
+    ASSERT_EQ(r.EnterChunk(), IOResultOk);
+    int32_t v = 0;
+    r.ReadInt32(v);
+    EXPECT_EQ(v, expectedValues[k]) << k;
+  }
+
+  std::string error;
+  TestNode* root = Node(SceneFile::Load(bytes, &error));
+  ASSERT_NE(root, nullptr) << error;
+  m_holder = std::make_unique<ReferenceHolder>();
+  m_holder->Add(root);
+  EXPECT_EQ(TestNode::s_live, 4);
+
+  ASSERT_EQ(root->ReferenceSlotCount(), 4);
+  TestNode* a = Node(root->ReferenceSlotTarget(0));
+  TestNode* b = Node(root->ReferenceSlotTarget(2));
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(root->ReferenceSlotTarget(1), nullptr);
+  EXPECT_EQ(root->ReferenceSlotTarget(3), a);
+  TestNode* c = Node(a->ReferenceSlotTarget(0));
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(b->ReferenceSlotTarget(0), c);
+  EXPECT_EQ(root->value, 10);
+  EXPECT_EQ(a->value, 11);
+  EXPECT_EQ(b->value, 12);
+  EXPECT_EQ(c->value, 13);
+  // Real links: one per restored reference, and the root linked only by the caller's holder.
+  EXPECT_EQ(root->LinkCountTo(a), 2);
+  EXPECT_EQ(a->DependentCount(), 2);
+  EXPECT_EQ(c->DependentCount(), 2);
+  EXPECT_EQ(root->DependentCount(), 1);
+  // Back-patched plain pointers.
+  EXPECT_EQ(c->backPtr, root);
+  EXPECT_EQ(a->backPtr, b);
+  EXPECT_EQ(root->backPtr, nullptr);
+  // Loaded in post-order C, A, B, root; run by order, queue order within one, late ones included.
+  EXPECT_EQ(gCallbackLog, (std::vector<std::string>{"12", "13", "13-late", "11", "10"}));
+  for (TestNode* n : {root, a, b, c}) EXPECT_TRUE(n->callbackSawRestoredGraph) << n->value;
+}
+
+TEST_F(SceneFileTest, LoadRecordsNothingInAnOpenHold) {
+  const std::vector<uint8_t> bytes = GoodFile();
+  theHold.Begin();
+  ReferenceTarget* root = SceneFile::Load(bytes);
+  EXPECT_EQ(theHold.OpenRecordCount(), 0);
+  EXPECT_TRUE(theHold.Holding());
+  theHold.Accept();
+  ASSERT_NE(root, nullptr);
+  m_holder = std::make_unique<ReferenceHolder>();
+  m_holder->Add(root);
+  theHold.Flush();
+}
+
+TEST_F(SceneFileTest, SavingTwiceGivesTheSameBytes) {
+  TestNode* root = BuildGraph();
+  std::vector<uint8_t> first, second;
+  ASSERT_TRUE(SceneFile::Save(root, first));
+  ASSERT_TRUE(SceneFile::Save(root, second));
+  EXPECT_EQ(first, second);
+  ASSERT_GE(first.size(), 12u);
+  EXPECT_EQ(std::string(first.begin(), first.begin() + 8), "KXSCENE1");
+}
+
+struct DamageCase {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+
+TEST_F(SceneFileTest, DamagedFilesFailWithATextAndLeaveNothingAlive) {
+  const std::vector<uint8_t> good = GoodFile();
+  size_t header = 0;
+  const std::vector<RecordLayout> layout = Layout(good, header);
+  ASSERT_EQ(layout.size(), 4u);
+  std::vector<DamageCase> cases;
+
+  // Cut at every length: every chunk boundary and every point inside a chunk.
+  for (size_t n = 0; n < good.size(); ++n)
+    cases.push_back(
+        {"truncated to " + std::to_string(n), {good.begin(), good.begin() + static_cast<long>(n)}});
+
+  auto patched = [&](const std::string& name, const std::function<void(std::vector<uint8_t>&)>& patch) {
+    std::vector<uint8_t> b = good;
+    patch(b);
+    cases.push_back({name, b});
+  };
+  patched("bad magic", [](std::vector<uint8_t>& b) { b[0] = 'X'; });
+  patched("bad version", [](std::vector<uint8_t>& b) { Put32(b, 8, 2); });
+  patched("body length past its record", [&](std::vector<uint8_t>& b) {
+    Put64(b, layout[1].body + 2, layout[1].slots - layout[1].body + 100);
+  });
+  patched("record length past the file",
+          [&](std::vector<uint8_t>& b) { Put64(b, layout[3].record + 2, 1u << 20); });
+  patched("value chunk past its body",
+          [&](std::vector<uint8_t>& b) { Put64(b, layout[2].body + kChunkHeaderSize + 2, 1000); });
+  patched("unknown class id", [&](std::vector<uint8_t>& b) { Put32(b, layout[2].classChunk + 10, 0xDEAD); });
+  patched("unknown super class", [&](std::vector<uint8_t>& b) { Put32(b, layout[2].classChunk + 18, 4); });
+  patched("dangling slot id", [&](std::vector<uint8_t>& b) { Put32(b, layout[0].slots + 14, 99); });
+  patched("slot id below -1", [&](std::vector<uint8_t>& b) { Put32(b, layout[0].slots + 14, 0xFFFFFFFE); });
+  patched("huge slot count", [&](std::vector<uint8_t>& b) { Put32(b, layout[0].slots + 10, 0x7FFFFFFF); });
+  patched("negative slot count",
+          [&](std::vector<uint8_t>& b) { Put32(b, layout[0].slots + 10, 0xFFFFFFFF); });
+  patched("huge object count", [&](std::vector<uint8_t>& b) { Put32(b, header + 18, 0x7FFFFFFF); });
+  patched("object count one short", [&](std::vector<uint8_t>& b) { Put32(b, header + 18, 3); });
+  patched("object count one more", [&](std::vector<uint8_t>& b) { Put32(b, header + 18, 5); });
+  patched("zero objects", [&](std::vector<uint8_t>& b) { Put32(b, header + 18, 0); });
+  patched("root id out of range", [&](std::vector<uint8_t>& b) { Put32(b, header + 22, 4); });
+  patched("header chunk id", [&](std::vector<uint8_t>& b) { b[header] = 9; });
+  patched("record chunk id", [&](std::vector<uint8_t>& b) { b[layout[1].record] = 9; });
+  patched("fix-up id out of range", [&](std::vector<uint8_t>& b) {
+    // C's back pointer (its body's second chunk) names object 77.
+    Put32(b, layout[2].body + kChunkHeaderSize + 14 + kChunkHeaderSize, 77);
+  });
+  {
+    std::vector<uint8_t> b = good;
+    b.push_back(0);
+    cases.push_back({"trailing byte", b});
+  }
+
+  // Each object body cut inside one of its chunks, the container kept sound around it.
+  const std::vector<SceneFile::RawObject> objects = Decompose(good);
+  ASSERT_EQ(SceneFile::Compose(objects), good);
+  for (size_t k = 0; k < objects.size(); ++k) {
+    std::vector<size_t> boundaries;
+    ChunkReader r(objects[k].body);
+    while (r.EnterChunk() == IOResultOk) {
+      boundaries.push_back(r.Position() - kChunkHeaderSize);
+      r.LeaveChunk();
+    }
+    for (size_t n = 0; n < objects[k].body.size(); ++n) {
+      if (std::find(boundaries.begin(), boundaries.end(), n) != boundaries.end()) continue;
+      std::vector<SceneFile::RawObject> cut = objects;
+      cut[k].body.resize(n);
+      cases.push_back(
+          {"body of object " + std::to_string(k) + " cut to " + std::to_string(n), SceneFile::Compose(cut)});
+    }
+  }
+
+  // Hand-made containers.
+  const std::vector<uint8_t> value = ValueBody(1);
+  cases.push_back({"unregistered class",
+                   SceneFile::Compose({{kNodeClass, 16, value, {1}}, {kNeverRegistered, 16, value, {}}})});
+  cases.push_back({"factory gives null",
+                   SceneFile::Compose({{kNodeClass, 16, value, {1}}, {kNullFactoryClass, 16, value, {}}})});
+  cases.push_back({"object not reachable from the root", SceneFile::Compose({{kNodeClass, 16, value, {1}},
+                                                                             {kNodeClass, 16, value, {}},
+                                                                             {kNodeClass, 16, value, {1}}})});
+  cases.push_back({"a load answers an error", SceneFile::Compose({{kNodeClass, 16, value, {1}},
+                                                                  {kNodeClass,
+                                                                   16,
+                                                                   Body([](ChunkWriter& w) {
+                                                                     w.StartChunk(kCallbackChunk);
+                                                                     w.WriteInt32(5);
+                                                                     w.WriteInt32(0);
+                                                                     w.FinishChunk();
+                                                                     w.StartChunk(kFailChunk);
+                                                                     w.FinishChunk();
+                                                                   }),
+                                                                   {}}})});
+  cases.push_back({"a load throws", SceneFile::Compose({{kNodeClass,
+                                                         16,
+                                                         Body([](ChunkWriter& w) {
+                                                           w.StartChunk(kCallbackChunk);
+                                                           w.WriteInt32(5);
+                                                           w.WriteInt32(0);
+                                                           w.FinishChunk();
+                                                           w.StartChunk(kThrowChunk);
+                                                           w.FinishChunk();
+                                                         }),
+                                                         {1}},
+                                                        {kNodeClass, 16, value, {}}})});
+  cases.push_back({"nesting too deep", SceneFile::Compose({{kNodeClass,
+                                                            16,
+                                                            Body([](ChunkWriter& w) {
+                                                              for (int i = 0; i < 70; ++i)
+                                                                w.StartChunk(kNestChunk);
+                                                              for (int i = 0; i < 70; ++i) w.FinishChunk();
+                                                            }),
+                                                            {}}})});
+  cases.push_back({"a read past the end the loader ignores", SceneFile::Compose({{kNodeClass,
+                                                                                  16,
+                                                                                  Body([](ChunkWriter& w) {
+                                                                                    w.StartChunk(kValueChunk);
+                                                                                    w.WriteUInt16(1);
+                                                                                    w.FinishChunk();
+                                                                                  }),
+                                                                                  {}}})});
+
+  for (const DamageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    ReferenceTarget* root = SceneFile::Load(c.bytes, &error);
+    EXPECT_EQ(root, nullptr);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(TestNode::s_live, 0);
+    EXPECT_EQ(gLiveCallbacks, 0);
+    EXPECT_FALSE(theHold.IsSuspended());
+    if (root) {
+      ReferenceHolder h;
+      h.Add(root);
+    }
+  }
+
+  // The hand-made layout itself is sound: the same objects with correct data load.
+  std::string error;
+  ReferenceTarget* root = SceneFile::Load(
+      SceneFile::Compose({{kNodeClass, 16, value, {1, -1}}, {kNodeClass, 16, ValueBody(2), {}}}), &error);
+  ASSERT_NE(root, nullptr) << error;
+  m_holder = std::make_unique<ReferenceHolder>();
+  m_holder->Add(root);
+  EXPECT_EQ(Node(root->ReferenceSlotTarget(0))->value, 2);
+  EXPECT_EQ(root->ReferenceSlotTarget(1), nullptr);
+}
+
+TEST_F(SceneFileTest, FailedLoadUnlinksEverythingThenDestroysInReverseCreationOrder) {
+  // Fails at the fix-ups, after every object was loaded and linked.
+  const std::vector<uint8_t> badFixup = Body([](ChunkWriter& w) {
+    w.StartChunk(kValueChunk);
+    w.WriteInt32(3);
+    w.FinishChunk();
+    w.StartChunk(kBackPtrChunk);
+    w.WriteInt32(77);
+    w.FinishChunk();
+  });
+  const std::vector<uint8_t> bytes = SceneFile::Compose({{kNodeClass, 16, ValueBody(1), {1, 2}},
+                                                         {kNodeClass, 16, ValueBody(2), {2}},
+                                                         {kNodeClass, 16, badFixup, {}}});
+  gDestroyed.clear();
+  std::string error;
+  EXPECT_EQ(SceneFile::Load(bytes, &error), nullptr);
+  EXPECT_NE(error.find("77"), std::string::npos) << error;
+  EXPECT_EQ(gDestroyed, (std::vector<int32_t>{3, 2, 1}));
+}
+
+TEST_F(SceneFileTest, NestingUpToTheLimitLoads) {
+  // Object bodies sit two levels down, so 62 levels inside a body reach the limit exactly.
+  const std::vector<uint8_t> bytes = SceneFile::Compose({{kNodeClass,
+                                                          16,
+                                                          Body([](ChunkWriter& w) {
+                                                            for (int i = 0; i < kMaxChunkDepth - 2; ++i)
+                                                              w.StartChunk(kNestChunk);
+                                                            for (int i = 0; i < kMaxChunkDepth - 2; ++i)
+                                                              w.FinishChunk();
+                                                          }),
+                                                          {}}});
+  std::string error;
+  ReferenceTarget* root = SceneFile::Load(bytes, &error);
+  ASSERT_NE(root, nullptr) << error;
+  m_holder = std::make_unique<ReferenceHolder>();
+  m_holder->Add(root);
+}
+
+struct SaveFailureCase {
+  const char* name;
+  std::function<void(TestNode* root)> damage;
+};
+
+TEST_F(SceneFileTest, SaveFailsOnBadObjects) {
+  const SaveFailureCase cases[] = {
+      {"plain pointer outside the graph",
+       [this](TestNode* root) {
+         TestNode* stray = New(50);
+         m_holder->Add(stray);
+         root->backPtr = stray;
+       }},
+      {"save leaves a chunk open",
+       [](TestNode* root) { Node(root->ReferenceSlotTarget(2))->saveLeavesChunkOpen = true; }},
+      {"save answers an error", [](TestNode* root) { Node(root->ReferenceSlotTarget(0))->value = -999; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestNode* root = BuildGraph();
+    c.damage(root);
+    std::vector<uint8_t> bytes{1, 2, 3};
+    std::string error;
+    EXPECT_FALSE(SceneFile::Save(root, bytes, {}, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(bytes.empty());
+    m_holder.reset();
+    EXPECT_EQ(TestNode::s_live, 0);
+  }
+  std::vector<uint8_t> bytes;
+  EXPECT_FALSE(SceneFile::Save(nullptr, bytes));
+}
+
+class SceneFileOnDisk : public SceneFileTest {
+ protected:
+  void SetUp() override {
+    SceneFileTest::SetUp();
+    char pattern[] = "/tmp/kx_scene_test_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_dir = pattern;
+    m_path = m_dir + "/scene.kxs";
+  }
+  void TearDown() override {
+    for (const std::string& f : Files()) unlink((m_dir + "/" + f).c_str());
+    rmdir(m_dir.c_str());
+    SceneFileTest::TearDown();
+  }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> out;
+    if (DIR* d = opendir(m_dir.c_str())) {
+      while (dirent* e = readdir(d)) {
+        const std::string n = e->d_name;
+        if (n != "." && n != "..") out.push_back(n);
+      }
+      closedir(d);
+    }
+    return out;
+  }
+  std::vector<uint8_t> Read() const {
+    std::ifstream in(m_path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  std::string m_dir, m_path;
+};
+
+TEST_F(SceneFileOnDisk, InterruptedSaveLeavesThePreviousFileIntact) {
+  TestNode* root = BuildGraph();
+  std::string error;
+  ASSERT_TRUE(SceneFile::SaveFile(root, m_path, {}, &error)) << error;
+  const std::vector<uint8_t> previous = Read();
+  ASSERT_FALSE(previous.empty());
+  root->value = 77;
+
+  for (SceneFile::SaveFault fault :
+       {SceneFile::SaveFault::MidWrite, SceneFile::SaveFault::Sync, SceneFile::SaveFault::Rename}) {
+    SceneFile::InjectSaveFaultForTesting(fault);
+    error.clear();
+    EXPECT_FALSE(SceneFile::SaveFile(root, m_path, {}, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(Read(), previous);
+    EXPECT_EQ(Files(), std::vector<std::string>{"scene.kxs"});  // no temporary file left
+  }
+
+  // The fault is one-shot: the next save replaces the file, and it loads back.
+  ASSERT_TRUE(SceneFile::SaveFile(root, m_path, {}, &error)) << error;
+  EXPECT_NE(Read(), previous);
+  EXPECT_EQ(Files(), std::vector<std::string>{"scene.kxs"});
+  m_holder.reset();
+  gCallbackLog.clear();
+  TestNode* loaded = Node(SceneFile::LoadFile(m_path, &error));
+  ASSERT_NE(loaded, nullptr) << error;
+  m_holder = std::make_unique<ReferenceHolder>();
+  m_holder->Add(loaded);
+  EXPECT_EQ(loaded->value, 77);
+  EXPECT_EQ(gCallbackLog.size(), 5u);
+}
+
+TEST_F(SceneFileOnDisk, SaveIntoAMissingFolderAndLoadOfAMissingFileFail) {
+  TestNode* root = BuildGraph();
+  std::string error;
+  EXPECT_FALSE(SceneFile::SaveFile(root, m_dir + "/no/such/folder.kxs", {}, &error));
+  EXPECT_FALSE(error.empty());
+  error.clear();
+  EXPECT_EQ(SceneFile::LoadFile(m_dir + "/missing.kxs", &error), nullptr);
+  EXPECT_FALSE(error.empty());
+  error.clear();
+  EXPECT_EQ(SceneFile::LoadFile(m_dir, &error), nullptr);  // a folder
+  EXPECT_FALSE(error.empty());
+}
+
+TEST(ClassRegistry, FindsByClassAndSuperClassAndForgetsOnNullFactory) {
+  const HostClassId id(0x7E570002, 9);
+  EXPECT_EQ(ClassRegistry::Find(id, 16), nullptr);
+  ClassRegistry::Register(id, 16, &MakeNode);
+  EXPECT_EQ(ClassRegistry::Find(id, 16), &MakeNode);
+  EXPECT_EQ(ClassRegistry::Find(id, 17), nullptr);
+  EXPECT_EQ(ClassRegistry::Instance().Find(id, 16), &MakeNode);
+  ClassRegistry::Register(id, 16, nullptr);
+  EXPECT_EQ(ClassRegistry::Find(id, 16), nullptr);
+}
+
+}  // namespace
