@@ -275,12 +275,19 @@ void ChunkReader::QueuePostLoadCallback(PostLoadCallback* callback) {
   m_callbacks.push({callback->RunOrder(), m_nextSeq++, callback});
 }
 
-void ChunkReader::RunPostLoadCallbacks() {
+bool ChunkReader::RunPostLoadCallbacks() {
   while (!m_callbacks.empty()) {
     PostLoadCallback* callback = m_callbacks.top().callback;
     m_callbacks.pop();
-    callback->RunAfterLoad(this);  // deletes itself
+    try {
+      callback->RunAfterLoad(this);  // deletes itself at its end
+    } catch (...) {
+      delete callback;
+      Fail("a post-load callback raised an exception");
+      return false;
+    }
   }
+  return true;
 }
 
 void ChunkReader::DiscardPostLoadCallbacks() {

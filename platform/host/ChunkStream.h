@@ -159,8 +159,10 @@ class ChunkReader : public ILoad {
   // Drops queued fix-ups without running them (their targets are going away).
   void DiscardPointerFixups() { m_fixups.clear(); }
 
-  // Runs every queued callback (see the class comment); the reader is their ILoad.
-  void RunPostLoadCallbacks();
+  // Runs every queued callback (see the class comment); the reader is their ILoad. False when one
+  // raised an exception: that callback (which never reached its own deletion) is deleted, the rest
+  // stay queued.
+  bool RunPostLoadCallbacks();
   int PendingCallbackCount() const { return static_cast<int>(m_callbacks.size()); }
   // Deletes the callbacks that have not run.
   void DiscardPostLoadCallbacks();

@@ -94,9 +94,10 @@ void Teardown(LoadKeeper& keeper, const std::vector<ReferenceTarget*>& objects) 
   for (size_t k = objects.size(); k-- > 0;) keeper.DeleteReference(static_cast<int>(k));
 }
 
-// Every object reachable from root, in depth-first pre-order through the slots (root first).
+// Every object reachable from root, in depth-first pre-order through the slots (root first). With
+// linkedOnly, a slot is followed only when its maker really links the target (so it is alive).
 void CollectPreOrder(ReferenceTarget* root, std::vector<ReferenceTarget*>& order,
-                     std::unordered_map<ReferenceTarget*, int>& ids) {
+                     std::unordered_map<ReferenceTarget*, int>& ids, bool linkedOnly = false) {
   ids.emplace(root, 0);
   order.push_back(root);
   std::vector<std::pair<ReferenceTarget*, int>> stack{{root, 0}};
@@ -107,7 +108,7 @@ void CollectPreOrder(ReferenceTarget* root, std::vector<ReferenceTarget*>& order
       continue;
     }
     ReferenceTarget* target = top.first->ReferenceSlotTarget(top.second++);
-    if (!target || ids.count(target)) continue;
+    if (!target || ids.count(target) || (linkedOnly && top.first->LinkCountTo(target) == 0)) continue;
     ids.emplace(target, static_cast<int>(order.size()));
     order.push_back(target);
     stack.push_back({target, 0});
@@ -397,14 +398,12 @@ ReferenceTarget* BuildScene(ChunkReader& r, const Container& c, std::string& tex
     }
   }
 
-  try {
-    r.RunPostLoadCallbacks();
-  } catch (...) {
+  if (!r.RunPostLoadCallbacks()) {
     // A callback failed half-way; what the graph holds now is unknown, so all of it goes.
     r.DiscardPostLoadCallbacks();
     std::vector<ReferenceTarget*> present;
     std::unordered_map<ReferenceTarget*, int> ids;
-    CollectPreOrder(root, present, ids);
+    CollectPreOrder(root, present, ids, true);
     LoadKeeper finalKeeper;
     for (size_t k = 0; k < present.size(); ++k) finalKeeper.ReplaceReference(static_cast<int>(k), present[k]);
     Teardown(finalKeeper, present);

@@ -36,6 +36,8 @@ constexpr unsigned short kFailChunk = 130;      // Load answers an error
 constexpr unsigned short kThrowChunk = 140;     // Load throws
 constexpr unsigned short kNestChunk = 1000;     // walked recursively, contents ignored
 
+constexpr int kThrowingOrder = 99;  // a callback of this order throws
+
 std::vector<std::string> gCallbackLog;
 std::vector<int32_t> gDestroyed;  // values of destroyed nodes, in order
 int gLiveCallbacks = 0;
@@ -87,6 +89,7 @@ class TestCallback : public PostLoadCallback {
   ~TestCallback() override { --gLiveCallbacks; }
   int RunOrder() override { return m_order; }
   void RunAfterLoad(ILoad* iload) override {
+    if (m_order == kThrowingOrder) throw std::out_of_range("test");
     gCallbackLog.push_back(m_tag);
     bool restored = m_node->backPtrId < 0 || m_node->backPtr != nullptr;
     for (int i = 0; i < m_node->ReferenceSlotCount(); ++i) {
@@ -479,6 +482,24 @@ TEST_F(SceneFileTest, DamagedFilesFailWithATextAndLeaveNothingAlive) {
                                                          }),
                                                          {1}},
                                                         {kNodeClass, 16, value, {}}})});
+  cases.push_back({"a callback throws", SceneFile::Compose({{kNodeClass,
+                                                             16,
+                                                             Body([](ChunkWriter& w) {
+                                                               w.StartChunk(kCallbackChunk);
+                                                               w.WriteInt32(kThrowingOrder);
+                                                               w.WriteInt32(0);
+                                                               w.FinishChunk();
+                                                             }),
+                                                             {1}},
+                                                            {kNodeClass,
+                                                             16,
+                                                             Body([](ChunkWriter& w) {
+                                                               w.StartChunk(kCallbackChunk);
+                                                               w.WriteInt32(kThrowingOrder + 1);
+                                                               w.WriteInt32(0);
+                                                               w.FinishChunk();
+                                                             }),
+                                                             {}}})});
   cases.push_back({"nesting too deep", SceneFile::Compose({{kNodeClass,
                                                             16,
                                                             Body([](ChunkWriter& w) {

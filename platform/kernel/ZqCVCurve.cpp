@@ -1,0 +1,270 @@
+// ZqCVCurve: control-vertex access and bulk edits on the OCCT B-spline, fit data upkeep across
+// transforms, reversal and edits, and the CV curve's saved record (the B-spline plus its fit data).
+#include "kernel/ZqCVCurve.h"
+
+#include <TColgp_Array1OfPnt.hxx>
+#include <cmath>
+
+#include "kernel/ZqCurveGeom.h"
+#include "kernel/ZqFactory.h"
+#include "kernel/ZqOcct.h"
+
+namespace {
+
+const ZqKindRegistration kRegistration(ZqKind::kCVCurve, []() -> ZqObject* { return new ZqCVCurve; });
+
+bool FiniteVertex(const ZqControlVertex& cv) {
+  return std::isfinite(cv.x) && std::isfinite(cv.y) && std::isfinite(cv.z) && std::isfinite(cv.w) &&
+         cv.w > 0.0;
+}
+
+}  // namespace
+
+ZqCVCurve::ZqCVCurve() = default;
+
+ZqCVCurve::ZqCVCurve(int degree, int numCV, const ZqControlVertex* cvs, int numKnots, const double* knots,
+                     bool periodic) {
+  if (cvs == nullptr || knots == nullptr || numCV < 2 || numKnots < 2 || degree < 1 || degree > kZqMaxDegree)
+    return;
+  ZqCurveRecord rec;
+  rec.degree = degree;
+  // A full open knot vector is open whatever the flag: one period never has that many knots.
+  rec.periodic = periodic && numKnots != numCV + degree + 1;
+  for (int i = 0; i < numCV; ++i) {
+    rec.poles.insert(rec.poles.end(), {cvs[i].x, cvs[i].y, cvs[i].z, cvs[i].w});
+    if (cvs[i].w != 1.0) rec.rational = true;
+  }
+  rec.knots.assign(knots, knots + numKnots);
+  Handle(Geom_BSplineCurve) bs = ZqOcct::CurveFromRecord(rec);
+  if (!bs.IsNull())
+    ZqOcct::FenceValue(false, [&]() {
+      ZqCurveAccess::SetCurve(*this, bs);
+      return true;
+    });
+}
+
+ZqCVCurve::ZqCVCurve(const ZqCVCurve& other)
+    : ZqCurve(other), m_fitParameters(other.m_fitParameters), m_fitPoints(other.m_fitPoints) {}
+
+ZqCVCurve& ZqCVCurve::operator=(const ZqCVCurve& other) {
+  if (this != &other) {
+    ZqCurve::operator=(other);
+    m_pending.clear();
+    m_inMods = false;
+    m_fitParameters = other.m_fitParameters;
+    m_fitPoints = other.m_fitPoints;
+  }
+  return *this;
+}
+
+ZqCVCurve::~ZqCVCurve() = default;
+
+ZqCVCurve* ZqCVCurve::Cast(ZqObject* object) {
+  return object != nullptr && object->Kind() == ZqKind::kCVCurve ? static_cast<ZqCVCurve*>(object) : nullptr;
+}
+
+const ZqCVCurve* ZqCVCurve::Cast(const ZqObject* object) {
+  return object != nullptr && object->Kind() == ZqKind::kCVCurve ? static_cast<const ZqCVCurve*>(object)
+                                                                 : nullptr;
+}
+
+ZqObject* ZqCVCurve::Copy() const {
+  return ZqOcct::FenceValue<ZqObject*>(nullptr, [this]() -> ZqObject* { return new ZqCVCurve(*this); });
+}
+
+int ZqCVCurve::Degree() const {
+  if (!IsValid()) return 0;
+  Handle(Geom_BSplineCurve) bs = Geom()->BSpline();
+  return bs.IsNull() ? 0 : bs->Degree();
+}
+
+int ZqCVCurve::NumberOfCV() const {
+  if (!IsValid()) return 0;
+  Handle(Geom_BSplineCurve) bs = Geom()->BSpline();
+  return bs.IsNull() ? 0 : bs->NbPoles();
+}
+
+ZqControlVertex ZqCVCurve::ControlVertex(int i) const {
+  if (i < 0 || i >= NumberOfCV()) return ZqControlVertex();
+  Handle(Geom_BSplineCurve) bs = Geom()->BSpline();
+  return ZqControlVertex(ZqOcct::ToGe(bs->Pole(i + 1)), bs->Weight(i + 1));
+}
+
+int ZqCVCurve::NumberOfKnots() const {
+  int order = 0, rational = 0, n = 0, nk = 0;
+  TqArray<ZqControlVertex> cvs;
+  TqArray<double> knots;
+  return NurbsCurveData(order, rational, n, cvs, nk, knots) == ZqI::eOk ? nk : 0;
+}
+
+double ZqCVCurve::Knot(int i) const {
+  int order = 0, rational = 0, n = 0, nk = 0;
+  TqArray<ZqControlVertex> cvs;
+  TqArray<double> knots;
+  if (NurbsCurveData(order, rational, n, cvs, nk, knots) != ZqI::eOk || i < 0 || i >= nk) return 0.0;
+  return knots[i];
+}
+
+void ZqCVCurve::BeginCVMods() {
+  m_inMods = true;
+  m_pending.clear();
+}
+
+ZqI::errCode ZqCVCurve::SetControlVertexInner(int i, const ZqControlVertex* cv) {
+  if (i < 0 || i >= NumberOfCV()) return ZqI::eOutOfRange;
+  if (cv == nullptr || !FiniteVertex(*cv)) return ZqI::eBadInput;
+  if (m_inMods) {
+    m_pending.emplace_back(i, *cv);
+    return ZqI::eOk;
+  }
+  return ZqOcct::Fence([&]() {
+    Geom()->BSpline()->SetPole(i + 1, ZqOcct::ToGp(cv->Point()), cv->w);
+    Geom()->Reload();
+    ClearFitData();
+    return ZqI::eOk;
+  });
+}
+
+ZqI::errCode ZqCVCurve::EndCVMods() {
+  m_inMods = false;
+  if (m_pending.empty()) return ZqI::eOk;
+  std::vector<std::pair<int, ZqControlVertex>> pending;
+  pending.swap(m_pending);
+  if (!IsValid()) return ZqI::eNoResult;
+  return ZqOcct::Fence([&]() {
+    Handle(Geom_BSplineCurve) bs = Handle(Geom_BSplineCurve)::DownCast(Geom()->curve->Copy());
+    bool changed = false;
+    for (const auto& [index, cv] : pending) {
+      if (ControlVertex(index) == cv) continue;
+      bs->SetPole(index + 1, ZqOcct::ToGp(cv.Point()), cv.w);
+      changed = true;
+    }
+    if (!changed) return ZqI::eOk;
+    Geom()->Replace(bs);
+    // The curve no longer passes through its fit points.
+    ClearFitData();
+    return ZqI::eOk;
+  });
+}
+
+ZqI::errCode ZqCVCurve::SafeToIncreaseDegree(int& maxDegree) const {
+  maxDegree = 0;
+  if (!IsValid()) return ZqI::eNoResult;
+  maxDegree = std::min(NumberOfCV() - 1, static_cast<int>(Geom_BSplineCurve::MaxDegree()));
+  return ZqI::eOk;
+}
+
+double ZqCVCurve::FitParameter(int i) const {
+  return i >= 0 && i < NumberOfFitPoints() ? m_fitParameters[static_cast<size_t>(i)] : 0.0;
+}
+
+TqGePoint3d ZqCVCurve::FitPoint(int i) const {
+  return i >= 0 && i < NumberOfFitPoints() ? m_fitPoints[static_cast<size_t>(i)] : TqGePoint3d();
+}
+
+void ZqCVCurve::SetFitData(const std::vector<double>& parameters, const std::vector<TqGePoint3d>& points) {
+  if (parameters.size() != points.size()) {
+    ClearFitData();
+    return;
+  }
+  m_fitParameters = parameters;
+  m_fitPoints = points;
+}
+
+void ZqCVCurve::ClearFitData() {
+  m_fitParameters.clear();
+  m_fitPoints.clear();
+}
+
+ZqI::errCode ZqCVCurve::Transform(const TqGeMatrix3d& m) {
+  const ZqI::errCode code = ZqCurve::Transform(m);
+  if (code == ZqI::eOk)
+    for (TqGePoint3d& p : m_fitPoints) p.transformBy(m);
+  return code;
+}
+
+ZqI::errCode ZqCVCurve::Reverse() {
+  double a = 0.0, b = 0.0;
+  ParameterRange(a, b);
+  const ZqI::errCode code = ZqCurve::Reverse();
+  if (code != ZqI::eOk) return code;
+  std::reverse(m_fitParameters.begin(), m_fitParameters.end());
+  std::reverse(m_fitPoints.begin(), m_fitPoints.end());
+  for (double& t : m_fitParameters) t = a + b - t;
+  return code;
+}
+
+ZqI::errCode ZqCVCurve::MakeParameterStart(double u) {
+  const ZqI::errCode code = ZqCurve::MakeParameterStart(u);
+  if (code == ZqI::eOk) ClearFitData();
+  return code;
+}
+
+ZqI::errCode ZqCVCurve::RespaceKnots(KnotSpacing spacing) {
+  const ZqI::errCode code = ZqCurve::RespaceKnots(spacing);
+  if (code == ZqI::eOk) ClearFitData();
+  return code;
+}
+
+ZqI::errCode ZqCVCurve::NurbsCurveData(int& order, int& rational, int& numCV, TqArray<ZqControlVertex>& cvs,
+                                       int& numKnots, TqArray<double>& knots) const {
+  order = rational = numCV = numKnots = 0;
+  cvs.removeAll();
+  knots.removeAll();
+  if (!IsValid()) return ZqI::eNoResult;
+  return ZqOcct::Fence([&]() {
+    Handle(Geom_BSplineCurve) bs = Geom()->BSpline();
+    if (bs.IsNull()) return ZqI::eNoResult;
+    const ZqCurveRecord rec = ZqOcct::ToRecord(bs);
+    order = rec.degree + 1;
+    rational = rec.rational ? 1 : 0;
+    numCV = rec.NumPoles();
+    cvs.setPhysicalLength(numCV);
+    for (int i = 0; i < numCV; ++i) {
+      const double* p = &rec.poles[static_cast<size_t>(i) * 4];
+      cvs.append(ZqControlVertex(p[0], p[1], p[2], p[3]));
+    }
+    numKnots = static_cast<int>(rec.knots.size());
+    knots.setPhysicalLength(numKnots);
+    for (double k : rec.knots) knots.append(k);
+    return ZqI::eOk;
+  });
+}
+
+ZqCVCurve* ZqCVCurve::ToCVCurve() const {
+  if (!IsValid()) return nullptr;
+  return static_cast<ZqCVCurve*>(Copy());
+}
+
+bool ZqCVCurve::SaveBody(ZqWriter& out) const {
+  if (!IsValid()) return false;
+  Handle(Geom_BSplineCurve) bs = Geom()->BSpline();
+  if (bs.IsNull()) return false;
+  ZqWriteCurveRecord(out, ZqOcct::ToRecord(bs));
+  ZqFitRecord fit;
+  fit.parameters = m_fitParameters;
+  for (const TqGePoint3d& p : m_fitPoints) fit.points.insert(fit.points.end(), {p.x, p.y, p.z});
+  ZqWriteFitRecord(out, fit);
+  return out.Ok();
+}
+
+bool ZqCVCurve::LoadBody(ZqReader& in, uint32_t /*version*/, int /*kind*/) {
+  ZqCurveRecord rec;
+  ZqFitRecord fit;
+  if (!ZqReadCurveRecord(in, rec) || !ZqReadFitRecord(in, fit)) return false;
+  Handle(Geom_BSplineCurve) bs = ZqOcct::CurveFromRecord(rec);
+  if (bs.IsNull()) return in.Fail();
+  std::vector<TqGePoint3d> points;
+  for (size_t i = 0; i < fit.parameters.size(); ++i)
+    points.emplace_back(fit.points[i * 3], fit.points[i * 3 + 1], fit.points[i * 3 + 2]);
+  if (!ZqOcct::FenceValue(false, [&]() {
+        ZqCurveAccess::SetCurve(*this, bs);
+        return true;
+      }))
+    return in.Fail();
+  m_pending.clear();
+  m_inMods = false;
+  m_fitParameters = std::move(fit.parameters);
+  m_fitPoints = std::move(points);
+  return true;
+}

@@ -1,0 +1,399 @@
+// The general kernel curve (kind 100) and the shared behaviour of every curve kind: evaluation through
+// the span-cached adaptor, normals that do not fail on straight pieces, transforms by any affine matrix,
+// reversal, re-starting closed curves, knot re-spacing from the control polygon and the B-spline record
+// it saves. Every entry runs inside the exception fence.
+#include "kernel/ZqCurve.h"
+
+#include <GeomConvert.hxx>
+#include <GeomConvert_CompCurveToBSplineCurve.hxx>
+#include <Precision.hxx>
+#include <algorithm>
+#include <cmath>
+
+#include "kernel/ZqCVCurve.h"
+#include "kernel/ZqCurveGeom.h"
+#include "kernel/ZqFactory.h"
+#include "kernel/ZqOcct.h"
+
+namespace {
+
+const ZqKindRegistration kRegistration(ZqKind::kCurve, []() -> ZqObject* { return new ZqCurve; });
+
+// Parameters this close outside the range still evaluate (at the range end): rounding of callers'
+// fractions of the range must not fail.
+double Slack(double a, double b) { return 1e-9 * std::max({1.0, std::fabs(a), std::fabs(b)}); }
+
+// The parameter the evaluator is asked at: u itself on a periodic curve, else u brought onto the
+// range when it lies within the slack; false outside.
+bool AdaptorParameter(const ZqCurveGeom& geom, double u, double& uu) {
+  if (!std::isfinite(u)) return false;
+  if (geom.adaptor.IsPeriodic()) {
+    uu = u;
+    return true;
+  }
+  const double a = geom.adaptor.FirstParameter(), b = geom.adaptor.LastParameter();
+  const double slack = Slack(a, b);
+  if (u < a - slack || u > b + slack) return false;
+  uu = std::min(std::max(u, a), b);
+  return true;
+}
+
+// Control-polygon parameters in [0, 1] for the spacing; uniform when the polygon has no length.
+std::vector<double> PolygonParameters(const Handle(Geom_BSplineCurve) & c, bool centripetal, bool uniform) {
+  const int n = c->NbPoles();
+  std::vector<double> t(static_cast<size_t>(n), 0.0);
+  double total = 0.0;
+  std::vector<double> legs(static_cast<size_t>(n), 0.0);
+  if (!uniform) {
+    for (int i = 1; i < n; ++i) {
+      double d = c->Pole(i + 1).Distance(c->Pole(i));
+      if (centripetal) d = std::sqrt(d);
+      legs[static_cast<size_t>(i)] = d;
+      total += d;
+    }
+  }
+  const bool even = uniform || !(total > Precision::Confusion());
+  for (int i = 1; i < n; ++i)
+    t[static_cast<size_t>(i)] = even ? static_cast<double>(i) / (n - 1) : t[i - 1] + legs[i] / total;
+  t[static_cast<size_t>(n - 1)] = 1.0;
+  return t;
+}
+
+// Clamped knots by averaging the parameters (The NURBS Book, Eq. 9.8), mapped onto [a, b].
+std::vector<double> AveragedKnots(const std::vector<double>& t, int degree, double a, double b) {
+  const int n = static_cast<int>(t.size()) - 1;
+  std::vector<double> u(static_cast<size_t>(n + degree + 2), 0.0);
+  for (int k = n + 1; k <= n + degree + 1; ++k) u[static_cast<size_t>(k)] = 1.0;
+  for (int j = 1; j <= n - degree; ++j) {
+    double s = 0.0;
+    for (int i = j; i < j + degree; ++i) s += t[static_cast<size_t>(i)];
+    u[static_cast<size_t>(j + degree)] = s / degree;
+  }
+  for (double& k : u) k = a + (b - a) * k;
+  return u;
+}
+
+// The curve with its knots re-spaced, the poles and weights kept; null when it cannot be built.
+Handle(Geom_BSplineCurve) Respaced(const Handle(Geom_BSplineCurve) & c, bool centripetal, bool uniform) {
+  ZqCurveRecord rec = ZqOcct::ToRecord(c);
+  const double a = c->FirstParameter(), b = c->LastParameter();
+  const int n = c->NbPoles(), p = c->Degree();
+  if (rec.periodic) {
+    rec.knots.resize(static_cast<size_t>(n + 1));
+    for (int i = 0; i <= n; ++i) rec.knots[static_cast<size_t>(i)] = a + (b - a) * i / n;
+    return ZqOcct::CurveFromRecord(rec);
+  }
+  rec.knots = AveragedKnots(PolygonParameters(c, centripetal, uniform), p, a, b);
+  Handle(Geom_BSplineCurve) out = ZqOcct::CurveFromRecord(rec);
+  if (out.IsNull() && !uniform) {
+    // Coincident control vertices can pile knots up beyond the degree: fall back to uniform spacing.
+    rec.knots = AveragedKnots(PolygonParameters(c, false, true), p, a, b);
+    out = ZqOcct::CurveFromRecord(rec);
+  }
+  return out;
+}
+
+// Unit vector perpendicular to d (|d| > 0).
+gp_Vec AnyPerpendicular(const gp_Vec& d) {
+  const double ax = std::fabs(d.X()), ay = std::fabs(d.Y()), az = std::fabs(d.Z());
+  const gp_Vec axis = ax <= ay && ax <= az ? gp_Vec(1, 0, 0) : (ay <= az ? gp_Vec(0, 1, 0) : gp_Vec(0, 0, 1));
+  gp_Vec n = d.Crossed(axis);
+  n.Normalize();
+  return n;
+}
+
+}  // namespace
+
+ZqCurve* ZqCurveAccess::NewCurve(const Handle(Geom_Curve) & curve) {
+  if (curve.IsNull()) return nullptr;
+  auto* c = new ZqCurve;
+  SetCurve(*c, curve);
+  return c;
+}
+
+ZqCVCurve* ZqCurveAccess::NewCVCurve(const Handle(Geom_BSplineCurve) & curve) {
+  if (curve.IsNull()) return nullptr;
+  auto* c = new ZqCVCurve;
+  SetCurve(*c, curve);
+  return c;
+}
+
+Handle(Geom_BSplineCurve) ZqCurveAccess::ToBSpline(const Handle(Geom_Curve) & curve) {
+  if (curve.IsNull()) return nullptr;
+  Handle(Geom_BSplineCurve) bs = Handle(Geom_BSplineCurve)::DownCast(curve);
+  if (!bs.IsNull()) return bs;
+  return GeomConvert::CurveToBSplineCurve(curve);
+}
+
+ZqCurve::ZqCurve() = default;
+
+ZqCurve::ZqCurve(const ZqCurve& other) : ZqObject(other) {
+  if (other.m_geom) m_geom = other.m_geom->Clone();
+}
+
+ZqCurve& ZqCurve::operator=(const ZqCurve& other) {
+  if (this != &other) m_geom = other.m_geom ? other.m_geom->Clone() : nullptr;
+  return *this;
+}
+
+ZqCurve::~ZqCurve() = default;
+
+void ZqCurve::SetGeom(std::unique_ptr<ZqCurveGeom> geom) { m_geom = std::move(geom); }
+
+ZqCurve* ZqCurve::Cast(ZqObject* object) {
+  return object != nullptr && object->IsCurve() ? static_cast<ZqCurve*>(object) : nullptr;
+}
+
+const ZqCurve* ZqCurve::Cast(const ZqObject* object) {
+  return object != nullptr && object->IsCurve() ? static_cast<const ZqCurve*>(object) : nullptr;
+}
+
+ZqObject* ZqCurve::Copy() const {
+  return ZqOcct::FenceValue<ZqObject*>(nullptr, [this]() -> ZqObject* { return new ZqCurve(*this); });
+}
+
+bool ZqCurve::IsValid() const { return m_geom != nullptr && !m_geom->curve.IsNull(); }
+
+ZqI::errCode ZqCurve::ParameterRange(double& start, double& end) const {
+  start = end = 0.0;
+  if (!IsValid()) return ZqI::eNoResult;
+  start = m_geom->adaptor.FirstParameter();
+  end = m_geom->adaptor.LastParameter();
+  return ZqI::eOk;
+}
+
+ZqI::errCode ZqCurve::Evaluate(double u, TqGePoint3d& point) const {
+  if (!IsValid()) return ZqI::eNoResult;
+  return ZqOcct::Fence([&]() {
+    double uu = u;
+    if (!AdaptorParameter(*m_geom, u, uu)) return ZqI::eOutOfRange;
+    point = ZqOcct::ToGe(m_geom->adaptor.Value(uu));
+    return ZqI::eOk;
+  });
+}
+
+ZqI::errCode ZqCurve::EvaluateDerivative(double u, TqGePoint3d& point, TqGeVector3d& tangent) const {
+  if (!IsValid()) return ZqI::eNoResult;
+  return ZqOcct::Fence([&]() {
+    double uu = u;
+    if (!AdaptorParameter(*m_geom, u, uu)) return ZqI::eOutOfRange;
+    gp_Pnt p;
+    gp_Vec v;
+    m_geom->adaptor.D1(uu, p, v);
+    point = ZqOcct::ToGe(p);
+    tangent = ZqOcct::ToGe(v);
+    return ZqI::eOk;
+  });
+}
+
+ZqI::errCode ZqCurve::EvaluateSecondDerivative(double u, TqGePoint3d& point, TqGeVector3d& d1,
+                                               TqGeVector3d& d2) const {
+  if (!IsValid()) return ZqI::eNoResult;
+  return ZqOcct::Fence([&]() {
+    double uu = u;
+    if (!AdaptorParameter(*m_geom, u, uu)) return ZqI::eOutOfRange;
+    gp_Pnt p;
+    gp_Vec v1, v2;
+    m_geom->adaptor.D2(uu, p, v1, v2);
+    point = ZqOcct::ToGe(p);
+    d1 = ZqOcct::ToGe(v1);
+    d2 = ZqOcct::ToGe(v2);
+    return ZqI::eOk;
+  });
+}
+
+ZqI::errCode ZqCurve::EvaluateNormal(double u, TqGeVector3d& normal) const {
+  TqGePoint3d p;
+  TqGeVector3d t1, t2;
+  const ZqI::errCode code = EvaluateSecondDerivative(u, p, t1, t2);
+  if (code != ZqI::eOk) return code;
+  return ZqOcct::Fence([&]() {
+    const gp_Vec d1 = ZqOcct::ToGp(t1), d2 = ZqOcct::ToGp(t2);
+    const double l1 = d1.Magnitude();
+    if (!(l1 > TqGeContext::gTol.equalVector)) return ZqI::eNoResult;
+    // Principal normal (d1 x d2) x d1; a curvature below rounding level counts as straight.
+    gp_Vec n = d1.Crossed(d2).Crossed(d1);
+    if (!(n.Magnitude() > 1e-12 * l1 * l1 * std::max(l1, d2.Magnitude()))) {
+      normal = ZqOcct::ToGe(AnyPerpendicular(d1));
+      return ZqI::eOk;
+    }
+    n.Normalize();
+    normal = ZqOcct::ToGe(n);
+    return ZqI::eOk;
+  });
+}
+
+bool ZqCurve::IsValidParameter(double u) const {
+  double a = 0.0, b = 0.0;
+  if (!std::isfinite(u) || ParameterRange(a, b) != ZqI::eOk || !(a < b)) return false;
+  if (IsPeriodic()) return true;
+  const double slack = Slack(a, b);
+  return u >= a - slack && u <= b + slack;
+}
+
+ZqI::errCode ZqCurve::GetEndId(double u, ZqCurveEndId& end) const {
+  double a = 0.0, b = 0.0;
+  const ZqI::errCode code = ParameterRange(a, b);
+  if (code != ZqI::eOk) return code;
+  if (!std::isfinite(u)) return ZqI::eBadInput;
+  end.SetEnd(u - a <= b - u ? ZqCurveEndId::kStart : ZqCurveEndId::kEnd);
+  return ZqI::eOk;
+}
+
+ZqI::errCode ZqCurve::Transform(const TqGeMatrix3d& m) {
+  if (!IsValid()) return ZqI::eNoResult;
+  return ZqOcct::Fence([&]() {
+    Handle(Geom_Curve) c = Handle(Geom_Curve)::DownCast(m_geom->curve->Copy());
+    const ZqI::errCode code = ZqOcct::TransformCurve(c, m);
+    if (code == ZqI::eOk) m_geom->Replace(c);
+    return code;
+  });
+}
+
+ZqI::errCode ZqCurve::Reverse() {
+  if (!IsValid()) return ZqI::eNoResult;
+  return ZqOcct::Fence([&]() {
+    // As a B-spline, so the range is kept (u -> start + end - u) whatever the curve was.
+    Handle(Geom_BSplineCurve) bs =
+        Handle(Geom_BSplineCurve)::DownCast(ZqCurveAccess::ToBSpline(m_geom->curve)->Copy());
+    bs->Reverse();
+    m_geom->Replace(bs);
+    return ZqI::eOk;
+  });
+}
+
+ZqI::errCode ZqCurve::MakeParameterStart(double u) {
+  if (!IsValid()) return ZqI::eNoResult;
+  if (!IsClosed()) return ZqI::eBadInput;
+  if (!std::isfinite(u)) return ZqI::eBadInput;
+  return ZqOcct::Fence([&]() {
+    Handle(Geom_BSplineCurve) bs =
+        Handle(Geom_BSplineCurve)::DownCast(ZqCurveAccess::ToBSpline(m_geom->curve)->Copy());
+    const double a = bs->FirstParameter(), b = bs->LastParameter();
+    if (bs->IsPeriodic()) {
+      bs->SetOrigin(u, Precision::PConfusion());
+      m_geom->Replace(bs);
+      return ZqI::eOk;
+    }
+    const double slack = Slack(a, b);
+    if (u < a - slack || u > b + slack) return ZqI::eOutOfRange;
+    if (u <= a + slack || u >= b - slack) return ZqI::eOk;  // already starts there
+    Handle(Geom_BSplineCurve) head = Handle(Geom_BSplineCurve)::DownCast(bs->Copy());
+    Handle(Geom_BSplineCurve) tail = Handle(Geom_BSplineCurve)::DownCast(bs->Copy());
+    head->Segment(u, b);
+    tail->Segment(a, u);
+    GeomConvert_CompCurveToBSplineCurve join(head);
+    if (!join.Add(tail, 10.0 * Precision::Confusion(), Standard_True)) return ZqI::eNoResult;
+    Handle(Geom_BSplineCurve) joined = join.BSplineCurve();
+    if (joined.IsNull()) return ZqI::eNoResult;
+    m_geom->Replace(joined);
+    return ZqI::eOk;
+  });
+}
+
+bool ZqCurve::IsClosed() const {
+  if (!IsValid()) return false;
+  if (IsPeriodic()) return true;
+  // Ends within the global tolerance, the one coincidence test of the system.
+  return ZqOcct::FenceValue(false, [this]() {
+    const gp_Pnt p0 = m_geom->adaptor.Value(m_geom->adaptor.FirstParameter());
+    const gp_Pnt p1 = m_geom->adaptor.Value(m_geom->adaptor.LastParameter());
+    return ZqOcct::ToGe(p0).isEqualTo(ZqOcct::ToGe(p1));
+  });
+}
+
+bool ZqCurve::IsPeriodic() const {
+  return IsValid() &&
+         ZqOcct::FenceValue(false, [this]() { return m_geom->curve->IsPeriodic() == Standard_True; });
+}
+
+int ZqCurve::Order() const {
+  if (!IsValid()) return 0;
+  return ZqOcct::FenceValue(0, [this]() {
+    Handle(Geom_BSplineCurve) bs = ZqCurveAccess::ToBSpline(m_geom->curve);
+    return bs.IsNull() ? 0 : bs->Degree() + 1;
+  });
+}
+
+int ZqCurve::AllNumberOfCV() const {
+  int order = 0, rational = 0, n = 0, nk = 0;
+  TqArray<ZqControlVertex> cvs;
+  TqArray<double> knots;
+  if (NurbsCurveData(order, rational, n, cvs, nk, knots) != ZqI::eOk) return 0;
+  return IsPeriodic() ? n + order - 1 : n;
+}
+
+ZqI::errCode ZqCurve::NurbsCurveData(int& order, int& rational, int& numCV, TqArray<ZqControlVertex>& cvs,
+                                     int& numKnots, TqArray<double>& knots) const {
+  order = rational = numCV = numKnots = 0;
+  cvs.removeAll();
+  knots.removeAll();
+  std::unique_ptr<ZqCVCurve> cv(ToCVCurve());
+  if (!cv) return ZqI::eNoResult;
+  return cv->NurbsCurveData(order, rational, numCV, cvs, numKnots, knots);
+}
+
+ZqI::errCode ZqCurve::SetChordLengthKnots() { return RespaceKnots(KnotSpacing::kChordLength); }
+ZqI::errCode ZqCurve::SetCentripetalKnots() { return RespaceKnots(KnotSpacing::kCentripetal); }
+ZqI::errCode ZqCurve::SetUniformKnots() { return RespaceKnots(KnotSpacing::kUniform); }
+
+ZqI::errCode ZqCurve::RespaceKnots(KnotSpacing spacing) {
+  if (!IsValid()) return ZqI::eNoResult;
+  return ZqOcct::Fence([&]() {
+    Handle(Geom_BSplineCurve) bs = ZqCurveAccess::ToBSpline(m_geom->curve);
+    if (bs.IsNull()) return ZqI::eNotSupported;
+    Handle(Geom_BSplineCurve) out =
+        Respaced(bs, spacing == KnotSpacing::kCentripetal, spacing == KnotSpacing::kUniform);
+    if (out.IsNull()) return ZqI::eNoResult;
+    m_geom->Replace(out);
+    return ZqI::eOk;
+  });
+}
+
+int ZqCurve::PointNearestToStart(double u) const {
+  double a = 0.0, b = 0.0;
+  TqGePoint3d p, ps, pe;
+  if (ParameterRange(a, b) != ZqI::eOk || Evaluate(u, p) != ZqI::eOk || Evaluate(a, ps) != ZqI::eOk ||
+      Evaluate(b, pe) != ZqI::eOk)
+    return 0;
+  return p.distanceTo(ps) <= p.distanceTo(pe) ? 1 : 0;
+}
+
+ZqCVCurve* ZqCurve::ToCVCurve() const {
+  if (!IsValid()) return nullptr;
+  return ZqOcct::FenceValue<ZqCVCurve*>(nullptr, [this]() -> ZqCVCurve* {
+    Handle(Geom_BSplineCurve) bs = ZqCurveAccess::ToBSpline(m_geom->curve);
+    if (bs.IsNull()) return nullptr;
+    return ZqCurveAccess::NewCVCurve(Handle(Geom_BSplineCurve)::DownCast(bs->Copy()));
+  });
+}
+
+bool ZqCurve::AcceptsKind(int kind) const { return kind == ZqKind::kCurve || kind == ZqKind::kCVCurve; }
+
+bool ZqCurve::SaveBody(ZqWriter& out) const {
+  if (!IsValid()) return false;
+  ZqCurveRecord rec;
+  const bool ok = ZqOcct::FenceValue(false, [&]() {
+    Handle(Geom_BSplineCurve) bs = ZqCurveAccess::ToBSpline(m_geom->curve);
+    if (bs.IsNull()) return false;
+    rec = ZqOcct::ToRecord(bs);
+    return true;
+  });
+  if (!ok) return false;
+  ZqWriteCurveRecord(out, rec);
+  ZqWriteFitRecord(out, ZqFitRecord());
+  return out.Ok();
+}
+
+bool ZqCurve::LoadBody(ZqReader& in, uint32_t /*version*/, int /*kind*/) {
+  ZqCurveRecord rec;
+  ZqFitRecord fit;
+  if (!ZqReadCurveRecord(in, rec) || !ZqReadFitRecord(in, fit)) return false;
+  Handle(Geom_BSplineCurve) bs = ZqOcct::CurveFromRecord(rec);
+  if (bs.IsNull()) return in.Fail();
+  ZqOcct::FenceValue(false, [&]() {
+    m_geom = std::make_unique<ZqCurveGeom>(bs);
+    return true;
+  });
+  return m_geom != nullptr;
+}

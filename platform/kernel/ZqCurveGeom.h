@@ -1,0 +1,48 @@
+// The OCCT side of a kernel curve (private to the kernel): the bounded Geom_Curve and the span-cached
+// GeomAdaptor_Curve every evaluation goes through, reloaded whenever the curve changes; and
+// ZqCurveAccess, the kernel's way to reach and replace that geometry and to wrap OCCT curves into
+// kernel objects.
+#pragma once
+
+#include <GeomAdaptor_Curve.hxx>
+#include <Geom_BSplineCurve.hxx>
+#include <Geom_Curve.hxx>
+#include <memory>
+
+#include "kernel/ZqCurve.h"
+
+struct ZqCurveGeom {
+  explicit ZqCurveGeom(const Handle(Geom_Curve) & c) : curve(c) { adaptor.Load(c); }
+
+  // Rebuilds the evaluator's span cache after the curve was changed in place or replaced.
+  void Reload() { adaptor.Load(curve); }
+  void Replace(const Handle(Geom_Curve) & c) {
+    curve = c;
+    Reload();
+  }
+  // The curve as a B-spline, or null when it is another kind.
+  Handle(Geom_BSplineCurve) BSpline() const { return Handle(Geom_BSplineCurve)::DownCast(curve); }
+  // A deep copy with its own evaluator.
+  std::unique_ptr<ZqCurveGeom> Clone() const {
+    return std::make_unique<ZqCurveGeom>(Handle(Geom_Curve)::DownCast(curve->Copy()));
+  }
+
+  Handle(Geom_Curve) curve;
+  GeomAdaptor_Curve adaptor;
+};
+
+struct ZqCurveAccess {
+  static ZqCurveGeom* Geom(const ZqCurve& c) { return c.m_geom.get(); }
+  // The curve's OCCT curve, or null.
+  static Handle(Geom_Curve) Curve(const ZqCurve& c) { return c.m_geom ? c.m_geom->curve : nullptr; }
+  // Replaces the geometry of c (null empties it); the kernel object takes the handle over.
+  static void SetCurve(ZqCurve& c, const Handle(Geom_Curve) & curve) {
+    c.SetGeom(curve.IsNull() ? nullptr : std::make_unique<ZqCurveGeom>(curve));
+  }
+  // A new general curve (kind 100) on the handle; null for a null handle.
+  static ZqCurve* NewCurve(const Handle(Geom_Curve) & curve);
+  // A new CV curve (kind 101) on the handle; null for a null handle.
+  static ZqCVCurve* NewCVCurve(const Handle(Geom_BSplineCurve) & curve);
+  // The exact B-spline of a curve (the curve itself when it is one: not a copy). Null when none.
+  static Handle(Geom_BSplineCurve) ToBSpline(const Handle(Geom_Curve) & curve);
+};

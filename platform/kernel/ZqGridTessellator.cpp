@@ -1,0 +1,249 @@
+// The grid tessellator: per-span sample counts (fixed or adaptive from derivative control points),
+// one tensor-product evaluation of the whole grid over precomputed basis tables, normals from the
+// partials, two triangles per cell with the cell diagonal hidden.
+#include "kernel/ZqGridTessellator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kernel/ZqNurbsMath.h"
+
+void ZqTessPatch::Clear() {
+  xyz.clear();
+  normal.clear();
+  uv.clear();
+  tri.clear();
+  edgeVis.clear();
+}
+
+namespace {
+
+struct Vec3 {
+  double x = 0, y = 0, z = 0;
+};
+
+inline double Norm(const Vec3& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
+
+// Euclidean pole i of line `line` in the chosen direction (alongU: poles (i, line); else (line, i)).
+inline Vec3 Pole(const ZqNetView& net, bool alongU, int line, int i) {
+  const int idx = alongU ? i * net.nV + line : line * net.nV + i;
+  const double* q = net.pw + static_cast<size_t>(idx) * 4;
+  const double inv = q[3] != 0.0 ? 1.0 / q[3] : 0.0;
+  return {q[0] * inv, q[1] * inv, q[2] * inv};
+}
+
+// Bounds of one span in one direction, taken over every line of the net: largest second derivative,
+// largest first derivative and the largest ratio second / mean first derivative (for the angle rule).
+struct SpanBound {
+  double second = 0.0;
+  double first = 0.0;
+  double turnRate = 0.0;
+};
+
+std::vector<SpanBound> DirectionBounds(const ZqNetView& net, bool alongU, const std::vector<int>& spans) {
+  const int p = alongU ? net.degU : net.degV;
+  const int n = alongU ? net.nU : net.nV;
+  const int lines = alongU ? net.nV : net.nU;
+  const double* k = alongU ? net.knotsU : net.knotsV;
+  std::vector<SpanBound> bounds(spans.size());
+  std::vector<Vec3> q(static_cast<size_t>(std::max(0, n - 1)));
+  std::vector<Vec3> r(static_cast<size_t>(std::max(0, n - 2)));
+  for (int line = 0; line < lines; ++line) {
+    for (int i = 0; i + 1 < n; ++i) {
+      const double d = k[i + p + 1] - k[i + 1];
+      const Vec3 a = Pole(net, alongU, line, i);
+      const Vec3 b = Pole(net, alongU, line, i + 1);
+      const double s = d > 0.0 ? p / d : 0.0;
+      q[i] = {(b.x - a.x) * s, (b.y - a.y) * s, (b.z - a.z) * s};
+    }
+    for (int i = 0; i + 2 < n && p >= 2; ++i) {
+      const double d = k[i + p + 1] - k[i + 2];
+      const double s = d > 0.0 ? (p - 1) / d : 0.0;
+      r[i] = {(q[i + 1].x - q[i].x) * s, (q[i + 1].y - q[i].y) * s, (q[i + 1].z - q[i].z) * s};
+    }
+    for (size_t t = 0; t < spans.size(); ++t) {
+      const int s = spans[t];
+      double second = 0.0;
+      for (int i = std::max(0, s - p); p >= 2 && i <= s - 2 && i < n - 2; ++i) second = std::max(second, Norm(r[i]));
+      double first = 0.0;
+      double sum = 0.0;
+      int count = 0;
+      for (int i = std::max(0, s - p); i <= s - 1 && i < n - 1; ++i) {
+        const double len = Norm(q[i]);
+        first = std::max(first, len);
+        sum += len;
+        ++count;
+      }
+      // Weights bend a rational span beyond what its Euclidean poles show: widen the bounds by the
+      // span's weight ratio (a conservative estimate).
+      double wLo = 1e300, wHi = 0.0;
+      for (int i = std::max(0, s - p); i <= s && i < n; ++i) {
+        const int idx = alongU ? i * net.nV + line : line * net.nV + i;
+        const double w = net.pw[static_cast<size_t>(idx) * 4 + 3];
+        wLo = std::min(wLo, w);
+        wHi = std::max(wHi, w);
+      }
+      const double rho = wLo > 0.0 && wHi > wLo ? wHi / wLo : 1.0;
+      second *= rho * rho * rho;
+      first *= rho;
+      SpanBound& b = bounds[t];
+      b.second = std::max(b.second, second);
+      b.first = std::max(b.first, first);
+      const double mean = count > 0 ? sum / count : 0.0;
+      if (mean > 1e-300) b.turnRate = std::max(b.turnRate, second / mean);
+    }
+  }
+  return bounds;
+}
+
+// Knot indices of the non-empty spans of the domain, ascending.
+std::vector<int> NonEmptySpans(int p, const double* k, int n) {
+  std::vector<int> spans;
+  for (int s = p; s < n; ++s)
+    if (k[s] < k[s + 1]) spans.push_back(s);
+  return spans;
+}
+
+std::vector<int> DirectionCounts(const ZqNetView& net, bool alongU, const ZqGridTessParams& params) {
+  const int p = alongU ? net.degU : net.degV;
+  const int n = alongU ? net.nU : net.nV;
+  const double* k = alongU ? net.knotsU : net.knotsV;
+  const std::vector<int> spans = NonEmptySpans(p, k, n);
+  std::vector<int> counts(spans.size(), 1);
+  if (!params.adaptive) {
+    std::fill(counts.begin(), counts.end(), std::max(1, alongU ? params.uPerSpan : params.vPerSpan));
+    return counts;
+  }
+  const int lo = std::max(1, params.minPerSpan);
+  const int hi = std::max(lo, params.maxPerSpan);
+  const std::vector<SpanBound> bounds = DirectionBounds(net, alongU, spans);
+  for (size_t t = 0; t < spans.size(); ++t) {
+    const double h = k[spans[t] + 1] - k[spans[t]];
+    const SpanBound& b = bounds[t];
+    double need = lo;
+    // A cell's chord error adds both directions' bending and the twist: give each direction a third.
+    if (params.chord > 0.0) need = std::max(need, std::ceil(h * std::sqrt(3.0 * b.second / (8.0 * params.chord))));
+    if (params.angle > 0.0) need = std::max(need, std::ceil(h * b.turnRate / params.angle));
+    if (params.maxEdge > 0.0) need = std::max(need, std::ceil(h * b.first / params.maxEdge));
+    if (!std::isfinite(need)) need = hi;
+    counts[t] = static_cast<int>(std::clamp(need, static_cast<double>(lo), static_cast<double>(hi)));
+  }
+  return counts;
+}
+
+long long Sum(const std::vector<int>& v) {
+  long long s = 0;
+  for (int c : v) s += c;
+  return s;
+}
+
+bool ValidView(const ZqNetView& net) {
+  using namespace ZqNurbsMath;
+  return net.pw != nullptr && net.nU > 0 && net.nV > 0 &&
+         IsValidKnotVector(net.degU, net.knotsU, net.nU + net.degU + 1, net.nU) &&
+         IsValidKnotVector(net.degV, net.knotsV, net.nV + net.degV + 1, net.nV);
+}
+
+}  // namespace
+
+void ChooseSpanCounts(const ZqNetView& net, const ZqGridTessParams& params, std::vector<int>& countsU,
+                      std::vector<int>& countsV) {
+  countsU = DirectionCounts(net, true, params);
+  countsV = DirectionCounts(net, false, params);
+  if (params.maxTris <= 0) return;
+  // Reduce every count by the same factor until the grid fits the triangle budget.
+  for (int guard = 0; guard < 64; ++guard) {
+    const double tris = 2.0 * static_cast<double>(Sum(countsU)) * static_cast<double>(Sum(countsV));
+    if (tris <= params.maxTris) return;
+    const double f = std::sqrt(params.maxTris / tris);
+    bool changed = false;
+    for (std::vector<int>* counts : {&countsU, &countsV})
+      for (int& c : *counts) {
+        const int next = std::max(1, static_cast<int>(std::floor(c * f)));
+        changed = changed || next != c;
+        c = next;
+      }
+    if (!changed) {  // every count is 1 already, or flooring stalls: drop the larger counts by one
+      bool any = false;
+      for (std::vector<int>* counts : {&countsU, &countsV})
+        for (int& c : *counts)
+          if (c > 1) {
+            --c;
+            any = true;
+          }
+      if (!any) return;
+    }
+  }
+}
+
+bool TessellateGrid(const ZqNetView& net, const ZqGridTessParams& params, bool reverse, ZqTessPatch& out) {
+  using namespace ZqNurbsMath;
+  out.Clear();
+  if (!ValidView(net)) return false;
+  std::vector<int> countsU, countsV;
+  ChooseSpanCounts(net, params, countsU, countsV);
+  const std::vector<double> su = SpanSamples(DomainBreaks(net.degU, net.knotsU, net.nU), countsU);
+  const std::vector<double> sv = SpanSamples(DomainBreaks(net.degV, net.knotsV, net.nV), countsV);
+  const int cu = static_cast<int>(su.size());
+  const int cv = static_cast<int>(sv.size());
+  GridBasis bu, bv;
+  if (!bu.Build(net.degU, net.knotsU, net.nU + net.degU + 1, net.nU, su.data(), cu) ||
+      !bv.Build(net.degV, net.knotsV, net.nV + net.degV + 1, net.nV, sv.data(), cv))
+    return false;
+  const size_t nVert = static_cast<size_t>(cu) * cv;
+  out.xyz.resize(nVert * 3);
+  out.normal.resize(nVert * 3);
+  out.uv.resize(nVert * 2);
+  std::vector<double> du(nVert * 3), dv(nVert * 3);
+  GridEvaluator eval;
+  eval.Evaluate(bu, bv, net.pw, net.nU, net.nV, out.xyz.data(), du.data(), dv.data());
+
+  const double sign = reverse ? -1.0 : 1.0;
+  const double uSpan = su.back() - su.front();
+  const double vSpan = sv.back() - sv.front();
+  for (int i = 0; i < cu; ++i) {
+    for (int j = 0; j < cv; ++j) {
+      const size_t at = static_cast<size_t>(i) * cv + j;
+      out.uv[at * 2] = su[i];
+      out.uv[at * 2 + 1] = sv[j];
+      const double* a = &du[at * 3];
+      const double* b = &dv[at * 3];
+      double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+      double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+      const double scale = std::sqrt((a[0] * a[0] + a[1] * a[1] + a[2] * a[2]) * (b[0] * b[0] + b[1] * b[1] + b[2] * b[2]));
+      if (len <= 1e-12 * scale || len == 0.0) {
+        // A collapsed edge (a pole): take the normal a little inside the domain.
+        const double u = su[i] + (i + 1 < cu ? 1e-6 : -1e-6) * uSpan;
+        const double v = sv[j] + (j + 1 < cv ? 1e-6 : -1e-6) * vSpan;
+        double p[3], pu[3], pv[3];
+        SurfacePointAndPartials(net.degU, net.knotsU, net.nU, net.degV, net.knotsV, net.nV, net.pw, u, v, p, pu, pv);
+        n[0] = pu[1] * pv[2] - pu[2] * pv[1];
+        n[1] = pu[2] * pv[0] - pu[0] * pv[2];
+        n[2] = pu[0] * pv[1] - pu[1] * pv[0];
+        len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+      }
+      const double inv = len > 0.0 ? sign / len : 0.0;
+      for (int c = 0; c < 3; ++c) out.normal[at * 3 + c] = n[c] * inv;
+    }
+  }
+
+  const size_t nTri = static_cast<size_t>(cu - 1) * (cv - 1) * 2;
+  out.tri.reserve(nTri * 3);
+  out.edgeVis.reserve(nTri);
+  for (int i = 0; i + 1 < cu; ++i) {
+    for (int j = 0; j + 1 < cv; ++j) {
+      const int a = i * cv + j;  // (u_i, v_j)
+      const int b = a + 1;       // (u_i, v_j+1)
+      const int c = a + cv + 1;  // (u_i+1, v_j+1)
+      const int d = a + cv;      // (u_i+1, v_j)
+      if (!reverse) {
+        out.tri.insert(out.tri.end(), {a, d, c, c, b, a});
+        out.edgeVis.insert(out.edgeVis.end(), {uint8_t(0x3), uint8_t(0x3)});  // a-c hidden
+      } else {
+        out.tri.insert(out.tri.end(), {a, c, d, c, a, b});
+        out.edgeVis.insert(out.edgeVis.end(), {uint8_t(0x6), uint8_t(0x6)});
+      }
+    }
+  }
+  return true;
+}

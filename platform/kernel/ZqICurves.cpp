@@ -1,0 +1,210 @@
+// The curve builders of ZqI: CV conversion through each kind's exact B-spline form, interpolation
+// through fit points (OCCT's interpolator with our own chord-length parameters, which become the fit
+// data), trimmed curves, and the two linearisations. Each entry runs inside the exception fence and
+// leaves its output null on failure.
+#include "kernel/ZqICurves.h"
+
+#include <Bnd_Box.hxx>
+#include <GCPnts_AbscissaPoint.hxx>
+#include <GCPnts_TangentialDeflection.hxx>
+#include <GeomAPI_Interpolate.hxx>
+#include <GeomAdaptor_Curve.hxx>
+#include <Precision.hxx>
+#include <TColStd_HArray1OfReal.hxx>
+#include <TColgp_HArray1OfPnt.hxx>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "kernel/ZqCVCurve.h"
+#include "kernel/ZqCurveGeom.h"
+#include "kernel/ZqOcct.h"
+#include "kernel/ZqTrimmedCurve.h"
+
+namespace {
+
+// Distance under which a closing fit point is the first one again.
+constexpr double kClosureDistance = 0.01;
+// Upper bound of samples per span, so a hostile setting cannot exhaust memory.
+constexpr int kMaxStepsPerSpan = 4096;
+
+// The B-spline a linearisation walks: the curve's own when it has one, else its exact CV form.
+Handle(Geom_BSplineCurve) WalkCurve(const ZqCurve& curve) {
+  if (curve.Kind() == ZqKind::kCurve || curve.Kind() == ZqKind::kCVCurve) {
+    Handle(Geom_BSplineCurve) bs = ZqCurveAccess::ToBSpline(ZqCurveAccess::Curve(curve));
+    if (!bs.IsNull()) return bs;
+  }
+  std::unique_ptr<ZqCVCurve> cv(curve.ToCVCurve());
+  return cv ? Handle(Geom_BSplineCurve)::DownCast(ZqCurveAccess::Curve(*cv)) : nullptr;
+}
+
+// Diagonal of the box of the control vertices.
+double PoleDiagonal(const Handle(Geom_BSplineCurve) & bs) {
+  Bnd_Box box;
+  for (int i = 1; i <= bs->NbPoles(); ++i) box.Add(bs->Pole(i));
+  return box.IsVoid() ? 0.0 : std::sqrt(box.SquareExtent());
+}
+
+void Clear(Tab<double>& parameters, TqArray<TqGePoint3d>& points) {
+  parameters.ZeroCount();
+  points.removeAll();
+}
+
+// Appends (u, C(u)); false when the host table cannot grow.
+bool Add(const GeomAdaptor_Curve& adaptor, double u, Tab<double>& parameters, TqArray<TqGePoint3d>& points) {
+  if (parameters.Append(1, &u) < 0) return false;
+  points.append(ZqOcct::ToGe(adaptor.Value(u)));
+  return true;
+}
+
+// The closing point of a closed curve repeats the first exactly.
+void CloseUp(const ZqCurve& curve, TqArray<TqGePoint3d>& points) {
+  if (points.length() >= 3 && curve.IsClosed()) points[points.length() - 1] = points[0];
+}
+
+// Distinct knot values inside [a, b], both ends included.
+std::vector<double> SpanBreaks(const Handle(Geom_BSplineCurve) & bs, double a, double b) {
+  std::vector<double> breaks{a};
+  for (int i = 1; i <= bs->NbKnots(); ++i) {
+    const double k = bs->Knot(i);
+    if (k > breaks.back() + Precision::PConfusion() && k < b - Precision::PConfusion()) breaks.push_back(k);
+  }
+  breaks.push_back(b);
+  return breaks;
+}
+
+}  // namespace
+
+namespace ZqI {
+
+errCode CreateCVCurveFromCurve(const ZqCurve& curve, ZqCurve*& out) {
+  out = nullptr;
+  return ZqOcct::Fence([&]() {
+    if (!curve.IsValid()) return eNoResult;
+    std::unique_ptr<ZqCVCurve> cv(curve.ToCVCurve());
+    if (!cv || !cv->IsValid()) return eNoResult;
+    out = cv.release();
+    return eOk;
+  });
+}
+
+ZqCurve* CreateCVCurveFromCurve(const ZqCurve& curve) {
+  ZqCurve* out = nullptr;
+  CreateCVCurveFromCurve(curve, out);
+  return out;
+}
+
+errCode CreateCurveFromFitPoints(const TqArray<TqGePoint3d>& positions, int closed, ZqCurve*& out) {
+  out = nullptr;
+  return ZqOcct::Fence([&]() {
+    std::vector<TqGePoint3d> pts;
+    for (int i = 0; i < positions.length(); ++i) {
+      const TqGePoint3d& p = positions[i];
+      if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return eBadInput;
+      if (pts.empty() || !pts.back().isEqualTo(p)) pts.push_back(p);
+    }
+    const bool periodic = closed != 0;
+    if (periodic)
+      while (pts.size() > 1 && pts.back().distanceTo(pts.front()) <= kClosureDistance) pts.pop_back();
+    const size_t n = pts.size();
+    if (n < (periodic ? 3u : 2u)) return eBadInput;
+
+    // Cumulative chord lengths; a periodic curve also spans the closing chord.
+    const size_t nParams = periodic ? n + 1 : n;
+    Handle(TColgp_HArray1OfPnt) poles = new TColgp_HArray1OfPnt(1, static_cast<int>(n));
+    Handle(TColStd_HArray1OfReal) params = new TColStd_HArray1OfReal(1, static_cast<int>(nParams));
+    std::vector<double> fitParams(n);
+    double t = 0.0;
+    for (size_t i = 0; i < nParams; ++i) {
+      if (i > 0) t += pts[i % n].distanceTo(pts[i - 1]);
+      params->SetValue(static_cast<int>(i) + 1, t);
+      if (i < n) {
+        fitParams[i] = t;
+        poles->SetValue(static_cast<int>(i) + 1, ZqOcct::ToGp(pts[i]));
+      }
+    }
+    GeomAPI_Interpolate interpolate(poles, params, periodic, 0.5 * TqGeContext::gTol.equalPoint);
+    interpolate.Perform();
+    if (!interpolate.IsDone()) return eNoResult;
+    Handle(Geom_BSplineCurve) bs = interpolate.Curve();
+    if (bs.IsNull()) return eNoResult;
+    std::unique_ptr<ZqCVCurve> cv(ZqCurveAccess::NewCVCurve(bs));
+    cv->SetFitData(fitParams, pts);
+    out = cv.release();
+    return eOk;
+  });
+}
+
+errCode CreateTrimmedCurve(const ZqCurve* g, ZqCurve*& working) {
+  working = nullptr;
+  if (g == nullptr || !g->IsValid()) return eBadInput;
+  return ZqOcct::Fence([&]() {
+    std::unique_ptr<ZqTrimmedCurve> trimmed(new ZqTrimmedCurve(*g));
+    if (!trimmed->IsValid()) return eNoResult;
+    working = trimmed.release();
+    return eOk;
+  });
+}
+
+ZqCurve* CreateTrimmedCurve(const ZqCurve* g) {
+  ZqCurve* out = nullptr;
+  CreateTrimmedCurve(g, out);
+  return out;
+}
+
+errCode LinearizeCurve(const ZqCurve* curve, Tab<double>& parameters, TqArray<TqGePoint3d>& points) {
+  Clear(parameters, points);
+  if (curve == nullptr || !curve->IsValid()) return eBadInput;
+  const errCode code = ZqOcct::Fence([&]() {
+    Handle(Geom_BSplineCurve) bs = WalkCurve(*curve);
+    if (bs.IsNull()) return eNoResult;
+    GeomAdaptor_Curve adaptor(bs);
+    const double diagonal = PoleDiagonal(bs);
+    const double chord = diagonal > 0.0 ? 1e-3 * diagonal : Precision::Confusion();
+    GCPnts_TangentialDeflection sampler(adaptor, 0.1, chord, 2, 1.0e-9, Precision::Confusion());
+    if (sampler.NbPoints() < 2) return eNoResult;
+    for (int i = 1; i <= sampler.NbPoints(); ++i) {
+      const double u = sampler.Parameter(i);
+      if (parameters.Append(1, &u) < 0) return eInternal;
+      points.append(ZqOcct::ToGe(sampler.Value(i)));
+    }
+    CloseUp(*curve, points);
+    return eOk;
+  });
+  if (code != eOk) Clear(parameters, points);
+  return code;
+}
+
+errCode LinearizeCurve(const ZqCurve* curve, int steps, int mode, Tab<double>& parameters,
+                       TqArray<TqGePoint3d>& points) {
+  Clear(parameters, points);
+  if (curve == nullptr || !curve->IsValid()) return eBadInput;
+  steps = std::min(std::max(steps, 1), kMaxStepsPerSpan);
+  const errCode code = ZqOcct::Fence([&]() {
+    Handle(Geom_BSplineCurve) bs = WalkCurve(*curve);
+    if (bs.IsNull()) return eNoResult;
+    GeomAdaptor_Curve adaptor(bs);
+    const std::vector<double> breaks = SpanBreaks(bs, bs->FirstParameter(), bs->LastParameter());
+    if (!Add(adaptor, breaks.front(), parameters, points)) return eInternal;
+    for (size_t s = 0; s + 1 < breaks.size(); ++s) {
+      const double k0 = breaks[s], k1 = breaks[s + 1];
+      const double length = mode == 1 ? GCPnts_AbscissaPoint::Length(adaptor, k0, k1) : 0.0;
+      for (int j = 1; j < steps; ++j) {
+        double u = k0 + (k1 - k0) * j / steps;
+        if (mode == 1 && length > Precision::Confusion()) {
+          GCPnts_AbscissaPoint at(adaptor, length * j / steps, k0);
+          if (at.IsDone()) u = std::min(std::max(at.Parameter(), k0), k1);
+        }
+        if (!Add(adaptor, u, parameters, points)) return eInternal;
+      }
+      if (!Add(adaptor, k1, parameters, points)) return eInternal;
+    }
+    CloseUp(*curve, points);
+    return eOk;
+  });
+  if (code != eOk) Clear(parameters, points);
+  return code;
+}
+
+}  // namespace ZqI

@@ -1,0 +1,51 @@
+// ZqI builders of surfaces and of curves on surfaces: CV curves on surfaces from a curve on a surface
+// or from NURBS data, CV surfaces from any surface, surfaces from NURBS data (periodic directions by
+// their distinct CVs), and interpolating fit-point surfaces. Every builder returns ZqI::eOk on success,
+// sets its output to null on entry and assigns it only on success; it copies what it needs and keeps no
+// pointer to its inputs. The caller owns what it is handed.
+#pragma once
+
+#include "geom/TqArray.h"
+#include "geom/TqGePoint3d.h"
+#include "kernel/ZqControlVertex.h"
+#include "kernel/ZqObject.h"
+
+class ZqCurve;
+class ZqCVCurveOnSurface;
+class ZqCVSurface;
+class ZqSurface;
+
+namespace ZqI {
+
+// A CV curve on a surface from a curve on a surface (kinds 105, 106) or a trimmed curve whose basis is
+// one (the kept piece). eBadInput for null or any other curve.
+errCode CreateCVCurveOnSurface(const ZqCurve* curve, ZqCVCurveOnSurface*& out);
+
+// A CV curve on a copy of surface from NURBS data: order, CV count, CVs (u, v, z, w), knot count and
+// flat knots as UVNurbsCurveData gives them. When knotCount == cvCount + order the curve is open
+// whatever the flags; otherwise periodic must be non-zero and the knots are one period. eBadInput for
+// inconsistent data or a missing surface.
+errCode CreateCVCurveOnSurface(int order, int cvCount, const ZqControlVertex* cvs, int knotCount, const double* knots,
+                               int closed, int periodic, const ZqSurface* surface, ZqCurve*& out);
+
+// A CV surface of the same shape (a sheet gives its base surface). eBadInput for an empty surface.
+errCode CreateCVSurfaceFromSurface(const ZqSurface& surface, ZqCVSurface*& out);
+// The same returning the surface (null on failure).
+ZqSurface* CreateCVSurfaceFromSurface(const ZqSurface& surface);
+ZqSurface* CreateCVSurfaceFromSurface(const ZqSurface* surface);
+
+// A CV surface from NURBS data: nU rows of nV CVs, orders, knot counts and flat knots per direction (open:
+// count + order values; periodic: one period, the CVs being the distinct ones), periodic flags.
+// eBadInput for inconsistent data.
+errCode CreateSurfaceFromNurbsDataWithOutHiddenCVs(int nU, int nV, const ZqControlVertex* const* rows, int orderU,
+                                                   int orderV, int knotCountU, int knotCountV, const double* knotsU,
+                                                   const double* knotsV, int periodicU, int periodicV,
+                                                   ZqSurface*& out);
+
+// A CV surface interpolating nU x nV points (entry i * nV + j; i along U): cubic where there are at
+// least 4 points per direction, lower degree otherwise, averaged chord-length parameters (kept as the
+// surface's fit parameters). eBadInput for fewer than 2 points per direction, a count mismatch,
+// non-finite points or rows that cannot be interpolated (coincident neighbours).
+errCode CreateFitPntSurface(int nU, int nV, const TqArray<TqGePoint3d>& positions, ZqSurface*& out);
+
+}  // namespace ZqI

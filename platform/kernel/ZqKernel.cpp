@@ -1,2 +1,0 @@
-// Placeholder translation unit so the kernel library exists before its classes do.
-namespace {}

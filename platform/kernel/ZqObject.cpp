@@ -1,0 +1,88 @@
+// ZqObject's persistence frame (the record chunk, layout version and kind code around each kind's
+// body), nested records, and ZqI::Factory over the kind registry that every kind's source file fills.
+#include "kernel/ZqObject.h"
+
+#include <map>
+
+#include "host/Streams.h"
+#include "kernel/ZqFactory.h"
+#include "kernel/ZqPersist.h"
+
+namespace {
+
+std::map<int, ZqMaker>& Registry() {
+  static std::map<int, ZqMaker> registry;
+  return registry;
+}
+
+}  // namespace
+
+bool ZqRegisterKind(int kind, ZqMaker maker) {
+  if (maker == nullptr) return false;
+  return Registry().emplace(kind, maker).second;
+}
+
+ZqMaker ZqFindMaker(int kind) {
+  auto it = Registry().find(kind);
+  return it == Registry().end() ? nullptr : it->second;
+}
+
+ZqObject* ZqI::Factory(int kind) {
+  ZqMaker maker = ZqFindMaker(kind);
+  if (maker == nullptr) return nullptr;
+  try {
+    return maker();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+ZqObject::~ZqObject() = default;
+
+IOResult ZqObject::Save(ISave* isave) const {
+  if (isave == nullptr || !IsValid()) return IOResultError;
+  return ZqWriteChunk(isave, kZqObjectChunk, [this](ZqWriter& out) {
+    out.UInt32(kZqLayoutVersion);
+    out.Int32(Kind());
+    return SaveBody(out);
+  });
+}
+
+IOResult ZqObject::Load(ILoad* iload) {
+  if (!ZqEnterChunk(iload, kZqObjectChunk)) return IOResultError;
+  ZqReader in(iload);
+  uint32_t version = 0;
+  int32_t kind = 0;
+  bool ok = in.UInt32(version) && in.Int32(kind);
+  ok = ok && version >= 1 && version <= kZqLayoutVersion && AcceptsKind(kind);
+  ok = ok && LoadBody(in, version, kind) && in.Ok();
+  return ZqLeaveChunk(iload, ok);
+}
+
+bool ZqObject::SaveNested(ZqWriter& out, const ZqObject& object) {
+  out.Int32(object.Kind());
+  return object.SaveBody(out);
+}
+
+ZqObject* ZqObject::LoadNested(ZqReader& in, uint32_t version, bool (*allowed)(int kind)) {
+  int32_t kind = 0;
+  if (!in.Int32(kind)) return nullptr;
+  if (allowed == nullptr || !allowed(kind) || in.depth >= kZqMaxNesting) {
+    in.Fail();
+    return nullptr;
+  }
+  ZqObject* object = ZqI::Factory(kind);
+  if (object == nullptr) {
+    in.Fail();
+    return nullptr;
+  }
+  ++in.depth;
+  const bool ok = object->LoadBody(in, version, kind) && in.Ok();
+  --in.depth;
+  if (!ok) {
+    delete object;
+    in.Fail();
+    return nullptr;
+  }
+  return object;
+}

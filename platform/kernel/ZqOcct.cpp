@@ -1,0 +1,278 @@
+// The kernel's seam to OCCT: matrix classification and application, knot conversions and the
+// B-spline <-> record conversions used by every kind's persistence.
+#include "kernel/ZqOcct.h"
+
+#include <BSplCLib.hxx>
+#include <GeomConvert.hxx>
+#include <TColStd_Array2OfReal.hxx>
+#include <TColgp_Array1OfPnt.hxx>
+#include <TColgp_Array1OfPnt2d.hxx>
+#include <TColgp_Array2OfPnt.hxx>
+#include <cmath>
+
+#include "kernel/ZqNurbsMath.h"
+
+namespace {
+
+// Relative tolerance of the similarity test: rounding of a composed rotation stays far below it, any
+// deliberate non-uniform scale far above.
+constexpr double kSimilarityTol = 1e-10;
+
+bool Finite(const TqGeMatrix3d& m) {
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c)
+      if (!std::isfinite(m(r, c))) return false;
+  return true;
+}
+
+// Distinct knots and multiplicities of a flat record, checked against the degree and pole count as
+// OCCT's constructors require (they throw otherwise).
+bool SplitKnots(const std::vector<double>& flat, int degree, bool periodic, int nPoles,
+                std::vector<double>& values, std::vector<int>& mults) {
+  if (flat.size() < 2 || degree < 1 || degree > kZqMaxDegree || nPoles < 2) return false;
+  ZqNurbsMath::FlatToUnique(flat.data(), static_cast<int>(flat.size()), 0.0, values, mults);
+  const size_t n = values.size();
+  if (n < 2) return false;
+  for (size_t i = 1; i < n; ++i)
+    if (!(values[i] > values[i - 1])) return false;
+  for (size_t i = 1; i + 1 < n; ++i)
+    if (mults[i] > degree) return false;
+  int sum = 0;
+  for (size_t i = 0; i < n; ++i) sum += mults[i];
+  if (periodic) {
+    if (mults.front() != mults.back() || mults.front() > degree) return false;
+    if (sum - mults.back() != nPoles) return false;
+    return true;
+  }
+  if (mults.front() > degree + 1 || mults.back() > degree + 1) return false;
+  return sum == nPoles + degree + 1;
+}
+
+}  // namespace
+
+namespace ZqOcct {
+
+gp_Pnt Apply(const TqGeMatrix3d& m, const gp_Pnt& p) {
+  TqGePoint3d q = ToGe(p);
+  q.transformBy(m);
+  return ToGp(q);
+}
+
+MatrixForm Classify(const TqGeMatrix3d& m, gp_Trsf* trsf) {
+  if (!Finite(m)) return MatrixForm::kInvalid;
+  if (m(3, 0) != 0.0 || m(3, 1) != 0.0 || m(3, 2) != 0.0 || m(3, 3) != 1.0) return MatrixForm::kInvalid;
+  double g[3][3];
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) {
+      double s = 0.0;
+      for (int k = 0; k < 3; ++k) s += m(k, r) * m(k, c);
+      g[r][c] = s;
+    }
+  const double s2 = (g[0][0] + g[1][1] + g[2][2]) / 3.0;
+  if (!(s2 > 1e-200)) return MatrixForm::kAffine;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c)
+      if (std::fabs(g[r][c] - (r == c ? s2 : 0.0)) > kSimilarityTol * s2) return MatrixForm::kAffine;
+  if (trsf != nullptr)
+    trsf->SetValues(m(0, 0), m(0, 1), m(0, 2), m(0, 3), m(1, 0), m(1, 1), m(1, 2), m(1, 3), m(2, 0), m(2, 1),
+                    m(2, 2), m(2, 3));
+  return MatrixForm::kSimilarity;
+}
+
+void MapPoles(const Handle(Geom_BSplineCurve) & curve, const TqGeMatrix3d& m) {
+  for (int i = 1; i <= curve->NbPoles(); ++i) curve->SetPole(i, Apply(m, curve->Pole(i)));
+}
+
+void MapPoles(const Handle(Geom_BSplineSurface) & surface, const TqGeMatrix3d& m) {
+  for (int i = 1; i <= surface->NbUPoles(); ++i)
+    for (int j = 1; j <= surface->NbVPoles(); ++j) surface->SetPole(i, j, Apply(m, surface->Pole(i, j)));
+}
+
+ZqI::errCode TransformCurve(Handle(Geom_Curve) & curve, const TqGeMatrix3d& m) {
+  if (curve.IsNull()) return ZqI::eNoResult;
+  gp_Trsf trsf;
+  switch (Classify(m, &trsf)) {
+    case MatrixForm::kInvalid:
+      return ZqI::eBadInput;
+    case MatrixForm::kSimilarity:
+      curve->Transform(trsf);
+      return ZqI::eOk;
+    case MatrixForm::kAffine:
+      break;
+  }
+  Handle(Geom_BSplineCurve) bs = Handle(Geom_BSplineCurve)::DownCast(curve);
+  if (bs.IsNull()) {
+    bs = GeomConvert::CurveToBSplineCurve(curve);
+    if (bs.IsNull()) return ZqI::eNotSupported;
+  }
+  MapPoles(bs, m);
+  curve = bs;
+  return ZqI::eOk;
+}
+
+ZqI::errCode TransformSurface(Handle(Geom_Surface) & surface, const TqGeMatrix3d& m) {
+  if (surface.IsNull()) return ZqI::eNoResult;
+  gp_Trsf trsf;
+  switch (Classify(m, &trsf)) {
+    case MatrixForm::kInvalid:
+      return ZqI::eBadInput;
+    case MatrixForm::kSimilarity:
+      surface->Transform(trsf);
+      return ZqI::eOk;
+    case MatrixForm::kAffine:
+      break;
+  }
+  Handle(Geom_BSplineSurface) bs = Handle(Geom_BSplineSurface)::DownCast(surface);
+  if (bs.IsNull()) {
+    bs = GeomConvert::SurfaceToBSplineSurface(surface);
+    if (bs.IsNull()) return ZqI::eNotSupported;
+  }
+  MapPoles(bs, m);
+  surface = bs;
+  return ZqI::eOk;
+}
+
+std::vector<double> FlatKnots(const TColStd_Array1OfReal& knots, const TColStd_Array1OfInteger& mults) {
+  std::vector<double> values;
+  std::vector<int> m;
+  for (int i = knots.Lower(); i <= knots.Upper(); ++i) values.push_back(knots(i));
+  for (int i = mults.Lower(); i <= mults.Upper(); ++i) m.push_back(mults(i));
+  return ZqNurbsMath::UniqueToFlat(values, m);
+}
+
+bool UniqueKnots(const std::vector<double>& flat, int degree, bool periodic, int nPoles,
+                 Handle(TColStd_HArray1OfReal) & knots, Handle(TColStd_HArray1OfInteger) & mults) {
+  std::vector<double> values;
+  std::vector<int> m;
+  if (!SplitKnots(flat, degree, periodic, nPoles, values, m)) return false;
+  const int n = static_cast<int>(values.size());
+  knots = new TColStd_HArray1OfReal(1, n);
+  mults = new TColStd_HArray1OfInteger(1, n);
+  for (int i = 0; i < n; ++i) {
+    knots->SetValue(i + 1, values[i]);
+    mults->SetValue(i + 1, m[i]);
+  }
+  return true;
+}
+
+ZqCurveRecord ToRecord(const Handle(Geom_BSplineCurve) & curve) {
+  ZqCurveRecord rec;
+  rec.degree = curve->Degree();
+  rec.periodic = curve->IsPeriodic();
+  rec.rational = curve->IsRational();
+  const int n = curve->NbPoles();
+  rec.poles.reserve(static_cast<size_t>(n) * 4);
+  for (int i = 1; i <= n; ++i) {
+    const gp_Pnt p = curve->Pole(i);
+    rec.poles.insert(rec.poles.end(), {p.X(), p.Y(), p.Z(), curve->Weight(i)});
+  }
+  rec.knots = FlatKnots(curve->Knots(), curve->Multiplicities());
+  return rec;
+}
+
+Handle(Geom_BSplineCurve) CurveFromRecord(const ZqCurveRecord& rec) {
+  return FenceValue(Handle(Geom_BSplineCurve)(), [&]() -> Handle(Geom_BSplineCurve) {
+    if (!ZqCheckCurveRecord(rec)) return nullptr;
+    const int n = rec.NumPoles();
+    Handle(TColStd_HArray1OfReal) knots;
+    Handle(TColStd_HArray1OfInteger) mults;
+    if (!UniqueKnots(rec.knots, rec.degree, rec.periodic, n, knots, mults)) return nullptr;
+    TColgp_Array1OfPnt poles(1, n);
+    TColStd_Array1OfReal weights(1, n);
+    for (int i = 0; i < n; ++i) {
+      const double* p = &rec.poles[static_cast<size_t>(i) * 4];
+      poles.SetValue(i + 1, gp_Pnt(p[0], p[1], p[2]));
+      weights.SetValue(i + 1, p[3]);
+    }
+    return new Geom_BSplineCurve(poles, weights, knots->Array1(), mults->Array1(), rec.degree, rec.periodic);
+  });
+}
+
+ZqCurveRecord ToRecord(const Handle(Geom2d_BSplineCurve) & curve, const std::vector<double>* zs) {
+  ZqCurveRecord rec;
+  rec.degree = curve->Degree();
+  rec.periodic = curve->IsPeriodic();
+  rec.rational = curve->IsRational();
+  const int n = curve->NbPoles();
+  for (int i = 1; i <= n; ++i) {
+    const gp_Pnt2d p = curve->Pole(i);
+    const double z = zs != nullptr && static_cast<int>(zs->size()) >= i ? (*zs)[i - 1] : 0.0;
+    rec.poles.insert(rec.poles.end(), {p.X(), p.Y(), z, curve->Weight(i)});
+  }
+  rec.knots = FlatKnots(curve->Knots(), curve->Multiplicities());
+  return rec;
+}
+
+Handle(Geom2d_BSplineCurve) Curve2dFromRecord(const ZqCurveRecord& rec, std::vector<double>* zs) {
+  return FenceValue(Handle(Geom2d_BSplineCurve)(), [&]() -> Handle(Geom2d_BSplineCurve) {
+    if (!ZqCheckCurveRecord(rec)) return nullptr;
+    const int n = rec.NumPoles();
+    Handle(TColStd_HArray1OfReal) knots;
+    Handle(TColStd_HArray1OfInteger) mults;
+    if (!UniqueKnots(rec.knots, rec.degree, rec.periodic, n, knots, mults)) return nullptr;
+    TColgp_Array1OfPnt2d poles(1, n);
+    TColStd_Array1OfReal weights(1, n);
+    std::vector<double> z(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      const double* p = &rec.poles[static_cast<size_t>(i) * 4];
+      poles.SetValue(i + 1, gp_Pnt2d(p[0], p[1]));
+      weights.SetValue(i + 1, p[3]);
+      z[static_cast<size_t>(i)] = p[2];
+    }
+    Handle(Geom2d_BSplineCurve) c =
+        new Geom2d_BSplineCurve(poles, weights, knots->Array1(), mults->Array1(), rec.degree, rec.periodic);
+    if (zs != nullptr) *zs = std::move(z);
+    return c;
+  });
+}
+
+ZqSurfaceRecord ToRecord(const Handle(Geom_BSplineSurface) & s) {
+  ZqSurfaceRecord rec;
+  rec.degreeU = s->UDegree();
+  rec.degreeV = s->VDegree();
+  rec.periodicU = s->IsUPeriodic();
+  rec.periodicV = s->IsVPeriodic();
+  rec.rational = s->IsURational() || s->IsVRational();
+  rec.nU = s->NbUPoles();
+  rec.nV = s->NbVPoles();
+  rec.poles.reserve(static_cast<size_t>(rec.nU) * rec.nV * 4);
+  for (int i = 1; i <= rec.nU; ++i)
+    for (int j = 1; j <= rec.nV; ++j) {
+      const gp_Pnt p = s->Pole(i, j);
+      rec.poles.insert(rec.poles.end(), {p.X(), p.Y(), p.Z(), s->Weight(i, j)});
+    }
+  rec.knotsU = FlatKnots(s->UKnots(), s->UMultiplicities());
+  rec.knotsV = FlatKnots(s->VKnots(), s->VMultiplicities());
+  return rec;
+}
+
+Handle(Geom_BSplineSurface) SurfaceFromRecord(const ZqSurfaceRecord& rec) {
+  return FenceValue(Handle(Geom_BSplineSurface)(), [&]() -> Handle(Geom_BSplineSurface) {
+    if (rec.nU < 2 || rec.nV < 2) return nullptr;
+    const size_t count = static_cast<size_t>(rec.nU) * static_cast<size_t>(rec.nV);
+    if (rec.poles.size() != count * 4) return nullptr;
+    if (!ZqCheckKnots(rec.degreeU, rec.periodicU, rec.nU, rec.knotsU) ||
+        !ZqCheckKnots(rec.degreeV, rec.periodicV, rec.nV, rec.knotsV))
+      return nullptr;
+    Handle(TColStd_HArray1OfReal) ku, kv;
+    Handle(TColStd_HArray1OfInteger) mu, mv;
+    if (!UniqueKnots(rec.knotsU, rec.degreeU, rec.periodicU, rec.nU, ku, mu) ||
+        !UniqueKnots(rec.knotsV, rec.degreeV, rec.periodicV, rec.nV, kv, mv))
+      return nullptr;
+    TColgp_Array2OfPnt poles(1, rec.nU, 1, rec.nV);
+    TColStd_Array2OfReal weights(1, rec.nU, 1, rec.nV);
+    for (int i = 0; i < rec.nU; ++i)
+      for (int j = 0; j < rec.nV; ++j) {
+        const double* p = &rec.poles[(static_cast<size_t>(i) * rec.nV + j) * 4];
+        if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]) || !(p[3] > 0.0) ||
+            !std::isfinite(p[3]))
+          return nullptr;
+        poles.SetValue(i + 1, j + 1, gp_Pnt(p[0], p[1], p[2]));
+        weights.SetValue(i + 1, j + 1, p[3]);
+      }
+    return new Geom_BSplineSurface(poles, weights, ku->Array1(), kv->Array1(), mu->Array1(), mv->Array1(),
+                                   rec.degreeU, rec.degreeV, rec.periodicU, rec.periodicV);
+  });
+}
+
+}  // namespace ZqOcct

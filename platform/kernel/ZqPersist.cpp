@@ -1,0 +1,252 @@
+// Bounded readers and writers of the kernel's saved records, and the structural checks of the
+// B-spline records.
+#include "kernel/ZqPersist.h"
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "host/Streams.h"
+#include "kernel/ZqNurbsMath.h"
+
+namespace {
+
+// Upper bound of poles or knots in one record, far above any real model, below int overflow.
+constexpr int32_t kMaxItems = 1 << 24;
+
+bool ReadKnots(ZqReader& in, std::vector<double>& knots) {
+  int32_t n = 0;
+  if (!in.Count(n, sizeof(double), kMaxItems)) return false;
+  return in.FiniteDoubles(knots, n);
+}
+
+void WriteKnots(ZqWriter& out, const std::vector<double>& knots) {
+  out.Int32(static_cast<int32_t>(knots.size()));
+  out.Doubles(knots.data(), knots.size());
+}
+
+bool ReadPoles(ZqReader& in, int32_t n, std::vector<double>& poles) {
+  if (!in.FiniteDoubles(poles, n * 4)) return false;
+  for (int32_t i = 0; i < n; ++i)
+    if (!(poles[static_cast<size_t>(i) * 4 + 3] > 0.0)) return in.Fail();
+  return true;
+}
+
+bool ReadFlag(ZqReader& in, bool& flag) {
+  int32_t v = 0;
+  if (!in.Int32(v)) return false;
+  if (v != 0 && v != 1) return in.Fail();
+  flag = v == 1;
+  return true;
+}
+
+}  // namespace
+
+void ZqWriter::Bytes(const void* data, size_t n) {
+  if (!m_ok || n == 0) return;
+  unsigned long written = 0;
+  if (m_save == nullptr || m_save->WriteBytes(data, static_cast<unsigned long>(n), &written) != IOResultOk ||
+      written != n)
+    m_ok = false;
+}
+
+void ZqWriter::Int32(int32_t v) {
+  uint8_t b[4];
+  const uint32_t u = static_cast<uint32_t>(v);
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(u >> (8 * i));
+  Bytes(b, 4);
+}
+
+void ZqWriter::UInt32(uint32_t v) { Int32(static_cast<int32_t>(v)); }
+
+void ZqWriter::Double(double v) {
+  uint64_t u = 0;
+  std::memcpy(&u, &v, 8);
+  uint8_t b[8];
+  for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(u >> (8 * i));
+  Bytes(b, 8);
+}
+
+void ZqWriter::Doubles(const double* v, size_t n) {
+  for (size_t i = 0; i < n; ++i) Double(v[i]);
+}
+
+bool ZqReader::Bytes(void* data, size_t n) {
+  if (!m_ok) return false;
+  if (n == 0) return true;
+  if (m_load == nullptr || m_load->BytesLeftInChunk() < n) return Fail();
+  unsigned long read = 0;
+  if (m_load->ReadBytes(data, static_cast<unsigned long>(n), &read) != IOResultOk || read != n) return Fail();
+  return true;
+}
+
+bool ZqReader::Int32(int32_t& v) {
+  uint8_t b[4];
+  if (!Bytes(b, 4)) return false;
+  uint32_t u = 0;
+  for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(b[i]) << (8 * i);
+  v = static_cast<int32_t>(u);
+  return true;
+}
+
+bool ZqReader::UInt32(uint32_t& v) {
+  int32_t i = 0;
+  if (!Int32(i)) return false;
+  v = static_cast<uint32_t>(i);
+  return true;
+}
+
+bool ZqReader::Double(double& v) {
+  uint8_t b[8];
+  if (!Bytes(b, 8)) return false;
+  uint64_t u = 0;
+  for (int i = 0; i < 8; ++i) u |= static_cast<uint64_t>(b[i]) << (8 * i);
+  std::memcpy(&v, &u, 8);
+  return true;
+}
+
+bool ZqReader::Finite(double& v) {
+  if (!Double(v)) return false;
+  if (!std::isfinite(v)) return Fail();
+  return true;
+}
+
+uint64_t ZqReader::BytesLeft() { return m_ok && m_load != nullptr ? m_load->BytesLeftInChunk() : 0; }
+
+bool ZqReader::Count(int32_t& n, uint64_t bytesEach, int32_t maxCount) {
+  if (!Int32(n)) return false;
+  if (n < 0 || n > maxCount) return Fail();
+  if (static_cast<uint64_t>(n) * bytesEach > BytesLeft()) return Fail();
+  return true;
+}
+
+bool ZqReader::FiniteDoubles(std::vector<double>& out, int32_t n) {
+  if (n < 0 || static_cast<uint64_t>(n) * sizeof(double) > BytesLeft()) return Fail();
+  out.assign(static_cast<size_t>(n), 0.0);
+  for (double& v : out)
+    if (!Finite(v)) return false;
+  return true;
+}
+
+bool ZqEnterChunk(ILoad* iload, unsigned short id) {
+  if (iload == nullptr) return false;
+  if (iload->EnterChunk() != IOResultOk) return false;
+  if (iload->EnteredChunkId() != id) {
+    iload->LeaveChunk();
+    return false;
+  }
+  return true;
+}
+
+IOResult ZqLeaveChunk(ILoad* iload, bool ok) {
+  const IOResult left = iload->LeaveChunk();
+  return ok && left == IOResultOk ? IOResultOk : IOResultError;
+}
+
+bool ZqCheckKnots(int degree, bool periodic, int nPoles, const std::vector<double>& knots) {
+  if (degree < 1 || degree > kZqMaxDegree || nPoles < 2) return false;
+  for (size_t i = 0; i < knots.size(); ++i) {
+    if (!std::isfinite(knots[i])) return false;
+    if (i > 0 && knots[i] < knots[i - 1]) return false;
+  }
+  if (!periodic)
+    return ZqNurbsMath::IsValidKnotVector(degree, knots.data(), static_cast<int>(knots.size()), nPoles);
+  // One period: a non-empty domain; the multiplicity count is checked where the curve is built.
+  return knots.size() >= 2 && knots.front() < knots.back() &&
+         static_cast<int>(knots.size()) <= nPoles + degree + 1;
+}
+
+bool ZqCheckCurveRecord(const ZqCurveRecord& rec) {
+  if (rec.poles.size() % 4 != 0) return false;
+  const int n = rec.NumPoles();
+  for (int i = 0; i < n; ++i) {
+    for (int k = 0; k < 4; ++k)
+      if (!std::isfinite(rec.poles[static_cast<size_t>(i) * 4 + k])) return false;
+    if (!(rec.poles[static_cast<size_t>(i) * 4 + 3] > 0.0)) return false;
+  }
+  return ZqCheckKnots(rec.degree, rec.periodic, n, rec.knots);
+}
+
+void ZqWriteCurveRecord(ZqWriter& out, const ZqCurveRecord& rec) {
+  out.Int32(rec.degree);
+  out.Int32(rec.periodic ? 1 : 0);
+  out.Int32(rec.rational ? 1 : 0);
+  out.Int32(rec.NumPoles());
+  out.Doubles(rec.poles.data(), rec.poles.size());
+  WriteKnots(out, rec.knots);
+}
+
+bool ZqReadCurveRecord(ZqReader& in, ZqCurveRecord& rec) {
+  ZqCurveRecord r;
+  int32_t nPoles = 0;
+  if (!in.Int32(r.degree) || !ReadFlag(in, r.periodic) || !ReadFlag(in, r.rational)) return false;
+  if (r.degree < 1 || r.degree > kZqMaxDegree) return in.Fail();
+  if (!in.Count(nPoles, 4 * sizeof(double), kMaxItems)) return false;
+  if (nPoles < 2) return in.Fail();
+  if (!ReadPoles(in, nPoles, r.poles) || !ReadKnots(in, r.knots)) return false;
+  if (!ZqCheckKnots(r.degree, r.periodic, nPoles, r.knots)) return in.Fail();
+  rec = std::move(r);
+  return true;
+}
+
+void ZqWriteFitRecord(ZqWriter& out, const ZqFitRecord& rec) {
+  const size_t n = rec.parameters.size();
+  out.Int32(static_cast<int32_t>(n));
+  for (size_t i = 0; i < n; ++i) {
+    out.Double(rec.parameters[i]);
+    out.Doubles(&rec.points[i * 3], 3);
+  }
+}
+
+bool ZqReadFitRecord(ZqReader& in, ZqFitRecord& rec) {
+  int32_t n = 0;
+  if (!in.Count(n, 4 * sizeof(double), kMaxItems)) return false;
+  ZqFitRecord r;
+  r.parameters.resize(static_cast<size_t>(n));
+  r.points.resize(static_cast<size_t>(n) * 3);
+  for (int32_t i = 0; i < n; ++i) {
+    if (!in.Finite(r.parameters[i])) return false;
+    for (int k = 0; k < 3; ++k)
+      if (!in.Finite(r.points[static_cast<size_t>(i) * 3 + k])) return false;
+  }
+  rec = std::move(r);
+  return true;
+}
+
+void ZqWriteSurfaceRecord(ZqWriter& out, const ZqSurfaceRecord& rec, bool withFit) {
+  out.Int32(rec.degreeU);
+  out.Int32(rec.degreeV);
+  out.Int32(rec.periodicU ? 1 : 0);
+  out.Int32(rec.periodicV ? 1 : 0);
+  out.Int32(rec.rational ? 1 : 0);
+  out.Int32(rec.nU);
+  out.Int32(rec.nV);
+  out.Doubles(rec.poles.data(), rec.poles.size());
+  WriteKnots(out, rec.knotsU);
+  WriteKnots(out, rec.knotsV);
+  if (withFit) {
+    WriteKnots(out, rec.fitU);
+    WriteKnots(out, rec.fitV);
+  }
+}
+
+bool ZqReadSurfaceRecord(ZqReader& in, ZqSurfaceRecord& rec, bool withFit) {
+  ZqSurfaceRecord r;
+  if (!in.Int32(r.degreeU) || !in.Int32(r.degreeV) || !ReadFlag(in, r.periodicU) ||
+      !ReadFlag(in, r.periodicV) || !ReadFlag(in, r.rational) || !in.Int32(r.nU) || !in.Int32(r.nV))
+    return false;
+  if (r.degreeU < 1 || r.degreeU > kZqMaxDegree || r.degreeV < 1 || r.degreeV > kZqMaxDegree)
+    return in.Fail();
+  if (r.nU < 2 || r.nV < 2 || r.nU > kMaxItems || r.nV > kMaxItems) return in.Fail();
+  const uint64_t nPoles = static_cast<uint64_t>(r.nU) * static_cast<uint64_t>(r.nV);
+  if (nPoles > static_cast<uint64_t>(kMaxItems) || nPoles * 4 * sizeof(double) > in.BytesLeft())
+    return in.Fail();
+  if (!ReadPoles(in, static_cast<int32_t>(nPoles), r.poles)) return false;
+  if (!ReadKnots(in, r.knotsU) || !ReadKnots(in, r.knotsV)) return false;
+  if (withFit && (!ReadKnots(in, r.fitU) || !ReadKnots(in, r.fitV))) return false;
+  if (!ZqCheckKnots(r.degreeU, r.periodicU, r.nU, r.knotsU) ||
+      !ZqCheckKnots(r.degreeV, r.periodicV, r.nV, r.knotsV))
+    return in.Fail();
+  rec = std::move(r);
+  return true;
+}

@@ -1,0 +1,184 @@
+// Sheet faces on OCCT: face construction from uv loops (edges carry their pcurves, 3D curves are built
+// from them, each wire turned to its role by its signed area) and BRepMesh read-back into a ZqTessPatch. Every OCCT failure
+// is caught here and reported as a null face or false.
+#include "kernel/ZqSheetFaceOcct.h"
+
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepLib.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
+#include <BRep_Tool.hxx>
+#include <GeomAdaptor_Surface.hxx>
+#include <Poly_Triangulation.hxx>
+#include <Precision.hxx>
+#include <Standard_Failure.hxx>
+#include <TopLoc_Location.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Wire.hxx>
+#include <gp_Pnt.hxx>
+#include <gp_Vec.hxx>
+
+#include <cmath>
+#include <unordered_map>
+
+namespace {
+
+// Signed area of the loop in uv (counter-clockwise positive), from samples of its edges.
+double SignedArea(const ZqOcctLoop& loop) {
+  double area = 0.0;
+  for (const Handle(Geom2d_Curve)& c : loop.edges) {
+    const double a = c->FirstParameter(), b = c->LastParameter();
+    const int n = 64;
+    gp_Pnt2d prev = c->Value(a);
+    for (int k = 1; k <= n; ++k) {
+      const gp_Pnt2d q = c->Value(a + (b - a) * k / n);
+      area += prev.X() * q.Y() - q.X() * prev.Y();
+      prev = q;
+    }
+  }
+  return 0.5 * area;
+}
+
+// The wire of a loop, turned counter-clockwise in uv for the outer boundary and clockwise for a hole,
+// as a forward face needs them.
+bool MakeWire(const Handle(Geom_Surface)& surface, const ZqOcctLoop& loop, TopoDS_Wire& wire) {
+  for (const Handle(Geom2d_Curve)& c : loop.edges)
+    if (c.IsNull()) return false;
+  const bool ccw = SignedArea(loop) > 0.0;
+  const bool flip = ccw != loop.outer;
+  BRepBuilderAPI_MakeWire mw;
+  const int n = static_cast<int>(loop.edges.size());
+  for (int k = 0; k < n; ++k) {
+    Handle(Geom2d_Curve) c = loop.edges[static_cast<size_t>(flip ? n - 1 - k : k)];
+    if (flip) c = c->Reversed();
+    BRepBuilderAPI_MakeEdge me(c, surface);
+    if (!me.IsDone()) return false;
+    TopoDS_Edge edge = me.Edge();
+    BRepLib::BuildCurves3d(edge);
+    mw.Add(edge);
+    if (!mw.IsDone()) return false;
+  }
+  if (!mw.IsDone()) return false;
+  wire = mw.Wire();
+  return true;
+}
+
+}  // namespace
+
+TopoDS_Face ZqBuildSheetFace(const Handle(Geom_Surface)& surface, const std::vector<ZqOcctLoop>& loops) {
+  try {
+    if (surface.IsNull()) return TopoDS_Face();
+    TopoDS_Face face;
+    const ZqOcctLoop* outer = nullptr;
+    for (const ZqOcctLoop& l : loops)
+      if (l.outer && !outer) outer = &l;
+    if (outer) {
+      TopoDS_Wire wire;
+      if (!MakeWire(surface, *outer, wire)) return TopoDS_Face();
+      BRepBuilderAPI_MakeFace mf(surface, wire, Standard_True);
+      if (!mf.IsDone()) return TopoDS_Face();
+      face = mf.Face();
+    } else {
+      BRepBuilderAPI_MakeFace mf(surface, Precision::Confusion());
+      if (!mf.IsDone()) return TopoDS_Face();
+      face = mf.Face();
+    }
+    for (const ZqOcctLoop& l : loops) {
+      if (&l == outer) continue;
+      TopoDS_Wire wire;
+      if (!MakeWire(surface, l, wire)) return TopoDS_Face();
+      BRepBuilderAPI_MakeFace mf(face);
+      mf.Add(wire);
+      if (!mf.IsDone()) return TopoDS_Face();
+      face = mf.Face();
+    }
+    return face;
+  } catch (const Standard_Failure&) {
+    return TopoDS_Face();
+  } catch (...) {
+    return TopoDS_Face();
+  }
+}
+
+bool ZqMeshSheetFace(const TopoDS_Face& face, const Handle(Geom_Surface)& surface, const ZqSheetMeshParams& params,
+                     bool reverse, ZqTessPatch& out) {
+  out.Clear();
+  try {
+    if (face.IsNull() || surface.IsNull()) return false;
+    IMeshTools_Parameters mp;
+    mp.Deflection = params.edgeDeflection;
+    mp.Angle = params.edgeAngle;
+    mp.DeflectionInterior = params.deflection;
+    mp.AngleInterior = params.angle;
+    mp.MinSize = params.minSize > 0.0 ? params.minSize : Precision::Confusion();
+    mp.Relative = Standard_False;
+    mp.InParallel = Standard_False;
+    BRepMesh_IncrementalMesh mesher(face, mp);
+    TopLoc_Location loc;
+    Handle(Poly_Triangulation) tri = BRep_Tool::Triangulation(face, loc);
+    if (tri.IsNull() || tri->NbTriangles() == 0 || !tri->HasUVNodes()) return false;
+    const bool flip = reverse != (face.Orientation() == TopAbs_REVERSED);
+    const gp_Trsf trsf = loc.Transformation();
+    const bool moved = !loc.IsIdentity();
+    GeomAdaptor_Surface adaptor(surface);
+    const int nNodes = tri->NbNodes();
+    out.xyz.resize(static_cast<size_t>(nNodes) * 3);
+    out.uv.resize(static_cast<size_t>(nNodes) * 2);
+    out.normal.resize(static_cast<size_t>(nNodes) * 3);
+    for (int i = 1; i <= nNodes; ++i) {
+      gp_Pnt p = tri->Node(i);
+      if (moved) p.Transform(trsf);
+      const gp_Pnt2d uv = tri->UVNode(i);
+      const size_t at = static_cast<size_t>(i - 1);
+      out.xyz[at * 3] = p.X();
+      out.xyz[at * 3 + 1] = p.Y();
+      out.xyz[at * 3 + 2] = p.Z();
+      out.uv[at * 2] = uv.X();
+      out.uv[at * 2 + 1] = uv.Y();
+      gp_Pnt q;
+      gp_Vec du, dv;
+      adaptor.D1(uv.X(), uv.Y(), q, du, dv);
+      gp_Vec n = du.Crossed(dv);
+      const double len = n.Magnitude();
+      if (len > 1e-300) n /= len;
+      if (reverse) n.Reverse();
+      if (moved) n.Transform(trsf);
+      out.normal[at * 3] = n.X();
+      out.normal[at * 3 + 1] = n.Y();
+      out.normal[at * 3 + 2] = n.Z();
+    }
+    const int nTri = tri->NbTriangles();
+    out.tri.reserve(static_cast<size_t>(nTri) * 3);
+    std::unordered_map<uint64_t, int> edgeUse;
+    auto key = [](int a, int b) {
+      const uint64_t lo = static_cast<uint64_t>(a < b ? a : b);
+      const uint64_t hi = static_cast<uint64_t>(a < b ? b : a);
+      return (hi << 32) | lo;
+    };
+    for (int t = 1; t <= nTri; ++t) {
+      int a, b, c;
+      tri->Triangle(t).Get(a, b, c);
+      if (flip) std::swap(b, c);
+      out.tri.insert(out.tri.end(), {a - 1, b - 1, c - 1});
+      ++edgeUse[key(a, b)];
+      ++edgeUse[key(b, c)];
+      ++edgeUse[key(c, a)];
+    }
+    out.edgeVis.resize(static_cast<size_t>(nTri));
+    for (int t = 0; t < nTri; ++t) {
+      const int* v = &out.tri[static_cast<size_t>(t) * 3];
+      uint8_t bits = 0;
+      for (int e = 0; e < 3; ++e)
+        if (edgeUse[key(v[e] + 1, v[(e + 1) % 3] + 1)] == 1) bits |= static_cast<uint8_t>(1u << e);
+      out.edgeVis[static_cast<size_t>(t)] = bits;
+    }
+    return true;
+  } catch (const Standard_Failure&) {
+    out.Clear();
+    return false;
+  } catch (...) {
+    out.Clear();
+    return false;
+  }
+}

@@ -1,0 +1,45 @@
+// Private to the kernel (includes OCCT; never include it from a public header): the trimmed face of a
+// sheet surface as OCCT topology, built from the base surface and its uv loops, and its mesh through
+// BRepMesh_IncrementalMesh read back into a neutral ZqTessPatch.
+#pragma once
+
+#include <Geom2d_Curve.hxx>
+#include <Geom_Surface.hxx>
+#include <TopoDS_Face.hxx>
+
+#include <vector>
+
+#include "kernel/ZqGridTessellator.h"
+
+// One trim loop in the surface's parameter space: its edges in order, end to end.
+struct ZqOcctLoop {
+  bool outer = false;  // true: the outer boundary; false: a hole
+  std::vector<Handle(Geom2d_Curve)> edges;
+};
+
+// Builds the face: the outer loop when given (else the surface's natural boundary) and the holes;
+// each wire is turned to the orientation its role needs. A null face when OCCT cannot build it (no throw).
+TopoDS_Face ZqBuildSheetFace(const Handle(Geom_Surface)& surface, const std::vector<ZqOcctLoop>& loops);
+
+// Mesher settings, absolute.
+struct ZqSheetMeshParams {
+  double deflection = 1e-3;  // chordal deflection, model units
+  double angle = 0.5;        // angular deflection, radians
+  double minSize = 0.0;      // smallest edge; 0 lets the mesher choose
+  double edgeDeflection = 1e-3;  // the trim boundaries' chordal deflection
+  double edgeAngle = 0.5;        // the trim boundaries' angular deflection, radians
+};
+
+// Meshes the face into out (cleared first): vertices, their (u, v), normals of the surface (negated
+// with reverse) and triangles wound counter-clockwise about the normals; only boundary edges are
+// visible. False when meshing fails or gives no triangles.
+bool ZqMeshSheetFace(const TopoDS_Face& face, const Handle(Geom_Surface)& surface, const ZqSheetMeshParams& params,
+                     bool reverse, ZqTessPatch& out);
+
+class ZqSheetSurface;
+
+struct ZqSheetAccess {
+  // The sheet's face on its base surface and non-natural loops, built on first use after a change; a
+  // null face when it cannot be built.
+  static const TopoDS_Face& Face(const ZqSheetSurface& sheet);
+};

@@ -1,0 +1,375 @@
+// ZqSurface: evaluation through the span-cached adaptor, NURBS data, affine transformation, the display
+// properties and texture channels, persistence of the B-spline record, and the kernel-private access.
+// Every entry runs inside the OCCT fence.
+#include "kernel/ZqSurface.h"
+
+#include <GeomConvert.hxx>
+#include <Geom_BoundedSurface.hxx>
+#include <Precision.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array2OfPnt.hxx>
+
+#include <cmath>
+
+#include "kernel/ZqFactory.h"
+#include "kernel/ZqOcct.h"
+#include "kernel/ZqPersist.h"
+#include "kernel/ZqSurfaceOcct.h"
+#include "kernel/ZqTextureSurface.h"
+
+namespace {
+
+const ZqKindRegistration kRegSurface(ZqKind::kSurface, []() -> ZqObject* { return new ZqSurface(); });
+
+// Whether (u, v) lies in the box, allowing a relative slack; periodic directions always do.
+bool InBox(const Handle(Geom_Surface)& s, double u, double v) {
+  double u0, u1, v0, v1;
+  s->Bounds(u0, u1, v0, v1);
+  const double su = 1e-9 * std::max(1.0, u1 - u0);
+  const double sv = 1e-9 * std::max(1.0, v1 - v0);
+  const bool uOk = s->IsUPeriodic() || (u >= u0 - su && u <= u1 + su);
+  const bool vOk = s->IsVPeriodic() || (v >= v0 - sv && v <= v1 + sv);
+  return std::isfinite(u) && std::isfinite(v) && uOk && vOk;
+}
+
+double Determinant3(const TqGeMatrix3d& m) {
+  return m(0, 0) * (m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) - m(0, 1) * (m(1, 0) * m(2, 2) - m(1, 2) * m(2, 0)) +
+         m(0, 2) * (m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0));
+}
+
+}  // namespace
+
+// --- kernel-private access --------------------------------------------------------------------------
+
+GeomAdaptor_Surface& ZqSurfaceGeometry::Adaptor() const {
+  if (!m_loaded) {
+    m_adaptor.Load(surface);
+    m_loaded = true;
+  }
+  return m_adaptor;
+}
+
+const Handle(Geom_Surface)& ZqSurfaceAccess::Surface(const ZqSurface& s) { return s.m_geom->surface; }
+
+Handle(Geom_BSplineSurface) ZqSurfaceAccess::BSpline(const ZqSurface& s) {
+  const Handle(Geom_Surface)& g = s.m_geom->surface;
+  if (g.IsNull()) return Handle(Geom_BSplineSurface)();
+  Handle(Geom_BSplineSurface) bs = Handle(Geom_BSplineSurface)::DownCast(g);
+  if (!bs.IsNull()) return bs;
+  return GeomConvert::SurfaceToBSplineSurface(g);
+}
+
+void ZqSurfaceAccess::SetSurface(ZqSurface& s, const Handle(Geom_Surface)& surface) {
+  s.m_geom->surface = surface;
+  Touch(s);
+}
+
+void ZqSurfaceAccess::Touch(ZqSurface& s) {
+  s.m_geom->Changed();
+  s.GeometryChanged();
+}
+
+const GeomAdaptor_Surface& ZqSurfaceAccess::Adaptor(const ZqSurface& s) { return s.m_geom->Adaptor(); }
+std::vector<double>& ZqSurfaceAccess::FitU(ZqSurface& s) { return s.m_geom->fitU; }
+std::vector<double>& ZqSurfaceAccess::FitV(ZqSurface& s) { return s.m_geom->fitV; }
+const std::vector<double>& ZqSurfaceAccess::FitU(const ZqSurface& s) { return s.m_geom->fitU; }
+const std::vector<double>& ZqSurfaceAccess::FitV(const ZqSurface& s) { return s.m_geom->fitV; }
+void ZqSurfaceAccess::SetFlipNormalState(ZqSurface& s, bool flipped) { s.m_flipNormalState = flipped; }
+
+// --- texture channel state ----------------------------------------------------------------------------
+
+ZqTextureChannelState::ZqTextureChannelState(const ZqTextureChannelState& o)
+    : coordinates(o.coordinates),
+      uTile(o.uTile),
+      vTile(o.vTile),
+      uOffset(o.uOffset),
+      vOffset(o.vOffset),
+      angle(o.angle) {
+  for (int i = 0; i < 4; ++i) {
+    vertex[i][0] = o.vertex[i][0];
+    vertex[i][1] = o.vertex[i][1];
+  }
+  if (o.textureSurface) textureSurface.reset(ZqSurface::Cast(o.textureSurface->Copy()));
+}
+
+ZqTextureChannelState& ZqTextureChannelState::operator=(const ZqTextureChannelState& o) {
+  if (this != &o) {
+    ZqTextureChannelState copy(o);
+    coordinates = copy.coordinates;
+    uTile = copy.uTile;
+    vTile = copy.vTile;
+    uOffset = copy.uOffset;
+    vOffset = copy.vOffset;
+    angle = copy.angle;
+    for (int i = 0; i < 4; ++i) {
+      vertex[i][0] = copy.vertex[i][0];
+      vertex[i][1] = copy.vertex[i][1];
+    }
+    textureSurface = std::move(copy.textureSurface);
+  }
+  return *this;
+}
+
+ZqTextureChannelState::~ZqTextureChannelState() = default;
+
+// --- ZqSurface ------------------------------------------------------------------------------------------
+
+ZqSurface::ZqSurface() : m_geom(new ZqSurfaceGeometry()) {}
+
+ZqSurface::ZqSurface(const ZqSurface& o)
+    : ZqObject(o),
+      m_geom(new ZqSurfaceGeometry()),
+      m_materialId(o.m_materialId),
+      m_flipNormalState(o.m_flipNormalState),
+      m_reverseNormal(o.m_reverseNormal),
+      m_surfApprox(o.m_surfApprox ? new TessApprox(*o.m_surfApprox) : nullptr),
+      m_dispApprox(o.m_dispApprox ? new TessApprox(*o.m_dispApprox) : nullptr),
+      m_curveApprox(o.m_curveApprox ? new TessApprox(*o.m_curveApprox) : nullptr),
+      m_channels(o.m_channels) {
+  if (!o.m_geom->surface.IsNull()) m_geom->surface = Handle(Geom_Surface)::DownCast(o.m_geom->surface->Copy());
+  m_geom->fitU = o.m_geom->fitU;
+  m_geom->fitV = o.m_geom->fitV;
+}
+
+ZqSurface::~ZqSurface() = default;
+
+ZqSurface* ZqSurface::Cast(ZqObject* object) {
+  return object != nullptr && object->IsSurface() ? static_cast<ZqSurface*>(object) : nullptr;
+}
+
+const ZqSurface* ZqSurface::Cast(const ZqObject* object) {
+  return object != nullptr && object->IsSurface() ? static_cast<const ZqSurface*>(object) : nullptr;
+}
+
+ZqObject* ZqSurface::Copy() const {
+  return ZqOcct::FenceValue<ZqObject*>(nullptr, [&]() -> ZqObject* { return new ZqSurface(*this); });
+}
+
+bool ZqSurface::IsValid() const { return !m_geom->surface.IsNull(); }
+
+void ZqSurface::ParameterRange(double& uLo, double& uHi, double& vLo, double& vHi) const {
+  uLo = uHi = vLo = vHi = 0.0;
+  if (m_geom->surface.IsNull()) return;
+  double a = 0, b = 0, c = 0, d = 0;
+  const ZqI::errCode code = ZqOcct::Fence([&] {
+    m_geom->surface->Bounds(a, b, c, d);
+    return ZqI::eOk;
+  });
+  if (code != ZqI::eOk) return;
+  uLo = a;
+  uHi = b;
+  vLo = c;
+  vHi = d;
+}
+
+ZqI::errCode ZqSurface::Evaluate(double u, double v, TqGePoint3d& point) const {
+  if (m_geom->surface.IsNull()) return ZqI::eNoResult;
+  return ZqOcct::Fence([&] {
+    if (!InBox(m_geom->surface, u, v)) return ZqI::eOutOfRange;
+    point = ZqOcct::ToGe(m_geom->Adaptor().Value(u, v));
+    return ZqI::eOk;
+  });
+}
+
+ZqI::errCode ZqSurface::EvaluatePartials(double u, double v, TqGePoint3d& point, TqGeVector3d& du,
+                                         TqGeVector3d& dv) const {
+  if (m_geom->surface.IsNull()) return ZqI::eNoResult;
+  return ZqOcct::Fence([&] {
+    if (!InBox(m_geom->surface, u, v)) return ZqI::eOutOfRange;
+    gp_Pnt p;
+    gp_Vec a, b;
+    m_geom->Adaptor().D1(u, v, p, a, b);
+    point = ZqOcct::ToGe(p);
+    du = ZqOcct::ToGe(a);
+    dv = ZqOcct::ToGe(b);
+    return ZqI::eOk;
+  });
+}
+
+ZqI::errCode ZqSurface::EvaluateNormal(double u, double v, TqGePoint3d& point, TqGeVector3d& normal) const {
+  if (m_geom->surface.IsNull()) return ZqI::eNoResult;
+  return ZqOcct::Fence([&] {
+    if (!InBox(m_geom->surface, u, v)) return ZqI::eOutOfRange;
+    const GeomAdaptor_Surface& ad = m_geom->Adaptor();
+    gp_Pnt p;
+    gp_Vec a, b;
+    ad.D1(u, v, p, a, b);
+    gp_Vec n = a.Crossed(b);
+    if (n.Magnitude() <= 1e-12 * std::max(1e-300, a.Magnitude() * b.Magnitude())) {
+      // A collapsed edge: take the normal just inside the domain.
+      double u0, u1, v0, v1;
+      m_geom->surface->Bounds(u0, u1, v0, v1);
+      const double uu = u + (u < 0.5 * (u0 + u1) ? 1e-7 : -1e-7) * (u1 - u0);
+      const double vv = v + (v < 0.5 * (v0 + v1) ? 1e-7 : -1e-7) * (v1 - v0);
+      gp_Pnt q;
+      ad.D1(uu, vv, q, a, b);
+      n = a.Crossed(b);
+      if (n.Magnitude() <= Precision::Confusion() * 1e-6) return ZqI::eNoResult;
+    }
+    n.Normalize();
+    point = ZqOcct::ToGe(p);
+    normal = ZqOcct::ToGe(n);
+    return ZqI::eOk;
+  });
+}
+
+ZqI::errCode ZqSurface::NurbsData(ZqNurbsSurfaceData& data) const {
+  if (m_geom->surface.IsNull()) return ZqI::eNoResult;
+  return ZqOcct::Fence([&] {
+    Handle(Geom_BSplineSurface) bs = ZqSurfaceAccess::BSpline(*this);
+    if (bs.IsNull()) return ZqI::eNotSupported;
+    const ZqSurfaceRecord rec = ZqOcct::ToRecord(bs);
+    ZqNurbsSurfaceData out;
+    out.nU = rec.nU;
+    out.nV = rec.nV;
+    out.orderU = rec.degreeU + 1;
+    out.orderV = rec.degreeV + 1;
+    out.periodicU = rec.periodicU;
+    out.periodicV = rec.periodicV;
+    out.rational = rec.rational;
+    out.knotsU = rec.knotsU;
+    out.knotsV = rec.knotsV;
+    out.cvs.reserve(static_cast<size_t>(rec.nU) * rec.nV);
+    for (size_t k = 0; k + 3 < rec.poles.size(); k += 4)
+      out.cvs.emplace_back(rec.poles[k], rec.poles[k + 1], rec.poles[k + 2], rec.poles[k + 3]);
+    data = std::move(out);
+    return ZqI::eOk;
+  });
+}
+
+bool ZqSurface::IsPeriodicInU() const {
+  return !m_geom->surface.IsNull() && ZqOcct::FenceValue(false, [&] { return bool(m_geom->surface->IsUPeriodic()); });
+}
+
+bool ZqSurface::IsPeriodicInV() const {
+  return !m_geom->surface.IsNull() && ZqOcct::FenceValue(false, [&] { return bool(m_geom->surface->IsVPeriodic()); });
+}
+
+const std::vector<double>& ZqSurface::FitParametersU() const { return m_geom->fitU; }
+const std::vector<double>& ZqSurface::FitParametersV() const { return m_geom->fitV; }
+
+int ZqSurface::DisplayCountU() const {
+  return ZqOcct::FenceValue(1, [&] {
+    Handle(Geom_BSplineSurface) bs = ZqSurfaceAccess::BSpline(*this);
+    return bs.IsNull() ? 1 : std::max(1, bs->NbUPoles());
+  });
+}
+
+int ZqSurface::DisplayCountV() const {
+  return ZqOcct::FenceValue(1, [&] {
+    Handle(Geom_BSplineSurface) bs = ZqSurfaceAccess::BSpline(*this);
+    return bs.IsNull() ? 1 : std::max(1, bs->NbVPoles());
+  });
+}
+
+ZqI::errCode ZqSurface::Transform(const TqGeMatrix3d& m) {
+  if (m_geom->surface.IsNull()) return ZqI::eNoResult;
+  return ZqOcct::Fence([&] {
+    if (ZqOcct::Classify(m, nullptr) == ZqOcct::MatrixForm::kInvalid) return ZqI::eBadInput;
+    const double det = Determinant3(m);
+    double scale = 0.0;
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) scale = std::max(scale, std::fabs(m(r, c)));
+    if (!(std::fabs(det) > 1e-12 * scale * scale * scale)) return ZqI::eBadInput;
+    // Work on a copy so a failure leaves the surface as it was.
+    Handle(Geom_Surface) copy = Handle(Geom_Surface)::DownCast(m_geom->surface->Copy());
+    const ZqI::errCode code = ZqOcct::TransformSurface(copy, m);
+    if (code != ZqI::eOk) return code;
+    ZqSurfaceAccess::SetSurface(*this, copy);
+    return ZqI::eOk;
+  });
+}
+
+void ZqSurface::SetSurfApprox(const TessApprox* settings) {
+  m_surfApprox.reset(settings ? new TessApprox(*settings) : nullptr);
+}
+
+void ZqSurface::SetDispApprox(const TessApprox* settings) {
+  m_dispApprox.reset(settings ? new TessApprox(*settings) : nullptr);
+}
+
+void ZqSurface::SetCurveApprox(const TessApprox* settings) {
+  m_curveApprox.reset(settings ? new TessApprox(*settings) : nullptr);
+}
+
+void ZqSurface::SetTextureCoordinates(int channel) {
+  if (channel >= 0) m_channels[channel].coordinates = true;
+}
+
+void ZqSurface::UnsetTextureCoordinates(int channel) {
+  auto it = m_channels.find(channel);
+  if (it != m_channels.end()) it->second.coordinates = false;
+}
+
+void ZqSurface::SetTextureMapping(float uTile, float vTile, float uOffset, float vOffset, float angle,
+                                  int channel) {
+  if (channel < 0) return;
+  ZqTextureChannelState& c = m_channels[channel];
+  c.uTile = uTile;
+  c.vTile = vTile;
+  c.uOffset = uOffset;
+  c.vOffset = vOffset;
+  c.angle = angle;
+}
+
+ZqI::errCode ZqSurface::SetTextureVertex(int i, float u, float v, int channel) {
+  if (i < 0 || i > 3 || channel < 0) return ZqI::eOutOfRange;
+  ZqTextureChannelState& c = m_channels[channel];
+  c.vertex[i][0] = u;
+  c.vertex[i][1] = v;
+  return ZqI::eOk;
+}
+
+void ZqSurface::SetTextureSurface(const ZqSurface* textureSurface, int channel) {
+  if (channel < 0) return;
+  if (textureSurface == nullptr || !textureSurface->IsValid()) {
+    ClearTextureSurface(channel);
+    return;
+  }
+  ZqSurface* copy = ZqSurface::Cast(textureSurface->Copy());
+  m_channels[channel].textureSurface.reset(copy);
+}
+
+void ZqSurface::ClearTextureSurface(int channel) {
+  auto it = m_channels.find(channel);
+  if (it != m_channels.end()) it->second.textureSurface.reset();
+}
+
+ZqTextureSurface* ZqSurface::DefaultTextureSurface(int channel) const {
+  (void)channel;  // every channel starts from the same identity map
+  return ZqTextureSurface::Identity();
+}
+
+bool ZqSurfaceAccess::WriteBody(ZqWriter& out, const ZqSurface& s) {
+  return ZqOcct::FenceValue(false, [&] {
+    Handle(Geom_BSplineSurface) bs = BSpline(s);
+    if (bs.IsNull()) return false;
+    ZqSurfaceRecord rec = ZqOcct::ToRecord(bs);
+    rec.fitU = s.m_geom->fitU;
+    rec.fitV = s.m_geom->fitV;
+    ZqWriteSurfaceRecord(out, rec);
+    return out.Ok();
+  });
+}
+
+bool ZqSurfaceAccess::ReadBody(ZqReader& in, ZqSurface& s) {
+  ZqSurfaceRecord rec;
+  if (!ZqReadSurfaceRecord(in, rec)) return false;
+  Handle(Geom_BSplineSurface) bs =
+      ZqOcct::FenceValue(Handle(Geom_BSplineSurface)(), [&] { return ZqOcct::SurfaceFromRecord(rec); });
+  if (bs.IsNull()) return in.Fail();
+  s.m_geom->surface = bs;
+  s.m_geom->fitU = std::move(rec.fitU);
+  s.m_geom->fitV = std::move(rec.fitV);
+  Touch(s);
+  return true;
+}
+
+bool ZqSurface::SaveBody(ZqWriter& out) const { return ZqSurfaceAccess::WriteBody(out, *this); }
+
+bool ZqSurface::LoadBody(ZqReader& in, uint32_t version, int kind) {
+  (void)version;
+  (void)kind;
+  return ZqSurfaceAccess::ReadBody(in, *this);
+}

@@ -1,0 +1,51 @@
+// Kernel-private (includes OCCT): the OCCT side of a ZqSurface and the access the kernel's builders
+// use to read and replace it. A surface holds one bounded Geom_Surface (normally a B-spline), the fit
+// parameters of an interpolated surface, and a span-cached GeomAdaptor_Surface that is reloaded
+// whenever the geometry changes.
+#pragma once
+
+#include <GeomAdaptor_Surface.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <Geom_Surface.hxx>
+
+#include <vector>
+
+#include "kernel/ZqPersist.h"
+#include "kernel/ZqSurface.h"
+
+struct ZqSurfaceGeometry {
+  Handle(Geom_Surface) surface;
+  std::vector<double> fitU;  // fit parameters per direction; empty when none
+  std::vector<double> fitV;
+
+  // The evaluator on the current surface (loaded on first use after a change).
+  GeomAdaptor_Surface& Adaptor() const;
+  void Changed() { m_loaded = false; }
+
+ private:
+  mutable GeomAdaptor_Surface m_adaptor;
+  mutable bool m_loaded = false;
+};
+
+struct ZqSurfaceAccess {
+  // The surface's geometry (null handle when empty).
+  static const Handle(Geom_Surface)& Surface(const ZqSurface& s);
+  // The B-spline form: the surface itself when it is one, else a conversion (null when impossible;
+  // may throw OCCT exceptions: call inside a fence).
+  static Handle(Geom_BSplineSurface) BSpline(const ZqSurface& s);
+  // Replaces the geometry (the surface takes the handle; pass a copy when sharing matters).
+  static void SetSurface(ZqSurface& s, const Handle(Geom_Surface)& surface);
+  // Geometry changed in place through the handle: reload the evaluator, tell the kind.
+  static void Touch(ZqSurface& s);
+  static const GeomAdaptor_Surface& Adaptor(const ZqSurface& s);
+  static std::vector<double>& FitU(ZqSurface& s);
+  static std::vector<double>& FitV(ZqSurface& s);
+  static const std::vector<double>& FitU(const ZqSurface& s);
+  static const std::vector<double>& FitV(const ZqSurface& s);
+  // The surface body of the saved layout (B-spline record with fit parameters). ReadBody changes s only
+  // when the whole record was read and accepted.
+  static bool WriteBody(ZqWriter& out, const ZqSurface& s);
+  static bool ReadBody(ZqReader& in, ZqSurface& s);
+  // Sets the builder's flip-normal state.
+  static void SetFlipNormalState(ZqSurface& s, bool flipped);
+};

@@ -1,0 +1,56 @@
+// TessellateSurfaces: the tessellation entry that turns kernel surfaces into one host mesh. Untrimmed
+// surfaces go through our own parametric grid tessellator (ZqGridTessellator), sheets through OCCT's
+// mesher on the trimmed face. Each surface is meshed with the settings set on it.
+//
+// Meaning of the TessApprox fields here. The settings used for a surface are its own surface settings
+// (ZqSurface::SetSurfApprox); when it has none, the settings argument; when that is null, TessApprox's
+// defaults. "Diagonal" is the diagonal of the box of the surface's control vertices.
+//   type         0 parametric: every knot span gets uSteps + 1 intervals along U and vSteps + 1 along V
+//                  (uSteps, vSteps >= 0; larger values are capped at 1023).
+//                1 spatial: intervals from edge only; 2 curvature: from dist and angle;
+//                3 and any other value: spatial and curvature together (dist, angle and edge).
+//   dist         chordal deflection, per mille of the diagonal (<= 0: not used).
+//   angle        largest turn of the tangent across one interval, degrees (<= 0: not used).
+//   edge         longest interval, per mille of the diagonal (<= 0: not used).
+//   minSub, maxSub  adaptive types: each knot span gets between 2^minSub and 2^maxSub intervals per
+//                direction (both clamped to 0..10, maxSub raised to minSub).
+//   maxTris      upper bound on one surface's triangles; counts are reduced uniformly to fit (<= 0: none).
+//                Sheets are remeshed with a coarser deflection until they fit (at most 8 tries).
+//   merge        weld distance, per mille of the diagonal (<= 0: no welding): vertices closer than it
+//                become one (collapsed edges, closed seams); faces left without area are dropped.
+//                Texture vertices are not welded, so seams keep their texture coordinates.
+//   isoU, isoV   iso-line counts of display curves; not used for meshes.
+//   subdivStyle, viewDep, aux   kept with the settings; no effect here (no view-dependent or alternative
+//                subdivision in this kernel).
+// Sheets: dist and angle drive the mesher's deflection inside the face (type 0 included); the trim
+// boundaries use the surface's curve approximation settings (SetCurveApprox: dist, angle) when set, else
+// the same values. The displacement settings (SetDispApprox) are kept on the surface and have no effect:
+// this kernel applies no displacement maps.
+//
+// Output per surface, appended to the target: vertices (through the transform), faces of three vertices
+// with edge visibility (grid: the cell diagonal hidden; sheets: only the boundary visible), smoothing
+// group 1 and material index MaterialId() - 1; winding counter-clockwise about the surface normal
+// du x dv, turned over when the reverse-normal flag is set. Every channel whose coordinates are on gets
+// one texture vertex per vertex and texture faces parallel to the faces (see ZqTextureChannelState).
+#pragma once
+
+#include <cstdint>
+
+#include "host/Matrix3.h"
+#include "host/Mesh.h"
+#include "host/TessApprox.h"
+
+class ZqSurface;
+
+// One entry of the list: the surface and two words the callers pass as 0.
+struct ZqSurfaceEntry {
+  ZqSurface* surface = nullptr;
+  int32_t a = 0;
+  int32_t b = 0;
+};
+
+// Clears target and fills it from the count surfaces of list. The five trailing integers are unused
+// (callers pass 0). Returns 0 when every surface was meshed, else a non-zero ZqI::errCode (the mesh then
+// holds the surfaces that could be meshed). Never throws.
+int TessellateSurfaces(const ZqSurfaceEntry* list, int count, const Matrix3& transform, Mesh* target,
+                       const TessApprox* settings, int, int, int, int, int);

@@ -1,0 +1,261 @@
+// ZqTrimmedCurve: the kept interval over a basis curve of any kind, queries answered by the basis inside
+// it, the exact B-spline piece of the interval, and the record (the basis as a nested object, then the
+// trim points).
+#include "kernel/ZqTrimmedCurve.h"
+
+#include <Geom_BSplineCurve.hxx>
+#include <Precision.hxx>
+#include <algorithm>
+#include <cmath>
+
+#include "kernel/ZqCVCurve.h"
+#include "kernel/ZqCurveGeom.h"
+#include "kernel/ZqFactory.h"
+#include "kernel/ZqOcct.h"
+
+namespace {
+
+const ZqKindRegistration kRegistration(ZqKind::kTrimmedCurve,
+                                       []() -> ZqObject* { return new ZqTrimmedCurve; });
+
+double Slack(double a, double b) { return 1e-9 * std::max({1.0, std::fabs(a), std::fabs(b)}); }
+
+// Kinds a basis may be: any curve but a trimmed one (trimming a trimmed curve adds to its points).
+bool BasisKind(int kind) { return kind >= 100 && kind < 200 && kind != ZqKind::kTrimmedCurve; }
+
+ZqCurve* CopyCurve(const ZqCurve& c) { return ZqCurve::Cast(c.Copy()); }
+
+}  // namespace
+
+ZqTrimmedCurve::ZqTrimmedCurve() = default;
+
+ZqTrimmedCurve::ZqTrimmedCurve(const ZqCurve& basis) {
+  if (!basis.IsValid()) return;
+  if (const ZqTrimmedCurve* trimmed = ZqTrimmedCurve::Cast(&basis)) {
+    *this = *trimmed;
+    return;
+  }
+  m_basis.reset(CopyCurve(basis));
+  ApplyTrimPoints();
+}
+
+ZqTrimmedCurve::ZqTrimmedCurve(const ZqTrimmedCurve& other)
+    : ZqCurve(other),
+      m_basis(other.m_basis ? CopyCurve(*other.m_basis) : nullptr),
+      m_points(other.m_points),
+      m_lo(other.m_lo),
+      m_hi(other.m_hi) {}
+
+ZqTrimmedCurve& ZqTrimmedCurve::operator=(const ZqTrimmedCurve& other) {
+  if (this != &other) {
+    m_basis.reset(other.m_basis ? CopyCurve(*other.m_basis) : nullptr);
+    m_points = other.m_points;
+    m_lo = other.m_lo;
+    m_hi = other.m_hi;
+  }
+  return *this;
+}
+
+ZqTrimmedCurve::~ZqTrimmedCurve() = default;
+
+ZqTrimmedCurve* ZqTrimmedCurve::Cast(ZqObject* object) {
+  return object != nullptr && object->Kind() == ZqKind::kTrimmedCurve ? static_cast<ZqTrimmedCurve*>(object)
+                                                                      : nullptr;
+}
+
+const ZqTrimmedCurve* ZqTrimmedCurve::Cast(const ZqObject* object) {
+  return object != nullptr && object->Kind() == ZqKind::kTrimmedCurve
+             ? static_cast<const ZqTrimmedCurve*>(object)
+             : nullptr;
+}
+
+ZqObject* ZqTrimmedCurve::Copy() const {
+  return ZqOcct::FenceValue<ZqObject*>(nullptr, [this]() -> ZqObject* {
+    auto* c = new ZqTrimmedCurve(*this);
+    if (m_basis && !c->m_basis) {
+      delete c;
+      return nullptr;
+    }
+    return c;
+  });
+}
+
+bool ZqTrimmedCurve::IsValid() const { return m_basis != nullptr && m_basis->IsValid(); }
+
+void ZqTrimmedCurve::ApplyTrimPoints() {
+  m_lo = m_hi = 0.0;
+  if (!IsValid()) return;
+  m_basis->ParameterRange(m_lo, m_hi);
+  for (const ZqCurveTrimPoint& p : m_points) {
+    if (p.Side() == ZqCurveTrimPoint::kKeepBefore) m_hi = std::min(m_hi, p.Parameter());
+    if (p.Side() == ZqCurveTrimPoint::kKeepAfter) m_lo = std::max(m_lo, p.Parameter());
+  }
+}
+
+bool ZqTrimmedCurve::IsUncut() const {
+  double a = 0.0, b = 0.0;
+  return IsValid() && m_basis->ParameterRange(a, b) == ZqI::eOk && m_lo == a && m_hi == b;
+}
+
+ZqI::errCode ZqTrimmedCurve::AddATrimPoint(const ZqCurveTrimPoint& point) {
+  if (!IsValid()) return ZqI::eNoResult;
+  if (point.Side() != ZqCurveTrimPoint::kKeepBefore && point.Side() != ZqCurveTrimPoint::kKeepAfter)
+    return ZqI::eBadInput;
+  if (!std::isfinite(point.Parameter())) return ZqI::eBadInput;
+  double a = 0.0, b = 0.0;
+  m_basis->ParameterRange(a, b);
+  double u = point.Parameter();
+  if (m_basis->IsPeriodic() && b > a) {
+    // One period from the start.
+    const double period = b - a;
+    u = a + std::fmod(u - a, period);
+    if (u < a) u += period;
+  }
+  m_points.emplace_back(std::min(std::max(u, a), b), point.Side());
+  ApplyTrimPoints();
+  return ZqI::eOk;
+}
+
+void ZqTrimmedCurve::RemoveAllTrimPoints() {
+  m_points.clear();
+  ApplyTrimPoints();
+}
+
+ZqCurveTrimPoint ZqTrimmedCurve::TrimPoint(int i) const {
+  return i >= 0 && i < NumberOfTrimPoints() ? m_points[static_cast<size_t>(i)] : ZqCurveTrimPoint();
+}
+
+bool ZqTrimmedCurve::IsEmpty() const { return !IsValid() || !(m_lo < m_hi); }
+
+ZqI::errCode ZqTrimmedCurve::ParameterRange(double& start, double& end) const {
+  start = end = 0.0;
+  if (!IsValid()) return ZqI::eNoResult;
+  start = m_lo;
+  end = m_hi;
+  return ZqI::eOk;
+}
+
+bool ZqTrimmedCurve::IsValidParameter(double u) const {
+  if (IsEmpty() || !std::isfinite(u)) return false;
+  const double slack = Slack(m_lo, m_hi);
+  return u >= m_lo - slack && u <= m_hi + slack;
+}
+
+ZqI::errCode ZqTrimmedCurve::Evaluate(double u, TqGePoint3d& point) const {
+  if (!IsValid()) return ZqI::eNoResult;
+  if (!IsValidParameter(u)) return IsEmpty() ? ZqI::eNoResult : ZqI::eOutOfRange;
+  return m_basis->Evaluate(std::min(std::max(u, m_lo), m_hi), point);
+}
+
+ZqI::errCode ZqTrimmedCurve::EvaluateDerivative(double u, TqGePoint3d& point, TqGeVector3d& tangent) const {
+  if (!IsValid()) return ZqI::eNoResult;
+  if (!IsValidParameter(u)) return IsEmpty() ? ZqI::eNoResult : ZqI::eOutOfRange;
+  return m_basis->EvaluateDerivative(std::min(std::max(u, m_lo), m_hi), point, tangent);
+}
+
+ZqI::errCode ZqTrimmedCurve::EvaluateSecondDerivative(double u, TqGePoint3d& point, TqGeVector3d& d1,
+                                                      TqGeVector3d& d2) const {
+  if (!IsValid()) return ZqI::eNoResult;
+  if (!IsValidParameter(u)) return IsEmpty() ? ZqI::eNoResult : ZqI::eOutOfRange;
+  return m_basis->EvaluateSecondDerivative(std::min(std::max(u, m_lo), m_hi), point, d1, d2);
+}
+
+ZqI::errCode ZqTrimmedCurve::EvaluateNormal(double u, TqGeVector3d& normal) const {
+  if (!IsValid()) return ZqI::eNoResult;
+  if (!IsValidParameter(u)) return IsEmpty() ? ZqI::eNoResult : ZqI::eOutOfRange;
+  return m_basis->EvaluateNormal(std::min(std::max(u, m_lo), m_hi), normal);
+}
+
+ZqI::errCode ZqTrimmedCurve::Transform(const TqGeMatrix3d& m) {
+  if (!IsValid()) return ZqI::eNoResult;
+  return m_basis->Transform(m);
+}
+
+ZqI::errCode ZqTrimmedCurve::Reverse() {
+  if (!IsValid()) return ZqI::eNoResult;
+  double a = 0.0, b = 0.0;
+  m_basis->ParameterRange(a, b);
+  const ZqI::errCode code = m_basis->Reverse();
+  if (code != ZqI::eOk) return code;
+  for (ZqCurveTrimPoint& p : m_points) {
+    p.SetParameter(a + b - p.Parameter());
+    p.SetSide(p.Side() == ZqCurveTrimPoint::kKeepBefore ? ZqCurveTrimPoint::kKeepAfter
+                                                        : ZqCurveTrimPoint::kKeepBefore);
+  }
+  ApplyTrimPoints();
+  return ZqI::eOk;
+}
+
+ZqI::errCode ZqTrimmedCurve::MakeParameterStart(double u) {
+  if (!IsValid()) return ZqI::eNoResult;
+  if (!IsUncut()) return ZqI::eNotSupported;
+  const ZqI::errCode code = m_basis->MakeParameterStart(u);
+  if (code == ZqI::eOk) {
+    m_points.clear();
+    ApplyTrimPoints();
+  }
+  return code;
+}
+
+bool ZqTrimmedCurve::IsClosed() const {
+  if (IsEmpty()) return false;
+  if (IsUncut()) return m_basis->IsClosed();
+  TqGePoint3d p0, p1;
+  return m_basis->Evaluate(m_lo, p0) == ZqI::eOk && m_basis->Evaluate(m_hi, p1) == ZqI::eOk &&
+         p0.isEqualTo(p1);
+}
+
+bool ZqTrimmedCurve::IsPeriodic() const { return IsUncut() && m_basis->IsPeriodic(); }
+
+int ZqTrimmedCurve::Order() const { return IsValid() ? m_basis->Order() : 0; }
+
+ZqI::errCode ZqTrimmedCurve::RespaceKnots(KnotSpacing /*spacing*/) { return ZqI::eNotSupported; }
+
+ZqCVCurve* ZqTrimmedCurve::ToCVCurve() const {
+  if (IsEmpty()) return nullptr;
+  std::unique_ptr<ZqCVCurve> whole(m_basis->ToCVCurve());
+  if (!whole || !whole->IsValid()) return nullptr;
+  if (IsUncut()) return whole.release();
+  return ZqOcct::FenceValue<ZqCVCurve*>(nullptr, [&]() -> ZqCVCurve* {
+    Handle(Geom_BSplineCurve) bs = Handle(Geom_BSplineCurve)::DownCast(ZqCurveAccess::Curve(*whole)->Copy());
+    if (bs.IsNull()) return nullptr;
+    if (bs->IsPeriodic()) bs->SetNotPeriodic();
+    const double lo = std::max(m_lo, bs->FirstParameter()), hi = std::min(m_hi, bs->LastParameter());
+    if (!(hi - lo > Precision::PConfusion())) return nullptr;
+    bs->Segment(lo, hi);
+    return ZqCurveAccess::NewCVCurve(bs);
+  });
+}
+
+bool ZqTrimmedCurve::SaveBody(ZqWriter& out) const {
+  if (!IsValid() || !SaveNested(out, *m_basis)) return false;
+  out.Int32(static_cast<int32_t>(m_points.size()));
+  for (const ZqCurveTrimPoint& p : m_points) {
+    out.Double(p.Parameter());
+    out.Int32(p.Side());
+  }
+  return out.Ok();
+}
+
+bool ZqTrimmedCurve::LoadBody(ZqReader& in, uint32_t version, int /*kind*/) {
+  std::unique_ptr<ZqCurve> basis(ZqCurve::Cast(LoadNested(in, version, BasisKind)));
+  if (!basis || !basis->IsValid()) return in.Fail();
+  int32_t n = 0;
+  if (!in.Count(n, sizeof(double) + sizeof(int32_t))) return false;
+  std::vector<ZqCurveTrimPoint> points;
+  points.reserve(static_cast<size_t>(n));
+  double a = 0.0, b = 0.0;
+  basis->ParameterRange(a, b);
+  for (int32_t i = 0; i < n; ++i) {
+    double u = 0.0;
+    int32_t side = 0;
+    if (!in.Finite(u) || !in.Int32(side)) return false;
+    if (side != ZqCurveTrimPoint::kKeepBefore && side != ZqCurveTrimPoint::kKeepAfter) return in.Fail();
+    if (u < a - Slack(a, b) || u > b + Slack(a, b)) return in.Fail();
+    points.emplace_back(u, static_cast<ZqCurveTrimPoint::TrimDirection>(side));
+  }
+  m_basis = std::move(basis);
+  m_points = std::move(points);
+  ApplyTrimPoints();
+  return true;
+}

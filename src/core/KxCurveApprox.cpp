@@ -1,0 +1,94 @@
+// KxCurveApprox: copies, comparison and chunks of the curve tessellation settings.
+#include "core/KxCurveApprox.h"
+
+#include <utility>
+
+#include "core/KxIdChunks.h"
+#include "host/Streams.h"
+
+namespace {
+
+constexpr unsigned short kViewChunk = 10000;
+constexpr unsigned short kRenderChunk = 10001;
+constexpr unsigned short kRenderLockChunk = 20002;
+constexpr unsigned short kViewLockChunk = 20003;
+
+IOResult SaveLock(ISave* isave, unsigned short id, int32_t lock) {
+  isave->StartChunk(id);
+  const IOResult r = KxWriteInt32(isave, lock);
+  isave->FinishChunk();
+  return r;
+}
+
+}  // namespace
+
+KxCurveApprox::KxCurveApprox() = default;
+
+KxCurveApprox::KxCurveApprox(const KxCurveApprox& other)
+    : m_view(KxCopyTessRecord(other.m_view)),
+      m_render(KxCopyTessRecord(other.m_render)),
+      m_renderLock(other.m_renderLock),
+      m_viewLock(other.m_viewLock) {}
+
+KxCurveApprox& KxCurveApprox::operator=(const KxCurveApprox& other) {
+  if (this == &other) return *this;
+  m_view = KxCopyTessRecord(other.m_view);
+  m_render = KxCopyTessRecord(other.m_render);
+  m_renderLock = other.m_renderLock;
+  m_viewLock = other.m_viewLock;
+  return *this;
+}
+
+KxCurveApprox::KxCurveApprox(KxCurveApprox&& other) noexcept = default;
+KxCurveApprox& KxCurveApprox::operator=(KxCurveApprox&& other) noexcept = default;
+KxCurveApprox::~KxCurveApprox() = default;
+
+bool KxCurveApprox::operator==(const KxCurveApprox& o) const {
+  return KxTessRecordsEqual(m_view, o.m_view) && KxTessRecordsEqual(m_render, o.m_render);
+}
+
+bool KxCurveApprox::SetView(const TessApprox& value) { return KxSetTessRecord(m_view, value); }
+
+bool KxCurveApprox::SetRender(const TessApprox& value) { return KxSetTessRecord(m_render, value); }
+
+IOResult KxCurveApprox::Save(ISave* isave) const {
+  if (isave == nullptr) return IOResultError;
+  IOResult r = KxSaveTessRecord(isave, kViewChunk, m_view);
+  if (r == IOResultOk) r = KxSaveTessRecord(isave, kRenderChunk, m_render);
+  if (r == IOResultOk) r = SaveLock(isave, kRenderLockChunk, m_renderLock);
+  if (r == IOResultOk) r = SaveLock(isave, kViewLockChunk, m_viewLock);
+  return r;
+}
+
+IOResult KxCurveApprox::Load(ILoad* iload) {
+  if (iload == nullptr) return IOResultError;
+  // Read into a copy so a damaged stream leaves this object as it was.
+  KxCurveApprox loaded(*this);
+  for (;;) {
+    const IOResult entered = iload->EnterChunk();
+    if (entered == IOResultEnd) break;
+    if (entered != IOResultOk) return entered;
+    IOResult r = IOResultOk;
+    switch (iload->EnteredChunkId()) {
+      case kViewChunk:
+        r = KxLoadTessRecord(iload, loaded.m_view);
+        break;
+      case kRenderChunk:
+        r = KxLoadTessRecord(iload, loaded.m_render);
+        break;
+      case kRenderLockChunk:
+        r = KxReadInt32(iload, loaded.m_renderLock);
+        break;
+      case kViewLockChunk:
+        r = KxReadInt32(iload, loaded.m_viewLock);
+        break;
+      default:
+        break;
+    }
+    const IOResult left = iload->LeaveChunk();
+    if (r == IOResultOk) r = left;
+    if (r != IOResultOk) return r;
+  }
+  *this = std::move(loaded);
+  return IOResultOk;
+}

@@ -1,0 +1,122 @@
+// The id containers' shared saved layouts: int32 helpers, the id-list chunk and reference-id runs.
+#include "core/KxIdChunks.h"
+
+#include "host/Streams.h"
+
+IOResult KxWriteInt32(ISave* isave, int32_t value) {
+  const uint32_t u = static_cast<uint32_t>(value);
+  const unsigned char bytes[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
+                                  static_cast<unsigned char>(u >> 16), static_cast<unsigned char>(u >> 24)};
+  unsigned long written = 0;
+  return isave->WriteBytes(bytes, 4, &written);
+}
+
+IOResult KxReadInt32(ILoad* iload, int32_t& value) {
+  unsigned char bytes[4] = {0, 0, 0, 0};
+  unsigned long read = 0;
+  const IOResult r = iload->ReadBytes(bytes, 4, &read);
+  if (r != IOResultOk || read != 4) {
+    value = 0;
+    return IOResultError;
+  }
+  value = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+                               static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+  return IOResultOk;
+}
+
+IOResult KxWriteReferenceIds(ISave* isave, const Tab<ReferenceTarget*>& ids) {
+  for (ReferenceTarget* id : ids) {
+    const IOResult r = KxWriteInt32(isave, isave->ReferenceIdOf(id));
+    if (r != IOResultOk) return r;
+  }
+  return IOResultOk;
+}
+
+bool KxReadReferenceIds(ILoad* iload, int64_t n, std::vector<int32_t>& refIds) {
+  refIds.clear();
+  if (n < 0 || static_cast<uint64_t>(n) > iload->BytesLeftInChunk() / 4) return false;
+  refIds.resize(static_cast<size_t>(n));
+  for (int32_t& refId : refIds) {
+    if (KxReadInt32(iload, refId) != IOResultOk) return false;
+  }
+  return true;
+}
+
+void KxRequestIdFixups(ILoad* iload, const std::vector<int32_t>& refIds, Tab<ReferenceTarget*>& ids,
+                       int first) {
+  for (size_t k = 0; k < refIds.size(); ++k) {
+    ReferenceTarget** slot = ids.Addr(first + static_cast<int>(k));
+    if (slot == nullptr) return;
+    *slot = nullptr;
+    iload->RequestPointerFixup(refIds[k], reinterpret_cast<void**>(slot));
+  }
+}
+
+IOResult KxSaveIdList(ISave* isave, const Tab<ReferenceTarget*>& ids) {
+  isave->StartChunk(kKxIdListChunk);
+  isave->StartChunk(kKxIdCountChunk);
+  IOResult r = KxWriteInt32(isave, ids.Count());
+  isave->FinishChunk();
+  for (ReferenceTarget* id : ids) {
+    if (r != IOResultOk) break;
+    isave->StartChunk(kKxIdEntryChunk);
+    r = KxWriteInt32(isave, isave->ReferenceIdOf(id));
+    isave->FinishChunk();
+  }
+  isave->FinishChunk();
+  return r;
+}
+
+namespace {
+
+// Reads the reference ids of the entry chunks of the current level, at most limit of them (negative:
+// no limit). Chunks of other ids are skipped. False on a damaged chunk or more entries than limit.
+bool ReadEntryChunks(ILoad* iload, int64_t limit, std::vector<int32_t>& refIds) {
+  for (;;) {
+    const IOResult entered = iload->EnterChunk();
+    if (entered == IOResultEnd) return true;
+    if (entered != IOResultOk) return false;
+    bool ok = true;
+    if (iload->EnteredChunkId() == kKxIdEntryChunk) {
+      int32_t refId = 0;
+      ok = (limit < 0 || static_cast<int64_t>(refIds.size()) < limit) &&
+           KxReadInt32(iload, refId) == IOResultOk;
+      if (ok) refIds.push_back(refId);
+    }
+    if (iload->LeaveChunk() != IOResultOk || !ok) return false;
+  }
+}
+
+// Reads the body of a 2410 chunk: the count chunk, then the entries. count := the stored count.
+bool ReadCountedList(ILoad* iload, int32_t& count, std::vector<int32_t>& refIds) {
+  if (iload->EnterChunk() != IOResultOk) return false;
+  const bool countRead = KxReadInt32(iload, count) == IOResultOk;
+  if (iload->LeaveChunk() != IOResultOk || !countRead) return false;
+  if (count < 0 || static_cast<uint64_t>(count) > iload->BytesLeftInChunk() / kKxIdEntryChunkBytes)
+    return false;
+  return ReadEntryChunks(iload, count, refIds);
+}
+
+}  // namespace
+
+IOResult KxLoadIdList(ILoad* iload, Tab<ReferenceTarget*>& ids) {
+  ids.ZeroCount();
+  IOResult r = iload->EnterChunk();
+  if (r != IOResultOk) return r;
+  const unsigned short chunkId = iload->EnteredChunkId();
+  std::vector<int32_t> refIds;
+  int32_t count = 0;
+  bool ok = true;
+  if (chunkId == kKxIdListChunk) {
+    ok = ReadCountedList(iload, count, refIds);
+  } else if (chunkId == kKxIdListOlderChunk) {
+    ok = ReadEntryChunks(iload, -1, refIds);
+    count = static_cast<int32_t>(refIds.size());
+  }
+  r = iload->LeaveChunk();
+  if (!ok) return IOResultError;
+  if (r != IOResultOk) return r;
+  if (ids.SetCount(count) != count) return IOResultError;
+  KxRequestIdFixups(iload, refIds, ids);
+  return IOResultOk;
+}

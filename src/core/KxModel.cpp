@@ -1,0 +1,348 @@
+// KxModel: construction and destruction, registration, lookup (by id and through the persistent-id
+// index), the model-wide loops, the reference and sub-animation numbering, and the model's handling of
+// reference messages.
+#include "core/KxModel.h"
+
+#include <algorithm>
+
+#include "core/KxClassIds.h"
+#include "core/KxGetString.h"
+#include "core/KxMasterControl.h"
+#include "core/KxNamedObject.h"
+#include "core/KxObject.h"
+#include "surfaces/KxSurface.h"
+
+namespace {
+
+constexpr int kDefaultObjectBaseNameString = 39;
+constexpr int kMasterControlNameString = 44;
+constexpr uint32_t kModelInterfaceId = 0x13B0u;
+
+KxObject* ObjectOf(ReferenceTarget* id) { return dynamic_cast<KxObject*>(id); }
+
+bool IsControlVertexType(Kx::Types type) {
+  return type >= Kx::KxNonDependentCVType && type <= Kx::Kx2dCVType;
+}
+
+// The kinds whose own validity narrows the model's: the objects that hold animation themselves.
+bool NarrowsModelValidity(Kx::Types type) {
+  switch (type) {
+    case Kx::KxExternalModelType:
+    case Kx::KxRealType:
+    case Kx::KxTransformType:
+    case Kx::KxNonDependentTextureSurfaceType:
+    case Kx::KxNonDependentCVType:
+    case Kx::KxNonDependentCVLiteType:
+    case Kx::Kx2dCVType:
+    case Kx::KxNonDependentPointType:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+// --- Construction -----------------------------------------------------------------------------------
+
+KxModel::KxModel() { CreateMasterControl(); }
+
+KxModel::KxModel(int) {}
+
+KxModel::KxModel(const KxModel&) : KxReferenceable() {}
+
+KxModel::~KxModel() {
+  for (int i = 0; i < m_objects.Count(); ++i) {
+    auto* object = dynamic_cast<KxReferenceable*>(m_objects.Get(i));
+    if (object != nullptr) object->Kill();
+  }
+  m_listeners.ZeroCount();
+}
+
+void KxModel::CreateMasterControl() {
+  auto* control = new KxMasterControl(this);
+  if (control != nullptr) ReplaceReference(0, control, TRUE);
+}
+
+KxMasterControl* KxModel::MasterControl() const { return dynamic_cast<KxMasterControl*>(m_master); }
+
+// --- Registration -----------------------------------------------------------------------------------
+
+int KxModel::AddObject(KxObject* obj, Kx::Types type) {
+  if (obj == nullptr) return 0;
+  obj->SetModel(this);
+  obj->SetPersistentId(m_nextPersistentId);
+  ++m_nextPersistentId;
+  HoldForUndo(0, 0);
+  // A model still waiting for its post-load conversion has no master control yet; the conversion
+  // collects the control vertices then.
+  if (IsControlVertexType(type) && MasterControl() != nullptr) MasterControl()->AddControlledCV(obj);
+  ReplaceReferenceAndNotify(m_objects.Count() + 1, obj->ObjectId());
+  InvalidateForEdit(Kx::EditGeometry);
+  ObjectAddedNotify(obj->ObjectId(), type);
+  return 1;
+}
+
+// --- Lookup -----------------------------------------------------------------------------------------
+
+KxObject* KxModel::GetObject(ReferenceTarget* id) { return ObjectOf(id); }
+
+KxObject* KxModel::GetObject(unsigned long persistentId) {
+  auto found = m_byPersistentId.find(static_cast<uint32_t>(persistentId));
+  if (found == m_byPersistentId.end()) return nullptr;
+  for (int position : found->second) {
+    KxObject* object = ObjectOf(m_objects.Get(position));
+    if (object != nullptr && object->PersistentId() == persistentId) return object;
+  }
+  return nullptr;
+}
+
+KxNamedObject* KxModel::GetNamedObject(ReferenceTarget* id) { return dynamic_cast<KxNamedObject*>(id); }
+
+KxNamedObject* KxModel::GetNamedObject(unsigned long persistentId) {
+  auto found = m_byPersistentId.find(static_cast<uint32_t>(persistentId));
+  if (found == m_byPersistentId.end()) return nullptr;
+  for (int position : found->second) {
+    auto* named = dynamic_cast<KxNamedObject*>(m_objects.Get(position));
+    if (named != nullptr && named->PersistentId() == persistentId) return named;
+  }
+  return nullptr;
+}
+
+WStr KxModel::DefaultObjectBaseName() {
+  // Copied once the string table answers; an early caller gets the text without freezing it empty.
+  static wchar_t buffer[kKxStringBufferSize] = {0};
+  static bool loaded = false;
+  if (!loaded) {
+    const wchar_t* text = GetString(kDefaultObjectBaseNameString);
+    if (text == nullptr) return WStr(L"Obj");
+    int n = 0;
+    for (; n < kKxStringBufferSize - 1 && text[n] != 0; ++n) buffer[n] = text[n];
+    buffer[n] = 0;
+    loaded = true;
+  }
+  return WStr(buffer);
+}
+
+Kx::Status KxModel::AppendIdSetByKindOf(Kx::Types kind, KxObjectIdSet& set) {
+  for (int i = 0; i < m_objects.Count(); ++i) {
+    KxObject* object = ObjectOf(m_objects.Get(i));
+    if (object != nullptr && object->IsKindOf(kind)) set.Add(object->ObjectId());
+  }
+  return Kx::Success;
+}
+
+int KxModel::EditableCVSet(KxObjectIdSet& out) {
+  out = m_editableCVs;
+  return 1;
+}
+
+// --- Model-wide operations --------------------------------------------------------------------------
+
+void KxModel::EvaluateControllers(int t) {
+  for (int i = 0; i < m_objects.Count(); ++i) {
+    KxObject* object = ObjectOf(m_objects.Get(i));
+    if (object != nullptr) object->EvaluateControllers(t);
+  }
+}
+
+Kx::Status KxModel::InvalidateByKindOf(Kx::Types kind) {
+  for (int i = 0; i < m_objects.Count(); ++i) {
+    KxObject* object = ObjectOf(m_objects.Get(i));
+    if (object != nullptr && object->IsKindOf(kind)) object->Invalidate(1);
+  }
+  return Kx::Success;
+}
+
+Kx::Status KxModel::InvalidateDisplayByKindOf(Kx::Types kind) {
+  for (int i = 0; i < m_objects.Count(); ++i) {
+    KxObject* object = ObjectOf(m_objects.Get(i));
+    if (object != nullptr && object->IsKindOf(kind)) object->InvalidateDisplay();
+  }
+  return Kx::Success;
+}
+
+Interval KxModel::ValidityInterval(int t) {
+  Interval valid = InfiniteTimeInterval;
+  for (int i = 0; i < m_objects.Count(); ++i) {
+    KxObject* object = ObjectOf(m_objects.Get(i));
+    if (object != nullptr && NarrowsModelValidity(object->Type())) valid &= object->ValidityInterval(t);
+  }
+  return valid;
+}
+
+void KxModel::RescaleWorldUnits(float factor) {
+  const Kx::Types passes[] = {Kx::KxSurfaceType, Kx::KxCurveType, Kx::KxPointType};
+  for (Kx::Types kind : passes) {
+    for (int i = 0; i < m_objects.Count(); ++i) {
+      KxObject* object = ObjectOf(m_objects.Get(i));
+      if (object != nullptr && object->IsKindOf(kind)) object->RescaleWorldUnits(factor);
+    }
+  }
+  for (int i = 0; i < m_objects.Count(); ++i) {
+    KxObject* object = ObjectOf(m_objects.Get(i));
+    if (object == nullptr) continue;
+    bool done = false;
+    for (Kx::Types kind : passes) done = done || object->IsKindOf(kind);
+    if (!done) object->RescaleWorldUnits(factor);
+  }
+}
+
+ZqMesh* KxModel::GetMesh(ReferenceTarget* id, int t) {
+  KxSurface* surface = KxSurface::Cast(ObjectOf(id));
+  return surface != nullptr ? surface->GetMesh(t, KxMeshView) : nullptr;
+}
+
+// --- Persistent-id index ----------------------------------------------------------------------------
+
+void KxModel::IndexPosition(int position, ReferenceTarget* target) {
+  KxObject* object = ObjectOf(target);
+  if (object == nullptr) return;
+  const auto id = static_cast<uint32_t>(object->PersistentId());
+  std::vector<int>& positions = m_byPersistentId[id];
+  positions.insert(std::lower_bound(positions.begin(), positions.end(), position), position);
+  m_slotKeys[static_cast<size_t>(position)] = SlotKey{id, true};
+}
+
+void KxModel::UnindexPosition(int position) {
+  SlotKey& key = m_slotKeys[static_cast<size_t>(position)];
+  if (!key.indexed) return;
+  auto found = m_byPersistentId.find(key.persistentId);
+  if (found != m_byPersistentId.end()) {
+    std::vector<int>& positions = found->second;
+    auto at = std::lower_bound(positions.begin(), positions.end(), position);
+    if (at != positions.end() && *at == position) positions.erase(at);
+    if (positions.empty()) m_byPersistentId.erase(found);
+  }
+  key = SlotKey{};
+}
+
+void KxModel::PersistentIdChanged(KxObject* object, uint32_t oldId) {
+  auto found = m_byPersistentId.find(oldId);
+  if (found == m_byPersistentId.end()) return;
+  std::vector<int> moved;
+  for (int position : found->second) {
+    if (m_objects.Get(position) == object->ObjectId()) moved.push_back(position);
+  }
+  for (int position : moved) {
+    UnindexPosition(position);
+    IndexPosition(position, object->ObjectId());
+  }
+}
+
+// --- References and sub-animations ------------------------------------------------------------------
+
+int KxModel::ReferenceSlotCount() { return m_objects.Count() + 1; }
+
+ReferenceTarget* KxModel::ReferenceSlotTarget(int i) {
+  if (i == 0) return m_master;
+  return i > 0 ? m_objects.Get(i - 1) : nullptr;
+}
+
+void KxModel::AssignReferenceSlot(int i, ReferenceTarget* target) {
+  if (i < 0) return;
+  if (i == 0) {
+    m_master = target;
+    return;
+  }
+  const int position = i - 1;
+  if (position < m_objects.Count()) {
+    if (m_objects.Get(position) == target) return;
+    UnindexPosition(position);
+  }
+  if (m_objects.Set(position, target) != Kx::Success) return;
+  if (m_slotKeys.size() < static_cast<size_t>(m_objects.Count())) m_slotKeys.resize(m_objects.Count());
+  IndexPosition(position, target);
+  ++m_listVersion;
+}
+
+void KxModel::RebuildTopLevelSet() {
+  m_topLevel.Clear();
+  for (int i = 0; i < m_objects.Count(); ++i) {
+    KxObject* object = ObjectOf(m_objects.Get(i));
+    if (object != nullptr && object->IsTopLevel()) m_topLevel.Add(object->ObjectId());
+  }
+  m_topLevelVersion = m_listVersion;
+}
+
+int KxModel::SubAnimCount() {
+  RebuildTopLevelSet();
+  return m_topLevel.Count() + 1;
+}
+
+Animatable* KxModel::SubAnimAt(int i) {
+  if (i == 0) return m_master;
+  // The set as SubAnimCount built it, unless objects joined or left since: then it would name killed
+  // or wrong objects.
+  if (m_topLevelVersion != m_listVersion) RebuildTopLevelSet();
+  return i > 0 ? m_topLevel.GetIdByIndex(i - 1) : nullptr;
+}
+
+WStr KxModel::SubAnimName(int i) {
+  if (i == 0) {
+    const wchar_t* text = GetString(kMasterControlNameString);
+    return WStr(text != nullptr ? text : L"Kx Master CV Control");
+  }
+  if (m_topLevelVersion != m_listVersion) RebuildTopLevelSet();
+  KxObject* object = i > 0 ? ObjectOf(m_topLevel.GetIdByIndex(i - 1)) : nullptr;
+  if (object == nullptr) return WStr(L" ");
+  const wchar_t* name = object->Name();
+  return WStr(name != nullptr ? name : L"");
+}
+
+ReferenceTarget* KxModel::AnimGraphChildAt(int i) {
+  ReferenceTarget* target = ReferenceSlotTarget(i);
+  KxObject* object = ObjectOf(target);
+  return object != nullptr && object->IsTopLevel() ? target : nullptr;
+}
+
+// --- Identity, undo, messages -----------------------------------------------------------------------
+
+HostClassId KxModel::ClassID() { return kKxModelClassId; }
+
+uint32_t KxModel::SuperClassID() { return kKxSuperClassId; }
+
+void* KxModel::GetInterface(uint32_t id) {
+  if (id == kModelInterfaceId) return this;
+  return KxReferenceable::GetInterface(id);
+}
+
+void KxModel::DisplayChanged() { Invalidate(1); }
+
+void KxModel::ReplaceRefs(ReferenceTarget*, ReferenceTarget*) {}
+
+void KxModel::HoldForUndo(int hint, BOOL) { HoldDefaultRestore(this, hint, FALSE); }
+
+void KxModel::DropKilledObject(ReferenceTarget* object) {
+  if (object == nullptr) return;
+  bool found = false;
+  if (m_master == object) {
+    DeleteReference(0);
+    found = true;
+  }
+  KxObject* killed = ObjectOf(object);
+  if (killed != nullptr) {
+    auto entry = m_byPersistentId.find(static_cast<uint32_t>(killed->PersistentId()));
+    if (entry != m_byPersistentId.end()) {
+      // Copied: deleting a reference unindexes its position.
+      const std::vector<int> positions = entry->second;
+      for (int position : positions) {
+        if (m_objects.Get(position) == object) {
+          DeleteReference(position + 1);
+          found = true;
+        }
+      }
+    }
+  }
+  // An object whose id changed behind the model's back is still found, by a scan.
+  if (!found) DropReferencesTo(object);
+}
+
+RefResult KxModel::HandleReferenceMessage(Interval changeInt, ReferenceTarget* sender, ChangePart& part,
+                                          MessageCode message) {
+  if (message == KxMsgObjectKilled) {
+    DropKilledObject(reinterpret_cast<ReferenceTarget*>(part));
+    return HostResultStop;
+  }
+  return KxReferenceable::HandleReferenceMessage(changeInt, sender, part, message);
+}

@@ -1,0 +1,173 @@
+// KxModel: the container of one model of related objects. The client creates and keeps it; every model
+// object registers itself here from its base constructor. The model holds one host reference to every
+// object (reference slot i + 1 for entry i of its object list, in registration order; deleted objects
+// leave null entries) and one to its master CV control (slot 0), so it is a dependent of every object
+// and passes every change of any of them on to its own dependents as a geometry change.
+//
+// This file declares the whole model; KxModel.cpp holds construction, registration, lookup, the
+// model-wide loops, the reference numbering and the message handling. The listener fan-out is in
+// KxModelListeners.cpp. Deletion and replacement, tessellation settings, saving and loading, and copies
+// are added by their own files.
+//
+// Lookup by persistent id uses an index from persistent id to list positions, kept in step with every
+// change of a list slot (registration, kills, reference undo, replacement) and with every persistent-id
+// change of an object whose model is this one.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "core/Kx.h"
+#include "core/KxExport.h"
+#include "core/KxObjectIdArray.h"
+#include "core/KxObjectIdSet.h"
+#include "core/KxReferenceable.h"
+#include "host/Tab.h"
+
+class KxMasterControl;
+class KxNamedObject;
+class KxNotify;
+class KxObject;
+class ZqMesh;
+
+class KX_API KxModel : public KxReferenceable {
+ public:
+  // An empty model with a new master CV control in slot 0 and next persistent id 1.
+  KxModel();
+  // The loading form: as KxModel() but without a master control (it comes with the loaded references
+  // or from the post-load conversion). The argument is not used.
+  explicit KxModel(int loading);
+  // An empty model with default settings and no master control; nothing is taken from other.
+  KxModel(const KxModel& other);
+  KxModel& operator=(const KxModel&) = delete;
+  // Kills every object of the list, in list order.
+  ~KxModel() override;
+
+  // --- Registration and lookup. ---
+
+  // Registers obj under type: model pointer, next persistent id, the model's undo record, the master
+  // control for control vertices (111 to 113), a new last list entry with the layout announcement, the
+  // model's invalidation and the listeners. 0 (nothing done) for null, else 1.
+  int AddObject(KxObject* obj, Kx::Types type);
+  // The object whose id is given (an id is the object itself); null for null or a non-object.
+  KxObject* GetObject(ReferenceTarget* id);
+  // The first object of the list, in list order, with that persistent id; null when none.
+  KxObject* GetObject(unsigned long persistentId);
+  // The named object behind id; null for null or an object that is not named.
+  KxNamedObject* GetNamedObject(ReferenceTarget* id);
+  // As GetObject(persistentId), skipping objects that are not named (control vertices).
+  KxNamedObject* GetNamedObject(unsigned long persistentId);
+  // The base of default object names (string 39, "Obj").
+  WStr DefaultObjectBaseName();
+  // Appends every object of kind to set, in list order. Success.
+  Kx::Status AppendIdSetByKindOf(Kx::Types kind, KxObjectIdSet& set);
+  // out := the editable-CV set; returns 1.
+  int EditableCVSet(KxObjectIdSet& out);
+
+  // --- Model-wide operations (list order, null entries skipped). ---
+
+  void EvaluateControllers(int t);
+  // Invalidate(1) on every object of kind. Success.
+  Kx::Status InvalidateByKindOf(Kx::Types kind);
+  // InvalidateDisplay() on every object of kind. Success.
+  Kx::Status InvalidateDisplayByKindOf(Kx::Types kind);
+  // Infinite, narrowed by the validity of every free object (external models, parameters, transforms,
+  // free texture surfaces, free control vertices, free points).
+  Interval ValidityInterval(int t);
+  // Surfaces, then curves, then points, then everything else, each rescaled by factor.
+  void RescaleWorldUnits(float factor) override;
+  // The viewport mesh of the surface id at t; null when id is not a surface or has no mesh.
+  ZqMesh* GetMesh(ReferenceTarget* id, int t);
+
+  // --- Listeners (KxModelListeners.cpp). ---
+
+  // Appends listener unless it is registered already.
+  void EnableNotification(KxNotify* listener);
+  // Removes the first entry equal to listener; nothing when absent.
+  void RemoveNotification(KxNotify* listener);
+  int ListenerCount() const { return m_listeners.Count(); }
+  void ObjectAddedNotify(ReferenceTarget* id, Kx::Types type);
+  // Tells the master control first (it lets go of a control vertex), then the listeners.
+  void ObjectDeletedNotify(ReferenceTarget* id);
+  void ObjectReplacedNotify(ReferenceTarget* old, ReferenceTarget* successor);
+  void ObjectTrimReplacedNotify(ReferenceTarget* trimmed, ReferenceTarget* whole);
+  void ObjectUnTrimReplacedNotify(ReferenceTarget* whole, ReferenceTarget* trimmed);
+  void ObjectSelectedNotify(ReferenceTarget* id);
+  void ObjectUpdateUINotify();
+  // The answer of the first listener; 0 without listeners.
+  int ObjectIsSelectedNotify(ReferenceTarget* id);
+
+  // --- State. ---
+
+  // Length of the object list (null entries included) and entry i (null past the end).
+  int ObjectListCount() const { return m_objects.Count(); }
+  ReferenceTarget* ObjectListEntry(int i) const { return m_objects.Get(i); }
+  KxMasterControl* MasterControl() const;
+  // The persistent id the next registered object gets.
+  unsigned long NextPersistentId() const { return m_nextPersistentId; }
+  // 1 only while a shallow copy runs.
+  int IsShallowCopy() const { return m_shallowCopy; }
+
+  // Keeps the persistent-id index in step when object (whose model is this one) changes its id.
+  void PersistentIdChanged(KxObject* object, uint32_t oldId);
+
+  // --- Host and KxReferenceable operations. ---
+
+  HostClassId ClassID() override;
+  uint32_t SuperClassID() override;
+  // The model itself for 0x13B0; the host's answer otherwise.
+  void* GetInterface(uint32_t id) override;
+  // 1 + the number of top-level objects (rebuilds the top-level set).
+  int SubAnimCount() override;
+  // 0 the master control; i the top-level object i - 1.
+  Animatable* SubAnimAt(int i) override;
+  WStr SubAnimName(int i) override;
+  // Object-list length + 1.
+  int ReferenceSlotCount() override;
+  // 0 the master control; i >= 1 list entry i - 1 (null past the end).
+  ReferenceTarget* ReferenceSlotTarget(int i) override;
+  // 0 the master control; i >= 1 list entry i - 1, growing the list when needed.
+  void AssignReferenceSlot(int i, ReferenceTarget* target) override;
+  // The slot's target when it is a top-level object.
+  ReferenceTarget* AnimGraphChildAt(int i) override;
+  // A display change of an object reaches the model's dependents as a geometry change.
+  void DisplayChanged() override;
+  // Trim replacements do not re-point the model's slots.
+  void ReplaceRefs(ReferenceTarget* old, ReferenceTarget* successor) override;
+  // One KxDefaultRestore of the model per hold (force is not passed on).
+  void HoldForUndo(int hint, BOOL force) override;
+  // KxReferenceable's handling; a killed object's slot is found through the index.
+  RefResult HandleReferenceMessage(Interval changeInt, ReferenceTarget* sender, ChangePart& part,
+                                   MessageCode message) override;
+
+ private:
+  struct SlotKey {
+    uint32_t persistentId = 0;
+    bool indexed = false;
+  };
+
+  void CreateMasterControl();
+  void IndexPosition(int position, ReferenceTarget* target);
+  void UnindexPosition(int position);
+  // Empties every slot holding object, found through the index (a scan when the index misses).
+  void DropKilledObject(ReferenceTarget* object);
+  // Rebuilds the top-level set from the list.
+  void RebuildTopLevelSet();
+
+  KxObjectIdArray m_objects;
+  KxObjectIdSet m_topLevel{0, 19};
+  KxObjectIdSet m_editableCVs{0, 19};
+  int32_t m_shallowCopy = 0;
+  Tab<KxNotify*> m_listeners;
+  uint32_t m_nextPersistentId = 1;
+  ReferenceTarget* m_master = nullptr;
+
+  // Persistent id -> list positions holding an object with that id, ascending.
+  std::unordered_map<uint32_t, std::vector<int>> m_byPersistentId;
+  // Per list position: the id it is indexed under.
+  std::vector<SlotKey> m_slotKeys;
+  // Membership version of the list, and the one the top-level set was built for.
+  uint64_t m_listVersion = 0;
+  uint64_t m_topLevelVersion = ~uint64_t{0};
+};

@@ -1,0 +1,85 @@
+// KxNamedObject: the model object users see. It has a name (by default the model's base name followed
+// by the object's id), a validity interval over which its cached geometry is up to date, the set of its
+// owners (the objects that made it or use it as a part) and one cached facade that it owns. The
+// validity interval cuts the invalidation walk short: an object that is already invalid does not tell
+// its dependents again. Display-only changes are told to the model's dependents, not the object's.
+#pragma once
+
+#include "core/KxExport.h"
+#include "core/KxObjectIdSet.h"
+#include "core/KxReferencedObject.h"
+#include "host/Interval.h"
+#include "host/WStr.h"
+
+class KxUIObject;
+
+class KX_API KxNamedObject : public KxReferencedObject {
+  KX_RUNTIME_TYPE(KxNamedObject, KxReferencedObject, Kx::KxNamedObjectType)
+
+ public:
+  // Loading form: invalid, no owners, empty name, no facade, no registration.
+  KxNamedObject();
+  // Default name (the model's base name and the id in decimal; the id alone without a model), then,
+  // with a model, KxModel::AddObject(this, type).
+  KxNamedObject(KxModel* model, Kx::Types type);
+  // With a model, KxModel::AddObject(this, type) first, then the given name.
+  KxNamedObject(KxModel* model, Kx::Types type, const wchar_t* name);
+  // KxObject copy; name and owners copied; invalid; no facade; no registration.
+  KxNamedObject(const KxNamedObject& other);
+  // Deletes the facade.
+  ~KxNamedObject() override;
+
+  // KxObject::AssignFrom with includeBase; then name and owners from other, invalid, and the facade
+  // deleted (the next request makes a new one).
+  void AssignFrom(const KxNamedObject& other, BOOL includeBase);
+
+  // The cached validity interval (EmptyTimeInterval when the cached geometry is out of date).
+  using KxObject::ValidityInterval;
+  Interval ValidityInterval() const { return m_validity; }
+
+  // The cached facade, whatever the kind asked; null until a class made one.
+  virtual KxUIObject* UIObject(int kind);
+  // Deletes the cached facade (if any) and caches facade.
+  void SetUIObject(KxUIObject* facade);
+
+  // --- KxObject protocol. ---
+  const wchar_t* Name() override;
+  // Replaces the name; no undo record, no notification.
+  void SetName(const wchar_t* name) override;
+  // Record undo, add (no duplicate) / remove (order kept), display invalidation.
+  void AddOwner(ReferenceTarget* owner) override;
+  void RemoveOwner(ReferenceTarget* owner) override;
+  int OwnerCount() const override;
+  // Owner i in insertion order; null at or beyond the count.
+  ReferenceTarget* OwnerId(int i) const override;
+  int IsOwnedBy(ReferenceTarget* owner) const override;
+  int AutoCreated() const override;
+  // Record undo, AutoCreated := 1 and creator added to the owners, geometry invalidation.
+  void SetAutoCreated(KxObject* creator) override;
+  // Record undo, AutoCreated := flag, geometry invalidation.
+  void SetAutoCreated(int flag) override;
+
+  // Stops when already invalid and stopIfInvalid is set; else becomes invalid (unless about to be
+  // deleted) and tells its dependents.
+  void Invalidate(int stopIfInvalid) override;
+  // A valid object with a model has the model tell the model's dependents; otherwise nothing.
+  void InvalidateDisplay() override;
+
+  bool SvCanSetName(IGraphObjectManager* manager, GraphNode* node) override;
+  // Sets the name and tells the model's listeners to refresh.
+  bool SvSetName(IGraphObjectManager* manager, GraphNode* node, const WStr& name) override;
+
+  const KxObjectIdSet& Owners() const { return m_owners; }
+
+ protected:
+  // Narrowed by subclasses when they rebuild their geometry.
+  void SetValidity(const Interval& validity) { m_validity = validity; }
+
+ private:
+  void SetDefaultName(KxModel* model);
+
+  Interval m_validity = EmptyTimeInterval;
+  KxObjectIdSet m_owners{0, 19};
+  WStr m_name;
+  KxUIObject* m_facade = nullptr;
+};

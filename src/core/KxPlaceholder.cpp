@@ -1,2 +1,0 @@
-// Placeholder translation unit so libkx exists before its classes do.
-namespace {}
