@@ -51,9 +51,8 @@ void RegisterAndLookUp(benchmark::State& state) {
     delete holder;  // releases the model, which kills its objects
     state.ResumeTiming();
   }
-  state.counters["per_object"] =
-      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
-                                                     benchmark::Counter::kInvert);
+  state.counters["per_object"] = benchmark::Counter(
+      static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_IndexedLookup(benchmark::State& state) { RegisterAndLookUp<true>(state); }

@@ -153,7 +153,7 @@ bool ZqCheckKnots(int degree, bool periodic, int nPoles, const std::vector<doubl
     return ZqNurbsMath::IsValidKnotVector(degree, knots.data(), static_cast<int>(knots.size()), nPoles);
   // One period: a non-empty domain; the multiplicity count is checked where the curve is built.
   return knots.size() >= 2 && knots.front() < knots.back() &&
-         static_cast<int>(knots.size()) <= nPoles + degree + 1;
+         static_cast<int>(knots.size()) <= nPoles + degree;
 }
 
 bool ZqCheckCurveRecord(const ZqCurveRecord& rec) {

@@ -105,8 +105,8 @@ ZqI::errCode ZqTrimmedCurve::AddATrimPoint(const ZqCurveTrimPoint& point) {
   double a = 0.0, b = 0.0;
   m_basis->ParameterRange(a, b);
   double u = point.Parameter();
-  if (m_basis->IsPeriodic() && b > a) {
-    // One period from the start.
+  if (m_basis->IsPeriodic() && b > a && (u < a || u > b)) {
+    // Into the period that starts at a; parameters on the range stay as they are (b is not a).
     const double period = b - a;
     u = a + std::fmod(u - a, period);
     if (u < a) u += period;

@@ -68,27 +68,34 @@ IOResult KxCurveApprox::Load(ILoad* iload) {
     const IOResult entered = iload->EnterChunk();
     if (entered == IOResultEnd) break;
     if (entered != IOResultOk) return entered;
-    IOResult r = IOResultOk;
-    switch (iload->EnteredChunkId()) {
-      case kViewChunk:
-        r = KxLoadTessRecord(iload, loaded.m_view);
-        break;
-      case kRenderChunk:
-        r = KxLoadTessRecord(iload, loaded.m_render);
-        break;
-      case kRenderLockChunk:
-        r = KxReadInt32(iload, loaded.m_renderLock);
-        break;
-      case kViewLockChunk:
-        r = KxReadInt32(iload, loaded.m_viewLock);
-        break;
-      default:
-        break;
-    }
+    IOResult r = loaded.LoadEnteredChunk(iload);
     const IOResult left = iload->LeaveChunk();
     if (r == IOResultOk) r = left;
     if (r != IOResultOk) return r;
   }
   *this = std::move(loaded);
   return IOResultOk;
+}
+
+IOResult KxCurveApprox::LoadEnteredChunk(ILoad* iload) {
+  if (iload == nullptr) return IOResultError;
+  int32_t* lock = nullptr;
+  switch (iload->EnteredChunkId()) {
+    case kViewChunk:
+      return KxLoadTessRecord(iload, m_view);
+    case kRenderChunk:
+      return KxLoadTessRecord(iload, m_render);
+    case kRenderLockChunk:
+      lock = &m_renderLock;
+      break;
+    case kViewLockChunk:
+      lock = &m_viewLock;
+      break;
+    default:
+      return IOResultOk;
+  }
+  int32_t value = 0;
+  const IOResult r = KxReadInt32(iload, value);
+  if (r == IOResultOk) *lock = value;
+  return r;
 }

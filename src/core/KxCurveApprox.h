@@ -55,6 +55,11 @@ class KX_API KxCurveApprox {
   // other ids are skipped; a record whose chunk is absent stays as it was. IOResultOk; on a damaged
   // chunk the stream's error with this object as it was.
   IOResult Load(ILoad* iload);
+  // Reads the chunk the stream has just entered into this object as Load does (ids other than 10000,
+  // 10001, 20002 and 20003 are left unread); the stream stays inside the chunk. For a loader that
+  // splits one level holding the chunks of several records. IOResultOk; on a damaged chunk the
+  // stream's error with this object as it was.
+  IOResult LoadEnteredChunk(ILoad* iload);
 
  private:
   KxTessRecord m_view;

@@ -5,7 +5,8 @@ KxGeometry::KxGeometry() = default;
 
 KxGeometry::KxGeometry(KxModel* model, Kx::Types type) : KxNamedObject(model, type) {}
 
-KxGeometry::KxGeometry(KxModel* model, Kx::Types type, const wchar_t* name) : KxNamedObject(model, type, name) {}
+KxGeometry::KxGeometry(KxModel* model, Kx::Types type, const wchar_t* name)
+    : KxNamedObject(model, type, name) {}
 
 KxGeometry::KxGeometry(const KxGeometry& other) : KxNamedObject(other) {}
 

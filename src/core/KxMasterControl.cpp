@@ -28,7 +28,8 @@ void KxMasterControl::RemoveControlledCV(KxObject* obj) {
   if (obj == nullptr || !obj->IsKindOf(Kx::KxCVType)) return;
   const int i = m_cvs.Lookup(obj->ObjectId());
   if (i >= 0) {
-    if (m_controller != nullptr && m_controller->SubControllerAt(i) != nullptr) m_controller->DeleteReference(i);
+    if (m_controller != nullptr && m_controller->SubControllerAt(i) != nullptr)
+      m_controller->DeleteReference(i);
     m_cvs.Remove(obj->ObjectId());
   }
   if (m_controller != nullptr) m_controller->ResizeSubControllers(m_cvs.Count(), 0);

@@ -230,6 +230,13 @@ void KxModel::PersistentIdChanged(KxObject* object, uint32_t oldId) {
   }
 }
 
+void KxModel::RebuildPersistentIdIndex() {
+  m_byPersistentId.clear();
+  m_slotKeys.assign(static_cast<size_t>(m_objects.Count()), SlotKey{});
+  for (int i = 0; i < m_objects.Count(); ++i) IndexPosition(i, m_objects.Get(i));
+  ++m_listVersion;
+}
+
 // --- References and sub-animations ------------------------------------------------------------------
 
 int KxModel::ReferenceSlotCount() { return m_objects.Count() + 1; }

@@ -111,6 +111,9 @@ class KX_API KxModel : public KxReferenceable {
 
   // Keeps the persistent-id index in step when object (whose model is this one) changes its id.
   void PersistentIdChanged(KxObject* object, uint32_t oldId);
+  // Rebuilds the persistent-id index from the object list. For code that rewrites the list other than
+  // through AssignReferenceSlot (compaction after a load).
+  void RebuildPersistentIdIndex();
 
   // --- Host and KxReferenceable operations. ---
 

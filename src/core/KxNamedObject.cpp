@@ -21,7 +21,8 @@ KxNamedObject::KxNamedObject(KxModel* model, Kx::Types type, const wchar_t* name
   SetName(name);
 }
 
-KxNamedObject::KxNamedObject(const KxNamedObject& other) : KxReferencedObject(other), m_owners(other.m_owners) {
+KxNamedObject::KxNamedObject(const KxNamedObject& other)
+    : KxReferencedObject(other), m_owners(other.m_owners) {
   SetName(other.m_name.data());
 }
 

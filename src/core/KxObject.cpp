@@ -22,7 +22,10 @@ KxObject::KxObject(KxModel* model, Kx::Types, const wchar_t*) : KxReferenceable(
 }
 
 KxObject::KxObject(const KxObject& other)
-    : KxReferenceable(), KxRuntimeTypeable(other), m_persistentId(other.m_persistentId), m_model(other.m_model) {
+    : KxReferenceable(),
+      KxRuntimeTypeable(other),
+      m_persistentId(other.m_persistentId),
+      m_model(other.m_model) {
   BitFlags().SetBit(KxBitFlags::kAutoCreated, other.AutoCreated() != 0);
   BitFlags().SetBit(KxBitFlags::kRenderable, other.IsRenderable());
   BitFlags().SetBit(KxBitFlags::kVisible, other.IsVisible());
@@ -127,8 +130,8 @@ Kx::Status KxObject::RemoveAnimation(int t) {
   for (int i = 0; i < ReferenceSlotCount(); ++i) {
     if (IsControllerRef(i)) continue;
     KxObject* o = ObjectOf(ReferenceSlotTarget(i));
-    if (o != nullptr && (o->IsKindOf(Kx::KxRealType) || o->IsKindOf(Kx::KxRayType) ||
-                         o->IsKindOf(Kx::KxTransformType))) {
+    if (o != nullptr &&
+        (o->IsKindOf(Kx::KxRealType) || o->IsKindOf(Kx::KxRayType) || o->IsKindOf(Kx::KxTransformType))) {
       o->RemoveAnimation(t);
     }
   }

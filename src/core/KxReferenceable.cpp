@@ -40,7 +40,8 @@ KxReferenceable::~KxReferenceable() = default;
 
 bool KxReferenceable::DeleteIfUnused() {
   if (m_busy != 0) return false;
-  if (m_flags.GetBit(KxBitFlags::kDeletePending) == 0 && DependentCount() != 0) return false;
+  const bool pending = m_flags.GetBit(KxBitFlags::kDeletePending) != 0;
+  if (!pending && !(m_killed && DependentCount() == 0)) return false;
   delete this;
   return true;
 }
@@ -53,8 +54,10 @@ void KxReferenceable::DestroySelf() {
 void KxReferenceable::AddBusy() { ++m_busy; }
 
 void KxReferenceable::ReleaseBusy() {
-  const int was = m_busy--;
-  if (was == 1 && m_flags.GetBit(KxBitFlags::kDeletePending) != 0) delete this;
+  // Never below 0: a count left negative would keep a pending deletion from ever running.
+  if (m_busy <= 0) return;
+  --m_busy;
+  DeleteIfUnused();
 }
 
 void KxReferenceable::SetNeverHold() { m_flags.SetBit(KxBitFlags::kNeverHeld, TRUE); }
@@ -70,13 +73,14 @@ void KxReferenceable::Kill() {
     m_flags.SetBit(KxBitFlags::kDeletePending, TRUE);
     return;
   }
-  if (theHold.Holding()) theHold.Put(new KxHoldInMemoryRestore(this));
+  PutHoldInMemoryRecord();
+  m_killed = true;
   ++m_busy;
   NotifyDependents(InfiniteTimeInterval, PartOf(static_cast<ReferenceTarget*>(this)), KxMsgObjectKilled);
   DeleteObjectReferences();
   --m_busy;
   // Freed when the host asked meanwhile, or when nothing references it any more (a replaced object
-  // whose references were all transferred is never asked).
+  // whose references were all transferred is never asked). A busy holder frees it on release.
   DeleteIfUnused();
 }
 
@@ -179,17 +183,22 @@ void KxReferenceable::ReplaceRefs(ReferenceTarget* old, ReferenceTarget* success
 
 // --- Undo -------------------------------------------------------------------------------------------
 
+void KxReferenceable::PutHoldInMemoryRecord() {
+  if (!theHold.Holding()) return;
+  auto* record = new KxHoldInMemoryRestore(this);
+  if (record != nullptr) theHold.Put(record);
+}
+
 void KxReferenceable::Hold() {
-  if (m_flags.GetBit(KxBitFlags::kNeverHeld) == 0 && theHold.Holding()) {
-    theHold.Put(new KxHoldInMemoryRestore(this));
-  }
+  if (m_flags.GetBit(KxBitFlags::kNeverHeld) == 0) PutHoldInMemoryRecord();
 }
 
 void KxReferenceable::HoldDefaultRestore(KxModel* model, int, BOOL force) {
   if (force) ClearHostFlag(kKxHeldInHoldHostFlag);
   if (m_flags.GetBit(KxBitFlags::kNeverHeld) != 0 || !theHold.Holding()) return;
   if (TestHostFlag(kKxHeldInHoldHostFlag)) return;
-  theHold.Put(new KxDefaultRestore(this, model));
+  auto* record = new KxDefaultRestore(this, model);
+  if (record != nullptr) theHold.Put(record);
 }
 
 // --- Default virtual behaviour ----------------------------------------------------------------------
@@ -345,8 +354,8 @@ Animatable* KxReferenceable::SubAnimAt(int i) {
 }
 
 WStr KxReferenceable::SubAnimName(int i) {
+  if (IsControllerRef(i)) return ControllerSubAnimName(i);
   ReferenceTarget* r = ReferenceSlotTarget(i);
-  if (r != nullptr && IsControllerRef(i)) return ControllerSubAnimName(i);
   auto* child = dynamic_cast<KxObject*>(r);
   if (child != nullptr && child->ShowAsSubAnim()) {
     const wchar_t* name = child->Name();

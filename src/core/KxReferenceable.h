@@ -161,7 +161,8 @@ class KX_API KxReferenceable : public ReferenceTarget {
   // Puts one KxDefaultRestore of this object per hold; force first clears the once-per-hold mark.
   void HoldDefaultRestore(KxModel* model, int hint, BOOL force);
 
-  // Busy count + 1 / - 1; the release that brings it to 0 frees an object whose deletion is pending.
+  // Busy count + 1 / - 1 (not below 0); the release that brings it to 0 frees an object whose deletion
+  // is pending, or a killed object nothing references.
   void AddBusy();
   void ReleaseBusy();
   // Marks the object never-held: no undo records, freed at once by Kill.
@@ -187,10 +188,15 @@ class KX_API KxReferenceable : public ReferenceTarget {
   void DispatchLibraryMessage(ChangePart part, MessageCode message);
 
  private:
-  // Deletes the object when it is not busy and either its deletion is pending or nothing references it.
+  // Deletes the object when it is not busy and either its deletion is pending or it was killed and
+  // nothing references it.
   bool DeleteIfUnused();
+  // Puts a KxHoldInMemoryRestore of this object when the hold is open.
+  void PutHoldInMemoryRecord();
   void NotifyLayout();
 
   KxBitFlags m_flags;
   int32_t m_busy = 0;
+  // Kill ran: once nothing references the object it is garbage, whether or not the host asked.
+  bool m_killed = false;
 };

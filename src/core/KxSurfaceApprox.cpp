@@ -87,40 +87,44 @@ IOResult KxSurfaceApprox::Load(ILoad* iload) {
     const IOResult entered = iload->EnterChunk();
     if (entered == IOResultEnd) break;
     if (entered != IOResultOk) return entered;
-    IOResult r = IOResultOk;
-    int32_t preset = -1;
-    switch (iload->EnteredChunkId()) {
-      case kViewChunk:
-        r = KxLoadTessRecord(iload, loaded.m_view);
-        break;
-      case kRenderChunk:
-        r = KxLoadTessRecord(iload, loaded.m_render);
-        break;
-      case kDisplacementChunk:
-        r = KxLoadTessRecord(iload, loaded.m_displacement);
-        break;
-      case kViewPresetChunk:
-        r = ReadPresetNumber(iload, preset);
-        if (r == IOResultOk && preset >= 0 &&
-            !SetFromPreset(loaded.m_view, KxApproxSurfView, static_cast<KxTessellationPreset>(preset)))
-          r = IOResultError;
-        break;
-      case kRenderPresetChunk:
-        r = ReadPresetNumber(iload, preset);
-        if (r == IOResultOk && preset >= 0 &&
-            (!SetFromPreset(loaded.m_render, KxApproxSurfRend, static_cast<KxTessellationPreset>(preset)) ||
-             !SetFromPreset(loaded.m_displacement, KxApproxSurfDisp,
-                            static_cast<KxTessellationPreset>(preset))))
-          r = IOResultError;
-        break;
-      default:
-        break;
-    }
+    IOResult r = loaded.LoadEnteredChunk(iload);
     const IOResult left = iload->LeaveChunk();
     if (r == IOResultOk) r = left;
     if (r != IOResultOk) return r;
   }
   *this = std::move(loaded);
+  return IOResultOk;
+}
+
+IOResult KxSurfaceApprox::LoadEnteredChunk(ILoad* iload) {
+  if (iload == nullptr) return IOResultError;
+  const unsigned short id = iload->EnteredChunkId();
+  switch (id) {
+    case kViewChunk:
+      return KxLoadTessRecord(iload, m_view);
+    case kRenderChunk:
+      return KxLoadTessRecord(iload, m_render);
+    case kDisplacementChunk:
+      return KxLoadTessRecord(iload, m_displacement);
+    case kViewPresetChunk:
+    case kRenderPresetChunk:
+      break;
+    default:
+      return IOResultOk;
+  }
+  int32_t preset = -1;
+  const IOResult r = ReadPresetNumber(iload, preset);
+  if (r != IOResultOk || preset < 0) return r;
+  const KxTessellationPreset number = static_cast<KxTessellationPreset>(preset);
+  if (id == kViewPresetChunk)
+    return SetFromPreset(m_view, KxApproxSurfView, number) ? IOResultOk : IOResultError;
+  // Both records or neither.
+  KxTessRecord render, displacement;
+  if (!SetFromPreset(render, KxApproxSurfRend, number) ||
+      !SetFromPreset(displacement, KxApproxSurfDisp, number))
+    return IOResultError;
+  m_render = std::move(render);
+  m_displacement = std::move(displacement);
   return IOResultOk;
 }
 

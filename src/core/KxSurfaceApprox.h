@@ -54,6 +54,11 @@ class KX_API KxSurfaceApprox {
   // A record whose chunk is absent stays as it was. IOResultOk; on a damaged chunk the stream's error
   // with this object as it was.
   IOResult Load(ILoad* iload);
+  // Reads the chunk the stream has just entered into this object as Load does (ids other than 10000
+  // to 10004 are left unread); the stream stays inside the chunk. For a loader that splits one level
+  // holding the chunks of several records. IOResultOk; on a damaged chunk the stream's error with
+  // this object as it was.
+  IOResult LoadEnteredChunk(ILoad* iload);
 
   // The built-in record of (type, preset) for types 1 to 4 and presets 0 to 2, first re-read from the
   // configuration store; the process-wide record itself, not a copy. Null for type 0 and for every

@@ -6,7 +6,9 @@
 
 #include "host/Streams.h"
 
-KxTessRecord KxMakeTessRecord(const TessApprox& value) { return KxTessRecord(new (std::nothrow) TessApprox(value)); }
+KxTessRecord KxMakeTessRecord(const TessApprox& value) {
+  return KxTessRecord(new (std::nothrow) TessApprox(value));
+}
 
 KxTessRecord KxCopyTessRecord(const KxTessRecord& from) {
   return from ? KxMakeTessRecord(*from) : KxTessRecord();

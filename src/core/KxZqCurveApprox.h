@@ -19,7 +19,8 @@ class KX_API KxZqCurveApprox {
  public:
   // Mode 0, plain flag 1, steps 8.
   KxZqCurveApprox() = default;
-  KxZqCurveApprox(int32_t mode, int32_t plain, int32_t steps) : m_mode(mode), m_plain(plain), m_steps(steps) {}
+  KxZqCurveApprox(int32_t mode, int32_t plain, int32_t steps)
+      : m_mode(mode), m_plain(plain), m_steps(steps) {}
 
   // Equal when all three values are.
   bool operator==(const KxZqCurveApprox& o) const {

@@ -46,7 +46,9 @@ class TestNamed : public KxNamedObject {
   TestNamed(KxModel* model, const wchar_t* name) : KxNamedObject(model, Kx::KxNamedObjectType, name) {
     Live().insert(this);
   }
-  TestNamed(const TestNamed& other) : KxNamedObject(other), m_extraKind(other.m_extraKind) { Live().insert(this); }
+  TestNamed(const TestNamed& other) : KxNamedObject(other), m_extraKind(other.m_extraKind) {
+    Live().insert(this);
+  }
   ~TestNamed() override {
     Live().erase(this);
     Events().push_back("destroyed " + label);
@@ -130,7 +132,9 @@ class TestNamed : public KxNamedObject {
 // A control-vertex stand-in: the non-referenced branch, kind 110 (and Type() 111).
 class TestCV : public KxNonReferencedObject {
  public:
-  TestCV(KxModel* model, Kx::Types passedType) : KxNonReferencedObject(model, passedType) { Live().insert(this); }
+  TestCV(KxModel* model, Kx::Types passedType) : KxNonReferencedObject(model, passedType) {
+    Live().insert(this);
+  }
   TestCV(const TestCV& other) : KxNonReferencedObject(other) { Live().insert(this); }
   ~TestCV() override { Live().erase(this); }
   KxRuntimeTypeable* Copy() const override { return new TestCV(*this); }

@@ -10,6 +10,7 @@
 #include "core/KxModel.h"
 #include "host/Control.h"
 #include "host/Hold.h"
+#include "host/MasterPointControl.h"
 
 using namespace coretest;
 
@@ -117,6 +118,35 @@ TEST_F(KxModelTest, LookupFollowsPersistentIdChangesAndPicksFirstInListOrder) {
   EXPECT_EQ(model->GetObject(1ul), nullptr);
 }
 
+TEST_F(KxModelTest, IdChangedBehindTheModelsBackIsFoundAfterARebuildAndStillDroppedWhenKilled) {
+  auto* object = new TestNamed(model);
+  auto* killed = new TestNamed(model);
+  // Model pointer cleared: the change is not reported to this model.
+  object->SetModel(nullptr);
+  killed->SetModel(nullptr);
+  object->SetPersistentId(77);
+  killed->SetPersistentId(78);
+  object->SetModel(model);
+  killed->SetModel(model);
+  EXPECT_EQ(model->GetObject(77ul), nullptr);
+  model->RebuildPersistentIdIndex();
+  EXPECT_EQ(model->GetObject(77ul), object);
+  EXPECT_EQ(model->GetObject(1ul), nullptr);
+  killed->SetModel(nullptr);
+  killed->SetPersistentId(79);
+  killed->Kill();
+  EXPECT_EQ(model->ObjectListEntry(1), nullptr);
+  EXPECT_FALSE(IsAlive(killed));
+}
+
+TEST_F(KxModelTest, NonReferencedObjectWithoutModelStaysUnregistered) {
+  auto* cv = new TestCV(nullptr, Kx::KxNonDependentCVType);
+  EXPECT_EQ(cv->Model(), nullptr);
+  EXPECT_EQ(cv->PersistentId(), 0u);
+  cv->Kill();
+  EXPECT_FALSE(IsAlive(cv));
+}
+
 TEST_F(KxModelTest, LookupFollowsUndoAndRedoOfRegistration) {
   auto* before = new TestNamed(model);
   theHold.Begin();
@@ -215,11 +245,17 @@ TEST_F(KxModelTest, ControlVerticesJoinTheMasterControlAndLeaveWhenDeleted) {
   ASSERT_EQ(served.Count(), 2);
   EXPECT_EQ(served.GetIdByIndex(0), cv->ObjectId());
   EXPECT_EQ(served.GetIdByIndex(1), lite->ObjectId());
+  auto* master = dynamic_cast<MasterPointControl*>(model->MasterControl()->MasterController());
+  ASSERT_NE(master, nullptr);
+  EXPECT_EQ(master->SubControllerCount(), 2);
+  EXPECT_EQ(model->MasterControl()->ClassID(), HostClassId(0x91919191u, 0x1DEB05CAu));
+  EXPECT_EQ(model->MasterControl()->IsKindOf(Kx::KxNamedObjectType), 1);
   model->ObjectDeletedNotify(other->ObjectId());
   EXPECT_EQ(served.Count(), 2);
   model->ObjectDeletedNotify(cv->ObjectId());
   ASSERT_EQ(served.Count(), 1);
   EXPECT_EQ(served.GetIdByIndex(0), lite->ObjectId());
+  EXPECT_EQ(master->SubControllerCount(), 1);
 }
 
 TEST_F(KxModelTest, EveryChangeOfAnObjectReachesTheModelsDependentsAsGeometryChange) {
@@ -311,8 +347,8 @@ TEST_F(KxModelTest, KindLoopsSelectByKind) {
 
   Events().clear();
   model->RescaleWorldUnits(2.0f);
-  EXPECT_EQ(Events(), (std::vector<std::string>{"surface rescale", "curve rescale", "point rescale",
-                                                 "other rescale"}));
+  EXPECT_EQ(Events(),
+            (std::vector<std::string>{"surface rescale", "curve rescale", "point rescale", "other rescale"}));
 
   KxObjectIdSet curves;
   EXPECT_EQ(model->AppendIdSetByKindOf(Kx::KxCurveType, curves), Kx::Success);
@@ -323,7 +359,8 @@ TEST_F(KxModelTest, KindLoopsSelectByKind) {
   EXPECT_EQ(everything.Count(), 4);
 
   // Display invalidation of curves touches curves only.
-  for (KxNamedObject* o : std::vector<KxNamedObject*>{other, point, curve}) static_cast<TestNamed*>(o)->MakeValid();
+  for (KxNamedObject* o : std::vector<KxNamedObject*>{other, point, curve})
+    static_cast<TestNamed*>(o)->MakeValid();
   surface->GetBoundingBox(0);
   holder.ClearLog();
   EXPECT_EQ(model->InvalidateDisplayByKindOf(Kx::KxCurveType), Kx::Success);

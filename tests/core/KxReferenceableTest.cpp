@@ -151,6 +151,60 @@ TEST_F(KxReferenceableTest, TakeOverFromMovesReferencesAndFreesTheOldObject) {
   client.Release(0);
 }
 
+TEST_F(KxReferenceableTest, ReplacedObjectHeldBusyIsFreedWhenReleased) {
+  auto* old = new TestNamed(model);
+  auto* successor = new TestNamed(nullptr);
+  ReferenceHolder client;
+  client.Add(successor);
+  old->AddBusy();
+  successor->TakeOverFrom(0, old);
+  ASSERT_TRUE(IsAlive(old));
+  old->ReleaseBusy();
+  EXPECT_FALSE(IsAlive(old));
+  // Releasing more often than holding leaves the count at 0.
+  successor->ReleaseBusy();
+  EXPECT_EQ(successor->BusyCount(), 0);
+  client.Release(0);
+}
+
+TEST_F(KxReferenceableTest, HoldKeepsTheObjectForTheHoldUnlessNeverHeld) {
+  auto* object = new TestNamed(model);
+  auto* copy = new TestNamed(nullptr);
+  copy->SetNeverHold();
+  object->Hold();
+  theHold.Begin();
+  object->Hold();
+  copy->Hold();
+  ASSERT_EQ(theHold.OpenRecordCount(), 1);
+  auto* record = dynamic_cast<const KxHoldInMemoryRestore*>(theHold.OpenRecord(0));
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->Object(), object);
+  EXPECT_EQ(const_cast<KxHoldInMemoryRestore*>(record)->RecordSize(), 12);
+  theHold.Accept();
+  copy->Kill();
+}
+
+TEST_F(KxReferenceableTest, UndoOfAnEditInvalidatesTheObjectAndAnnouncesTheModelsUndo) {
+  auto* object = new TestNamed(model);
+  auto* dependent = new TestNamed(model);
+  dependent->AddParent(object);
+  theHold.Begin();
+  object->SetVisible(0);
+  theHold.Accept(L"hide");
+  object->MakeValid();
+  dependent->MakeValid();
+  holder.ClearLog();
+  ASSERT_TRUE(theHold.Restore());
+  EXPECT_TRUE(object->ValidityInterval().Empty());
+  EXPECT_TRUE(dependent->ValidityInterval().Empty());
+  EXPECT_EQ(ModelSent(HostChangeMessage, 2), 1);
+  // Undo after the object was freed does nothing and does not fail.
+  ASSERT_TRUE(theHold.Redo());
+  object->Kill();
+  theHold.Flush();
+  EXPECT_FALSE(IsAlive(object));
+}
+
 TEST_F(KxReferenceableTest, LibraryMessagesReachTheirHandlersInDirectDependentsOnly) {
   auto* sender = new TestNamed(model);
   auto* dependent = new TestNamed(model);
@@ -185,10 +239,14 @@ TEST_F(KxReferenceableTest, MessageResultsFollowTheKindOfMessage) {
     RefResult result;
   };
   const Case cases[] = {
-      {HostChangeMessage, 0, HostResultStop},        {HostChangeMessage, 1, HostResultStop},
-      {HostMarkDependentsMessage, 0, HostResultStop}, {KxMsgUnTrimRequest, 0, HostResultStop},
-      {KxMsgSurfaceDisplayChanged, 0, HostResultStop}, {HostTargetDeletedMessage, 0, HostResultContinue},
-      {HostSubAnimLayoutMessage, HostAllParts, HostResultContinue}, {KxMsgBeingDeleted - 1, 0, HostResultContinue},
+      {HostChangeMessage, 0, HostResultStop},
+      {HostChangeMessage, 1, HostResultStop},
+      {HostMarkDependentsMessage, 0, HostResultStop},
+      {KxMsgUnTrimRequest, 0, HostResultStop},
+      {KxMsgSurfaceDisplayChanged, 0, HostResultStop},
+      {HostTargetDeletedMessage, 0, HostResultContinue},
+      {HostSubAnimLayoutMessage, HostAllParts, HostResultContinue},
+      {KxMsgBeingDeleted - 1, 0, HostResultContinue},
       {KxMsgSurfaceDisplayChanged + 1, 0, HostResultContinue},
   };
   for (const Case& c : cases) {

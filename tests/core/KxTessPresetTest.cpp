@@ -166,7 +166,8 @@ TEST_F(TessPresets, SetPresetWritesEveryKeyToTheStoreFile) {
   const struct {
     const wchar_t* key;
     float* field;
-  } floats[] = {{L"Merge", &back.merge}, {L"Angle", &back.angle}, {L"Dist", &back.dist}, {L"Edge", &back.edge}};
+  } floats[] = {
+      {L"Merge", &back.merge}, {L"Angle", &back.angle}, {L"Dist", &back.dist}, {L"Edge", &back.edge}};
   for (const auto& k : floats) EXPECT_TRUE(file.getFloat(k.key, k.field, 2)) << k.key;
   EXPECT_TRUE(back == value);
 

@@ -367,3 +367,51 @@ TEST(ZqCurvePersist, DamagedValueTypesFail) {
 }
 
 }  // namespace
+
+namespace {
+
+// Odd but structurally plausible records (any degree against any pole count, repeated knots, periodic
+// flags): each either fails to load or loads into a curve that evaluates everywhere in its range.
+TEST(ZqCurvePersist, PlausibleRecordsLoadSafelyOrFail) {
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  int loaded = 0;
+  for (int trial = 0; trial < 2000; ++trial) {
+    CurveBody b;
+    b.degree = 1 + static_cast<int32_t>(next(6));
+    b.periodic = static_cast<int32_t>(next(2));
+    b.nPoles = 2 + static_cast<int32_t>(next(6));
+    b.poles.clear();
+    for (int i = 0; i < b.nPoles; ++i)
+      b.poles.insert(b.poles.end(), {double(next(10)), double(next(10)), double(next(10)), 0.5 + next(3)});
+    // Around the count each form needs, so that many records are sound.
+    b.nKnots = (b.periodic ? b.nPoles + 1 : b.nPoles + b.degree + 1) + static_cast<int32_t>(next(3)) - 1;
+    b.knots.clear();
+    double k = 0.0;
+    for (int i = 0; i < b.nKnots; ++i) {
+      if (i > 0 && next(3) != 0) k += 1.0;
+      b.knots.push_back(k);
+    }
+    ZqCVCurve c;
+    const std::vector<uint8_t> bytes = Record(1, 101, Writes(b));
+    if (LoadAndCheckSibling(bytes, c) != IOResultOk) {
+      EXPECT_FALSE(c.IsValid());
+      continue;
+    }
+    ++loaded;
+    double a = 0, e = 0;
+    ASSERT_EQ(c.ParameterRange(a, e), ZqI::eOk);
+    for (double u : zqtest::Samples(a, e, 17)) {
+      TqGePoint3d p;
+      TqGeVector3d n;
+      EXPECT_EQ(c.Evaluate(u, p), ZqI::eOk);
+      c.EvaluateNormal(u, n);
+    }
+  }
+  EXPECT_GT(loaded, 150);
+}
+
+}  // namespace

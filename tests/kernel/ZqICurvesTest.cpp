@@ -188,6 +188,28 @@ TEST(ZqICurves, TrimmingATrimmedCurveCopiesItsPoints) {
   EXPECT_EQ(b, 0.6);
 }
 
+TEST(ZqICurves, TrimPointsOnPeriodicBasisWrapIntoItsPeriod) {
+  TqArray<TqGePoint3d> pts = Points({{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}});
+  ZqCurve* out = nullptr;
+  ASSERT_EQ(ZqI::CreateCurveFromFitPoints(pts, 1, out), ZqI::eOk);
+  std::unique_ptr<ZqCurve> loop(out);
+  double a = 0, b = 0;
+  loop->ParameterRange(a, b);
+  const double period = b - a;
+  std::unique_ptr<ZqCurve> c(ZqI::CreateTrimmedCurve(loop.get()));
+  ZqTrimmedCurve* t = ZqTrimmedCurve::Cast(c.get());
+  EXPECT_TRUE(t->IsPeriodic());
+  // The end of the range stays the end; one period further on is the same place.
+  t->AddATrimPoint(ZqCurveTrimPoint(b, ZqCurveTrimPoint::kKeepBefore));
+  t->AddATrimPoint(ZqCurveTrimPoint(a + 0.25 * period + 2 * period, ZqCurveTrimPoint::kKeepAfter));
+  double lo = 0, hi = 0;
+  t->ParameterRange(lo, hi);
+  EXPECT_NEAR(lo, a + 0.25 * period, 1e-9);
+  EXPECT_EQ(hi, b);
+  EXPECT_FALSE(t->IsPeriodic());
+  EXPECT_FALSE(t->IsClosed());
+}
+
 TEST(ZqICurves, ZeroLengthTrimHasNoCurve) {
   const ZqCVCurve cubic = zqtest::OpenCubic();
   std::unique_ptr<ZqCurve> c(ZqI::CreateTrimmedCurve(&cubic));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include "core/KxClassIds.h"
 #include "host/RefChangeRestore.h"
@@ -195,6 +196,45 @@ TEST_F(KxRealTest, MapOfAKeylessControllerRemapsItsConstantAndAddsNoKey) {
   EXPECT_TRUE(KeyTimesOf(constant).empty());
   EXPECT_EQ(FloatAt(constant, 77), 5.0f);
   EXPECT_EQ(Read(real, 3), 5.0);
+}
+
+// Keys in a map, with a key search that either stops after the last key or stalls on it, as a
+// controller may whose search does not wrap around.
+class NonWrappingControl : public Control {
+ public:
+  explicit NonWrappingControl(bool stall) : m_stall(stall) {}
+  std::map<int, float> keys;
+  void EvalValue(int t, void* value, Interval& valid, ValueMethod) override {
+    auto it = keys.lower_bound(t);
+    *static_cast<float*>(value) = it != keys.end() ? it->second : keys.rbegin()->second;
+    valid &= Interval(t, t);
+  }
+  void StoreValue(int t, void* value, int, ValueMethod) override { keys[t] = *static_cast<float*>(value); }
+  BOOL IsKeyAtTime(int t, unsigned) override { return keys.count(t) ? TRUE : FALSE; }
+  BOOL SeekNextKey(int& t, unsigned) override {
+    auto it = keys.upper_bound(t);
+    if (it == keys.end()) {
+      if (!m_stall) return FALSE;
+      t = keys.rbegin()->first;
+      return TRUE;
+    }
+    t = it->first;
+    return TRUE;
+  }
+
+ private:
+  bool m_stall;
+};
+
+TEST_F(KxRealTest, MapEndsItsKeyWalkWhenTheSearchDoesNotWrap) {
+  for (bool stall : {false, true}) {
+    KxReal* real = NewReal(0.0);
+    auto* control = new NonWrappingControl(stall);
+    control->keys = {{-4, 0.0f}, {5, 0.5f}, {9, 1.0f}};
+    ASSERT_TRUE(real->InstallSubAnimController(control, 0));
+    real->Map(0, 1, 0, 100);
+    EXPECT_EQ(control->keys, (std::map<int, float>{{-4, 0.0f}, {5, 50.0f}, {9, 100.0f}})) << stall;
+  }
 }
 
 TEST_F(KxRealTest, MapOfAnEmptyRangeKeepsValueAndKeysAndSetsTheLimits) {

@@ -1,0 +1,259 @@
+// Tessellation and surface evaluation of an untrimmed bicubic surface (12 x 12 poles, 9 x 9 spans):
+// our grid tessellator through TessellateSurfaces into a host mesh, against BRepMesh_IncrementalMesh
+// on a face of the same surface tuned to a comparable triangle count; and point evaluation through
+// ZqSurface::Evaluate and the numeric core, against OCCT's span-cached GeomAdaptor_Surface, all in grid
+// (span) order. The counters report triangles per run and the points evaluated.
+#include <benchmark/benchmark.h>
+
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
+#include <BRep_Tool.hxx>
+#include <GeomAdaptor_Surface.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <Poly_Triangulation.hxx>
+#include <Precision.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array2OfPnt.hxx>
+#include <TopoDS_Face.hxx>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "kernel/ZqGridTessellator.h"
+#include "kernel/ZqISurfaces.h"
+#include "kernel/ZqMesh.h"
+#include "kernel/ZqNurbsMath.h"
+#include "kernel/ZqSurface.h"
+#include "kernel/ZqTessellate.h"
+
+namespace {
+
+constexpr int kPoles = 12;
+constexpr int kDegree = 3;
+constexpr int kGridSteps = 15;  // inner steps per span: 9 spans x 16 intervals = 144 per direction
+
+struct Fixture {
+  std::vector<std::vector<ZqControlVertex>> rows;
+  std::vector<double> knots = ZqNurbsMath::ClampedUniformKnots(kDegree, kPoles);
+  std::vector<double> pw;
+  std::unique_ptr<ZqSurface> surface;
+  Handle(Geom_BSplineSurface) occt;
+  int gridTriangles = 0;
+  double brepDeflection = 0.0;
+  int brepTriangles = 0;
+
+  Fixture() {
+    std::vector<const ZqControlVertex*> ptrs;
+    TColgp_Array2OfPnt poles(1, kPoles, 1, kPoles);
+    for (int i = 0; i < kPoles; ++i) {
+      rows.emplace_back();
+      for (int j = 0; j < kPoles; ++j) {
+        const ZqControlVertex cv(i, j, 1.5 * std::sin(0.7 * i) * std::cos(0.5 * j));
+        rows.back().push_back(cv);
+        poles(i + 1, j + 1) = gp_Pnt(cv.x, cv.y, cv.z);
+        pw.insert(pw.end(), {cv.x, cv.y, cv.z, 1.0});
+      }
+    }
+    for (auto& r : rows) ptrs.push_back(r.data());
+    ZqSurface* out = nullptr;
+    ZqI::CreateSurfaceFromNurbsDataWithOutHiddenCVs(kPoles, kPoles, ptrs.data(), kDegree + 1, kDegree + 1,
+                                                    static_cast<int>(knots.size()), static_cast<int>(knots.size()),
+                                                    knots.data(), knots.data(), 0, 0, out);
+    surface.reset(out);
+    TessApprox grid;
+    grid.type = 0;
+    grid.uSteps = kGridSteps;
+    grid.vSteps = kGridSteps;
+    grid.maxTris = 0;
+    surface->SetSurfApprox(&grid);
+    ZqMesh mesh;
+    ZqSurfaceEntry e{surface.get(), 0, 0};
+    TessellateSurfaces(&e, 1, Matrix3::Identity(), &mesh, nullptr, 0, 0, 0, 0, 0);
+    gridTriangles = mesh.NumFaces();
+
+    std::vector<double> values;
+    std::vector<int> mults;
+    ZqNurbsMath::FlatToUnique(knots.data(), static_cast<int>(knots.size()), 0.0, values, mults);
+    TColStd_Array1OfReal k(1, static_cast<int>(values.size()));
+    TColStd_Array1OfInteger m(1, static_cast<int>(values.size()));
+    for (size_t i = 0; i < values.size(); ++i) {
+      k(static_cast<int>(i) + 1) = values[i];
+      m(static_cast<int>(i) + 1) = mults[i];
+    }
+    occt = new Geom_BSplineSurface(poles, k, k, m, m, kDegree, kDegree);
+    // The mesher's deflection that gives about as many triangles as the grid (bisection on log scale).
+    double lo = 1e-6, hi = 1.0;
+    for (int it = 0; it < 30; ++it) {
+      const double mid = std::sqrt(lo * hi);
+      const int n = BRepMeshTriangles(mid);
+      if (n > gridTriangles)
+        lo = mid;
+      else
+        hi = mid;
+      brepDeflection = mid;
+      brepTriangles = n;
+      if (std::abs(n - gridTriangles) < gridTriangles / 20) break;
+    }
+  }
+
+  TopoDS_Face Face() const { return BRepBuilderAPI_MakeFace(occt, Precision::Confusion()).Face(); }
+
+  int BRepMeshTriangles(double deflection) const {
+    TopoDS_Face face = Face();
+    BRepMesh_IncrementalMesh mesher(face, deflection, Standard_False, 0.5, Standard_False);
+    TopLoc_Location loc;
+    Handle(Poly_Triangulation) t = BRep_Tool::Triangulation(face, loc);
+    return t.IsNull() ? 0 : t->NbTriangles();
+  }
+};
+
+Fixture& Shared() {
+  static Fixture f;
+  return f;
+}
+
+void BM_GridTessellatorToMesh(benchmark::State& state) {
+  Fixture& f = Shared();
+  ZqSurfaceEntry e{f.surface.get(), 0, 0};
+  ZqMesh mesh;
+  for (auto _ : state) {
+    TessellateSurfaces(&e, 1, Matrix3::Identity(), &mesh, nullptr, 0, 0, 0, 0, 0);
+    benchmark::DoNotOptimize(mesh.Verts());
+  }
+  state.counters["triangles"] = mesh.NumFaces();
+  state.counters["tri/s"] = benchmark::Counter(static_cast<double>(mesh.NumFaces()) * state.iterations(),
+                                               benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GridTessellatorToMesh)->Unit(benchmark::kMicrosecond);
+
+void BM_GridTessellatorCore(benchmark::State& state) {
+  Fixture& f = Shared();
+  ZqNetView view{kDegree, kDegree, kPoles, kPoles, f.knots.data(), f.knots.data(), f.pw.data()};
+  ZqGridTessParams params;
+  params.adaptive = false;
+  params.uPerSpan = kGridSteps + 1;
+  params.vPerSpan = kGridSteps + 1;
+  ZqTessPatch patch;
+  for (auto _ : state) {
+    TessellateGrid(view, params, false, patch);
+    benchmark::DoNotOptimize(patch.xyz.data());
+  }
+  state.counters["triangles"] = patch.TriangleCount();
+}
+BENCHMARK(BM_GridTessellatorCore)->Unit(benchmark::kMicrosecond);
+
+// Baseline: OCCT's mesher on a fresh face of the same surface (a meshed face keeps its triangulation).
+void BM_BRepMeshIncrementalMesh(benchmark::State& state) {
+  Fixture& f = Shared();
+  int triangles = 0;
+  for (auto _ : state) {
+    TopoDS_Face face = f.Face();
+    BRepMesh_IncrementalMesh mesher(face, f.brepDeflection, Standard_False, 0.5, Standard_False);
+    TopLoc_Location loc;
+    Handle(Poly_Triangulation) t = BRep_Tool::Triangulation(face, loc);
+    triangles = t.IsNull() ? 0 : t->NbTriangles();
+    benchmark::DoNotOptimize(triangles);
+  }
+  state.counters["triangles"] = triangles;
+  state.counters["tri/s"] =
+      benchmark::Counter(static_cast<double>(triangles) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BRepMeshIncrementalMesh)->Unit(benchmark::kMicrosecond);
+
+constexpr int kEvalGrid = 200;
+
+void BM_ZqSurfaceEvaluate(benchmark::State& state) {
+  Fixture& f = Shared();
+  const ZqSurface& s = *f.surface;
+  double sum = 0.0;
+  for (auto _ : state) {
+    for (int i = 0; i < kEvalGrid; ++i)
+      for (int j = 0; j < kEvalGrid; ++j) {
+        TqGePoint3d p;
+        s.Evaluate(i / (kEvalGrid - 1.0), j / (kEvalGrid - 1.0), p);
+        sum += p.z;
+      }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["points/s"] = benchmark::Counter(double(kEvalGrid) * kEvalGrid * state.iterations(),
+                                                  benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ZqSurfaceEvaluate)->Unit(benchmark::kMicrosecond);
+
+// Baseline: OCCT's span-cached adaptor, same points, same order.
+void BM_GeomAdaptorSurfaceValue(benchmark::State& state) {
+  Fixture& f = Shared();
+  GeomAdaptor_Surface adaptor(f.occt);
+  double sum = 0.0;
+  for (auto _ : state) {
+    for (int i = 0; i < kEvalGrid; ++i)
+      for (int j = 0; j < kEvalGrid; ++j) sum += adaptor.Value(i / (kEvalGrid - 1.0), j / (kEvalGrid - 1.0)).Z();
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["points/s"] = benchmark::Counter(double(kEvalGrid) * kEvalGrid * state.iterations(),
+                                                  benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GeomAdaptorSurfaceValue)->Unit(benchmark::kMicrosecond);
+
+void BM_NurbsMathSurfacePoint(benchmark::State& state) {
+  Fixture& f = Shared();
+  double sum = 0.0;
+  for (auto _ : state) {
+    for (int i = 0; i < kEvalGrid; ++i)
+      for (int j = 0; j < kEvalGrid; ++j) {
+        double p[3];
+        ZqNurbsMath::SurfacePointAndPartials(kDegree, f.knots.data(), kPoles, kDegree, f.knots.data(), kPoles,
+                                             f.pw.data(), i / (kEvalGrid - 1.0), j / (kEvalGrid - 1.0), p, nullptr,
+                                             nullptr);
+        sum += p[2];
+      }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["points/s"] = benchmark::Counter(double(kEvalGrid) * kEvalGrid * state.iterations(),
+                                                  benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_NurbsMathSurfacePoint)->Unit(benchmark::kMicrosecond);
+
+// The grid evaluator on the same points with first partials (tables built inside the timing).
+void BM_NurbsMathGridPointAndPartials(benchmark::State& state) {
+  Fixture& f = Shared();
+  std::vector<double> samples(kEvalGrid);
+  for (int i = 0; i < kEvalGrid; ++i) samples[i] = i / (kEvalGrid - 1.0);
+  std::vector<double> pts(kEvalGrid * kEvalGrid * 3), du(pts.size()), dv(pts.size());
+  ZqNurbsMath::GridBasis bu, bv;
+  ZqNurbsMath::GridEvaluator eval;
+  const int nk = static_cast<int>(f.knots.size());
+  for (auto _ : state) {
+    bu.Build(kDegree, f.knots.data(), nk, kPoles, samples.data(), kEvalGrid);
+    bv.Build(kDegree, f.knots.data(), nk, kPoles, samples.data(), kEvalGrid);
+    eval.Evaluate(bu, bv, f.pw.data(), kPoles, kPoles, pts.data(), du.data(), dv.data());
+    benchmark::DoNotOptimize(pts.data());
+  }
+  state.counters["points/s"] = benchmark::Counter(double(kEvalGrid) * kEvalGrid * state.iterations(),
+                                                  benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_NurbsMathGridPointAndPartials)->Unit(benchmark::kMicrosecond);
+
+// Baseline of the above: the adaptor's point and partials, same points.
+void BM_GeomAdaptorSurfaceD1(benchmark::State& state) {
+  Fixture& f = Shared();
+  GeomAdaptor_Surface adaptor(f.occt);
+  double sum = 0.0;
+  for (auto _ : state) {
+    for (int i = 0; i < kEvalGrid; ++i)
+      for (int j = 0; j < kEvalGrid; ++j) {
+        gp_Pnt p;
+        gp_Vec a, b;
+        adaptor.D1(i / (kEvalGrid - 1.0), j / (kEvalGrid - 1.0), p, a, b);
+        sum += p.Z() + a.X() + b.Y();
+      }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["points/s"] = benchmark::Counter(double(kEvalGrid) * kEvalGrid * state.iterations(),
+                                                  benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GeomAdaptorSurfaceD1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
