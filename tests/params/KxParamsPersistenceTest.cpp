@@ -274,7 +274,7 @@ TEST_F(KxParamsPersistenceTest, WholeEditsUndoAndRedo) {
   EXPECT_EQ(real->GetBounds(), KxBounds(KxBoundsNone, 0, 1));
   EXPECT_EQ(read(real, 0), 0.75);
 
-  // A transform that regains a controller: undo brings back the fixed placement and no controller.
+  // A transform that regains a controller: undo brings back the fixed placement.
   theHold.Begin();
   x->SetTransform(0, MakeAssignPacket(KxTransform::OvrexMat(m_turn)));
   theHold.Accept();
@@ -284,6 +284,21 @@ TEST_F(KxParamsPersistenceTest, WholeEditsUndoAndRedo) {
   EXPECT_TRUE(place(x).isIdentity());
   ASSERT_TRUE(theHold.Redo());
   EXPECT_TRUE(NearMatrix(place(x), m_turn, 1e-6));
+
+  // A ray's edit goes through its transform and is undone with it.
+  const TqGeRay3d base(TqGePoint3d(0, 0, 1), TqGeVector3d(1, 0, 0));
+  KxRay* ray = new KxRay(m_model, L"Axis", base, MakeIdentityPacket(), TqGeMatrix3d::kIdentity);
+  theHold.Begin();
+  ray->SetTransform(0, MakeAssignPacket(TransMatrix(Point3(0, 7, 0))));
+  theHold.Accept();
+  Interval valid = InfiniteTimeInterval;
+  EXPECT_EQ(ray->GetRay(0, valid).pointOnLine(), TqGePoint3d(0, 7, 1));
+  ASSERT_TRUE(theHold.Restore());
+  valid = InfiniteTimeInterval;
+  EXPECT_EQ(ray->GetRay(0, valid).pointOnLine(), TqGePoint3d(0, 0, 1));
+  ASSERT_TRUE(theHold.Redo());
+  valid = InfiniteTimeInterval;
+  EXPECT_EQ(ray->GetRay(0, valid).pointOnLine(), TqGePoint3d(0, 7, 1));
 
   // Removing a real's animation is undone with its controller back.
   SetAnimateMode(true);
