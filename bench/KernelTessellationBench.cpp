@@ -16,7 +16,6 @@
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array2OfPnt.hxx>
 #include <TopoDS_Face.hxx>
-
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -58,9 +57,9 @@ struct Fixture {
     }
     for (auto& r : rows) ptrs.push_back(r.data());
     ZqSurface* out = nullptr;
-    ZqI::CreateSurfaceFromNurbsDataWithOutHiddenCVs(kPoles, kPoles, ptrs.data(), kDegree + 1, kDegree + 1,
-                                                    static_cast<int>(knots.size()), static_cast<int>(knots.size()),
-                                                    knots.data(), knots.data(), 0, 0, out);
+    ZqI::CreateSurfaceFromNurbsDataWithOutHiddenCVs(
+        kPoles, kPoles, ptrs.data(), kDegree + 1, kDegree + 1, static_cast<int>(knots.size()),
+        static_cast<int>(knots.size()), knots.data(), knots.data(), 0, 0, out);
     surface.reset(out);
     TessApprox grid;
     grid.type = 0;
@@ -177,8 +176,8 @@ void BM_ZqSurfaceEvaluate(benchmark::State& state) {
       }
     benchmark::DoNotOptimize(sum);
   }
-  state.counters["points/s"] = benchmark::Counter(double(kEvalGrid) * kEvalGrid * state.iterations(),
-                                                  benchmark::Counter::kIsRate);
+  state.counters["points/s"] =
+      benchmark::Counter(double(kEvalGrid) * kEvalGrid * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ZqSurfaceEvaluate)->Unit(benchmark::kMicrosecond);
 
@@ -189,11 +188,12 @@ void BM_GeomAdaptorSurfaceValue(benchmark::State& state) {
   double sum = 0.0;
   for (auto _ : state) {
     for (int i = 0; i < kEvalGrid; ++i)
-      for (int j = 0; j < kEvalGrid; ++j) sum += adaptor.Value(i / (kEvalGrid - 1.0), j / (kEvalGrid - 1.0)).Z();
+      for (int j = 0; j < kEvalGrid; ++j)
+        sum += adaptor.Value(i / (kEvalGrid - 1.0), j / (kEvalGrid - 1.0)).Z();
     benchmark::DoNotOptimize(sum);
   }
-  state.counters["points/s"] = benchmark::Counter(double(kEvalGrid) * kEvalGrid * state.iterations(),
-                                                  benchmark::Counter::kIsRate);
+  state.counters["points/s"] =
+      benchmark::Counter(double(kEvalGrid) * kEvalGrid * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_GeomAdaptorSurfaceValue)->Unit(benchmark::kMicrosecond);
 
@@ -205,14 +205,14 @@ void BM_NurbsMathSurfacePoint(benchmark::State& state) {
       for (int j = 0; j < kEvalGrid; ++j) {
         double p[3];
         ZqNurbsMath::SurfacePointAndPartials(kDegree, f.knots.data(), kPoles, kDegree, f.knots.data(), kPoles,
-                                             f.pw.data(), i / (kEvalGrid - 1.0), j / (kEvalGrid - 1.0), p, nullptr,
-                                             nullptr);
+                                             f.pw.data(), i / (kEvalGrid - 1.0), j / (kEvalGrid - 1.0), p,
+                                             nullptr, nullptr);
         sum += p[2];
       }
     benchmark::DoNotOptimize(sum);
   }
-  state.counters["points/s"] = benchmark::Counter(double(kEvalGrid) * kEvalGrid * state.iterations(),
-                                                  benchmark::Counter::kIsRate);
+  state.counters["points/s"] =
+      benchmark::Counter(double(kEvalGrid) * kEvalGrid * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_NurbsMathSurfacePoint)->Unit(benchmark::kMicrosecond);
 
@@ -231,8 +231,8 @@ void BM_NurbsMathGridPointAndPartials(benchmark::State& state) {
     eval.Evaluate(bu, bv, f.pw.data(), kPoles, kPoles, pts.data(), du.data(), dv.data());
     benchmark::DoNotOptimize(pts.data());
   }
-  state.counters["points/s"] = benchmark::Counter(double(kEvalGrid) * kEvalGrid * state.iterations(),
-                                                  benchmark::Counter::kIsRate);
+  state.counters["points/s"] =
+      benchmark::Counter(double(kEvalGrid) * kEvalGrid * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_NurbsMathGridPointAndPartials)->Unit(benchmark::kMicrosecond);
 
@@ -251,8 +251,8 @@ void BM_GeomAdaptorSurfaceD1(benchmark::State& state) {
       }
     benchmark::DoNotOptimize(sum);
   }
-  state.counters["points/s"] = benchmark::Counter(double(kEvalGrid) * kEvalGrid * state.iterations(),
-                                                  benchmark::Counter::kIsRate);
+  state.counters["points/s"] =
+      benchmark::Counter(double(kEvalGrid) * kEvalGrid * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_GeomAdaptorSurfaceD1)->Unit(benchmark::kMicrosecond);
 

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -33,12 +34,19 @@ std::wstring Trim(const std::wstring& s) {
   return s.substr(b, e - b);
 }
 
-// True when name survives a write and a read of the INI text unchanged.
+// True when c has a UTF-8 form (a Unicode scalar value).
+bool IsScalarValue(wchar_t c) {
+  const auto v = static_cast<uint32_t>(c);
+  return v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF);
+}
+
+// True when name survives a write and a read of the INI text unchanged. A name without a UTF-8 form
+// would make every later write of the file fail, so it is refused too.
 bool IsStorableName(const std::wstring& name, bool isKey) {
   if (name.empty() && isKey) return false;
   if (!name.empty() && (IsBlank(name.front()) || IsBlank(name.back()))) return false;
   for (const wchar_t c : name) {
-    if (c == L'\n' || c == L'\r' || c == 0) return false;
+    if (c == L'\n' || c == L'\r' || c == 0 || !IsScalarValue(c)) return false;
     if (isKey && c == L'=') return false;
     if (!isKey && c == L']') return false;
   }

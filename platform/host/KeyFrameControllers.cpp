@@ -84,6 +84,8 @@ IOResult KeyFrameControl<V>::Save(ISave* isave) {
 
 template <class V>
 IOResult KeyFrameControl<V>::Load(ILoad* iload) {
+  // Kept aside until the whole level has read well, so a later damaged chunk leaves the keys alone.
+  KeyTrack<V> track;
   bool loaded = false;
   for (;;) {
     const IOResult entered = iload->EnterChunk();
@@ -91,16 +93,14 @@ IOResult KeyFrameControl<V>::Load(ILoad* iload) {
     if (entered != IOResultOk) return IOResultError;
     IOResult result = IOResultOk;
     if (iload->EnteredChunkId() == kKeyFrameControlChunk) {
-      KeyTrack<V> track;
       result = track.Load(iload);
-      if (result == IOResultOk) {
-        m_track = std::move(track);
-        loaded = true;
-      }
+      loaded = loaded || result == IOResultOk;
     }
     if (iload->LeaveChunk() != IOResultOk || result != IOResultOk) return IOResultError;
   }
-  return loaded ? IOResultOk : IOResultError;
+  if (!loaded) return IOResultError;
+  m_track = std::move(track);
+  return IOResultOk;
 }
 
 template <class V>

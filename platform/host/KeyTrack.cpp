@@ -9,36 +9,11 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstring>
 
+#include "host/ByteOrder.h"
 #include "host/Streams.h"
 
 namespace {
-
-void WriteFloatLE(float v, unsigned char* out) {
-  uint32_t bits;
-  std::memcpy(&bits, &v, 4);
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(bits >> (8 * i));
-}
-
-float ReadFloatLE(const unsigned char* in) {
-  uint32_t bits = 0;
-  for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(in[i]) << (8 * i);
-  float v;
-  std::memcpy(&v, &bits, 4);
-  return v;
-}
-
-void WriteInt32LE(int32_t v, unsigned char* out) {
-  const uint32_t bits = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(bits >> (8 * i));
-}
-
-int32_t ReadInt32LE(const unsigned char* in) {
-  uint32_t bits = 0;
-  for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(in[i]) << (8 * i);
-  return static_cast<int32_t>(bits);
-}
 
 bool ReadExact(ILoad* load, unsigned char* buf, unsigned long count) {
   unsigned long got = 0;
@@ -180,19 +155,19 @@ Matrix3 EntrywiseLerp(const Matrix3& a, const Matrix3& b, double s) {
 float KeyValueOps<float>::Interpolate(float a, float b, double s) {
   return static_cast<float>(Lerp(a, b, s));
 }
-void KeyValueOps<float>::Write(float v, unsigned char* out) { WriteFloatLE(v, out); }
-float KeyValueOps<float>::Read(const unsigned char* in) { return ReadFloatLE(in); }
+void KeyValueOps<float>::Write(float v, unsigned char* out) { PutF32LE(out, v); }
+float KeyValueOps<float>::Read(const unsigned char* in) { return GetF32LE(in); }
 
 Point3 KeyValueOps<Point3>::Interpolate(const Point3& a, const Point3& b, double s) {
   return Point3(Lerp(a.x, b.x, s), Lerp(a.y, b.y, s), Lerp(a.z, b.z, s));
 }
 void KeyValueOps<Point3>::Write(const Point3& v, unsigned char* out) {
-  WriteFloatLE(v.x, out);
-  WriteFloatLE(v.y, out + 4);
-  WriteFloatLE(v.z, out + 8);
+  PutF32LE(out, v.x);
+  PutF32LE(out + 4, v.y);
+  PutF32LE(out + 8, v.z);
 }
 Point3 KeyValueOps<Point3>::Read(const unsigned char* in) {
-  return Point3(ReadFloatLE(in), ReadFloatLE(in + 4), ReadFloatLE(in + 8));
+  return Point3(GetF32LE(in), GetF32LE(in + 4), GetF32LE(in + 8));
 }
 
 Matrix3 KeyValueOps<Matrix3>::Interpolate(const Matrix3& a, const Matrix3& b, double s) {
@@ -348,10 +323,10 @@ IOResult KeyTrack<V>::Save(ISave* save) const {
   bool ok = WriteExact(save, buf, kValue);
   save->FinishChunk();
   save->StartChunk(kKeyTrackKeysChunk);
-  WriteInt32LE(static_cast<int32_t>(m_keys.size()), buf);
+  PutI32LE(buf, static_cast<int32_t>(m_keys.size()));
   ok = WriteExact(save, buf, 4) && ok;
   for (const Key<V>& k : m_keys) {
-    WriteInt32LE(k.time, buf);
+    PutI32LE(buf, k.time);
     KeyValueOps<V>::Write(k.value, buf + 4);
     ok = WriteExact(save, buf, 4 + kValue) && ok;
   }
@@ -380,14 +355,14 @@ IOResult KeyTrack<V>::Load(ILoad* load) {
       haveConstant = ok;
     } else if (id == kKeyTrackKeysChunk) {
       ok = ReadExact(load, buf, 4);
-      const int32_t count = ok ? ReadInt32LE(buf) : -1;
+      const int32_t count = ok ? GetI32LE(buf) : -1;
       ok = count >= 0 && static_cast<uint64_t>(count) * kRecord <= load->BytesLeftInChunk();
       keys.clear();
       if (ok) keys.reserve(static_cast<size_t>(count));
       for (int32_t i = 0; ok && i < count; ++i) {
         ok = ReadExact(load, buf, static_cast<unsigned long>(kRecord));
         if (!ok) break;
-        const int time = ReadInt32LE(buf);
+        const int time = GetI32LE(buf);
         ok = keys.empty() || keys.back().time < time;
         keys.push_back({time, KeyValueOps<V>::Read(buf + 4)});
       }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "host/ByteOrder.h"
 #include "host/ClassRegistry.h"
 #include "host/ControlRestore.h"
 #include "host/Hold.h"
@@ -49,6 +50,7 @@ void MasterPointControl::SetLength(int count) {
 
 void MasterPointControl::ResizeSubControllers(int count, BOOL) {
   count = std::max(count, 0);
+  if (count > kMaxMasterSubControllers) return;
   const int before = static_cast<int>(m_subs.size());
   if (count == before) return;
   for (int i = before - 1; i >= count; --i) {
@@ -63,10 +65,14 @@ void MasterPointControl::ResizeSubControllers(int count, BOOL) {
 Control* MasterPointControl::SubControllerAt(int i) { return dynamic_cast<Control*>(ReferenceSlotTarget(i)); }
 
 void MasterPointControl::PlaceSubController(int i, Control* controller) {
-  if (i < 0) return;
+  if (i < 0 || i >= kMaxMasterSubControllers) return;
   const int before = static_cast<int>(m_subs.size());
-  if (i >= before && theHold.Holding()) {
-    if (auto* record = new MasterLengthRestore(this, before, i + 1)) theHold.Put(record);
+  if (i >= before) {
+    // Lengthened here, not by the slot store: placing null changes no slot, yet the list grows.
+    if (theHold.Holding()) {
+      if (auto* record = new MasterLengthRestore(this, before, i + 1)) theHold.Put(record);
+    }
+    m_subs.resize(static_cast<size_t>(i) + 1, nullptr);
   }
   ReplaceReference(i, controller, TRUE);
 }
@@ -121,7 +127,7 @@ ReferenceTarget* MasterPointControl::ReferenceSlotTarget(int i) {
 }
 
 void MasterPointControl::AssignReferenceSlot(int i, ReferenceTarget* target) {
-  if (i < 0) return;
+  if (i < 0 || i >= kMaxMasterSubControllers) return;
   if (i >= SubControllerCount()) m_subs.resize(static_cast<size_t>(i) + 1, nullptr);
   m_subs[static_cast<size_t>(i)] = target;
 }
@@ -137,9 +143,8 @@ RefResult MasterPointControl::HandleReferenceMessage(Interval, ReferenceTarget* 
 
 IOResult MasterPointControl::Save(ISave* isave) {
   isave->StartChunk(kMasterPointControlChunk);
-  const uint32_t n = static_cast<uint32_t>(m_subs.size());
-  const unsigned char bytes[4] = {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
-                                  static_cast<unsigned char>(n >> 16), static_cast<unsigned char>(n >> 24)};
+  unsigned char bytes[4];
+  PutI32LE(bytes, static_cast<int32_t>(m_subs.size()));
   unsigned long written = 4;
   const IOResult result = isave->WriteBytes(bytes, 4, &written);
   isave->FinishChunk();
@@ -147,7 +152,7 @@ IOResult MasterPointControl::Save(ISave* isave) {
 }
 
 IOResult MasterPointControl::Load(ILoad* iload) {
-  bool loaded = false;
+  int32_t length = -1;
   for (;;) {
     const IOResult entered = iload->EnterChunk();
     if (entered == IOResultEnd) break;
@@ -157,18 +162,16 @@ IOResult MasterPointControl::Load(ILoad* iload) {
       unsigned char bytes[4] = {0, 0, 0, 0};
       unsigned long read = 0;
       ok = iload->ReadBytes(bytes, 4, &read) == IOResultOk && read == 4;
-      const int32_t n = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | (uint32_t(bytes[1]) << 8) |
-                                             (uint32_t(bytes[2]) << 16) | (uint32_t(bytes[3]) << 24));
+      const int32_t n = GetI32LE(bytes);
       ok = ok && n >= 0 && n <= kMaxMasterSubControllers;
-      if (ok) {
-        // Loading makes the list at least n long; restored references may lengthen it further.
-        if (n > SubControllerCount()) m_subs.resize(static_cast<size_t>(n), nullptr);
-        loaded = true;
-      }
+      if (ok) length = n;
     }
     if (iload->LeaveChunk() != IOResultOk || !ok) return IOResultError;
   }
-  return loaded ? IOResultOk : IOResultError;
+  if (length < 0) return IOResultError;
+  // Loading makes the list at least length long; restored references may lengthen it further.
+  if (length > SubControllerCount()) m_subs.resize(static_cast<size_t>(length), nullptr);
+  return IOResultOk;
 }
 
 ReferenceTarget* MasterPointControl::Clone(RemapDir& remap) {

@@ -17,9 +17,11 @@ class MasterPointControl : public Control {
  public:
   MasterPointControl() = default;
 
+  // A count above kMaxMasterSubControllers is refused (nothing changes); a negative one empties the list.
   void ResizeSubControllers(int count, BOOL keep) override;
   Control* SubControllerAt(int i) override;
-  // Negative i is ignored; i at or past the end lengthens the list.
+  // i at or past the end lengthens the list (also when controller is null); a negative i, or one that
+  // would make the list longer than kMaxMasterSubControllers, is ignored.
   void PlaceSubController(int i, Control* controller) override;
   int SubControllerCount() const { return static_cast<int>(m_subs.size()); }
 
@@ -33,7 +35,7 @@ class MasterPointControl : public Control {
 
   int ReferenceSlotCount() override { return static_cast<int>(m_subs.size()); }
   ReferenceTarget* ReferenceSlotTarget(int i) override;
-  // Lengthens the list when i is at or past its end; negative i is ignored.
+  // Lengthens the list when i is at or past its end; i outside [0, kMaxMasterSubControllers) is ignored.
   void AssignReferenceSlot(int i, ReferenceTarget* target) override;
   // Clears slots of a destroyed sub-controller; stops change messages.
   RefResult HandleReferenceMessage(Interval changeInt, ReferenceTarget* sender, ChangePart& part,
@@ -41,7 +43,8 @@ class MasterPointControl : public Control {
 
   // Chunk kMasterPointControlChunk {int32 list length}; the sub-controllers are references.
   IOResult Save(ISave* isave) override;
-  // A length that is negative or above kMaxMasterSubControllers fails the load.
+  // A length that is negative or above kMaxMasterSubControllers fails the load, leaving the list as it
+  // was.
   IOResult Load(ILoad* iload) override;
   // A new master whose sub-controllers are remap's clones of these (shared ones stay shared).
   ReferenceTarget* Clone(RemapDir& remap) override;

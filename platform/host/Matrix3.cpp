@@ -2,38 +2,11 @@
 // little-endian byte layout used to save a matrix.
 #include "host/Matrix3.h"
 
+#include <cfloat>
 #include <cmath>
-#include <cstring>
 
+#include "host/ByteOrder.h"
 #include "host/Streams.h"
-
-namespace {
-
-void PutU32(unsigned char* out, uint32_t v) {
-  out[0] = static_cast<unsigned char>(v);
-  out[1] = static_cast<unsigned char>(v >> 8);
-  out[2] = static_cast<unsigned char>(v >> 16);
-  out[3] = static_cast<unsigned char>(v >> 24);
-}
-
-uint32_t GetU32(const unsigned char* in) {
-  return static_cast<uint32_t>(in[0]) | (static_cast<uint32_t>(in[1]) << 8) |
-         (static_cast<uint32_t>(in[2]) << 16) | (static_cast<uint32_t>(in[3]) << 24);
-}
-
-uint32_t FloatBits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
-}
-
-float BitsFloat(uint32_t u) {
-  float f;
-  std::memcpy(&f, &u, sizeof f);
-  return f;
-}
-
-}  // namespace
 
 bool Matrix3::IsIdentity() const {
   const Matrix3 id;
@@ -71,6 +44,11 @@ bool Matrix3::GetInverse(Matrix3& out) const {
   const double t[3] = {m_rows[3].x, m_rows[3].y, m_rows[3].z};
   double it[3];
   for (int c = 0; c < 3; ++c) it[c] = -(t[0] * inv[0][c] + t[1] * inv[1][c] + t[2] * inv[2][c]);
+  // A nearly singular axis part can have an inverse no float holds: that is no inverse either.
+  auto fits = [](double v) { return std::fabs(v) <= FLT_MAX; };
+  for (int r = 0; r < 3; ++r) {
+    if (!fits(inv[r][0]) || !fits(inv[r][1]) || !fits(inv[r][2]) || !fits(it[r])) return false;
+  }
   Matrix3 r(Point3(inv[0][0], inv[0][1], inv[0][2]), Point3(inv[1][0], inv[1][1], inv[1][2]),
             Point3(inv[2][0], inv[2][1], inv[2][2]), Point3(it[0], it[1], it[2]));
   out = r;
@@ -113,17 +91,17 @@ bool Matrix3::Equals(const Matrix3& o, float eps) const {
 
 void Matrix3::ToBytes(unsigned char out[kRawBytes]) const {
   for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 3; ++c) PutU32(out + (r * 3 + c) * 4, FloatBits(m_rows[r][c]));
+    for (int c = 0; c < 3; ++c) PutF32LE(out + (r * 3 + c) * 4, m_rows[r][c]);
   }
-  PutU32(out + 48, static_cast<uint32_t>(m_flags));
+  PutI32LE(out + 48, m_flags);
 }
 
 bool Matrix3::FromBytes(const unsigned char* in, size_t size) {
   if (in == nullptr || size < kRawBytes) return false;
   for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 3; ++c) m_rows[r][c] = BitsFloat(GetU32(in + (r * 3 + c) * 4));
+    for (int c = 0; c < 3; ++c) m_rows[r][c] = GetF32LE(in + (r * 3 + c) * 4);
   }
-  m_flags = static_cast<int32_t>(GetU32(in + 48));
+  m_flags = GetI32LE(in + 48);
   return true;
 }
 

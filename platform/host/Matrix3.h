@@ -50,7 +50,7 @@ class Matrix3 {
   // Determinant of the 3x3 axis part; negative for a mirroring matrix.
   float Determinant() const;
   // Inverse of an affine matrix into out (flag word 0). False, out untouched, when the axis part
-  // is singular.
+  // is singular or the inverse does not fit in floats.
   bool GetInverse(Matrix3& out) const;
 
   // p * M, translation included.

@@ -3,30 +3,8 @@
 #include "host/Mesh.h"
 
 #include <new>
-#include <stdexcept>
 
-namespace {
-
-// Resizes v to n; keep false resets the kept entries too. False, v unchanged, on failure.
-template <class T>
-bool ResizeVector(std::vector<T>& v, int n, bool keep) {
-  if (n < 0) return false;
-  try {
-    if (keep) {
-      v.resize(static_cast<size_t>(n));
-    } else {
-      std::vector<T> fresh(static_cast<size_t>(n));
-      v.swap(fresh);
-    }
-  } catch (const std::bad_alloc&) {
-    return false;
-  } catch (const std::length_error&) {
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
+#include "host/VectorSizing.h"
 
 Mesh::Mesh(const Mesh& o) { *this = o; }
 

@@ -3,33 +3,12 @@
 #include "host/PolyShape.h"
 
 #include <new>
-#include <stdexcept>
 
-bool PolyLine::SetNumPts(int n, bool keep) {
-  if (n < 0) return false;
-  try {
-    if (!keep) {
-      std::vector<PolyPt> fresh(static_cast<size_t>(n));
-      m_pts.swap(fresh);
-    } else {
-      m_pts.resize(static_cast<size_t>(n));
-    }
-  } catch (const std::bad_alloc&) {
-    return false;
-  } catch (const std::length_error&) {
-    return false;
-  }
-  return true;
-}
+#include "host/VectorSizing.h"
 
-bool PolyLine::Append(const PolyPt& pt) {
-  try {
-    m_pts.push_back(pt);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
-}
+bool PolyLine::SetNumPts(int n, bool keep) { return ResizeVector(m_pts, n, keep); }
+
+bool PolyLine::Append(const PolyPt& pt) { return AppendToVector(m_pts, pt); }
 
 void PolyLine::Transform(const Matrix3& m) {
   for (PolyPt& pt : m_pts) pt.p = m.PointTransform(pt.p);
@@ -54,31 +33,9 @@ PolyShape& PolyShape::operator=(const PolyShape& o) {
   return *this;
 }
 
-bool PolyShape::SetNumLines(int n, bool keep) {
-  if (n < 0) return false;
-  try {
-    if (!keep) {
-      std::vector<PolyLine> fresh(static_cast<size_t>(n));
-      m_lines.swap(fresh);
-    } else {
-      m_lines.resize(static_cast<size_t>(n));
-    }
-  } catch (const std::bad_alloc&) {
-    return false;
-  } catch (const std::length_error&) {
-    return false;
-  }
-  return true;
-}
+bool PolyShape::SetNumLines(int n, bool keep) { return ResizeVector(m_lines, n, keep); }
 
-bool PolyShape::Append(const PolyLine& line) {
-  try {
-    m_lines.push_back(line);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
-}
+bool PolyShape::Append(const PolyLine& line) { return AppendToVector(m_lines, line); }
 
 void PolyShape::Transform(const Matrix3& m) {
   for (PolyLine& line : m_lines) line.Transform(m);

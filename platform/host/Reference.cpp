@@ -195,12 +195,19 @@ struct ReferenceTarget::NotifyContext {
 
 ReferenceTarget::~ReferenceTarget() {
   m_dying = true;
-  for (ReferenceMaker* m : Distinct(m_dependents)) {
-    if (!IsLinkedBy(m)) continue;
-    ChangePart part = 0;
-    m->HandleReferenceMessage(InfiniteTimeInterval, this, part, HostTargetDeletedMessage);
+  // Handlers may link this anew (an undo record of a reference they release, for one); those
+  // dependents are told too, so none keeps a pointer to this once it is gone.
+  MakerSet told;
+  for (bool newcomers = true; newcomers;) {
+    newcomers = false;
+    for (ReferenceMaker* m : Distinct(m_dependents)) {
+      if (!IsLinkedBy(m) || !told.Insert(m)) continue;
+      newcomers = true;
+      ChangePart part = 0;
+      m->HandleReferenceMessage(InfiniteTimeInterval, this, part, HostTargetDeletedMessage);
+    }
   }
-  // Handlers may have linked this again; every link goes.
+  // Every link goes.
   while (!m_dependents.empty()) {
     ReferenceMaker* m = m_dependents.back();
     m_dependents.pop_back();

@@ -148,7 +148,8 @@ class ReferenceMaker : public Animatable {
 class ReferenceTarget : public ReferenceMaker {
  public:
   ReferenceTarget() = default;
-  // Tells each remaining dependent HostTargetDeletedMessage (part 0), then removes their links.
+  // Tells each remaining dependent HostTargetDeletedMessage (part 0), once, including any that link
+  // this while being told, then removes their links.
   ~ReferenceTarget() override;
 
   // Sends message to every distinct dependent, in first-link order, each once per call even through

@@ -3,31 +3,7 @@
 
 #include <cstring>
 
-namespace {
-
-void PutU32(unsigned char* out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-uint32_t GetU32(const unsigned char* in) {
-  return static_cast<uint32_t>(in[0]) | (static_cast<uint32_t>(in[1]) << 8) |
-         (static_cast<uint32_t>(in[2]) << 16) | (static_cast<uint32_t>(in[3]) << 24);
-}
-
-void PutFloat(unsigned char* out, float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, sizeof u);
-  PutU32(out, u);
-}
-
-float GetFloat(const unsigned char* in) {
-  const uint32_t u = GetU32(in);
-  float f;
-  std::memcpy(&f, &u, sizeof f);
-  return f;
-}
-
-}  // namespace
+#include "host/ByteOrder.h"
 
 bool SetXFormPacket::operator==(const SetXFormPacket& o) const {
   unsigned char a[kRawBytes];
@@ -58,36 +34,36 @@ SetXFormPacket MakeIdentityPacket() {
 }
 
 void PacketToBytes(const SetXFormPacket& packet, unsigned char out[SetXFormPacket::kRawBytes]) {
-  PutU32(out + offsetof(SetXFormPacket, command), static_cast<uint32_t>(packet.command));
+  PutI32LE(out + offsetof(SetXFormPacket, command), packet.command);
   packet.parentMatrix.ToBytes(out + offsetof(SetXFormPacket, parentMatrix));
   packet.axisMatrix.ToBytes(out + offsetof(SetXFormPacket, axisMatrix));
   unsigned char* p = out + offsetof(SetXFormPacket, point);
-  for (int i = 0; i < 3; ++i) PutFloat(p + 4 * i, packet.point[i]);
+  for (int i = 0; i < 3; ++i) PutF32LE(p + 4 * i, packet.point[i]);
   unsigned char* q = out + offsetof(SetXFormPacket, quat);
-  PutFloat(q, packet.quat.x);
-  PutFloat(q + 4, packet.quat.y);
-  PutFloat(q + 8, packet.quat.z);
-  PutFloat(q + 12, packet.quat.w);
+  PutF32LE(q, packet.quat.x);
+  PutF32LE(q + 4, packet.quat.y);
+  PutF32LE(q + 8, packet.quat.z);
+  PutF32LE(q + 12, packet.quat.w);
   unsigned char* aa = out + offsetof(SetXFormPacket, angleAxis);
-  for (int i = 0; i < 3; ++i) PutFloat(aa + 4 * i, packet.angleAxis.axis[i]);
-  PutFloat(aa + 12, packet.angleAxis.angle);
-  PutU32(out + offsetof(SetXFormPacket, originFlag), static_cast<uint32_t>(packet.originFlag));
+  for (int i = 0; i < 3; ++i) PutF32LE(aa + 4 * i, packet.angleAxis.axis[i]);
+  PutF32LE(aa + 12, packet.angleAxis.angle);
+  PutI32LE(out + offsetof(SetXFormPacket, originFlag), packet.originFlag);
 }
 
 bool PacketFromBytes(const unsigned char* in, size_t size, SetXFormPacket& packet) {
   if (in == nullptr || size < SetXFormPacket::kRawBytes) return false;
   SetXFormPacket r;
-  r.command = static_cast<int32_t>(GetU32(in + offsetof(SetXFormPacket, command)));
+  r.command = GetI32LE(in + offsetof(SetXFormPacket, command));
   r.parentMatrix.FromBytes(in + offsetof(SetXFormPacket, parentMatrix), Matrix3::kRawBytes);
   r.axisMatrix.FromBytes(in + offsetof(SetXFormPacket, axisMatrix), Matrix3::kRawBytes);
   const unsigned char* p = in + offsetof(SetXFormPacket, point);
-  for (int i = 0; i < 3; ++i) r.point[i] = GetFloat(p + 4 * i);
+  for (int i = 0; i < 3; ++i) r.point[i] = GetF32LE(p + 4 * i);
   const unsigned char* q = in + offsetof(SetXFormPacket, quat);
-  r.quat = Quat(GetFloat(q), GetFloat(q + 4), GetFloat(q + 8), GetFloat(q + 12));
+  r.quat = Quat(GetF32LE(q), GetF32LE(q + 4), GetF32LE(q + 8), GetF32LE(q + 12));
   const unsigned char* aa = in + offsetof(SetXFormPacket, angleAxis);
-  for (int i = 0; i < 3; ++i) r.angleAxis.axis[i] = GetFloat(aa + 4 * i);
-  r.angleAxis.angle = GetFloat(aa + 12);
-  r.originFlag = static_cast<int32_t>(GetU32(in + offsetof(SetXFormPacket, originFlag)));
+  for (int i = 0; i < 3; ++i) r.angleAxis.axis[i] = GetF32LE(aa + 4 * i);
+  r.angleAxis.angle = GetF32LE(aa + 12);
+  r.originFlag = GetI32LE(in + offsetof(SetXFormPacket, originFlag));
   packet = r;
   return true;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "host/ByteOrder.h"
 #include "host/Streams.h"
 
 namespace {
@@ -121,10 +122,8 @@ bool TessApprox::operator==(const TessApprox& o) const {
 IOResult TessApprox::Save(ISave* save) const {
   if (save == nullptr) return IOResultError;
   for (int f = 0; f < kFieldCount; ++f) {
-    const uint32_t bits = FieldBits(*this, f);
-    const unsigned char bytes[4] = {static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8),
-                                    static_cast<unsigned char>(bits >> 16),
-                                    static_cast<unsigned char>(bits >> 24)};
+    unsigned char bytes[4];
+    PutU32LE(bytes, FieldBits(*this, f));
     save->StartChunk(static_cast<unsigned short>(kChunkFirst + f));
     unsigned long written = 0;
     const IOResult res = save->WriteBytes(bytes, sizeof bytes, &written);
@@ -150,9 +149,7 @@ IOResult TessApprox::Load(ILoad* load) {
         load->LeaveChunk();
         return IOResultError;
       }
-      const uint32_t bits = static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-                            (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-      SetFieldBits(loaded, static_cast<int>(id - kChunkFirst), bits);
+      SetFieldBits(loaded, static_cast<int>(id - kChunkFirst), GetU32LE(bytes));
     }
     if (load->LeaveChunk() != IOResultOk) return IOResultError;
   }

@@ -16,7 +16,8 @@ Handle(Geom_BSplineSurface) OwnBSpline(const ZqSurface& s) {
 }
 
 bool Usable(const ZqControlVertex& cv) {
-  return std::isfinite(cv.x) && std::isfinite(cv.y) && std::isfinite(cv.z) && std::isfinite(cv.w) && cv.w > 0.0;
+  return std::isfinite(cv.x) && std::isfinite(cv.y) && std::isfinite(cv.z) && std::isfinite(cv.w) &&
+         cv.w > 0.0;
 }
 
 }  // namespace
@@ -24,12 +25,13 @@ bool Usable(const ZqControlVertex& cv) {
 ZqCVSurface::ZqCVSurface(const ZqCVSurface& o) : ZqSurface(o), m_pending(o.m_pending), m_inMods(o.m_inMods) {}
 
 ZqCVSurface* ZqCVSurface::Cast(ZqObject* object) {
-  return object != nullptr && object->Kind() == ZqKind::kCVSurface ? static_cast<ZqCVSurface*>(object) : nullptr;
+  return object != nullptr && object->Kind() == ZqKind::kCVSurface ? static_cast<ZqCVSurface*>(object)
+                                                                   : nullptr;
 }
 
 const ZqCVSurface* ZqCVSurface::Cast(const ZqObject* object) {
   return object != nullptr && object->Kind() == ZqKind::kCVSurface ? static_cast<const ZqCVSurface*>(object)
-                                                                    : nullptr;
+                                                                   : nullptr;
 }
 
 ZqObject* ZqCVSurface::Copy() const {
@@ -62,7 +64,9 @@ ZqControlVertex ZqCVSurface::ControlVertex(int i, int j) const {
   Handle(Geom_BSplineSurface) bs = OwnBSpline(*this);
   if (bs.IsNull() || i < 0 || j < 0 || i >= bs->NbUPoles() || j >= bs->NbVPoles()) return ZqControlVertex();
   const gp_Pnt p = bs->Pole(i + 1, j + 1);
-  return ZqControlVertex(p.X(), p.Y(), p.Z(), bs->Weight(i + 1, j + 1));
+  // Weights of a non-rational surface are 1 (OCCT may leave them unset after SetUNotPeriodic).
+  const double w = bs->IsURational() || bs->IsVRational() ? bs->Weight(i + 1, j + 1) : 1.0;
+  return ZqControlVertex(p.X(), p.Y(), p.Z(), w);
 }
 
 void ZqCVSurface::BeginCVMods() {

@@ -8,7 +8,6 @@
 #include <Geom2dConvert.hxx>
 #include <GeomAdaptor_Surface.hxx>
 #include <Precision.hxx>
-
 #include <algorithm>
 #include <cmath>
 
@@ -23,19 +22,21 @@
 
 namespace {
 
-const ZqKindRegistration kRegCOS(ZqKind::kCurveOnSurface, []() -> ZqObject* { return new ZqCurveOnSurface(); });
-const ZqKindRegistration kRegCVCOS(ZqKind::kCVCurveOnSurface, []() -> ZqObject* { return new ZqCVCurveOnSurface(); });
+const ZqKindRegistration kRegCOS(ZqKind::kCurveOnSurface,
+                                 []() -> ZqObject* { return new ZqCurveOnSurface(); });
+const ZqKindRegistration kRegCVCOS(ZqKind::kCVCurveOnSurface,
+                                   []() -> ZqObject* { return new ZqCVCurveOnSurface(); });
 
 bool IsSurfaceKind(int kind) { return kind >= 200 && kind < 300; }
 
-Handle(Geom2d_BSplineCurve) AsBSpline2d(const Handle(Geom2d_Curve)& c) {
+Handle(Geom2d_BSplineCurve) AsBSpline2d(const Handle(Geom2d_Curve) & c) {
   Handle(Geom2d_BSplineCurve) bs = Handle(Geom2d_BSplineCurve)::DownCast(c);
   if (!bs.IsNull() || c.IsNull()) return bs;
   return Geom2dConvert::CurveToBSplineCurve(c);
 }
 
 // Parameter t checked against the range (periodic curves wrap); false outside it.
-bool InRange(const Handle(Geom2d_Curve)& c, double t) {
+bool InRange(const Handle(Geom2d_Curve) & c, double t) {
   if (!std::isfinite(t)) return false;
   if (c->IsPeriodic()) return true;
   const double a = c->FirstParameter(), b = c->LastParameter();
@@ -43,7 +44,7 @@ bool InRange(const Handle(Geom2d_Curve)& c, double t) {
   return t >= a - slack && t <= b + slack;
 }
 
-double Clamp(const Handle(Geom2d_Curve)& c, double t) {
+double Clamp(const Handle(Geom2d_Curve) & c, double t) {
   if (c->IsPeriodic()) return t;
   return std::clamp(t, c->FirstParameter(), c->LastParameter());
 }
@@ -62,12 +63,13 @@ void FillNurbs(const ZqCurveRecord& rec, int& order, int& rational, int& numCV, 
 }
 
 bool UsableCV(const ZqControlVertex& cv) {
-  return std::isfinite(cv.x) && std::isfinite(cv.y) && std::isfinite(cv.z) && std::isfinite(cv.w) && cv.w > 0.0;
+  return std::isfinite(cv.x) && std::isfinite(cv.y) && std::isfinite(cv.z) && std::isfinite(cv.w) &&
+         cv.w > 0.0;
 }
 
 }  // namespace
 
-bool ZqUVCurveAccess::Set(ZqCurveOnSurface& c, const Handle(Geom2d_Curve)& uv, const ZqSurface& surface,
+bool ZqUVCurveAccess::Set(ZqCurveOnSurface& c, const Handle(Geom2d_Curve) & uv, const ZqSurface& surface,
                           const std::vector<double>& zs) {
   if (uv.IsNull() || !surface.IsValid()) return false;
   std::unique_ptr<ZqSurface> copy(ZqSurface::Cast(surface.Copy()));
@@ -92,13 +94,15 @@ ZqCurveOnSurface::ZqCurveOnSurface(const ZqCurveOnSurface& o) : ZqCurve(o), m_uv
 ZqCurveOnSurface::~ZqCurveOnSurface() = default;
 
 ZqCurveOnSurface* ZqCurveOnSurface::Cast(ZqObject* object) {
-  return object != nullptr && (object->Kind() == ZqKind::kCurveOnSurface || object->Kind() == ZqKind::kCVCurveOnSurface)
+  return object != nullptr &&
+                 (object->Kind() == ZqKind::kCurveOnSurface || object->Kind() == ZqKind::kCVCurveOnSurface)
              ? static_cast<ZqCurveOnSurface*>(object)
              : nullptr;
 }
 
 const ZqCurveOnSurface* ZqCurveOnSurface::Cast(const ZqObject* object) {
-  return object != nullptr && (object->Kind() == ZqKind::kCurveOnSurface || object->Kind() == ZqKind::kCVCurveOnSurface)
+  return object != nullptr &&
+                 (object->Kind() == ZqKind::kCurveOnSurface || object->Kind() == ZqKind::kCVCurveOnSurface)
              ? static_cast<const ZqCurveOnSurface*>(object)
              : nullptr;
 }
@@ -107,11 +111,14 @@ ZqObject* ZqCurveOnSurface::Copy() const {
   return ZqOcct::FenceValue<ZqObject*>(nullptr, [&]() -> ZqObject* { return new ZqCurveOnSurface(*this); });
 }
 
-bool ZqCurveOnSurface::IsValid() const { return !m_uv->curve.IsNull() && m_uv->surface && m_uv->surface->IsValid(); }
+bool ZqCurveOnSurface::IsValid() const {
+  return !m_uv->curve.IsNull() && m_uv->surface && m_uv->surface->IsValid();
+}
 
 TqGePoint2d ZqCurveOnSurface::UVEvaluate(double t) const {
   if (!IsValid() || !std::isfinite(t)) return TqGePoint2d();
-  return ZqOcct::FenceValue(TqGePoint2d(), [&] { return ZqOcct::ToGe(m_uv->curve->Value(Clamp(m_uv->curve, t))); });
+  return ZqOcct::FenceValue(TqGePoint2d(),
+                            [&] { return ZqOcct::ToGe(m_uv->curve->Value(Clamp(m_uv->curve, t))); });
 }
 
 ZqI::errCode ZqCurveOnSurface::UVParameterRange(double& a, double& b) const {
@@ -122,13 +129,15 @@ ZqI::errCode ZqCurveOnSurface::UVParameterRange(double& a, double& b) const {
   return ZqI::eOk;
 }
 
-ZqI::errCode ZqCurveOnSurface::UVNurbsCurveData(int& order, int& rational, int& numCV, TqArray<ZqControlVertex>& cvs,
-                                                int& numKnots, TqArray<double>& knots) const {
+ZqI::errCode ZqCurveOnSurface::UVNurbsCurveData(int& order, int& rational, int& numCV,
+                                                TqArray<ZqControlVertex>& cvs, int& numKnots,
+                                                TqArray<double>& knots) const {
   if (!IsValid()) return ZqI::eNoResult;
   return ZqOcct::Fence([&] {
     Handle(Geom2d_BSplineCurve) bs = AsBSpline2d(m_uv->curve);
     if (bs.IsNull()) return ZqI::eNotSupported;
-    const std::vector<double>* zs = m_uv->zs.size() == static_cast<size_t>(bs->NbPoles()) ? &m_uv->zs : nullptr;
+    const std::vector<double>* zs =
+        m_uv->zs.size() == static_cast<size_t>(bs->NbPoles()) ? &m_uv->zs : nullptr;
     FillNurbs(ZqOcct::ToRecord(bs, zs), order, rational, numCV, cvs, numKnots, knots);
     return ZqI::eOk;
   });
@@ -136,7 +145,9 @@ ZqI::errCode ZqCurveOnSurface::UVNurbsCurveData(int& order, int& rational, int& 
 
 const ZqSurface* ZqCurveOnSurface::BaseSurface() const { return m_uv->surface.get(); }
 
-ZqI::errCode ZqCurveOnSurface::ParameterRange(double& start, double& end) const { return UVParameterRange(start, end); }
+ZqI::errCode ZqCurveOnSurface::ParameterRange(double& start, double& end) const {
+  return UVParameterRange(start, end);
+}
 
 ZqI::errCode ZqCurveOnSurface::Evaluate(double u, TqGePoint3d& point) const {
   if (!IsValid()) return ZqI::eNoResult;
@@ -177,8 +188,8 @@ ZqI::errCode ZqCurveOnSurface::EvaluateSecondDerivative(double u, TqGePoint3d& p
     ZqSurfaceAccess::Adaptor(*m_uv->surface).D2(uv.X(), uv.Y(), p, su, sv, suu, svv, suv);
     point = ZqOcct::ToGe(p);
     d1 = ZqOcct::ToGe(su * a.X() + sv * a.Y());
-    d2 = ZqOcct::ToGe(suu * (a.X() * a.X()) + suv * (2.0 * a.X() * a.Y()) + svv * (a.Y() * a.Y()) + su * b.X() +
-                      sv * b.Y());
+    d2 = ZqOcct::ToGe(suu * (a.X() * a.X()) + suv * (2.0 * a.X() * a.Y()) + svv * (a.Y() * a.Y()) +
+                      su * b.X() + sv * b.Y());
     return ZqI::eOk;
   });
 }
@@ -266,8 +277,9 @@ Handle(Geom_BSplineCurve) Approx3d(const ZqUVCurveGeom& g) {
 
 }  // namespace
 
-ZqI::errCode ZqCurveOnSurface::NurbsCurveData(int& order, int& rational, int& numCV, TqArray<ZqControlVertex>& cvs,
-                                              int& numKnots, TqArray<double>& knots) const {
+ZqI::errCode ZqCurveOnSurface::NurbsCurveData(int& order, int& rational, int& numCV,
+                                              TqArray<ZqControlVertex>& cvs, int& numKnots,
+                                              TqArray<double>& knots) const {
   if (!IsValid()) return ZqI::eNoResult;
   return ZqOcct::Fence([&] {
     Handle(Geom_BSplineCurve) c = Approx3d(*m_uv);
@@ -295,7 +307,8 @@ bool ZqCurveOnSurface::SaveBody(ZqWriter& out) const {
   return ZqOcct::FenceValue(false, [&] {
     Handle(Geom2d_BSplineCurve) bs = AsBSpline2d(m_uv->curve);
     if (bs.IsNull()) return false;
-    const std::vector<double>* zs = m_uv->zs.size() == static_cast<size_t>(bs->NbPoles()) ? &m_uv->zs : nullptr;
+    const std::vector<double>* zs =
+        m_uv->zs.size() == static_cast<size_t>(bs->NbPoles()) ? &m_uv->zs : nullptr;
     ZqWriteCurveRecord(out, ZqOcct::ToRecord(bs, zs));
     return SaveNested(out, *m_uv->surface) && out.Ok();
   });
@@ -321,8 +334,8 @@ bool ZqCurveOnSurface::LoadBody(ZqReader& in, uint32_t version, int kind) {
 
 // --- ZqCVCurveOnSurface ---------------------------------------------------------------------------------
 
-ZqCVCurveOnSurface::ZqCVCurveOnSurface(int a, int b, int n, const ZqControlVertex* cvs, int k, const double* knots,
-                                       int closed, int periodic, const ZqSurface* s)
+ZqCVCurveOnSurface::ZqCVCurveOnSurface(int a, int b, int n, const ZqControlVertex* cvs, int k,
+                                       const double* knots, int closed, int periodic, const ZqSurface* s)
     : m_rationalFlag(b) {
   (void)closed;  // closure follows from the control vertices of an open curve, or the periodic form
   if (a < 2 || a > kZqMaxDegree + 1 || n < a || k < 2 || cvs == nullptr || knots == nullptr || s == nullptr ||
@@ -347,8 +360,9 @@ ZqCVCurveOnSurface::ZqCVCurveOnSurface(int a, int b, int n, const ZqControlVerte
 }
 
 ZqCVCurveOnSurface* ZqCVCurveOnSurface::Cast(ZqObject* object) {
-  return object != nullptr && object->Kind() == ZqKind::kCVCurveOnSurface ? static_cast<ZqCVCurveOnSurface*>(object)
-                                                                           : nullptr;
+  return object != nullptr && object->Kind() == ZqKind::kCVCurveOnSurface
+             ? static_cast<ZqCVCurveOnSurface*>(object)
+             : nullptr;
 }
 
 const ZqCVCurveOnSurface* ZqCVCurveOnSurface::Cast(const ZqObject* object) {

@@ -56,8 +56,8 @@ class ZqCurveOnSurface : public ZqCurve {
   int AllNumberOfCV() const override;
   // The 3-D curve's NURBS form, from an approximation of the curve on the surface (1e-6 of the surface
   // size); for bounding hulls and conversions.
-  ZqI::errCode NurbsCurveData(int& order, int& rational, int& numCV, TqArray<ZqControlVertex>& cvs, int& numKnots,
-                              TqArray<double>& knots) const override;
+  ZqI::errCode NurbsCurveData(int& order, int& rational, int& numCV, TqArray<ZqControlVertex>& cvs,
+                              int& numKnots, TqArray<double>& knots) const override;
   ZqCVCurve* ToCVCurve() const override;
 
  protected:

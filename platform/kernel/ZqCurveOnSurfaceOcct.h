@@ -4,7 +4,6 @@
 
 #include <Geom2d_BSplineCurve.hxx>
 #include <Geom2d_Curve.hxx>
-
 #include <memory>
 #include <vector>
 
@@ -12,14 +11,14 @@
 #include "kernel/ZqSurface.h"
 
 struct ZqUVCurveGeom {
-  Handle(Geom2d_Curve) curve;        // bounded uv curve
-  std::vector<double> zs;            // per-CV z of a NURBS uv curve (empty: all 0)
+  Handle(Geom2d_Curve) curve;          // bounded uv curve
+  std::vector<double> zs;              // per-CV z of a NURBS uv curve (empty: all 0)
   std::unique_ptr<ZqSurface> surface;  // own copy of the surface
 };
 
 struct ZqUVCurveAccess {
   static ZqUVCurveGeom& Geom(const ZqCurveOnSurface& c) { return *c.m_uv; }
   // Fills c (empty) with a copy of the uv curve and of the surface. False when either copy fails.
-  static bool Set(ZqCurveOnSurface& c, const Handle(Geom2d_Curve)& uv, const ZqSurface& surface,
+  static bool Set(ZqCurveOnSurface& c, const Handle(Geom2d_Curve) & uv, const ZqSurface& surface,
                   const std::vector<double>& zs);
 };

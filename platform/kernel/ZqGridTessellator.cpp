@@ -64,7 +64,8 @@ std::vector<SpanBound> DirectionBounds(const ZqNetView& net, bool alongU, const 
     for (size_t t = 0; t < spans.size(); ++t) {
       const int s = spans[t];
       double second = 0.0;
-      for (int i = std::max(0, s - p); p >= 2 && i <= s - 2 && i < n - 2; ++i) second = std::max(second, Norm(r[i]));
+      for (int i = std::max(0, s - p); p >= 2 && i <= s - 2 && i < n - 2; ++i)
+        second = std::max(second, Norm(r[i]));
       double first = 0.0;
       double sum = 0.0;
       int count = 0;
@@ -122,7 +123,8 @@ std::vector<int> DirectionCounts(const ZqNetView& net, bool alongU, const ZqGrid
     const SpanBound& b = bounds[t];
     double need = lo;
     // A cell's chord error adds both directions' bending and the twist: give each direction a third.
-    if (params.chord > 0.0) need = std::max(need, std::ceil(h * std::sqrt(3.0 * b.second / (8.0 * params.chord))));
+    if (params.chord > 0.0)
+      need = std::max(need, std::ceil(h * std::sqrt(3.0 * b.second / (8.0 * params.chord))));
     if (params.angle > 0.0) need = std::max(need, std::ceil(h * b.turnRate / params.angle));
     if (params.maxEdge > 0.0) need = std::max(need, std::ceil(h * b.first / params.maxEdge));
     if (!std::isfinite(need)) need = hi;
@@ -210,13 +212,15 @@ bool TessellateGrid(const ZqNetView& net, const ZqGridTessParams& params, bool r
       const double* b = &dv[at * 3];
       double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
       double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-      const double scale = std::sqrt((a[0] * a[0] + a[1] * a[1] + a[2] * a[2]) * (b[0] * b[0] + b[1] * b[1] + b[2] * b[2]));
+      const double scale =
+          std::sqrt((a[0] * a[0] + a[1] * a[1] + a[2] * a[2]) * (b[0] * b[0] + b[1] * b[1] + b[2] * b[2]));
       if (len <= 1e-12 * scale || len == 0.0) {
         // A collapsed edge (a pole): take the normal a little inside the domain.
         const double u = su[i] + (i + 1 < cu ? 1e-6 : -1e-6) * uSpan;
         const double v = sv[j] + (j + 1 < cv ? 1e-6 : -1e-6) * vSpan;
         double p[3], pu[3], pv[3];
-        SurfacePointAndPartials(net.degU, net.knotsU, net.nU, net.degV, net.knotsV, net.nV, net.pw, u, v, p, pu, pv);
+        SurfacePointAndPartials(net.degU, net.knotsU, net.nU, net.degV, net.knotsV, net.nV, net.pw, u, v, p,
+                                pu, pv);
         n[0] = pu[1] * pv[2] - pu[2] * pv[1];
         n[1] = pu[2] * pv[0] - pu[0] * pv[2];
         n[2] = pu[0] * pv[1] - pu[1] * pv[0];

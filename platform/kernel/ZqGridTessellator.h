@@ -12,10 +12,10 @@
 // three edge-visibility bits each (bit k = edge from corner k to corner k + 1 is visible). Triangles
 // wind counter-clockwise seen from the side the normals point to.
 struct ZqTessPatch {
-  std::vector<double> xyz;     // 3 per vertex
-  std::vector<double> normal;  // 3 per vertex (zero where the surface has no normal)
-  std::vector<double> uv;      // 2 per vertex: the surface parameters
-  std::vector<int> tri;        // 3 per triangle
+  std::vector<double> xyz;       // 3 per vertex
+  std::vector<double> normal;    // 3 per vertex (zero where the surface has no normal)
+  std::vector<double> uv;        // 2 per vertex: the surface parameters
+  std::vector<int> tri;          // 3 per triangle
   std::vector<uint8_t> edgeVis;  // 1 per triangle
 
   int VertexCount() const { return static_cast<int>(xyz.size() / 3); }
@@ -35,15 +35,15 @@ struct ZqNetView {
 
 // How the sample counts are chosen, already resolved to absolute values.
 struct ZqGridTessParams {
-  bool adaptive = true;   // false: fixed intervals per span
-  int uPerSpan = 4;       // fixed mode: intervals per knot span (>= 1)
+  bool adaptive = true;  // false: fixed intervals per span
+  int uPerSpan = 4;      // fixed mode: intervals per knot span (>= 1)
   int vPerSpan = 4;
-  double chord = 0.0;     // adaptive: chordal deflection (model units; <= 0 = unused)
-  double angle = 0.0;     // adaptive: tangent turn per interval (radians; <= 0 = unused)
-  double maxEdge = 0.0;   // adaptive: longest interval (model units; <= 0 = unused)
-  int minPerSpan = 1;     // adaptive: clamp of the per-span count
+  double chord = 0.0;    // adaptive: chordal deflection (model units; <= 0 = unused)
+  double angle = 0.0;    // adaptive: tangent turn per interval (radians; <= 0 = unused)
+  double maxEdge = 0.0;  // adaptive: longest interval (model units; <= 0 = unused)
+  int minPerSpan = 1;    // adaptive: clamp of the per-span count
   int maxPerSpan = 64;
-  int maxTris = 0;        // upper bound on the triangle count; 0 = none
+  int maxTris = 0;  // upper bound on the triangle count; 0 = none
 };
 
 // Per-direction intervals for every non-empty span of the domain (exposed for tests and benchmarks).

@@ -2,14 +2,13 @@
 // that crashes it), then the OCCT construction inside the fence, the output assigned last.
 #include "kernel/ZqISurfaces.h"
 
-#include <GeomAPI_Interpolate.hxx>
-#include <GeomAPI_PointsToBSplineSurface.hxx>
 #include <Geom2dConvert.hxx>
 #include <Geom2d_TrimmedCurve.hxx>
+#include <GeomAPI_Interpolate.hxx>
+#include <GeomAPI_PointsToBSplineSurface.hxx>
 #include <TColStd_HArray1OfReal.hxx>
 #include <TColgp_Array2OfPnt.hxx>
 #include <TColgp_HArray1OfPnt.hxx>
-
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -55,7 +54,7 @@ bool ChordParameters(int n, int m, Point point, std::vector<double>& params) {
 // Interpolates points at params with GeomAPI_Interpolate; a line whose points all coincide gives that
 // point as every pole. Null when it cannot be interpolated.
 Handle(Geom_BSplineCurve) InterpolateLine(const std::vector<gp_Pnt>& pts, const std::vector<double>& params,
-                                          const Handle(Geom_BSplineCurve)& shape) {
+                                          const Handle(Geom_BSplineCurve) & shape) {
   bool constant = true;
   for (const gp_Pnt& p : pts) constant = constant && p.Distance(pts.front()) <= 1e-12;
   if (constant && !shape.IsNull()) {
@@ -111,7 +110,8 @@ errCode CreateCVCurveOnSurface(const ZqCurve* curve, ZqCVCurveOnSurface*& out) {
     if (bs.IsNull()) return eNoResult;
     const std::vector<double>& zs = ZqUVCurveAccess::Geom(*cos).zs;
     std::unique_ptr<ZqCVCurveOnSurface> result(new ZqCVCurveOnSurface());
-    const std::vector<double> keepZ = zs.size() == static_cast<size_t>(bs->NbPoles()) ? zs : std::vector<double>();
+    const std::vector<double> keepZ =
+        zs.size() == static_cast<size_t>(bs->NbPoles()) ? zs : std::vector<double>();
     if (!ZqUVCurveAccess::Set(*result, bs, *cos->BaseSurface(), keepZ)) return eNoResult;
     made = result.release();
     return eOk;
@@ -120,8 +120,9 @@ errCode CreateCVCurveOnSurface(const ZqCurve* curve, ZqCVCurveOnSurface*& out) {
   return code;
 }
 
-errCode CreateCVCurveOnSurface(int order, int cvCount, const ZqControlVertex* cvs, int knotCount, const double* knots,
-                               int closed, int periodic, const ZqSurface* surface, ZqCurve*& out) {
+errCode CreateCVCurveOnSurface(int order, int cvCount, const ZqControlVertex* cvs, int knotCount,
+                               const double* knots, int closed, int periodic, const ZqSurface* surface,
+                               ZqCurve*& out) {
   out = nullptr;
   if (surface == nullptr || !surface->IsValid() || cvs == nullptr || knots == nullptr) return eBadInput;
   ZqCVCurveOnSurface* made = nullptr;
@@ -164,17 +165,17 @@ ZqSurface* CreateCVSurfaceFromSurface(const ZqSurface* surface) {
   return surface == nullptr ? nullptr : CreateCVSurfaceFromSurface(*surface);
 }
 
-errCode CreateSurfaceFromNurbsDataWithOutHiddenCVs(int nU, int nV, const ZqControlVertex* const* rows, int orderU,
-                                                   int orderV, int knotCountU, int knotCountV, const double* knotsU,
-                                                   const double* knotsV, int periodicU, int periodicV,
-                                                   ZqSurface*& out) {
+errCode CreateSurfaceFromNurbsDataWithOutHiddenCVs(int nU, int nV, const ZqControlVertex* const* rows,
+                                                   int orderU, int orderV, int knotCountU, int knotCountV,
+                                                   const double* knotsU, const double* knotsV, int periodicU,
+                                                   int periodicV, ZqSurface*& out) {
   out = nullptr;
   if (rows == nullptr || knotsU == nullptr || knotsV == nullptr) return eBadInput;
   if (nU < 2 || nV < 2 || orderU < 2 || orderV < 2 || orderU > kZqMaxDegree + 1 || orderV > kZqMaxDegree + 1)
     return eBadInput;
   // Bound the counts before anything is allocated from them.
-  if (static_cast<long long>(nU) * nV > 4000000 || knotCountU < 2 || knotCountV < 2 || knotCountU > nU + 2 * orderU ||
-      knotCountV > nV + 2 * orderV)
+  if (static_cast<long long>(nU) * nV > 4000000 || knotCountU < 2 || knotCountV < 2 ||
+      knotCountU > nU + 2 * orderU || knotCountV > nV + 2 * orderV)
     return eBadInput;
   ZqSurfaceRecord rec;
   rec.degreeU = orderU - 1;
@@ -188,7 +189,8 @@ errCode CreateSurfaceFromNurbsDataWithOutHiddenCVs(int nU, int nV, const ZqContr
     if (rows[i] == nullptr) return eBadInput;
     for (int j = 0; j < nV; ++j) {
       const ZqControlVertex& cv = rows[i][j];
-      if (!std::isfinite(cv.x) || !std::isfinite(cv.y) || !std::isfinite(cv.z) || !std::isfinite(cv.w) || !(cv.w > 0.0))
+      if (!std::isfinite(cv.x) || !std::isfinite(cv.y) || !std::isfinite(cv.z) || !std::isfinite(cv.w) ||
+          !(cv.w > 0.0))
         return eBadInput;
       rec.poles.insert(rec.poles.end(), {cv.x, cv.y, cv.z, cv.w});
       if (cv.w != 1.0) rec.rational = true;
@@ -196,7 +198,8 @@ errCode CreateSurfaceFromNurbsDataWithOutHiddenCVs(int nU, int nV, const ZqContr
   }
   rec.knotsU.assign(knotsU, knotsU + knotCountU);
   rec.knotsV.assign(knotsV, knotsV + knotCountV);
-  if (!ZqCheckKnots(rec.degreeU, rec.periodicU, nU, rec.knotsU) || !ZqCheckKnots(rec.degreeV, rec.periodicV, nV, rec.knotsV))
+  if (!ZqCheckKnots(rec.degreeU, rec.periodicU, nU, rec.knotsU) ||
+      !ZqCheckKnots(rec.degreeV, rec.periodicV, nV, rec.knotsV))
     return eBadInput;
   ZqCVSurface* made = nullptr;
   const errCode code = ZqOcct::Fence([&] {
@@ -220,8 +223,12 @@ errCode CreateFitPntSurface(int nU, int nV, const TqArray<TqGePoint3d>& position
   const errCode code = ZqOcct::Fence([&] {
     auto at = [&](int i, int j) { return ZqOcct::ToGp(positions[i * nV + j]); };
     std::vector<double> pu, pv;
-    if (!ChordParameters(nU, nV, [&](int l, int k) { return at(k, l); }, pu)) return eBadInput;
-    if (!ChordParameters(nV, nU, [&](int l, int k) { return at(l, k); }, pv)) return eBadInput;
+    if (!ChordParameters(
+            nU, nV, [&](int l, int k) { return at(k, l); }, pu))
+      return eBadInput;
+    if (!ChordParameters(
+            nV, nU, [&](int l, int k) { return at(l, k); }, pv))
+      return eBadInput;
     // Rows along V first, then the columns of their poles along U (global tensor interpolation).
     const Handle(Geom_BSplineCurve) shapeV = LineShape(pv);
     const Handle(Geom_BSplineCurve) shapeU = LineShape(pu);

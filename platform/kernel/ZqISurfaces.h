@@ -25,8 +25,9 @@ errCode CreateCVCurveOnSurface(const ZqCurve* curve, ZqCVCurveOnSurface*& out);
 // flat knots as UVNurbsCurveData gives them. When knotCount == cvCount + order the curve is open
 // whatever the flags; otherwise periodic must be non-zero and the knots are one period. eBadInput for
 // inconsistent data or a missing surface.
-errCode CreateCVCurveOnSurface(int order, int cvCount, const ZqControlVertex* cvs, int knotCount, const double* knots,
-                               int closed, int periodic, const ZqSurface* surface, ZqCurve*& out);
+errCode CreateCVCurveOnSurface(int order, int cvCount, const ZqControlVertex* cvs, int knotCount,
+                               const double* knots, int closed, int periodic, const ZqSurface* surface,
+                               ZqCurve*& out);
 
 // A CV surface of the same shape (a sheet gives its base surface). eBadInput for an empty surface.
 errCode CreateCVSurfaceFromSurface(const ZqSurface& surface, ZqCVSurface*& out);
@@ -37,10 +38,10 @@ ZqSurface* CreateCVSurfaceFromSurface(const ZqSurface* surface);
 // A CV surface from NURBS data: nU rows of nV CVs, orders, knot counts and flat knots per direction (open:
 // count + order values; periodic: one period, the CVs being the distinct ones), periodic flags.
 // eBadInput for inconsistent data.
-errCode CreateSurfaceFromNurbsDataWithOutHiddenCVs(int nU, int nV, const ZqControlVertex* const* rows, int orderU,
-                                                   int orderV, int knotCountU, int knotCountV, const double* knotsU,
-                                                   const double* knotsV, int periodicU, int periodicV,
-                                                   ZqSurface*& out);
+errCode CreateSurfaceFromNurbsDataWithOutHiddenCVs(int nU, int nV, const ZqControlVertex* const* rows,
+                                                   int orderU, int orderV, int knotCountU, int knotCountV,
+                                                   const double* knotsU, const double* knotsV, int periodicU,
+                                                   int periodicV, ZqSurface*& out);
 
 // A CV surface interpolating nU x nV points (entry i * nV + j; i along U): cubic where there are at
 // least 4 points per direction, lower degree otherwise, averaged chord-length parameters (kept as the

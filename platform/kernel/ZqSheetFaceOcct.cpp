@@ -1,6 +1,6 @@
 // Sheet faces on OCCT: face construction from uv loops (edges carry their pcurves, 3D curves are built
-// from them, each wire turned to its role by its signed area) and BRepMesh read-back into a ZqTessPatch. Every OCCT failure
-// is caught here and reported as a null face or false.
+// from them, each wire turned to its role by its signed area) and BRepMesh read-back into a ZqTessPatch.
+// Every OCCT failure is caught here and reported as a null face or false.
 #include "kernel/ZqSheetFaceOcct.h"
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
@@ -16,10 +16,9 @@
 #include <TopLoc_Location.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Wire.hxx>
+#include <cmath>
 #include <gp_Pnt.hxx>
 #include <gp_Vec.hxx>
-
-#include <cmath>
 #include <unordered_map>
 
 namespace {
@@ -27,7 +26,7 @@ namespace {
 // Signed area of the loop in uv (counter-clockwise positive), from samples of its edges.
 double SignedArea(const ZqOcctLoop& loop) {
   double area = 0.0;
-  for (const Handle(Geom2d_Curve)& c : loop.edges) {
+  for (const Handle(Geom2d_Curve) & c : loop.edges) {
     const double a = c->FirstParameter(), b = c->LastParameter();
     const int n = 64;
     gp_Pnt2d prev = c->Value(a);
@@ -42,8 +41,8 @@ double SignedArea(const ZqOcctLoop& loop) {
 
 // The wire of a loop, turned counter-clockwise in uv for the outer boundary and clockwise for a hole,
 // as a forward face needs them.
-bool MakeWire(const Handle(Geom_Surface)& surface, const ZqOcctLoop& loop, TopoDS_Wire& wire) {
-  for (const Handle(Geom2d_Curve)& c : loop.edges)
+bool MakeWire(const Handle(Geom_Surface) & surface, const ZqOcctLoop& loop, TopoDS_Wire& wire) {
+  for (const Handle(Geom2d_Curve) & c : loop.edges)
     if (c.IsNull()) return false;
   const bool ccw = SignedArea(loop) > 0.0;
   const bool flip = ccw != loop.outer;
@@ -66,7 +65,7 @@ bool MakeWire(const Handle(Geom_Surface)& surface, const ZqOcctLoop& loop, TopoD
 
 }  // namespace
 
-TopoDS_Face ZqBuildSheetFace(const Handle(Geom_Surface)& surface, const std::vector<ZqOcctLoop>& loops) {
+TopoDS_Face ZqBuildSheetFace(const Handle(Geom_Surface) & surface, const std::vector<ZqOcctLoop>& loops) {
   try {
     if (surface.IsNull()) return TopoDS_Face();
     TopoDS_Face face;
@@ -101,8 +100,8 @@ TopoDS_Face ZqBuildSheetFace(const Handle(Geom_Surface)& surface, const std::vec
   }
 }
 
-bool ZqMeshSheetFace(const TopoDS_Face& face, const Handle(Geom_Surface)& surface, const ZqSheetMeshParams& params,
-                     bool reverse, ZqTessPatch& out) {
+bool ZqMeshSheetFace(const TopoDS_Face& face, const Handle(Geom_Surface) & surface,
+                     const ZqSheetMeshParams& params, bool reverse, ZqTessPatch& out) {
   out.Clear();
   try {
     if (face.IsNull() || surface.IsNull()) return false;

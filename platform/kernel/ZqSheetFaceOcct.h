@@ -6,7 +6,6 @@
 #include <Geom2d_Curve.hxx>
 #include <Geom_Surface.hxx>
 #include <TopoDS_Face.hxx>
-
 #include <vector>
 
 #include "kernel/ZqGridTessellator.h"
@@ -19,13 +18,13 @@ struct ZqOcctLoop {
 
 // Builds the face: the outer loop when given (else the surface's natural boundary) and the holes;
 // each wire is turned to the orientation its role needs. A null face when OCCT cannot build it (no throw).
-TopoDS_Face ZqBuildSheetFace(const Handle(Geom_Surface)& surface, const std::vector<ZqOcctLoop>& loops);
+TopoDS_Face ZqBuildSheetFace(const Handle(Geom_Surface) & surface, const std::vector<ZqOcctLoop>& loops);
 
 // Mesher settings, absolute.
 struct ZqSheetMeshParams {
-  double deflection = 1e-3;  // chordal deflection, model units
-  double angle = 0.5;        // angular deflection, radians
-  double minSize = 0.0;      // smallest edge; 0 lets the mesher choose
+  double deflection = 1e-3;      // chordal deflection, model units
+  double angle = 0.5;            // angular deflection, radians
+  double minSize = 0.0;          // smallest edge; 0 lets the mesher choose
   double edgeDeflection = 1e-3;  // the trim boundaries' chordal deflection
   double edgeAngle = 0.5;        // the trim boundaries' angular deflection, radians
 };
@@ -33,8 +32,8 @@ struct ZqSheetMeshParams {
 // Meshes the face into out (cleared first): vertices, their (u, v), normals of the surface (negated
 // with reverse) and triangles wound counter-clockwise about the normals; only boundary edges are
 // visible. False when meshing fails or gives no triangles.
-bool ZqMeshSheetFace(const TopoDS_Face& face, const Handle(Geom_Surface)& surface, const ZqSheetMeshParams& params,
-                     bool reverse, ZqTessPatch& out);
+bool ZqMeshSheetFace(const TopoDS_Face& face, const Handle(Geom_Surface) & surface,
+                     const ZqSheetMeshParams& params, bool reverse, ZqTessPatch& out);
 
 class ZqSheetSurface;
 

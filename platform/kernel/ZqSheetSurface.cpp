@@ -41,11 +41,13 @@ ZqEdge EdgeOf(const ZqCurveRecord& rec, bool natural) {
 }
 
 Handle(Geom2d_BSplineCurve) CurveOf(const ZqEdge& e) {
-  return ZqOcct::FenceValue(Handle(Geom2d_BSplineCurve)(), [&] { return ZqOcct::Curve2dFromRecord(RecordOf(e), nullptr); });
+  return ZqOcct::FenceValue(Handle(Geom2d_BSplineCurve)(),
+                            [&] { return ZqOcct::Curve2dFromRecord(RecordOf(e), nullptr); });
 }
 
 ZqEdge Line(double u0, double v0, double u1, double v1) {
-  return ZqEdge(1, false, {ZqControlVertex(u0, v0, 0.0), ZqControlVertex(u1, v1, 0.0)}, {0.0, 0.0, 1.0, 1.0}, true);
+  return ZqEdge(1, false, {ZqControlVertex(u0, v0, 0.0), ZqControlVertex(u1, v1, 0.0)}, {0.0, 0.0, 1.0, 1.0},
+                true);
 }
 
 double BoxSize(const ZqSurface& s) {
@@ -58,8 +60,13 @@ double BoxSize(const ZqSurface& s) {
 
 // --- ZqEdge -------------------------------------------------------------------------------------------
 
-ZqEdge::ZqEdge(int degree, bool periodic, std::vector<ZqControlVertex> cvs, std::vector<double> knots, bool natural)
-    : m_degree(degree), m_periodic(periodic), m_natural(natural), m_cvs(std::move(cvs)), m_knots(std::move(knots)) {}
+ZqEdge::ZqEdge(int degree, bool periodic, std::vector<ZqControlVertex> cvs, std::vector<double> knots,
+               bool natural)
+    : m_degree(degree),
+      m_periodic(periodic),
+      m_natural(natural),
+      m_cvs(std::move(cvs)),
+      m_knots(std::move(knots)) {}
 
 bool ZqEdge::IsValid() const { return ZqCheckCurveRecord(RecordOf(*this)) && !CurveOf(*this).IsNull(); }
 
@@ -124,18 +131,20 @@ ZqSheetSurface::ZqSheetSurface(const ZqSurface& base) : ZqSurface(base), m_cache
     ResetToNaturalLoop();
 }
 
-ZqSheetSurface::ZqSheetSurface(const ZqSheetSurface& o) : ZqSurface(o), m_face(o.m_face), m_cache(new ZqSheetCache()) {}
+ZqSheetSurface::ZqSheetSurface(const ZqSheetSurface& o)
+    : ZqSurface(o), m_face(o.m_face), m_cache(new ZqSheetCache()) {}
 
 ZqSheetSurface::~ZqSheetSurface() = default;
 
 ZqSheetSurface* ZqSheetSurface::Cast(ZqObject* object) {
   return object != nullptr && object->Kind() == ZqKind::kSheetSurface ? static_cast<ZqSheetSurface*>(object)
-                                                                       : nullptr;
+                                                                      : nullptr;
 }
 
 const ZqSheetSurface* ZqSheetSurface::Cast(const ZqObject* object) {
-  return object != nullptr && object->Kind() == ZqKind::kSheetSurface ? static_cast<const ZqSheetSurface*>(object)
-                                                                       : nullptr;
+  return object != nullptr && object->Kind() == ZqKind::kSheetSurface
+             ? static_cast<const ZqSheetSurface*>(object)
+             : nullptr;
 }
 
 ZqObject* ZqSheetSurface::Copy() const {
@@ -149,9 +158,10 @@ void ZqSheetSurface::ResetToNaturalLoop() {
   if (IsValid()) {
     double u0, u1, v0, v1;
     ParameterRange(u0, u1, v0, v1);
-    m_face.m_loops.emplace_back(
-        0, std::vector<ZqEdge>{Line(u0, v0, u1, v0), Line(u1, v0, u1, v1), Line(u1, v1, u0, v1), Line(u0, v1, u0, v0)},
-        true);
+    m_face.m_loops.emplace_back(0,
+                                std::vector<ZqEdge>{Line(u0, v0, u1, v0), Line(u1, v0, u1, v1),
+                                                    Line(u1, v1, u0, v1), Line(u0, v1, u0, v0)},
+                                true);
   }
   GeometryChanged();
 }

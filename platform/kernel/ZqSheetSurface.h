@@ -20,7 +20,8 @@ class ZqEdge {
   ZqEdge() = default;
   // An edge of the given degree on cvs and flat knots (open: cvs + degree + 1 values; periodic: one
   // period, each knot repeated by its multiplicity). Check IsValid.
-  ZqEdge(int degree, bool periodic, std::vector<ZqControlVertex> cvs, std::vector<double> knots, bool natural = false);
+  ZqEdge(int degree, bool periodic, std::vector<ZqControlVertex> cvs, std::vector<double> knots,
+         bool natural = false);
 
   bool IsANaturalEdge() const { return m_natural; }
   // True when the data makes a curve (degree 1..25, consistent knots, weights > 0, finite values).
@@ -31,8 +32,8 @@ class ZqEdge {
   const std::vector<double>& Knots() const { return m_knots; }
   // order, rational flag (0/1), CV count, the CVs (u, v, z, w), knot count, the flat knots; the arrays
   // are replaced. eNoResult for an invalid edge.
-  ZqI::errCode NurbsCurveData(int& order, int& rational, int& numCV, TqArray<ZqControlVertex>& cvs, int& numKnots,
-                              TqArray<double>& knots) const;
+  ZqI::errCode NurbsCurveData(int& order, int& rational, int& numCV, TqArray<ZqControlVertex>& cvs,
+                              int& numKnots, TqArray<double>& knots) const;
   // (u, v) at the start and end of the edge's parameter range.
   TqGePoint2d StartPoint() const;
   TqGePoint2d EndPoint() const;

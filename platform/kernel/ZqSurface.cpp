@@ -9,7 +9,6 @@
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array2OfPnt.hxx>
-
 #include <cmath>
 
 #include "kernel/ZqFactory.h"
@@ -23,7 +22,7 @@ namespace {
 const ZqKindRegistration kRegSurface(ZqKind::kSurface, []() -> ZqObject* { return new ZqSurface(); });
 
 // Whether (u, v) lies in the box, allowing a relative slack; periodic directions always do.
-bool InBox(const Handle(Geom_Surface)& s, double u, double v) {
+bool InBox(const Handle(Geom_Surface) & s, double u, double v) {
   double u0, u1, v0, v1;
   s->Bounds(u0, u1, v0, v1);
   const double su = 1e-9 * std::max(1.0, u1 - u0);
@@ -34,7 +33,8 @@ bool InBox(const Handle(Geom_Surface)& s, double u, double v) {
 }
 
 double Determinant3(const TqGeMatrix3d& m) {
-  return m(0, 0) * (m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) - m(0, 1) * (m(1, 0) * m(2, 2) - m(1, 2) * m(2, 0)) +
+  return m(0, 0) * (m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) -
+         m(0, 1) * (m(1, 0) * m(2, 2) - m(1, 2) * m(2, 0)) +
          m(0, 2) * (m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0));
 }
 
@@ -50,7 +50,7 @@ GeomAdaptor_Surface& ZqSurfaceGeometry::Adaptor() const {
   return m_adaptor;
 }
 
-const Handle(Geom_Surface)& ZqSurfaceAccess::Surface(const ZqSurface& s) { return s.m_geom->surface; }
+const Handle(Geom_Surface) & ZqSurfaceAccess::Surface(const ZqSurface& s) { return s.m_geom->surface; }
 
 Handle(Geom_BSplineSurface) ZqSurfaceAccess::BSpline(const ZqSurface& s) {
   const Handle(Geom_Surface)& g = s.m_geom->surface;
@@ -60,7 +60,7 @@ Handle(Geom_BSplineSurface) ZqSurfaceAccess::BSpline(const ZqSurface& s) {
   return GeomConvert::SurfaceToBSplineSurface(g);
 }
 
-void ZqSurfaceAccess::SetSurface(ZqSurface& s, const Handle(Geom_Surface)& surface) {
+void ZqSurfaceAccess::SetSurface(ZqSurface& s, const Handle(Geom_Surface) & surface) {
   s.m_geom->surface = surface;
   Touch(s);
 }
@@ -127,7 +127,8 @@ ZqSurface::ZqSurface(const ZqSurface& o)
       m_dispApprox(o.m_dispApprox ? new TessApprox(*o.m_dispApprox) : nullptr),
       m_curveApprox(o.m_curveApprox ? new TessApprox(*o.m_curveApprox) : nullptr),
       m_channels(o.m_channels) {
-  if (!o.m_geom->surface.IsNull()) m_geom->surface = Handle(Geom_Surface)::DownCast(o.m_geom->surface->Copy());
+  if (!o.m_geom->surface.IsNull())
+    m_geom->surface = Handle(Geom_Surface)::DownCast(o.m_geom->surface->Copy());
   m_geom->fitU = o.m_geom->fitU;
   m_geom->fitV = o.m_geom->fitV;
 }
@@ -239,11 +240,13 @@ ZqI::errCode ZqSurface::NurbsData(ZqNurbsSurfaceData& data) const {
 }
 
 bool ZqSurface::IsPeriodicInU() const {
-  return !m_geom->surface.IsNull() && ZqOcct::FenceValue(false, [&] { return bool(m_geom->surface->IsUPeriodic()); });
+  return !m_geom->surface.IsNull() &&
+         ZqOcct::FenceValue(false, [&] { return bool(m_geom->surface->IsUPeriodic()); });
 }
 
 bool ZqSurface::IsPeriodicInV() const {
-  return !m_geom->surface.IsNull() && ZqOcct::FenceValue(false, [&] { return bool(m_geom->surface->IsVPeriodic()); });
+  return !m_geom->surface.IsNull() &&
+         ZqOcct::FenceValue(false, [&] { return bool(m_geom->surface->IsVPeriodic()); });
 }
 
 const std::vector<double>& ZqSurface::FitParametersU() const { return m_geom->fitU; }

@@ -80,7 +80,8 @@ class ZqSurface : public ZqObject {
   // Point at (u, v). eOutOfRange outside the box (periodic directions wrap), eNoResult when empty.
   ZqI::errCode Evaluate(double u, double v, TqGePoint3d& point) const;
   // Point and first partials at (u, v); codes as Evaluate.
-  ZqI::errCode EvaluatePartials(double u, double v, TqGePoint3d& point, TqGeVector3d& du, TqGeVector3d& dv) const;
+  ZqI::errCode EvaluatePartials(double u, double v, TqGePoint3d& point, TqGeVector3d& du,
+                                TqGeVector3d& dv) const;
   // Point and unit normal (du x dv, not reversed by the reverse-normal flag); eNoResult where the
   // surface has no normal (a collapsed edge) and no nearby one can be found.
   ZqI::errCode EvaluateNormal(double u, double v, TqGePoint3d& point, TqGeVector3d& normal) const;

@@ -7,7 +7,6 @@
 #include <GeomAdaptor_Surface.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <Geom_Surface.hxx>
-
 #include <vector>
 
 #include "kernel/ZqPersist.h"
@@ -29,12 +28,12 @@ struct ZqSurfaceGeometry {
 
 struct ZqSurfaceAccess {
   // The surface's geometry (null handle when empty).
-  static const Handle(Geom_Surface)& Surface(const ZqSurface& s);
+  static const Handle(Geom_Surface) & Surface(const ZqSurface& s);
   // The B-spline form: the surface itself when it is one, else a conversion (null when impossible;
   // may throw OCCT exceptions: call inside a fence).
   static Handle(Geom_BSplineSurface) BSpline(const ZqSurface& s);
   // Replaces the geometry (the surface takes the handle; pass a copy when sharing matters).
-  static void SetSurface(ZqSurface& s, const Handle(Geom_Surface)& surface);
+  static void SetSurface(ZqSurface& s, const Handle(Geom_Surface) & surface);
   // Geometry changed in place through the handle: reload the evaluator, tell the kind.
   static void Touch(ZqSurface& s);
   static const GeomAdaptor_Surface& Adaptor(const ZqSurface& s);

@@ -4,7 +4,6 @@
 
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array2OfPnt.hxx>
-
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -28,7 +27,7 @@ struct Net {
   double diagonal = 0.0;
 };
 
-bool BuildNet(const Handle(Geom_BSplineSurface)& source, Net& net) {
+bool BuildNet(const Handle(Geom_BSplineSurface) & source, Net& net) {
   Handle(Geom_BSplineSurface) bs = source;
   if (bs->IsUPeriodic() || bs->IsVPeriodic()) {
     bs = Handle(Geom_BSplineSurface)::DownCast(source->Copy());
@@ -45,10 +44,12 @@ bool BuildNet(const Handle(Geom_BSplineSurface)& source, Net& net) {
   net.kv.assign(kv.begin(), kv.end());
   net.pw.resize(static_cast<size_t>(nU) * nV * 4);
   double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+  // A non-rational surface's weights are 1; they are not read, because SetUNotPeriodic leaves them 0.
+  const bool rational = bs->IsURational() || bs->IsVRational();
   for (int i = 0; i < nU; ++i)
     for (int j = 0; j < nV; ++j) {
       const gp_Pnt p = bs->Pole(i + 1, j + 1);
-      const double w = bs->Weight(i + 1, j + 1);
+      const double w = rational ? bs->Weight(i + 1, j + 1) : 1.0;
       double* q = &net.pw[(static_cast<size_t>(i) * nV + j) * 4];
       q[0] = p.X() * w;
       q[1] = p.Y() * w;
@@ -94,7 +95,9 @@ void Weld(ZqTessPatch& patch, double tol, std::vector<int>& keep) {
   const int n = patch.VertexCount();
   std::vector<int> remap(static_cast<size_t>(n));
   std::unordered_map<int64_t, std::vector<int>> cells;
-  auto cellKey = [&](int64_t x, int64_t y, int64_t z) { return (x * 73856093) ^ (y * 19349663) ^ (z * 83492791); };
+  auto cellKey = [&](int64_t x, int64_t y, int64_t z) {
+    return (x * 73856093) ^ (y * 19349663) ^ (z * 83492791);
+  };
   std::vector<double> xyz;
   std::vector<double> uv;
   int next = 0;
@@ -111,7 +114,8 @@ void Weld(ZqTessPatch& patch, double tol, std::vector<int>& keep) {
           if (it == cells.end()) continue;
           for (int c : it->second) {
             const double* q = &xyz[static_cast<size_t>(c) * 3];
-            const double d2 = (p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]);
+            const double d2 =
+                (p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]);
             if (d2 <= tol * tol) {
               found = c;
               break;
@@ -164,8 +168,10 @@ Point3 MapTexture(const ZqTextureChannelState& ch, double un, double vn) {
     }
   }
   const auto& c = ch.vertex;
-  const double x = (1 - s) * (1 - t) * c[0][0] + s * (1 - t) * c[1][0] + (1 - s) * t * c[2][0] + s * t * c[3][0];
-  const double y = (1 - s) * (1 - t) * c[0][1] + s * (1 - t) * c[1][1] + (1 - s) * t * c[2][1] + s * t * c[3][1];
+  const double x =
+      (1 - s) * (1 - t) * c[0][0] + s * (1 - t) * c[1][0] + (1 - s) * t * c[2][0] + s * t * c[3][0];
+  const double y =
+      (1 - s) * (1 - t) * c[0][1] + s * (1 - t) * c[1][1] + (1 - s) * t * c[2][1] + s * t * c[3][1];
   double px = x * ch.uTile + ch.uOffset;
   double py = y * ch.vTile + ch.vOffset;
   if (ch.angle != 0.0f) {
@@ -180,7 +186,8 @@ Point3 MapTexture(const ZqTextureChannelState& ch, double un, double vn) {
 // Appends the patch of one surface to the mesh.
 // keep (after welding) maps each face to its index in origTri, the triangles before welding.
 bool Append(const ZqSurface& surface, const ZqTessPatch& patch, const std::vector<int>* keep,
-            const std::vector<int>& origTri, const std::vector<double>& uvPerOriginal, const Matrix3& transform, Mesh& mesh) {
+            const std::vector<int>& origTri, const std::vector<double>& uvPerOriginal,
+            const Matrix3& transform, Mesh& mesh) {
   const int baseV = mesh.NumVerts();
   const int baseF = mesh.NumFaces();
   const int nV = patch.VertexCount();
@@ -239,7 +246,8 @@ bool Append(const ZqSurface& surface, const ZqTessPatch& patch, const std::vecto
   return true;
 }
 
-ZqI::errCode MeshOne(const ZqSurface& surface, const TessApprox* argument, const Matrix3& transform, Mesh& mesh) {
+ZqI::errCode MeshOne(const ZqSurface& surface, const TessApprox* argument, const Matrix3& transform,
+                     Mesh& mesh) {
   return ZqOcct::Fence([&] {
     if (!surface.IsValid()) return ZqI::eBadInput;
     const TessApprox defaults;
@@ -268,14 +276,16 @@ ZqI::errCode MeshOne(const ZqSurface& surface, const TessApprox* argument, const
         mp.edgeDeflection *= 2.0;
       }
     } else {
-      if (!TessellateGrid(net.view, GridParams(s, diagonal), surface.ReverseNormal(), patch)) return ZqI::eNoResult;
+      if (!TessellateGrid(net.view, GridParams(s, diagonal), surface.ReverseNormal(), patch))
+        return ZqI::eNoResult;
     }
     const std::vector<double> uv = patch.uv;
     const std::vector<int> origTri = patch.tri;
     std::vector<int> keep;
     if (s.merge > 0.0f) Weld(patch, s.merge * 1e-3 * diagonal, keep);
-    return Append(surface, patch, s.merge > 0.0f ? &keep : nullptr, origTri, uv, transform, mesh) ? ZqI::eOk
-                                                                                                 : ZqI::eInternal;
+    return Append(surface, patch, s.merge > 0.0f ? &keep : nullptr, origTri, uv, transform, mesh)
+               ? ZqI::eOk
+               : ZqI::eInternal;
   });
 }
 

@@ -5,7 +5,6 @@
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array2OfPnt.hxx>
-
 #include <algorithm>
 
 #include "kernel/ZqFactory.h"
@@ -14,7 +13,8 @@
 
 namespace {
 
-const ZqKindRegistration kRegTexture(ZqKind::kTextureSurface, []() -> ZqObject* { return new ZqTextureSurface(); });
+const ZqKindRegistration kRegTexture(ZqKind::kTextureSurface,
+                                     []() -> ZqObject* { return new ZqTextureSurface(); });
 
 }  // namespace
 
@@ -36,8 +36,9 @@ ZqTextureSurface* ZqTextureSurface::Identity() {
 }
 
 ZqTextureSurface* ZqTextureSurface::Cast(ZqObject* object) {
-  return object != nullptr && object->Kind() == ZqKind::kTextureSurface ? static_cast<ZqTextureSurface*>(object)
-                                                                         : nullptr;
+  return object != nullptr && object->Kind() == ZqKind::kTextureSurface
+             ? static_cast<ZqTextureSurface*>(object)
+             : nullptr;
 }
 
 const ZqTextureSurface* ZqTextureSurface::Cast(const ZqObject* object) {
@@ -96,7 +97,8 @@ ZqI::errCode ZqTextureSurface::Map(double u, double v, double& s, double& t) con
   double u0, u1, v0, v1;
   ParameterRange(u0, u1, v0, v1);
   TqGePoint3d p;
-  const ZqI::errCode code = Evaluate(u0 + (u1 - u0) * std::clamp(u, 0.0, 1.0), v0 + (v1 - v0) * std::clamp(v, 0.0, 1.0), p);
+  const ZqI::errCode code =
+      Evaluate(u0 + (u1 - u0) * std::clamp(u, 0.0, 1.0), v0 + (v1 - v0) * std::clamp(v, 0.0, 1.0), p);
   if (code != ZqI::eOk) return code;
   s = p.x;
   t = p.y;

@@ -1,33 +1,67 @@
-// KxDefaultRestore: one object's undo record per hold (references, held mark, replay notifications).
+// KxDefaultRestore: one object's undo record per hold: snapshots, held mark, replay.
 #include "core/KxDefaultRestore.h"
+
+#include <new>
 
 #include "core/KxClassIds.h"
 #include "core/KxModel.h"
 #include "core/KxObject.h"
 #include "core/KxReferenceable.h"
+#include "core/KxUndoBuffer.h"
+#include "core/KxUndoILoad.h"
+#include "core/KxUndoISave.h"
 
 KxDefaultRestore::KxDefaultRestore(KxReferenceable* object, KxModel* model) {
   theHold.Suspend();
   ReplaceReference(0, model, TRUE);
   ReplaceReference(1, object, TRUE);
   theHold.Resume();
-  if (object != nullptr) object->SetHostFlag(kKxHeldInHoldHostFlag);
+  if (object == nullptr) return;
+  m_undo = TakeSnapshot(object);
+  object->SetHostFlag(kKxHeldInHoldHostFlag);
 }
 
-KxDefaultRestore::~KxDefaultRestore() { DeleteAllRefsFromMe(); }
+KxDefaultRestore::~KxDefaultRestore() {
+  delete m_undo;
+  delete m_redo;
+  DeleteAllRefsFromMe();
+}
 
-void KxDefaultRestore::Replay() {
+KxUndoBuffer* KxDefaultRestore::TakeSnapshot(KxReferenceable* object) {
+  auto* buffer = new (std::nothrow) KxUndoBuffer();
+  if (buffer == nullptr) return nullptr;
+  auto* stream = new KxUndoISave(buffer);
+  if (stream != nullptr) object->SaveState(stream, TRUE);
+  delete stream;
+  return buffer;
+}
+
+void KxDefaultRestore::Restore(KxUndoBuffer* buffer) {
   auto* object = dynamic_cast<KxReferenceable*>(m_object);
-  if (object == nullptr) return;
+  if (object == nullptr || buffer == nullptr) return;
+  auto* stream = new KxUndoILoad(buffer);
+  if (stream != nullptr) object->LoadState(stream, TRUE);
+  delete stream;
   object->Invalidate(0);
+  // Through the recorded model only while it lives; the object's own pointer may outlive its model.
   auto* modelObject = dynamic_cast<KxObject*>(object);
   KxModel* model = modelObject != nullptr ? modelObject->Model() : nullptr;
-  if (model != nullptr) model->NotifyDependents(InfiniteTimeInterval, 2, HostChangeMessage);
+  if (model != nullptr && static_cast<ReferenceTarget*>(model) == m_model) {
+    model->NotifyDependents(InfiniteTimeInterval, 2, HostChangeMessage);
+  }
 }
 
-void KxDefaultRestore::RollBack(int) { Replay(); }
+void KxDefaultRestore::RollBack(int undoing) {
+  auto* object = dynamic_cast<KxReferenceable*>(m_object);
+  if (object == nullptr) return;
+  if (undoing != 0 && m_redo == nullptr) m_redo = TakeSnapshot(object);
+  Restore(m_undo);
+}
 
-void KxDefaultRestore::RollForward() { Replay(); }
+void KxDefaultRestore::RollForward() {
+  if (m_object == nullptr || m_redo == nullptr) return;
+  Restore(m_redo);
+}
 
 int KxDefaultRestore::RecordSize() { return 1; }
 

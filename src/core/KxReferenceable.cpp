@@ -40,8 +40,18 @@ KxReferenceable::~KxReferenceable() = default;
 
 bool KxReferenceable::DeleteIfUnused() {
   if (m_busy != 0) return false;
-  const bool pending = m_flags.GetBit(KxBitFlags::kDeletePending) != 0;
-  if (!pending && !(m_killed && DependentCount() == 0)) return false;
+  const bool neverHeld = m_flags.GetBit(KxBitFlags::kNeverHeld) != 0;
+  if (neverHeld && m_flags.GetBit(KxBitFlags::kDeletePending) != 0) {
+    // A never-held object goes when killed, as its Kill would have done had it not been busy.
+    delete this;
+    return true;
+  }
+  if (DependentCount() != 0) {
+    // Referenced again since the host asked (an undo put it back): it is not garbage any more.
+    m_flags.SetBit(KxBitFlags::kDeletePending, FALSE);
+    return false;
+  }
+  if (m_flags.GetBit(KxBitFlags::kDeletePending) == 0 && !m_killed) return false;
   delete this;
   return true;
 }

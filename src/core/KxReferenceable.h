@@ -188,8 +188,8 @@ class KX_API KxReferenceable : public ReferenceTarget {
   void DispatchLibraryMessage(ChangePart part, MessageCode message);
 
  private:
-  // Deletes the object when it is not busy and either its deletion is pending or it was killed and
-  // nothing references it.
+  // Deletes the object when it is not busy, nothing references it, and either its deletion is pending
+  // or it was killed.
   bool DeleteIfUnused();
   // Puts a KxHoldInMemoryRestore of this object when the hold is open.
   void PutHoldInMemoryRecord();

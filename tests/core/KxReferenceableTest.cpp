@@ -110,6 +110,20 @@ TEST_F(KxReferenceableTest, BusyCountDefersDeletion) {
   EXPECT_FALSE(IsAlive(object));
 }
 
+TEST_F(KxReferenceableTest, BusyObjectReferencedAgainBeforeReleaseIsKept) {
+  auto* object = new TestNamed(model);
+  object->AddBusy();
+  model->DropReferencesTo(object);
+  ASSERT_EQ(object->BitFlags().GetBit(KxBitFlags::kDeletePending), 1);
+  ReferenceHolder client;
+  client.Add(object);
+  object->ReleaseBusy();
+  ASSERT_TRUE(IsAlive(object));
+  EXPECT_EQ(object->BitFlags().GetBit(KxBitFlags::kDeletePending), 0);
+  client.Release(0);
+  EXPECT_FALSE(IsAlive(object));
+}
+
 TEST_F(KxReferenceableTest, NeverHeldObjectsAreFreedByKillWithoutRecords) {
   auto* parent = new TestNamed(model);
   auto* copy = new TestNamed(nullptr);

@@ -148,6 +148,18 @@ TEST_F(ConfigFile, NamesTheFileCannotHoldAreRefused) {
   EXPECT_FALSE(cfg.sectionExists(L"Bad]Section", 1));
 }
 
+TEST_F(ConfigFile, NameWithoutAUtf8FormIsRefusedAndLaterPutsStillReachTheFile) {
+  ConfigManager cfg;
+  ASSERT_TRUE(cfg.SetBackingFile(m_path));
+  const wchar_t lone[] = {L'K', static_cast<wchar_t>(0xD800), 0};  // an unpaired surrogate
+  cfg.setSection(lone);
+  EXPECT_FALSE(cfg.putInt(L"K", 1, 1));
+  cfg.setSection(L"S");
+  EXPECT_FALSE(cfg.putInt(lone, 1, 1));
+  EXPECT_TRUE(cfg.putInt(L"K", 2, 1));
+  EXPECT_EQ(ReadAll(m_path), "[S]\nK=2\n");
+}
+
 TEST_F(ConfigFile, FailedWriteLeavesNoTemporaryBehind) {
   ConfigManager cfg;
   cfg.setSection(L"S");

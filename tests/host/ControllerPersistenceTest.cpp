@@ -125,8 +125,11 @@ TEST_F(ControllerPersistence, DamagedKeyChunksFailCleanly) {
     std::vector<uint8_t> bytes;
     IOResult result;
   };
+  std::vector<uint8_t> soundThenTorn = FloatChunkWithKeys(2, {{0, 1.0f}, {5, 2.0f}});
+  soundThenTorn.insert(soundThenTorn.end(), {0x00, 0x01, 0x02});  // a header cut short
   const Case cases[] = {
       {"sound", FloatChunkWithKeys(2, {{0, 1.0f}, {5, 2.0f}}), IOResultOk},
+      {"sound chunk, then a torn header", soundThenTorn, IOResultError},
       {"count beyond the chunk", FloatChunkWithKeys(0x7FFFFFFF, {{0, 1.0f}}), IOResultError},
       {"count one too many", FloatChunkWithKeys(3, {{0, 1.0f}, {5, 2.0f}}), IOResultError},
       {"negative count", FloatChunkWithKeys(-1, {}), IOResultError},
@@ -195,6 +198,12 @@ TEST_F(ControllerPersistence, MasterSavesItsListLengthAndRejectsAbsurdOnes) {
     EXPECT_EQ(target->Load(&r), IOResultError) << n;
     EXPECT_EQ(target->ReferenceSlotCount(), 0);
   }
+  std::vector<uint8_t> torn = bytes;
+  torn.insert(torn.end(), {0x00, 0x02});  // a sound length chunk, then a header cut short
+  ChunkReader r(torn);
+  auto* target = Held(static_cast<MasterPointControl*>(NewDefaultMasterPointController()));
+  EXPECT_EQ(target->Load(&r), IOResultError);
+  EXPECT_EQ(target->ReferenceSlotCount(), 0);
 }
 
 TEST_F(ControllerPersistence, SceneFileRoundTripRecreatesEveryControllerWithItsKeys) {

@@ -336,6 +336,23 @@ TEST_F(HoldRecords, ReferenceChangesRecordNothingWhileSuspendedOrReplaying) {
   EXPECT_EQ(a->DependentCount(), 1);  // no record links it
 }
 
+TEST_F(HoldRecords, RecordMadeWhileItsTargetIsDestroyedForgetsIt) {
+  // A dependent told of x's destruction releases another maker's reference to x while the hold is
+  // open; the record of that release must not keep a pointer to the freed x.
+  Node watcher("watcher");
+  ReferenceHolder other;
+  Node* x = new Node("x");
+  watcher.ReplaceReference(0, x);  // linked first, so told first
+  other.Add(x);
+  watcher.onMessage = [&other](Node&, ChangePart&) { other.Release(0); };
+  theHold.Begin();
+  delete x;
+  EXPECT_EQ(theHold.OpenRecordCount(), 1);
+  theHold.Cancel();  // rolls the release back onto a target that is gone
+  EXPECT_EQ(other.Get(0), nullptr);
+  EXPECT_EQ(other.LinkCount(), 0);
+}
+
 TEST_F(HoldRecords, RecordOutlivingItsMakerDoesNothing) {
   Node* a = new Node("a");
   {

@@ -142,6 +142,32 @@ TEST_F(MasterPointControlTest, UndoRestoresTheSubControllerList) {
   EXPECT_EQ(m->LinkCountTo(a), 0);
 }
 
+TEST_F(MasterPointControlTest, PlacingNothingPastTheEndLengthensTheListAndUndoesExactly) {
+  MasterPointControl* m = NewMaster();
+  m->ResizeSubControllers(2, 0);
+  theHold.Begin();
+  m->PlaceSubController(4, nullptr);
+  theHold.Accept();
+  EXPECT_EQ(m->ReferenceSlotCount(), 5);
+  ASSERT_TRUE(theHold.Restore());
+  EXPECT_EQ(m->ReferenceSlotCount(), 2);
+  ASSERT_TRUE(theHold.Redo());
+  EXPECT_EQ(m->ReferenceSlotCount(), 5);
+}
+
+TEST_F(MasterPointControlTest, ListLengthsPastTheLimitAreRefused) {
+  MasterPointControl* m = NewMaster();
+  KeyFramePoint3Control* p = NewPoint3();
+  m->ResizeSubControllers(2, 0);
+  for (int huge : {kMaxMasterSubControllers + 1, INT_MAX}) {
+    m->ResizeSubControllers(huge, 0);
+    m->PlaceSubController(huge - 1, p);
+    m->AssignReferenceSlot(huge - 1, p);
+    EXPECT_EQ(m->ReferenceSlotCount(), 2) << huge;
+  }
+  EXPECT_EQ(m->LinkCountTo(p), 0);
+}
+
 TEST_F(MasterPointControlTest, CloneClonesSubControllersOnceAndIndependently) {
   MasterPointControl* m = NewMaster();
   KeyFramePoint3Control* shared = KeyedPoint({0, 10});

@@ -75,6 +75,10 @@ TEST(Matrix3, SingularMatrixHasNoInverse) {
   EXPECT_EQ(out, TransMatrix(Point3(5, 5, 5)));
   EXPECT_TRUE(Inverse(flat).IsIdentity());
   EXPECT_FALSE(Matrix3::Zero().GetInverse(out));
+  // Invertible in doubles, but the inverse lies past the float range; NaN entries have none.
+  EXPECT_FALSE(ScaleMatrix(Point3(1e-39, 1e-39, 1e-39)).GetInverse(out));
+  EXPECT_FALSE(Matrix3(Point3(1, 0, 0), Point3(0, 1, 0), Point3(0, 0, 1), Point3(NAN, 0, 0)).GetInverse(out));
+  EXPECT_EQ(out, TransMatrix(Point3(5, 5, 5)));
 }
 
 TEST(Matrix3, RawLayoutIsRowsThenFlagWordLittleEndian) {

@@ -1,12 +1,11 @@
 // The grid tessellator on plain nets: vertices on the surface, chordal error within the deflection,
 // winding about the normals, the triangle budget and the fixed-count mode.
-#include "kernel/ZqGridTessellator.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+#include "kernel/ZqGridTessellator.h"
 #include "kernel/ZqNurbsMath.h"
 
 namespace {
@@ -19,7 +18,8 @@ struct WavyNet {
   ZqNetView view;
   WavyNet() {
     for (int i = 0; i < 7; ++i)
-      for (int j = 0; j < 5; ++j) pw.insert(pw.end(), {i * 10.0 / 6, j * 1.5, 2.0 * std::sin(i * 1.1) * std::cos(j), 1.0});
+      for (int j = 0; j < 5; ++j)
+        pw.insert(pw.end(), {i * 10.0 / 6, j * 1.5, 2.0 * std::sin(i * 1.1) * std::cos(j), 1.0});
     view = {3, 3, 7, 5, ku.data(), kv.data(), pw.data()};
   }
 };
@@ -76,7 +76,8 @@ TEST(ZqGridTessellator, TrianglesWindAboutTheNormalsAndReverseTurnsThemOver) {
       const double* c = &patch.xyz[v[2] * 3];
       const double e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
       const double e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-      const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+      const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                           e1[0] * e2[1] - e1[1] * e2[0]};
       const double* sn = &patch.normal[v[0] * 3];
       EXPECT_GT(n[0] * sn[0] + n[1] * sn[1] + n[2] * sn[2], 0.0) << "triangle " << t;
       EXPECT_EQ(__builtin_popcount(patch.edgeVis[t]), 2);  // the cell diagonal is hidden

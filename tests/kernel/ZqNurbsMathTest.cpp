@@ -1,11 +1,11 @@
 // The numeric core against known values: the textbook basis example, exact rational conics, finite
 // differences and the grid evaluator against point-wise evaluation.
-#include "kernel/ZqNurbsMath.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
+
+#include "kernel/ZqNurbsMath.h"
 
 namespace {
 
@@ -76,16 +76,17 @@ TEST(ZqNurbsMath, KnotVectorValidityTable) {
   };
   const Case cases[] = {
       {{0, 0, 0, 1, 1, 1}, 2, 3, true},
-      {{0, 0, 0, 1, 1}, 2, 3, false},              // count mismatch
-      {{0, 0, 1, 0.5, 1, 1}, 2, 3, false},         // decreasing
-      {{0, 0, 0, 0, 1, 1, 1}, 2, 4, false},        // multiplicity above degree + 1
-      {{0, 0, 0, 0, 0, 0}, 2, 3, false},           // empty domain
-      {{0, 1}, 0, 1, false},                        // degree 0 refused
-      {{0, 0, 0.5, 0.5, 1, 1}, 1, 4, true},        // interior multiplicity = degree
-      {{0, 0, 0, NAN, 1, 1, 1}, 2, 4, false},      // not finite
+      {{0, 0, 0, 1, 1}, 2, 3, false},          // count mismatch
+      {{0, 0, 1, 0.5, 1, 1}, 2, 3, false},     // decreasing
+      {{0, 0, 0, 0, 1, 1, 1}, 2, 4, false},    // multiplicity above degree + 1
+      {{0, 0, 0, 0, 0, 0}, 2, 3, false},       // empty domain
+      {{0, 1}, 0, 1, false},                   // degree 0 refused
+      {{0, 0, 0.5, 0.5, 1, 1}, 1, 4, true},    // interior multiplicity = degree
+      {{0, 0, 0, NAN, 1, 1, 1}, 2, 4, false},  // not finite
   };
   for (const Case& c : cases)
-    EXPECT_EQ(IsValidKnotVector(c.degree, c.knots.data(), static_cast<int>(c.knots.size()), c.nCtrl), c.valid);
+    EXPECT_EQ(IsValidKnotVector(c.degree, c.knots.data(), static_cast<int>(c.knots.size()), c.nCtrl),
+              c.valid);
 }
 
 TEST(ZqNurbsMath, KnotHelpersRoundTrip) {

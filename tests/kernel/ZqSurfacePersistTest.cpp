@@ -45,8 +45,8 @@ ZqEdge Line(double u0, double v0, double u1, double v1) {
 std::unique_ptr<ZqSheetSurface> MakeHoledSheet() {
   auto base = MakeFlatSquare(10.0);
   std::unique_ptr<ZqSheetSurface> sheet(new ZqSheetSurface(*base));
-  EXPECT_EQ(sheet->AddLoop(ZqLoop(1, {Line(0.3, 0.3, 0.7, 0.3), Line(0.7, 0.3, 0.7, 0.7), Line(0.7, 0.7, 0.3, 0.7),
-                                      Line(0.3, 0.7, 0.3, 0.3)})),
+  EXPECT_EQ(sheet->AddLoop(ZqLoop(1, {Line(0.3, 0.3, 0.7, 0.3), Line(0.7, 0.3, 0.7, 0.7),
+                                      Line(0.7, 0.7, 0.3, 0.7), Line(0.3, 0.7, 0.3, 0.3)})),
             ZqI::eOk);
   return sheet;
 }
@@ -57,7 +57,8 @@ double MeshArea(ZqSurface& s) {
   TessellateSurfaces(&e, 1, Matrix3::Identity(), &mesh, nullptr, 0, 0, 0, 0, 0);
   double total = 0.0;
   for (int f = 0; f < mesh.NumFaces(); ++f) {
-    Point3 a = mesh.Vert(mesh.Face(f).v[0]), b = mesh.Vert(mesh.Face(f).v[1]), c = mesh.Vert(mesh.Face(f).v[2]);
+    Point3 a = mesh.Vert(mesh.Face(f).v[0]), b = mesh.Vert(mesh.Face(f).v[1]),
+           c = mesh.Vert(mesh.Face(f).v[2]);
     b -= a;
     c -= a;
     total += 0.5 * Point3(b.y * c.z - b.z * c.y, b.z * c.x - b.x * c.z, b.x * c.y - b.y * c.x).Length();
@@ -140,12 +141,14 @@ TEST(ZqSurfacePersist, DamagedRecordsFailCleanly) {
       {"huge count", [](std::vector<uint8_t>& b) { PutInt(b, kNUAt, 0x7FFFFFFF); }},
       {"negative count", [](std::vector<uint8_t>& b) { PutInt(b, kNUAt, -6); }},
       {"count off by one", [](std::vector<uint8_t>& b) { PutInt(b, kNUAt, 5); }},
-      {"NaN pole", [](std::vector<uint8_t>& b) { PutDouble(b, kPolesAt + 8, std::numeric_limits<double>::quiet_NaN()); }},
+      {"NaN pole",
+       [](std::vector<uint8_t>& b) { PutDouble(b, kPolesAt + 8, std::numeric_limits<double>::quiet_NaN()); }},
       {"zero weight", [](std::vector<uint8_t>& b) { PutDouble(b, kPolesAt + 24, 0.0); }},
       {"huge knot count", [&](std::vector<uint8_t>& b) { PutInt(b, knotsUCountAt, 0x7FFFFFFF); }},
       {"knot count short", [&](std::vector<uint8_t>& b) { PutInt(b, knotsUCountAt, 9); }},
       {"decreasing knot", [&](std::vector<uint8_t>& b) { PutDouble(b, knotsUCountAt + 4 + 5 * 8, -1.0); }},
-      {"infinite knot", [&](std::vector<uint8_t>& b) {
+      {"infinite knot",
+       [&](std::vector<uint8_t>& b) {
          PutDouble(b, knotsUCountAt + 4 + 9 * 8, std::numeric_limits<double>::infinity());
        }},
       {"wrong chunk id", [](std::vector<uint8_t>& b) { b[10] = 0x01; }},
@@ -183,7 +186,8 @@ TEST(ZqSurfacePersist, DamagedSheetLoopsFailCleanly) {
       {"negative loop count", [&](std::vector<uint8_t>& b) { PutInt(b, loopsAt, -1); }},
       {"bad loop type", [&](std::vector<uint8_t>& b) { PutInt(b, loopsAt + 8, 5); }},
       {"cut in the loops", [&](std::vector<uint8_t>& b) { b.resize(b.size() - 30); }},
-      {"hole no longer closed (x of the last pole)", [&](std::vector<uint8_t>& b) { PutDouble(b, b.size() - 68, 0.55); }},
+      {"hole no longer closed (x of the last pole)",
+       [&](std::vector<uint8_t>& b) { PutDouble(b, b.size() - 68, 0.55); }},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes = good;

@@ -41,7 +41,8 @@ TEST(ZqSurface, EvaluationMatchesTheNumericCoreOnTheSameData) {
   for (double u : {0.0, 0.13, 0.3, 0.61, 1.0})
     for (double v : {0.0, 0.39, 0.4, 0.88, 1.0}) {
       double p[3], du[3], dv[3];
-      ZqNurbsMath::SurfacePointAndPartials(3, d.ku.data(), d.nU, 2, d.kv.data(), d.nV, pw.data(), u, v, p, du, dv);
+      ZqNurbsMath::SurfacePointAndPartials(3, d.ku.data(), d.nU, 2, d.kv.data(), d.nV, pw.data(), u, v, p, du,
+                                           dv);
       TqGePoint3d q;
       TqGeVector3d a, b;
       ASSERT_EQ(s->EvaluatePartials(u, v, q, a, b), ZqI::eOk);
@@ -79,10 +80,11 @@ TEST(ZqSurface, NurbsDataRebuildsTheSameSurface) {
     std::vector<const ZqControlVertex*> rows;
     for (int i = 0; i < data.nU; ++i) rows.push_back(&data.cvs[static_cast<size_t>(i) * data.nV]);
     ZqSurface* rebuilt = nullptr;
-    ASSERT_EQ(ZqI::CreateSurfaceFromNurbsDataWithOutHiddenCVs(
-                  data.nU, data.nV, rows.data(), data.orderU, data.orderV, static_cast<int>(data.knotsU.size()),
-                  static_cast<int>(data.knotsV.size()), data.knotsU.data(), data.knotsV.data(), 0, 0, rebuilt),
-              ZqI::eOk);
+    ASSERT_EQ(
+        ZqI::CreateSurfaceFromNurbsDataWithOutHiddenCVs(
+            data.nU, data.nV, rows.data(), data.orderU, data.orderV, static_cast<int>(data.knotsU.size()),
+            static_cast<int>(data.knotsV.size()), data.knotsU.data(), data.knotsV.data(), 0, 0, rebuilt),
+        ZqI::eOk);
     std::unique_ptr<ZqSurface> owner(rebuilt);
     for (double u = 0; u <= 1.0; u += 0.125)
       for (double v = 0; v <= 1.0; v += 0.125) {
@@ -192,7 +194,8 @@ TEST(ZqSurface, PropertiesAreKeptAndCopied) {
 TEST(ZqSurface, CVSurfaceFromAnySurfaceKeepsTheShape) {
   auto s = MakeWavy();
   ZqSheetSurface sheet(*s);
-  for (const ZqSurface* source : {static_cast<const ZqSurface*>(s.get()), static_cast<const ZqSurface*>(&sheet)}) {
+  for (const ZqSurface* source :
+       {static_cast<const ZqSurface*>(s.get()), static_cast<const ZqSurface*>(&sheet)}) {
     ZqCVSurface* cv = reinterpret_cast<ZqCVSurface*>(0x1);
     ASSERT_EQ(ZqI::CreateCVSurfaceFromSurface(*source, cv), ZqI::eOk);
     std::unique_ptr<ZqCVSurface> owner(cv);
@@ -234,7 +237,8 @@ TEST(ZqSurface, FitPointSurfacePassesThroughItsPoints) {
   for (auto [nU, nV] : {std::pair<int, int>{5, 4}, {2, 3}, {3, 7}}) {
     TqArray<TqGePoint3d> pts;
     for (int i = 0; i < nU; ++i)
-      for (int j = 0; j < nV; ++j) pts.append(TqGePoint3d(i * 1.3 + 0.1 * j * j, j * 0.9, std::cos(i + 0.5 * j)));
+      for (int j = 0; j < nV; ++j)
+        pts.append(TqGePoint3d(i * 1.3 + 0.1 * j * j, j * 0.9, std::cos(i + 0.5 * j)));
     ZqSurface* out = nullptr;
     ASSERT_EQ(ZqI::CreateFitPntSurface(nU, nV, pts, out), ZqI::eOk) << nU << "x" << nV;
     std::unique_ptr<ZqSurface> s(out);
@@ -277,8 +281,9 @@ TEST(ZqSurface, BuildersRefuseDegenerateInputWithANullOutput) {
       const TqArray<TqGePoint3d>* pts;
     };
     TqArray<TqGePoint3d> g33 = grid(3, 3), g14 = grid(1, 4);
-    const Case cases[] = {{"one row", 1, 4, &g14},        {"count mismatch", 3, 4, &g33}, {"negative", -3, -3, &g33},
-                          {"not finite", 3, 3, &nanPts},  {"all one point", 3, 3, &same}, {"coincident", 3, 3, &dupColumn}};
+    const Case cases[] = {{"one row", 1, 4, &g14},        {"count mismatch", 3, 4, &g33},
+                          {"negative", -3, -3, &g33},     {"not finite", 3, 3, &nanPts},
+                          {"all one point", 3, 3, &same}, {"coincident", 3, 3, &dupColumn}};
     for (const Case& c : cases) {
       ZqSurface* out = sentinel;
       EXPECT_NE(ZqI::CreateFitPntSurface(c.nU, c.nV, *c.pts, out), ZqI::eOk) << c.name;
@@ -314,9 +319,9 @@ TEST(ZqSurface, BuildersRefuseDegenerateInputWithANullOutput) {
     };
     for (const Case& c : cases) {
       ZqSurface* out = sentinel;
-      EXPECT_NE(ZqI::CreateSurfaceFromNurbsDataWithOutHiddenCVs(c.nU, d.nV, c.rows, c.orderU, d.orderV, c.knotCountU,
-                                                                static_cast<int>(d.kv.size()), c.ku, d.kv.data(),
-                                                                c.periodicU, 0, out),
+      EXPECT_NE(ZqI::CreateSurfaceFromNurbsDataWithOutHiddenCVs(c.nU, d.nV, c.rows, c.orderU, d.orderV,
+                                                                c.knotCountU, static_cast<int>(d.kv.size()),
+                                                                c.ku, d.kv.data(), c.periodicU, 0, out),
                 ZqI::eOk)
           << c.name;
       EXPECT_EQ(out, nullptr) << c.name;
@@ -336,13 +341,16 @@ TEST(ZqSurface, PeriodicSurfaceRoundTripsThroughItsDistinctVertices) {
   std::vector<const ZqControlVertex*> ptrs;
   for (int i = 0; i < nU; ++i) {
     const double a = i * 2.0 * M_PI / nU;
-    for (int j = 0; j < nV; ++j) rows[i].emplace_back(std::cos(a) * (2 + j * 0.1), std::sin(a) * (2 + j * 0.1), j);
+    for (int j = 0; j < nV; ++j)
+      rows[i].emplace_back(std::cos(a) * (2 + j * 0.1), std::sin(a) * (2 + j * 0.1), j);
     ptrs.push_back(rows[i].data());
   }
   const double ku[] = {0, 1, 2, 3, 4, 5, 6};
   const double kv[] = {0, 0, 0, 0, 1, 1, 1, 1};
   ZqSurface* out = nullptr;
-  ASSERT_EQ(ZqI::CreateSurfaceFromNurbsDataWithOutHiddenCVs(nU, nV, ptrs.data(), 4, 4, 7, 8, ku, kv, 1, 0, out), ZqI::eOk);
+  ASSERT_EQ(
+      ZqI::CreateSurfaceFromNurbsDataWithOutHiddenCVs(nU, nV, ptrs.data(), 4, 4, 7, 8, ku, kv, 1, 0, out),
+      ZqI::eOk);
   std::unique_ptr<ZqSurface> s(out);
   EXPECT_TRUE(s->IsPeriodicInU());
   EXPECT_FALSE(s->IsPeriodicInV());
@@ -353,10 +361,9 @@ TEST(ZqSurface, PeriodicSurfaceRoundTripsThroughItsDistinctVertices) {
   std::vector<const ZqControlVertex*> back;
   for (int i = 0; i < data.nU; ++i) back.push_back(&data.cvs[static_cast<size_t>(i) * data.nV]);
   ZqSurface* again = nullptr;
-  ASSERT_EQ(ZqI::CreateSurfaceFromNurbsDataWithOutHiddenCVs(data.nU, data.nV, back.data(), data.orderU, data.orderV,
-                                                            static_cast<int>(data.knotsU.size()),
-                                                            static_cast<int>(data.knotsV.size()), data.knotsU.data(),
-                                                            data.knotsV.data(), 1, 0, again),
+  ASSERT_EQ(ZqI::CreateSurfaceFromNurbsDataWithOutHiddenCVs(
+                data.nU, data.nV, back.data(), data.orderU, data.orderV, static_cast<int>(data.knotsU.size()),
+                static_cast<int>(data.knotsV.size()), data.knotsU.data(), data.knotsV.data(), 1, 0, again),
             ZqI::eOk);
   std::unique_ptr<ZqSurface> owner(again);
   TqGePoint3d a, b, wrapped;

@@ -36,9 +36,9 @@ struct WavyData {
 inline std::unique_ptr<ZqSurface> MakeWavy(bool rational = true) {
   WavyData d(rational);
   ZqSurface* out = nullptr;
-  EXPECT_EQ(ZqI::CreateSurfaceFromNurbsDataWithOutHiddenCVs(d.nU, d.nV, d.rowPtrs.data(), d.orderU, d.orderV,
-                                                            static_cast<int>(d.ku.size()), static_cast<int>(d.kv.size()),
-                                                            d.ku.data(), d.kv.data(), 0, 0, out),
+  EXPECT_EQ(ZqI::CreateSurfaceFromNurbsDataWithOutHiddenCVs(
+                d.nU, d.nV, d.rowPtrs.data(), d.orderU, d.orderV, static_cast<int>(d.ku.size()),
+                static_cast<int>(d.kv.size()), d.ku.data(), d.kv.data(), 0, 0, out),
             ZqI::eOk);
   return std::unique_ptr<ZqSurface>(out);
 }
@@ -54,7 +54,8 @@ inline std::unique_ptr<ZqSurface> MakeFlatSquare(double size) {
   }
   const double k[] = {0, 0, 0, 0, 1, 1, 1, 1};
   ZqSurface* out = nullptr;
-  EXPECT_EQ(ZqI::CreateSurfaceFromNurbsDataWithOutHiddenCVs(4, 4, ptrs.data(), 4, 4, 8, 8, k, k, 0, 0, out), ZqI::eOk);
+  EXPECT_EQ(ZqI::CreateSurfaceFromNurbsDataWithOutHiddenCVs(4, 4, ptrs.data(), 4, 4, 8, 8, k, k, 0, 0, out),
+            ZqI::eOk);
   return std::unique_ptr<ZqSurface>(out);
 }
 

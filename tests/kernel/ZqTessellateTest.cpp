@@ -16,7 +16,8 @@ namespace {
 using zqtest::MakeFlatSquare;
 using zqtest::MakeWavy;
 
-int Mesh1(ZqSurface& s, ZqMesh& mesh, const TessApprox* arg = nullptr, const Matrix3& tm = Matrix3::Identity()) {
+int Mesh1(ZqSurface& s, ZqMesh& mesh, const TessApprox* arg = nullptr,
+          const Matrix3& tm = Matrix3::Identity()) {
   ZqSurfaceEntry entry{&s, 0, 0};
   return TessellateSurfaces(&entry, 1, tm, &mesh, arg, 0, 0, 0, 0, 0);
 }
@@ -55,52 +56,53 @@ double FacingZ(const Mesh& m) {
 
 TEST(ZqTessellate, GridVerticesLieOnTheSurfaceWithinTheDeflection) {
   for (bool rational : {false, true}) {
-  SCOPED_TRACE(rational);
-  auto s = MakeWavy(rational);
-  TessApprox t;
-  t.type = 2;
-  t.dist = 1.0f;  // per mille of the control-box diagonal
-  t.angle = 0.0f;
-  t.maxSub = 8;
-  t.maxTris = 0;
-  s->SetSurfApprox(&t);
-  s->SetTextureCoordinates(1);
-  ZqMesh mesh;
-  ASSERT_EQ(Mesh1(*s, mesh), 0);
-  ASSERT_TRUE(mesh.IsValid());
-  ASSERT_GT(mesh.NumFaces(), 200);
-  ASSERT_EQ(mesh.NumMapVerts(1), mesh.NumVerts());
-  ZqNurbsSurfaceData data;
-  s->NurbsData(data);
-  double lo[3] = {1e9, 1e9, 1e9}, hi[3] = {-1e9, -1e9, -1e9};
-  for (const ZqControlVertex& cv : data.cvs) {
-    const double c[3] = {cv.x, cv.y, cv.z};
-    for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], c[k]), hi[k] = std::max(hi[k], c[k]);
-  }
-  const double chord = 1e-3 * std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
-                                        (hi[2] - lo[2]) * (hi[2] - lo[2]));
-  // The identity texture map gives each vertex its normalised (u, v) on channel 1.
-  const Point3* tv = mesh.MapVerts(1);
-  for (int i = 0; i < mesh.NumVerts(); ++i) {
-    TqGePoint3d p;
-    ASSERT_EQ(s->Evaluate(tv[i].x, tv[i].y, p), ZqI::eOk);
-    const Point3& q = mesh.Vert(i);
-    EXPECT_LT(std::hypot(p.x - q.x, p.y - q.y, p.z - q.z), 1e-5);
-  }
-  double worst = 0.0;
-  const MeshTVFace* tf = mesh.MapFaces(1);
-  for (int f = 0; f < mesh.NumFaces(); ++f) {
-    double c[3] = {0, 0, 0}, uv[2] = {0, 0};
-    for (int k = 0; k < 3; ++k) {
-      const Point3& v = mesh.Vert(mesh.Face(f).v[k]);
-      c[0] += v.x / 3, c[1] += v.y / 3, c[2] += v.z / 3;
-      uv[0] += tv[tf[f].t[k]].x / 3, uv[1] += tv[tf[f].t[k]].y / 3;
+    SCOPED_TRACE(rational);
+    auto s = MakeWavy(rational);
+    TessApprox t;
+    t.type = 2;
+    t.dist = 1.0f;  // per mille of the control-box diagonal
+    t.angle = 0.0f;
+    t.maxSub = 8;
+    t.maxTris = 0;
+    s->SetSurfApprox(&t);
+    s->SetTextureCoordinates(1);
+    ZqMesh mesh;
+    ASSERT_EQ(Mesh1(*s, mesh), 0);
+    ASSERT_TRUE(mesh.IsValid());
+    ASSERT_GT(mesh.NumFaces(), 200);
+    ASSERT_EQ(mesh.NumMapVerts(1), mesh.NumVerts());
+    ZqNurbsSurfaceData data;
+    s->NurbsData(data);
+    double lo[3] = {1e9, 1e9, 1e9}, hi[3] = {-1e9, -1e9, -1e9};
+    for (const ZqControlVertex& cv : data.cvs) {
+      const double c[3] = {cv.x, cv.y, cv.z};
+      for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], c[k]), hi[k] = std::max(hi[k], c[k]);
     }
-    TqGePoint3d p;
-    s->Evaluate(uv[0], uv[1], p);
-    worst = std::max(worst, std::hypot(p.x - c[0], p.y - c[1], p.z - c[2]));
-  }
-  EXPECT_LE(worst, chord);
+    const double chord =
+        1e-3 * std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
+                         (hi[2] - lo[2]) * (hi[2] - lo[2]));
+    // The identity texture map gives each vertex its normalised (u, v) on channel 1.
+    const Point3* tv = mesh.MapVerts(1);
+    for (int i = 0; i < mesh.NumVerts(); ++i) {
+      TqGePoint3d p;
+      ASSERT_EQ(s->Evaluate(tv[i].x, tv[i].y, p), ZqI::eOk);
+      const Point3& q = mesh.Vert(i);
+      EXPECT_LT(std::hypot(p.x - q.x, p.y - q.y, p.z - q.z), 1e-5);
+    }
+    double worst = 0.0;
+    const MeshTVFace* tf = mesh.MapFaces(1);
+    for (int f = 0; f < mesh.NumFaces(); ++f) {
+      double c[3] = {0, 0, 0}, uv[2] = {0, 0};
+      for (int k = 0; k < 3; ++k) {
+        const Point3& v = mesh.Vert(mesh.Face(f).v[k]);
+        c[0] += v.x / 3, c[1] += v.y / 3, c[2] += v.z / 3;
+        uv[0] += tv[tf[f].t[k]].x / 3, uv[1] += tv[tf[f].t[k]].y / 3;
+      }
+      TqGePoint3d p;
+      s->Evaluate(uv[0], uv[1], p);
+      worst = std::max(worst, std::hypot(p.x - c[0], p.y - c[1], p.z - c[2]));
+    }
+    EXPECT_LE(worst, chord);
   }
 }
 
@@ -226,7 +228,8 @@ ZqLoop Polygon(int type, const std::vector<std::pair<double, double>>& pts) {
 // A full circle in uv as a rational quadratic of four arcs.
 ZqLoop Circle(double cu, double cv, double r) {
   const double w = std::sqrt(0.5);
-  const double pts[9][3] = {{1, 0, 1}, {1, 1, w}, {0, 1, 1}, {-1, 1, w}, {-1, 0, 1}, {-1, -1, w}, {0, -1, 1}, {1, -1, w}, {1, 0, 1}};
+  const double pts[9][3] = {{1, 0, 1},   {1, 1, w},  {0, 1, 1},  {-1, 1, w}, {-1, 0, 1},
+                            {-1, -1, w}, {0, -1, 1}, {1, -1, w}, {1, 0, 1}};
   std::vector<ZqControlVertex> cvs;
   for (const auto& p : pts) cvs.emplace_back(cu + r * p[0], cv + r * p[1], 0.0, p[2]);
   return ZqLoop(1, {ZqEdge(2, false, cvs, {0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 4})});
@@ -245,7 +248,8 @@ TEST(ZqTessellate, SheetHolesAndOuterLoopsRemoveTheirArea) {
       {"untrimmed", {}, 100.0, 1e-4},
       {"square hole", {Polygon(1, {{0.3, 0.3}, {0.7, 0.3}, {0.7, 0.7}, {0.3, 0.7}})}, 84.0, 1e-4},
       {"two holes",
-       {Polygon(1, {{0.1, 0.1}, {0.3, 0.1}, {0.3, 0.3}, {0.1, 0.3}}), Polygon(1, {{0.6, 0.6}, {0.9, 0.6}, {0.9, 0.9}, {0.6, 0.9}})},
+       {Polygon(1, {{0.1, 0.1}, {0.3, 0.1}, {0.3, 0.3}, {0.1, 0.3}}),
+        Polygon(1, {{0.6, 0.6}, {0.9, 0.6}, {0.9, 0.9}, {0.6, 0.9}})},
        100.0 - 4.0 - 9.0,
        1e-4},
       {"triangle outer", {Polygon(0, {{0.1, 0.1}, {0.9, 0.1}, {0.5, 0.9}})}, 32.0, 1e-4},
@@ -289,7 +293,8 @@ TEST(ZqTessellate, SheetRefusesOpenLoopsAndKeepsItsTopology) {
   int order = 0, rational = 0, n = 0, k = 0;
   TqArray<ZqControlVertex> cvs;
   TqArray<double> knots;
-  ASSERT_EQ(face->GetLoopByIndex(1)->GetEdgeByIndex(0)->NurbsCurveData(order, rational, n, cvs, k, knots), ZqI::eOk);
+  ASSERT_EQ(face->GetLoopByIndex(1)->GetEdgeByIndex(0)->NurbsCurveData(order, rational, n, cvs, k, knots),
+            ZqI::eOk);
   EXPECT_EQ(order, 2);
   EXPECT_EQ(n, 2);
   EXPECT_EQ(k, 4);
@@ -301,6 +306,49 @@ TEST(ZqTessellate, SheetRefusesOpenLoopsAndKeepsItsTopology) {
   double u0, u1, v0, v1;
   sheet.ParameterRange(u0, u1, v0, v1);
   EXPECT_EQ(u1, 1.0);
+}
+
+TEST(ZqTessellate, PeriodicSurfacesAndSheetsGetTheirTextureCoordinates) {
+  // A closed tube, periodic in U.
+  const int nU = 6, nV = 4;
+  std::vector<std::vector<ZqControlVertex>> rows(nU);
+  std::vector<const ZqControlVertex*> ptrs;
+  for (int i = 0; i < nU; ++i) {
+    for (int j = 0; j < nV; ++j)
+      rows[i].emplace_back(2 * std::cos(i * M_PI / 3), 2 * std::sin(i * M_PI / 3), j);
+    ptrs.push_back(rows[i].data());
+  }
+  const double ku[] = {0, 1, 2, 3, 4, 5, 6};
+  const double kv[] = {0, 0, 0, 0, 1, 1, 1, 1};
+  ZqSurface* out = nullptr;
+  ASSERT_EQ(
+      ZqI::CreateSurfaceFromNurbsDataWithOutHiddenCVs(nU, nV, ptrs.data(), 4, 4, 7, 8, ku, kv, 1, 0, out),
+      ZqI::eOk);
+  std::unique_ptr<ZqSurface> tube(out);
+  tube->SetTextureCoordinates(0);
+  ZqMesh mesh;
+  ASSERT_EQ(Mesh1(*tube, mesh), 0);
+  ASSERT_GT(mesh.NumFaces(), 0);
+  for (int i = 0; i < mesh.NumVerts(); ++i) {
+    const Point3& uv = mesh.MapVerts(0)[i];
+    TqGePoint3d p;
+    ASSERT_EQ(tube->Evaluate(6.0 * uv.x, uv.y, p), ZqI::eOk);
+    EXPECT_LT(std::hypot(p.x - mesh.Vert(i).x, p.y - mesh.Vert(i).y, p.z - mesh.Vert(i).z), 1e-4);
+  }
+  // A sheet's texture coordinates come from its trimmed (u, v) in the base surface's box.
+  auto base = MakeFlatSquare(10.0);
+  ZqSheetSurface sheet(*base);
+  ASSERT_EQ(sheet.AddLoop(Polygon(1, {{0.3, 0.3}, {0.7, 0.3}, {0.7, 0.7}, {0.3, 0.7}})), ZqI::eOk);
+  sheet.SetTextureCoordinates(1);
+  ASSERT_EQ(Mesh1(sheet, mesh), 0);
+  ASSERT_EQ(mesh.NumMapVerts(1), mesh.NumVerts());
+  for (int i = 0; i < mesh.NumVerts(); ++i) {
+    EXPECT_NEAR(mesh.MapVerts(1)[i].x, mesh.Vert(i).x / 10.0, 1e-5);
+    EXPECT_NEAR(mesh.MapVerts(1)[i].y, mesh.Vert(i).y / 10.0, 1e-5);
+  }
+  ZqSurface empty;
+  EXPECT_EQ(empty.DisplayCountU(), 1);  // never 0: callers divide by it
+  EXPECT_EQ(empty.DisplayCountV(), 1);
 }
 
 TEST(ZqTessellate, WeldingJoinsCollapsedEdges) {
