@@ -41,12 +41,17 @@ double Adjugate(const double m[4][4], double inv[4][4]) {
   return s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
 }
 
-// Largest absolute entry, the scale a singularity threshold is measured against.
-double MaxAbs(const double m[4][4]) {
-  double big = 0.0;
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c) big = std::fmax(big, std::fabs(m[r][c]));
-  return big;
+// Product of the lengths of the first n columns (rows when byRow) of the leading n x n block: the
+// largest |det| a block of those columns can have (Hadamard), the scale a singularity threshold is
+// measured against.
+double HadamardBound(const double m[4][4], int n, bool byRow) {
+  double bound = 1.0;
+  for (int i = 0; i < n; ++i) {
+    double s = 0.0;
+    for (int k = 0; k < n; ++k) s += byRow ? m[i][k] * m[i][k] : m[k][i] * m[k][i];
+    bound *= std::sqrt(s);
+  }
+  return bound;
 }
 
 }  // namespace
@@ -97,10 +102,13 @@ double TqGeMatrix3d::det() const {
 }
 
 bool TqGeMatrix3d::isSingular() const {
-  const double scale = MaxAbs(entry);
-  if (!(scale > 0.0) || !std::isfinite(scale)) return true;
-  // The determinant scales with the fourth power of the entries.
-  return !(std::fabs(det()) > 1e-14 * scale * scale * scale * scale);
+  // An affine matrix is invertible exactly when its linear part is, whatever its translation; measuring
+  // against the whole matrix would call far-off placements singular.
+  const bool affine = entry[3][0] == 0.0 && entry[3][1] == 0.0 && entry[3][2] == 0.0 && entry[3][3] == 1.0;
+  const int n = affine ? 3 : 4;
+  const double bound = std::fmin(HadamardBound(entry, n, false), HadamardBound(entry, n, true));
+  if (!(bound > 0.0) || !std::isfinite(bound)) return true;
+  return !(std::fabs(det()) > 1e-14 * bound);
 }
 
 TqGeMatrix3d TqGeMatrix3d::inverse() const {

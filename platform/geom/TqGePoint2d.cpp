@@ -6,5 +6,6 @@
 double TqGePoint2d::distanceTo(const TqGePoint2d& p) const { return std::hypot(x - p.x, y - p.y); }
 
 bool TqGePoint2d::isEqualTo(const TqGePoint2d& p, const TqGeTol& tol) const {
-  return !(distanceTo(p) > tol.equalPoint);
+  // Written so a NaN distance (an undefined point) is equal to nothing.
+  return distanceTo(p) <= tol.equalPoint;
 }

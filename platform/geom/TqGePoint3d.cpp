@@ -8,7 +8,8 @@ const TqGePoint3d TqGePoint3d::kOrigin(0.0, 0.0, 0.0);
 double TqGePoint3d::distanceTo(const TqGePoint3d& p) const { return (*this - p).length(); }
 
 bool TqGePoint3d::isEqualTo(const TqGePoint3d& p, const TqGeTol& tol) const {
-  return !(distanceTo(p) > tol.equalPoint);
+  // Written so a NaN distance (an undefined point) is equal to nothing.
+  return distanceTo(p) <= tol.equalPoint;
 }
 
 TqGePoint3d& TqGePoint3d::transformBy(const TqGeMatrix3d& m) {

@@ -27,7 +27,7 @@ TqGeVector3d TqGeVector3d::normal(const TqGeTol& tol) const {
 }
 
 bool TqGeVector3d::isEqualTo(const TqGeVector3d& v, const TqGeTol& tol) const {
-  return !((*this - v).length() > tol.equalVector);
+  return (*this - v).length() <= tol.equalVector;
 }
 
 TqGeVector3d& TqGeVector3d::transformBy(const TqGeMatrix3d& m) {

@@ -103,6 +103,52 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+// The whole file at path into bytes; false when it cannot be read or is larger than kMaxFileBytes.
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  bool ok = true;
+  try {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+      if (bytes.size() + n > static_cast<size_t>(kMaxFileBytes)) {
+        ok = false;
+        break;
+      }
+      bytes.append(buf, n);
+    }
+    if (std::ferror(f)) ok = false;
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  std::fclose(f);
+  return ok;
+}
+
+// Writes text to a temporary file beside path, syncs it and renames it over path. False on any
+// failure, with the temporary file removed and path untouched.
+bool WriteFileAtomically(const std::string& path, const std::string& text) {
+  const std::string temp = path + ".tmp" + std::to_string(static_cast<long>(::getpid()));
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0) return false;
+  bool ok = true;
+  size_t done = 0;
+  while (ok && done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      ok = false;
+    else
+      done += static_cast<size_t>(n);
+  }
+  if (ok && ::fsync(fd) != 0) ok = false;
+  if (::close(fd) != 0) ok = false;
+  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
+  if (!ok) std::remove(temp.c_str());
+  return ok;
+}
+
 }  // namespace
 
 bool ConfigManager::NoCase::operator()(const std::wstring& a, const std::wstring& b) const {
@@ -170,51 +216,11 @@ bool ConfigManager::Put(const wchar_t* key, const std::wstring& text, int cfgTyp
 void ConfigManager::Clear() { m_sections.clear(); }
 
 bool ConfigManager::ReadFile(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
   std::string bytes;
-  bool ok = true;
-  try {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-      if (bytes.size() + n > static_cast<size_t>(kMaxFileBytes)) {
-        ok = false;
-        break;
-      }
-      bytes.append(buf, n);
-    }
-    if (std::ferror(f)) ok = false;
-  } catch (const std::bad_alloc&) {
-    ok = false;
-  }
-  std::fclose(f);
-  if (!ok) return false;
-
+  if (!ReadWholeFile(path, bytes)) return false;
   try {
     std::map<std::wstring, Section, NoCase> sections;
-    std::wstring current;
-    size_t pos = 0;
-    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;  // UTF-8 byte-order mark
-    while (pos < bytes.size()) {
-      size_t end = bytes.find('\n', pos);
-      if (end == std::string::npos) end = bytes.size();
-      const std::wstring line = Trim(WStr::FromNarrow(65001, bytes.data() + pos, end - pos).str());
-      pos = end + 1;
-      if (line.empty() || line[0] == L';' || line[0] == L'#') continue;
-      if (line[0] == L'[') {
-        const size_t close = line.find(L']');
-        if (close == std::wstring::npos) continue;  // not a header; ignored
-        current = Trim(line.substr(1, close - 1));
-        sections[current];
-        continue;
-      }
-      const size_t eq = line.find(L'=');
-      if (eq == std::wstring::npos) continue;
-      const std::wstring key = Trim(line.substr(0, eq));
-      if (key.empty()) continue;
-      sections[current][key] = Trim(line.substr(eq + 1));
-    }
+    ParseIni(bytes, sections);
     m_sections.swap(sections);
   } catch (const std::bad_alloc&) {
     return false;
@@ -222,9 +228,39 @@ bool ConfigManager::ReadFile(const std::string& path) {
   return true;
 }
 
+void ConfigManager::ParseIni(const std::string& bytes, std::map<std::wstring, Section, NoCase>& sections) {
+  std::wstring current;
+  size_t pos = 0;
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;  // UTF-8 byte-order mark
+  while (pos < bytes.size()) {
+    size_t end = bytes.find('\n', pos);
+    if (end == std::string::npos) end = bytes.size();
+    const std::wstring line = Trim(WStr::FromNarrow(65001, bytes.data() + pos, end - pos).str());
+    pos = end + 1;
+    if (line.empty() || line[0] == L';' || line[0] == L'#') continue;
+    if (line[0] == L'[') {
+      const size_t close = line.find(L']');
+      if (close == std::wstring::npos) continue;  // not a header; ignored
+      current = Trim(line.substr(1, close - 1));
+      sections[current];
+      continue;
+    }
+    const size_t eq = line.find(L'=');
+    if (eq == std::wstring::npos) continue;
+    const std::wstring key = Trim(line.substr(0, eq));
+    if (key.empty()) continue;
+    sections[current][key] = Trim(line.substr(eq + 1));
+  }
+}
+
 bool ConfigManager::WriteFile(const std::string& path) const {
   if (path.empty()) return false;
   std::string text;
+  return IniText(text) && WriteFileAtomically(path, text);
+}
+
+bool ConfigManager::IniText(std::string& text) const {
+  text.clear();
   try {
     for (const auto& sec : m_sections) {
       std::string name;
@@ -240,25 +276,7 @@ bool ConfigManager::WriteFile(const std::string& path) const {
   } catch (const std::bad_alloc&) {
     return false;
   }
-
-  const std::string temp = path + ".tmp" + std::to_string(static_cast<long>(::getpid()));
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) return false;
-  bool ok = true;
-  size_t done = 0;
-  while (ok && done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      ok = false;
-    else
-      done += static_cast<size_t>(n);
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) std::remove(temp.c_str());
-  return ok;
+  return true;
 }
 
 bool ConfigManager::SetBackingFile(const std::string& path) {

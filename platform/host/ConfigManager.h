@@ -58,6 +58,11 @@ class ConfigManager {
 
   bool Put(const wchar_t* key, const std::wstring& text, int cfgType);
   const std::wstring* Find(const wchar_t* key) const;
+  // The sections of INI text (UTF-8, an optional byte-order mark); lines that are neither headers
+  // nor key lines are ignored. May throw std::bad_alloc.
+  static void ParseIni(const std::string& bytes, std::map<std::wstring, Section, NoCase>& sections);
+  // The store as INI text; false when a name or value has no UTF-8 form or memory is short.
+  bool IniText(std::string& text) const;
 
   std::map<std::wstring, Section, NoCase> m_sections;
   std::wstring m_current;

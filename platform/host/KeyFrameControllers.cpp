@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "host/AnimateMode.h"
+#include "host/ChunkLevel.h"
 #include "host/ClassRegistry.h"
 #include "host/ControlRestore.h"
 #include "host/Hold.h"
@@ -87,18 +88,12 @@ IOResult KeyFrameControl<V>::Load(ILoad* iload) {
   // Kept aside until the whole level has read well, so a later damaged chunk leaves the keys alone.
   KeyTrack<V> track;
   bool loaded = false;
-  for (;;) {
-    const IOResult entered = iload->EnterChunk();
-    if (entered == IOResultEnd) break;
-    if (entered != IOResultOk) return IOResultError;
-    IOResult result = IOResultOk;
-    if (iload->EnteredChunkId() == kKeyFrameControlChunk) {
-      result = track.Load(iload);
-      loaded = loaded || result == IOResultOk;
-    }
-    if (iload->LeaveChunk() != IOResultOk || result != IOResultOk) return IOResultError;
-  }
-  if (!loaded) return IOResultError;
+  const IOResult result = ForEachChunk(iload, [&](unsigned short id) {
+    if (id != kKeyFrameControlChunk) return true;
+    loaded = track.Load(iload) == IOResultOk;
+    return loaded;
+  });
+  if (result != IOResultOk || !loaded) return IOResultError;
   m_track = std::move(track);
   return IOResultOk;
 }
@@ -133,27 +128,36 @@ template class KeyFrameControl<Point3>;
 template class KeyFrameControl<Matrix3>;
 
 // ---------------------------------------------------------------------------------------------------
-// KeyFrameFloatControl
+// AdditiveKeyFrameControl
 
-void KeyFrameFloatControl::EvalValue(int t, void* value, Interval& valid, ValueMethod method) {
+template <class V>
+void AdditiveKeyFrameControl<V>::EvalValue(int t, void* value, Interval& valid, ValueMethod method) {
   if (!value) return;
-  float* out = static_cast<float*>(value);
-  const float v = m_track.Value(t, valid);
+  V* out = static_cast<V*>(value);
+  const V v = this->m_track.Value(t, valid);
   *out = method == ValueMethodRelative ? *out + v : v;
 }
 
-void KeyFrameFloatControl::StoreValue(int t, void* value, int, ValueMethod method) {
+template <class V>
+void AdditiveKeyFrameControl<V>::StoreValue(int t, void* value, int, ValueMethod method) {
   if (!value) return;
-  float v = *static_cast<const float*>(value);
-  if (method == ValueMethodRelative) v += m_track.Value(t);
-  StoreAt(t, v);
+  V v = *static_cast<const V*>(value);
+  if (method == ValueMethodRelative) v += this->m_track.Value(t);
+  this->StoreAt(t, v);
 }
 
-void KeyFrameFloatControl::RescaleWorldUnits(float f) {
-  KeyTrack<float> next = m_track;
-  next.ForEachValue([f](float v) { return v * f; });
-  ChangeTrack(next);
+template <class V>
+void AdditiveKeyFrameControl<V>::RescaleWorldUnits(float f) {
+  KeyTrack<V> next = this->m_track;
+  next.ForEachValue([f](const V& v) { return v * f; });
+  this->ChangeTrack(next);
 }
+
+template class AdditiveKeyFrameControl<float>;
+template class AdditiveKeyFrameControl<Point3>;
+
+// ---------------------------------------------------------------------------------------------------
+// KeyFrameFloatControl
 
 ReferenceTarget* KeyFrameFloatControl::Clone(RemapDir&) { return CloneAs<KeyFrameFloatControl>(); }
 
@@ -162,32 +166,12 @@ WStr KeyFrameFloatControl::ClassName() { return WStr(L"Key-Frame Float"); }
 // ---------------------------------------------------------------------------------------------------
 // KeyFramePoint3Control
 
-void KeyFramePoint3Control::EvalValue(int t, void* value, Interval& valid, ValueMethod method) {
-  if (!value) return;
-  Point3* out = static_cast<Point3*>(value);
-  const Point3 v = m_track.Value(t, valid);
-  *out = method == ValueMethodRelative ? *out + v : v;
-}
-
-void KeyFramePoint3Control::StoreValue(int t, void* value, int, ValueMethod method) {
-  if (!value) return;
-  Point3 v = *static_cast<const Point3*>(value);
-  if (method == ValueMethodRelative) v += m_track.Value(t);
-  StoreAt(t, v);
-}
-
 void KeyFramePoint3Control::ReparentValue(int, const Matrix3& oldParent, const Matrix3& newParent,
                                           const Matrix3&) {
   Matrix3 m;
   if (!ReparentMatrix(oldParent, newParent, m)) return;
   KeyTrack<Point3> next = m_track;
   next.ForEachValue([&m](const Point3& p) { return m.PointTransform(p); });
-  ChangeTrack(next);
-}
-
-void KeyFramePoint3Control::RescaleWorldUnits(float f) {
-  KeyTrack<Point3> next = m_track;
-  next.ForEachValue([f](const Point3& p) { return p * f; });
   ChangeTrack(next);
 }
 

@@ -45,7 +45,7 @@ class KeyFrameControl : public Control {
   void ChangeTrack(const KeyTrack<V>& next);
   // Stores v at t by the rules of the class comment.
   void StoreAt(int t, const V& v);
-  // A new controller of the same kind with a copy of the track, built with the hold suspended.
+  // A new controller of the same kind with a copy of the track; a new object, so nothing is recorded.
   template <class C>
   ReferenceTarget* CloneAs();
 
@@ -62,33 +62,42 @@ extern template class KeyFrameControl<float>;
 extern template class KeyFrameControl<Point3>;
 extern template class KeyFrameControl<Matrix3>;
 
-// A float value, linear between keys. Relative evaluation adds the value to *value.
-class KeyFrameFloatControl : public KeyFrameControl<float> {
+// The float and Point3 controllers: values that add and scale. Relative evaluation adds the value at t
+// to *value; a relative store adds the given value to the value at t.
+template <class V>
+class AdditiveKeyFrameControl : public KeyFrameControl<V> {
  public:
-  KeyFrameFloatControl() = default;
+  // value is a V*.
   void EvalValue(int t, void* value, Interval& valid, ValueMethod method = ValueMethodAbsolute) override;
-  // value is a float*; relative adds it to the value at t.
+  // value is a V*.
   void StoreValue(int t, void* value, int commit = 1, ValueMethod method = ValueMethodAbsolute) override;
   // Every key and the constant multiplied by f.
   void RescaleWorldUnits(float f) override;
+
+ protected:
+  AdditiveKeyFrameControl() = default;
+};
+
+extern template class AdditiveKeyFrameControl<float>;
+extern template class AdditiveKeyFrameControl<Point3>;
+
+// A float value, linear between keys.
+class KeyFrameFloatControl : public AdditiveKeyFrameControl<float> {
+ public:
+  KeyFrameFloatControl() = default;
   ReferenceTarget* Clone(RemapDir& remap) override;
   HostClassId ClassID() override { return kKeyFrameFloatControlClassId; }
   uint32_t SuperClassID() override { return kFloatControlSuperClass; }
   WStr ClassName() override;
 };
 
-// A Point3 value, linear between keys. Relative evaluation adds the value to *value.
-class KeyFramePoint3Control : public KeyFrameControl<Point3> {
+// A Point3 value, linear between keys.
+class KeyFramePoint3Control : public AdditiveKeyFrameControl<Point3> {
  public:
   KeyFramePoint3Control() = default;
-  void EvalValue(int t, void* value, Interval& valid, ValueMethod method = ValueMethodAbsolute) override;
-  // value is a Point3*; relative adds it to the value at t.
-  void StoreValue(int t, void* value, int commit = 1, ValueMethod method = ValueMethodAbsolute) override;
   // Every key and the constant: p -> p * oldParent * newParent^-1. Nothing when newParent is singular.
   void ReparentValue(int t, const Matrix3& oldParent, const Matrix3& newParent,
                      const Matrix3& placementUnderOldParent) override;
-  // Every key and the constant multiplied by f.
-  void RescaleWorldUnits(float f) override;
   ReferenceTarget* Clone(RemapDir& remap) override;
   HostClassId ClassID() override { return kKeyFramePoint3ControlClassId; }
   uint32_t SuperClassID() override { return kPoint3ControlSuperClass; }

@@ -11,18 +11,34 @@
 #include <cmath>
 
 #include "host/ByteOrder.h"
+#include "host/ChunkLevel.h"
 #include "host/Streams.h"
 
 namespace {
 
-bool ReadExact(ILoad* load, unsigned char* buf, unsigned long count) {
-  unsigned long got = 0;
-  return load->ReadBytes(buf, count, &got) == IOResultOk && got == count;
-}
-
 bool WriteExact(ISave* save, const unsigned char* buf, unsigned long count) {
   unsigned long put = count;
   return save->WriteBytes(buf, count, &put) == IOResultOk;
+}
+
+// The key chunk's body into keys: int32 count, then count records (int32 time; value) with times
+// strictly increasing. The count is checked against the chunk before anything is allocated.
+template <class V>
+bool ReadKeys(ILoad* load, std::vector<Key<V>>& keys) {
+  constexpr unsigned long kRecord = 4 + KeyValueOps<V>::kBytes;
+  unsigned char buf[kRecord];
+  keys.clear();
+  if (!ReadExactly(load, buf, 4)) return false;
+  const int32_t count = GetI32LE(buf);
+  if (count < 0 || static_cast<uint64_t>(count) * kRecord > load->BytesLeftInChunk()) return false;
+  keys.reserve(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    if (!ReadExactly(load, buf, kRecord)) return false;
+    const int time = GetI32LE(buf);
+    if (!keys.empty() && keys.back().time >= time) return false;
+    keys.push_back({time, KeyValueOps<V>::Read(buf + 4)});
+  }
+  return true;
 }
 
 // --- Rotation and matrix decomposition, in double precision.
@@ -336,41 +352,24 @@ IOResult KeyTrack<V>::Save(ISave* save) const {
 
 template <class V>
 IOResult KeyTrack<V>::Load(ILoad* load) {
-  constexpr size_t kValue = KeyValueOps<V>::kBytes;
-  constexpr uint64_t kRecord = 4 + kValue;
-  unsigned char buf[4 + kValue];
   bool haveConstant = false;
   bool haveKeys = false;
   V constant = m_constant;
   std::vector<Key<V>> keys;
-  for (;;) {
-    const IOResult entered = load->EnterChunk();
-    if (entered == IOResultEnd) break;
-    if (entered != IOResultOk) return IOResultError;
-    bool ok = true;
-    const unsigned short id = load->EnteredChunkId();
+  const IOResult result = ForEachChunk(load, [&](unsigned short id) {
     if (id == kKeyTrackConstantChunk) {
-      ok = ReadExact(load, buf, kValue);
-      if (ok) constant = KeyValueOps<V>::Read(buf);
-      haveConstant = ok;
-    } else if (id == kKeyTrackKeysChunk) {
-      ok = ReadExact(load, buf, 4);
-      const int32_t count = ok ? GetI32LE(buf) : -1;
-      ok = count >= 0 && static_cast<uint64_t>(count) * kRecord <= load->BytesLeftInChunk();
-      keys.clear();
-      if (ok) keys.reserve(static_cast<size_t>(count));
-      for (int32_t i = 0; ok && i < count; ++i) {
-        ok = ReadExact(load, buf, static_cast<unsigned long>(kRecord));
-        if (!ok) break;
-        const int time = GetI32LE(buf);
-        ok = keys.empty() || keys.back().time < time;
-        keys.push_back({time, KeyValueOps<V>::Read(buf + 4)});
-      }
-      haveKeys = ok;
+      unsigned char buf[KeyValueOps<V>::kBytes];
+      haveConstant = ReadExactly(load, buf, sizeof buf);
+      if (haveConstant) constant = KeyValueOps<V>::Read(buf);
+      return haveConstant;
     }
-    if (load->LeaveChunk() != IOResultOk || !ok) return IOResultError;
-  }
-  if (!haveConstant || !haveKeys) return IOResultError;
+    if (id == kKeyTrackKeysChunk) {
+      haveKeys = ReadKeys(load, keys);
+      return haveKeys;
+    }
+    return true;
+  });
+  if (result != IOResultOk || !haveConstant || !haveKeys) return IOResultError;
   m_constant = constant;
   m_keys = std::move(keys);
   return IOResultOk;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "host/ByteOrder.h"
+#include "host/ChunkLevel.h"
 #include "host/ClassRegistry.h"
 #include "host/ControlRestore.h"
 #include "host/Hold.h"
@@ -153,22 +154,16 @@ IOResult MasterPointControl::Save(ISave* isave) {
 
 IOResult MasterPointControl::Load(ILoad* iload) {
   int32_t length = -1;
-  for (;;) {
-    const IOResult entered = iload->EnterChunk();
-    if (entered == IOResultEnd) break;
-    if (entered != IOResultOk) return IOResultError;
-    bool ok = true;
-    if (iload->EnteredChunkId() == kMasterPointControlChunk) {
-      unsigned char bytes[4] = {0, 0, 0, 0};
-      unsigned long read = 0;
-      ok = iload->ReadBytes(bytes, 4, &read) == IOResultOk && read == 4;
-      const int32_t n = GetI32LE(bytes);
-      ok = ok && n >= 0 && n <= kMaxMasterSubControllers;
-      if (ok) length = n;
-    }
-    if (iload->LeaveChunk() != IOResultOk || !ok) return IOResultError;
-  }
-  if (length < 0) return IOResultError;
+  const IOResult result = ForEachChunk(iload, [&](unsigned short id) {
+    if (id != kMasterPointControlChunk) return true;
+    unsigned char bytes[4];
+    if (!ReadExactly(iload, bytes, sizeof bytes)) return false;
+    const int32_t n = GetI32LE(bytes);
+    if (n < 0 || n > kMaxMasterSubControllers) return false;
+    length = n;
+    return true;
+  });
+  if (result != IOResultOk || length < 0) return IOResultError;
   // Loading makes the list at least length long; restored references may lengthen it further.
   if (length > SubControllerCount()) m_subs.resize(static_cast<size_t>(length), nullptr);
   return IOResultOk;

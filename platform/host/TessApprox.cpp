@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "host/ByteOrder.h"
+#include "host/ChunkLevel.h"
 #include "host/Streams.h"
 
 namespace {
@@ -137,22 +138,14 @@ IOResult TessApprox::Load(ILoad* load) {
   if (load == nullptr) return IOResultError;
   // Read into a copy so a damaged stream leaves this record as it was.
   TessApprox loaded(*this);
-  for (;;) {
-    const IOResult entered = load->EnterChunk();
-    if (entered == IOResultEnd) break;
-    if (entered != IOResultOk) return IOResultError;
-    const unsigned id = load->EnteredChunkId();
-    if (id >= kChunkFirst && id < kChunkFirst + kFieldCount) {
-      unsigned char bytes[4] = {0, 0, 0, 0};
-      unsigned long read = 0;
-      if (load->ReadBytes(bytes, sizeof bytes, &read) != IOResultOk || read != sizeof bytes) {
-        load->LeaveChunk();
-        return IOResultError;
-      }
-      SetFieldBits(loaded, static_cast<int>(id - kChunkFirst), GetU32LE(bytes));
-    }
-    if (load->LeaveChunk() != IOResultOk) return IOResultError;
-  }
+  const IOResult result = ForEachChunk(load, [&](unsigned short id) {
+    if (id < kChunkFirst || id >= kChunkFirst + kFieldCount) return true;
+    unsigned char bytes[4];
+    if (!ReadExactly(load, bytes, sizeof bytes)) return false;
+    SetFieldBits(loaded, id - kChunkFirst, GetU32LE(bytes));
+    return true;
+  });
+  if (result != IOResultOk) return IOResultError;
   *this = loaded;
   return IOResultOk;
 }

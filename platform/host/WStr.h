@@ -33,7 +33,7 @@ class WStr {
 
   // UTF-16 text without the terminating zero.
   std::u16string ToUtf16() const;
-  // From n UTF-16 code units; unpaired surrogates become U+FFFD.
+  // From at most n UTF-16 code units, stopping at the first zero; unpaired surrogates become U+FFFD.
   static WStr FromUtf16(const char16_t* s, size_t n);
 
   // To a narrow code page (65001 UTF-8, 1252 Western). False when some character cannot be written;

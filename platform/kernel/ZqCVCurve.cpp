@@ -4,6 +4,7 @@
 
 #include <TColgp_Array1OfPnt.hxx>
 #include <cmath>
+#include <gp.hxx>
 
 #include "kernel/ZqCurveGeom.h"
 #include "kernel/ZqFactory.h"
@@ -13,9 +14,10 @@ namespace {
 
 const ZqKindRegistration kRegistration(ZqKind::kCVCurve, []() -> ZqObject* { return new ZqCVCurve; });
 
+// Finite, with a weight OCCT accepts (it refuses weights at or below gp::Resolution()).
 bool FiniteVertex(const ZqControlVertex& cv) {
   return std::isfinite(cv.x) && std::isfinite(cv.y) && std::isfinite(cv.z) && std::isfinite(cv.w) &&
-         cv.w > 0.0;
+         cv.w > gp::Resolution();
 }
 
 }  // namespace
@@ -117,27 +119,30 @@ ZqI::errCode ZqCVCurve::SetControlVertexInner(int i, const ZqControlVertex* cv) 
     m_pending.emplace_back(i, *cv);
     return ZqI::eOk;
   }
-  return ZqOcct::Fence([&]() {
-    Geom()->BSpline()->SetPole(i + 1, ZqOcct::ToGp(cv->Point()), cv->w);
-    Geom()->Reload();
-    ClearFitData();
-    return ZqI::eOk;
-  });
+  return ApplyVertices({{i, *cv}});
 }
 
 ZqI::errCode ZqCVCurve::EndCVMods() {
   m_inMods = false;
-  if (m_pending.empty()) return ZqI::eOk;
   std::vector<std::pair<int, ZqControlVertex>> pending;
   pending.swap(m_pending);
+  if (pending.empty()) return ZqI::eOk;
   if (!IsValid()) return ZqI::eNoResult;
+  return ApplyVertices(pending);
+}
+
+ZqI::errCode ZqCVCurve::ApplyVertices(const std::vector<std::pair<int, ZqControlVertex>>& vertices) {
+  // On a copy, swapped in whole: a refused vertex leaves the curve and its evaluator as they were.
   return ZqOcct::Fence([&]() {
     Handle(Geom_BSplineCurve) bs = Handle(Geom_BSplineCurve)::DownCast(Geom()->curve->Copy());
+    if (bs.IsNull()) return ZqI::eNoResult;
+    for (const auto& [index, cv] : vertices) bs->SetPole(index + 1, ZqOcct::ToGp(cv.Point()), cv.w);
+    // Compared once all are set: a vertex set twice counts by its last value.
     bool changed = false;
-    for (const auto& [index, cv] : pending) {
-      if (ControlVertex(index) == cv) continue;
-      bs->SetPole(index + 1, ZqOcct::ToGp(cv.Point()), cv.w);
-      changed = true;
+    for (const auto& entry : vertices) {
+      const int pole = entry.first + 1;
+      changed = changed ||
+                ZqControlVertex(ZqOcct::ToGe(bs->Pole(pole)), bs->Weight(pole)) != ControlVertex(entry.first);
     }
     if (!changed) return ZqI::eOk;
     Geom()->Replace(bs);
@@ -240,28 +245,21 @@ bool ZqCVCurve::SaveBody(ZqWriter& out) const {
   if (!IsValid()) return false;
   Handle(Geom_BSplineCurve) bs = Geom()->BSpline();
   if (bs.IsNull()) return false;
-  ZqWriteCurveRecord(out, ZqOcct::ToRecord(bs));
   ZqFitRecord fit;
   fit.parameters = m_fitParameters;
   for (const TqGePoint3d& p : m_fitPoints) fit.points.insert(fit.points.end(), {p.x, p.y, p.z});
-  ZqWriteFitRecord(out, fit);
+  ZqOcct::WriteCurveBody(out, bs, fit);
   return out.Ok();
 }
 
 bool ZqCVCurve::LoadBody(ZqReader& in, uint32_t /*version*/, int /*kind*/) {
-  ZqCurveRecord rec;
   ZqFitRecord fit;
-  if (!ZqReadCurveRecord(in, rec) || !ZqReadFitRecord(in, fit)) return false;
-  Handle(Geom_BSplineCurve) bs = ZqOcct::CurveFromRecord(rec);
-  if (bs.IsNull()) return in.Fail();
+  Handle(Geom_BSplineCurve) bs = ZqOcct::ReadCurveBody(in, fit);
+  if (bs.IsNull()) return false;
   std::vector<TqGePoint3d> points;
   for (size_t i = 0; i < fit.parameters.size(); ++i)
     points.emplace_back(fit.points[i * 3], fit.points[i * 3 + 1], fit.points[i * 3 + 2]);
-  if (!ZqOcct::FenceValue(false, [&]() {
-        ZqCurveAccess::SetCurve(*this, bs);
-        return true;
-      }))
-    return in.Fail();
+  ZqCurveAccess::SetCurve(*this, bs);
   m_pending.clear();
   m_inMods = false;
   m_fitParameters = std::move(fit.parameters);

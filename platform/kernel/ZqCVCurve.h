@@ -4,6 +4,7 @@
 // keeps its fit data (the points it passes through and their parameters) until its shape is edited.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "kernel/ZqCurve.h"
@@ -69,6 +70,10 @@ class ZqCVCurve : public ZqCurve {
   ZqI::errCode RespaceKnots(KnotSpacing spacing) override;
 
  private:
+  // Sets the vertices (index, value; indices and values already checked) in one replacement of the
+  // curve, dropping the fit data when one of them moved.
+  ZqI::errCode ApplyVertices(const std::vector<std::pair<int, ZqControlVertex>>& vertices);
+
   // Pending vertices of a bulk edit (index, value).
   std::vector<std::pair<int, ZqControlVertex>> m_pending;
   bool m_inMods = false;

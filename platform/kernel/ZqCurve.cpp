@@ -19,9 +19,7 @@ namespace {
 
 const ZqKindRegistration kRegistration(ZqKind::kCurve, []() -> ZqObject* { return new ZqCurve; });
 
-// Parameters this close outside the range still evaluate (at the range end): rounding of callers'
-// fractions of the range must not fail.
-double Slack(double a, double b) { return 1e-9 * std::max({1.0, std::fabs(a), std::fabs(b)}); }
+using ZqCurveParam::Slack;
 
 // The parameter the evaluator is asked at: u itself on a periodic curve, else u brought onto the
 // range when it lies within the slack; false outside.
@@ -93,6 +91,16 @@ Handle(Geom_BSplineCurve) Respaced(const Handle(Geom_BSplineCurve) & c, bool cen
   return out;
 }
 
+// A deep copy of geom; null for none or when the copy fails (a copy constructor cannot report it).
+std::unique_ptr<ZqCurveGeom> CloneGeom(const ZqCurveGeom* geom) noexcept {
+  if (geom == nullptr) return nullptr;
+  try {
+    return geom->Clone();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
 // Unit vector perpendicular to d (|d| > 0).
 gp_Vec AnyPerpendicular(const gp_Vec& d) {
   const double ax = std::fabs(d.X()), ay = std::fabs(d.Y()), az = std::fabs(d.Z());
@@ -127,12 +135,10 @@ Handle(Geom_BSplineCurve) ZqCurveAccess::ToBSpline(const Handle(Geom_Curve) & cu
 
 ZqCurve::ZqCurve() = default;
 
-ZqCurve::ZqCurve(const ZqCurve& other) : ZqObject(other) {
-  if (other.m_geom) m_geom = other.m_geom->Clone();
-}
+ZqCurve::ZqCurve(const ZqCurve& other) : ZqObject(other), m_geom(CloneGeom(other.m_geom.get())) {}
 
 ZqCurve& ZqCurve::operator=(const ZqCurve& other) {
-  if (this != &other) m_geom = other.m_geom ? other.m_geom->Clone() : nullptr;
+  if (this != &other) m_geom = CloneGeom(other.m_geom.get());
   return *this;
 }
 
@@ -271,7 +277,8 @@ ZqI::errCode ZqCurve::MakeParameterStart(double u) {
         Handle(Geom_BSplineCurve)::DownCast(ZqCurveAccess::ToBSpline(m_geom->curve)->Copy());
     const double a = bs->FirstParameter(), b = bs->LastParameter();
     if (bs->IsPeriodic()) {
-      bs->SetOrigin(u, Precision::PConfusion());
+      // SetOrigin walks u into the period one period at a time (forever for a large u): fold it first.
+      bs->SetOrigin(ZqCurveParam::IntoPeriod(u, a, b), Precision::PConfusion());
       m_geom->Replace(bs);
       return ZqI::eOk;
     }
@@ -372,28 +379,16 @@ bool ZqCurve::AcceptsKind(int kind) const { return kind == ZqKind::kCurve || kin
 
 bool ZqCurve::SaveBody(ZqWriter& out) const {
   if (!IsValid()) return false;
-  ZqCurveRecord rec;
-  const bool ok = ZqOcct::FenceValue(false, [&]() {
-    Handle(Geom_BSplineCurve) bs = ZqCurveAccess::ToBSpline(m_geom->curve);
-    if (bs.IsNull()) return false;
-    rec = ZqOcct::ToRecord(bs);
-    return true;
-  });
-  if (!ok) return false;
-  ZqWriteCurveRecord(out, rec);
-  ZqWriteFitRecord(out, ZqFitRecord());
+  Handle(Geom_BSplineCurve) bs = ZqCurveAccess::ToBSpline(m_geom->curve);
+  if (bs.IsNull()) return false;
+  ZqOcct::WriteCurveBody(out, bs, ZqFitRecord());
   return out.Ok();
 }
 
 bool ZqCurve::LoadBody(ZqReader& in, uint32_t /*version*/, int /*kind*/) {
-  ZqCurveRecord rec;
   ZqFitRecord fit;
-  if (!ZqReadCurveRecord(in, rec) || !ZqReadFitRecord(in, fit)) return false;
-  Handle(Geom_BSplineCurve) bs = ZqOcct::CurveFromRecord(rec);
-  if (bs.IsNull()) return in.Fail();
-  ZqOcct::FenceValue(false, [&]() {
-    m_geom = std::make_unique<ZqCurveGeom>(bs);
-    return true;
-  });
-  return m_geom != nullptr;
+  Handle(Geom_BSplineCurve) bs = ZqOcct::ReadCurveBody(in, fit);
+  if (bs.IsNull()) return false;
+  m_geom = std::make_unique<ZqCurveGeom>(bs);
+  return true;
 }

@@ -1,15 +1,35 @@
 // The OCCT side of a kernel curve (private to the kernel): the bounded Geom_Curve and the span-cached
 // GeomAdaptor_Curve every evaluation goes through, reloaded whenever the curve changes; and
 // ZqCurveAccess, the kernel's way to reach and replace that geometry and to wrap OCCT curves into
-// kernel objects.
+// kernel objects; and the parameter rules every curve kind shares (range slack, periodic folding).
 #pragma once
 
 #include <GeomAdaptor_Curve.hxx>
 #include <Geom_BSplineCurve.hxx>
 #include <Geom_Curve.hxx>
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "kernel/ZqCurve.h"
+
+namespace ZqCurveParam {
+
+// Parameters this close outside [a, b] still count as on the range (and evaluate at its end): rounding
+// of callers' fractions of the range must not fail.
+inline double Slack(double a, double b) { return 1e-9 * std::max({1.0, std::fabs(a), std::fabs(b)}); }
+
+// u itself when it lies on [a, b], else u moved by whole periods (b - a > 0) into [a, b). Exact for any
+// finite u, where stepping one period at a time would never arrive.
+inline double IntoPeriod(double u, double a, double b) {
+  if (u >= a && u <= b) return u;
+  const double period = b - a;
+  double folded = a + std::fmod(u - a, period);
+  if (folded < a) folded += period;
+  return folded;
+}
+
+}  // namespace ZqCurveParam
 
 struct ZqCurveGeom {
   explicit ZqCurveGeom(const Handle(Geom_Curve) & c) : curve(c) { adaptor.Load(c); }

@@ -26,8 +26,10 @@ namespace {
 
 // Distance under which a closing fit point is the first one again.
 constexpr double kClosureDistance = 0.01;
-// Upper bound of samples per span, so a hostile setting cannot exhaust memory.
+// Upper bounds of samples per span and of points in all, so a hostile setting or a curve of very many
+// spans cannot exhaust memory (the span ends are always kept).
 constexpr int kMaxStepsPerSpan = 4096;
+constexpr size_t kMaxPoints = size_t{1} << 20;
 
 // The B-spline a linearisation walks: the curve's own when it has one, else its exact CV form.
 Handle(Geom_BSplineCurve) WalkCurve(const ZqCurve& curve) {
@@ -39,11 +41,20 @@ Handle(Geom_BSplineCurve) WalkCurve(const ZqCurve& curve) {
   return cv ? Handle(Geom_BSplineCurve)::DownCast(ZqCurveAccess::Curve(*cv)) : nullptr;
 }
 
-// Diagonal of the box of the control vertices.
-double PoleDiagonal(const Handle(Geom_BSplineCurve) & bs) {
+// Box of the control vertices.
+Bnd_Box PoleBox(const Handle(Geom_BSplineCurve) & bs) {
   Bnd_Box box;
   for (int i = 1; i <= bs->NbPoles(); ++i) box.Add(bs->Pole(i));
-  return box.IsVoid() ? 0.0 : std::sqrt(box.SquareExtent());
+  return box;
+}
+
+// Whether every coordinate of the non-void box lies within OCCT's infinity: past it the deflection
+// sampler's squared distances overflow and it never finishes.
+bool WithinInfinity(const Bnd_Box& box) {
+  double x0 = 0, y0 = 0, z0 = 0, x1 = 0, y1 = 0, z1 = 0;
+  box.Get(x0, y0, z0, x1, y1, z1);
+  const double reach = std::max({-x0, -y0, -z0, x1, y1, z1});
+  return reach <= Precision::Infinite();
 }
 
 void Clear(Tab<double>& parameters, TqArray<TqGePoint3d>& points) {
@@ -159,8 +170,10 @@ errCode LinearizeCurve(const ZqCurve* curve, Tab<double>& parameters, TqArray<Tq
   const errCode code = ZqOcct::Fence([&]() {
     Handle(Geom_BSplineCurve) bs = WalkCurve(*curve);
     if (bs.IsNull()) return eNoResult;
+    const Bnd_Box box = PoleBox(bs);
+    if (!WithinInfinity(box)) return eBadInput;
     GeomAdaptor_Curve adaptor(bs);
-    const double diagonal = PoleDiagonal(bs);
+    const double diagonal = std::sqrt(box.SquareExtent());
     const double chord = diagonal > 0.0 ? 1e-3 * diagonal : Precision::Confusion();
     GCPnts_TangentialDeflection sampler(adaptor, 0.1, chord, 2, 1.0e-9, Precision::Confusion());
     if (sampler.NbPoints() < 2) return eNoResult;
@@ -186,6 +199,9 @@ errCode LinearizeCurve(const ZqCurve* curve, int steps, int mode, Tab<double>& p
     if (bs.IsNull()) return eNoResult;
     GeomAdaptor_Curve adaptor(bs);
     const std::vector<double> breaks = SpanBreaks(bs, bs->FirstParameter(), bs->LastParameter());
+    const size_t spans = breaks.size() - 1;
+    steps = static_cast<int>(
+        std::min<size_t>(static_cast<size_t>(steps), std::max<size_t>(1, kMaxPoints / spans)));
     if (!Add(adaptor, breaks.front(), parameters, points)) return eInternal;
     for (size_t s = 0; s + 1 < breaks.size(); ++s) {
       const double k0 = breaks[s], k1 = breaks[s + 1];

@@ -3,6 +3,7 @@
 #include "kernel/ZqObject.h"
 
 #include <map>
+#include <memory>
 
 #include "host/Streams.h"
 #include "kernel/ZqFactory.h"
@@ -44,7 +45,12 @@ IOResult ZqObject::Save(ISave* isave) const {
   return ZqWriteChunk(isave, kZqObjectChunk, [this](ZqWriter& out) {
     out.UInt32(kZqLayoutVersion);
     out.Int32(Kind());
-    return SaveBody(out);
+    // A body that throws (allocation, OCCT) fails the save; the chunk is still closed.
+    try {
+      return SaveBody(out);
+    } catch (...) {
+      return false;
+    }
   });
 }
 
@@ -55,7 +61,12 @@ IOResult ZqObject::Load(ILoad* iload) {
   int32_t kind = 0;
   bool ok = in.UInt32(version) && in.Int32(kind);
   ok = ok && version >= 1 && version <= kZqLayoutVersion && AcceptsKind(kind);
-  ok = ok && LoadBody(in, version, kind) && in.Ok();
+  // A body that throws fails the load; the chunk is still left so the caller's stream stays usable.
+  try {
+    ok = ok && LoadBody(in, version, kind) && in.Ok();
+  } catch (...) {
+    ok = false;
+  }
   return ZqLeaveChunk(iload, ok);
 }
 
@@ -71,8 +82,8 @@ ZqObject* ZqObject::LoadNested(ZqReader& in, uint32_t version, bool (*allowed)(i
     in.Fail();
     return nullptr;
   }
-  ZqObject* object = ZqI::Factory(kind);
-  if (object == nullptr) {
+  std::unique_ptr<ZqObject> object(ZqI::Factory(kind));
+  if (!object) {
     in.Fail();
     return nullptr;
   }
@@ -80,9 +91,8 @@ ZqObject* ZqObject::LoadNested(ZqReader& in, uint32_t version, bool (*allowed)(i
   const bool ok = object->LoadBody(in, version, kind) && in.Ok();
   --in.depth;
   if (!ok) {
-    delete object;
     in.Fail();
     return nullptr;
   }
-  return object;
+  return object.release();
 }

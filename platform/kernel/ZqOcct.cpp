@@ -41,8 +41,10 @@ bool SplitKnots(const std::vector<double>& flat, int degree, bool periodic, int 
   for (size_t i = 0; i < n; ++i) sum += mults[i];
   if (periodic) {
     if (mults.front() != mults.back() || mults.front() > degree) return false;
-    if (sum - mults.back() != nPoles) return false;
-    return true;
+    // OCCT extends one period by degree + 1 - m knots on each side, taken from the poles' knots: with
+    // fewer poles than that it reads past its knot array.
+    if (degree + 1 - mults.front() > nPoles) return false;
+    return sum - mults.back() == nPoles;
   }
   if (mults.front() > degree + 1 || mults.back() > degree + 1) return false;
   return sum == nPoles + degree + 1;
@@ -88,48 +90,58 @@ void MapPoles(const Handle(Geom_BSplineSurface) & surface, const TqGeMatrix3d& m
     for (int j = 1; j <= surface->NbVPoles(); ++j) surface->SetPole(i, j, Apply(m, surface->Pole(i, j)));
 }
 
-ZqI::errCode TransformCurve(Handle(Geom_Curve) & curve, const TqGeMatrix3d& m) {
-  if (curve.IsNull()) return ZqI::eNoResult;
+namespace {
+
+bool FinitePoint(const gp_Pnt& p) {
+  return std::isfinite(p.X()) && std::isfinite(p.Y()) && std::isfinite(p.Z());
+}
+
+// Whether every pole is finite: a huge scale overflows them, and such geometry could not be read back.
+bool FinitePoles(const Handle(Geom_BSplineCurve) & curve) {
+  for (int i = 1; i <= curve->NbPoles(); ++i)
+    if (!FinitePoint(curve->Pole(i))) return false;
+  return true;
+}
+
+bool FinitePoles(const Handle(Geom_BSplineSurface) & surface) {
+  for (int i = 1; i <= surface->NbUPoles(); ++i)
+    for (int j = 1; j <= surface->NbVPoles(); ++j)
+      if (!FinitePoint(surface->Pole(i, j))) return false;
+  return true;
+}
+
+// Applies m to a curve or surface in place: similarities through the geometry's own Transform, anything
+// else on its B-spline form (toBSpline converts other kinds) with every pole mapped. eOutOfRange when
+// the result leaves the double range (the geometry is then unusable: callers work on a copy).
+template <class BSpline, class Geometry, class ToBSpline>
+ZqI::errCode TransformGeometry(Handle(Geometry) & geometry, const TqGeMatrix3d& m, ToBSpline toBSpline) {
+  if (geometry.IsNull()) return ZqI::eNoResult;
   gp_Trsf trsf;
-  switch (Classify(m, &trsf)) {
-    case MatrixForm::kInvalid:
-      return ZqI::eBadInput;
-    case MatrixForm::kSimilarity:
-      curve->Transform(trsf);
-      return ZqI::eOk;
-    case MatrixForm::kAffine:
-      break;
-  }
-  Handle(Geom_BSplineCurve) bs = Handle(Geom_BSplineCurve)::DownCast(curve);
-  if (bs.IsNull()) {
-    bs = GeomConvert::CurveToBSplineCurve(curve);
+  const MatrixForm form = Classify(m, &trsf);
+  if (form == MatrixForm::kInvalid) return ZqI::eBadInput;
+  if (form == MatrixForm::kSimilarity) {
+    geometry->Transform(trsf);
+  } else {
+    Handle(BSpline) bs = Handle(BSpline)::DownCast(geometry);
+    if (bs.IsNull()) bs = toBSpline(geometry);
     if (bs.IsNull()) return ZqI::eNotSupported;
+    MapPoles(bs, m);
+    geometry = bs;
   }
-  MapPoles(bs, m);
-  curve = bs;
-  return ZqI::eOk;
+  const Handle(BSpline) result = Handle(BSpline)::DownCast(geometry);
+  return result.IsNull() || FinitePoles(result) ? ZqI::eOk : ZqI::eOutOfRange;
+}
+
+}  // namespace
+
+ZqI::errCode TransformCurve(Handle(Geom_Curve) & curve, const TqGeMatrix3d& m) {
+  return TransformGeometry<Geom_BSplineCurve>(
+      curve, m, [](const Handle(Geom_Curve) & c) { return GeomConvert::CurveToBSplineCurve(c); });
 }
 
 ZqI::errCode TransformSurface(Handle(Geom_Surface) & surface, const TqGeMatrix3d& m) {
-  if (surface.IsNull()) return ZqI::eNoResult;
-  gp_Trsf trsf;
-  switch (Classify(m, &trsf)) {
-    case MatrixForm::kInvalid:
-      return ZqI::eBadInput;
-    case MatrixForm::kSimilarity:
-      surface->Transform(trsf);
-      return ZqI::eOk;
-    case MatrixForm::kAffine:
-      break;
-  }
-  Handle(Geom_BSplineSurface) bs = Handle(Geom_BSplineSurface)::DownCast(surface);
-  if (bs.IsNull()) {
-    bs = GeomConvert::SurfaceToBSplineSurface(surface);
-    if (bs.IsNull()) return ZqI::eNotSupported;
-  }
-  MapPoles(bs, m);
-  surface = bs;
-  return ZqI::eOk;
+  return TransformGeometry<Geom_BSplineSurface>(
+      surface, m, [](const Handle(Geom_Surface) & s) { return GeomConvert::SurfaceToBSplineSurface(s); });
 }
 
 std::vector<double> FlatKnots(const TColStd_Array1OfReal& knots, const TColStd_Array1OfInteger& mults) {
@@ -186,6 +198,19 @@ Handle(Geom_BSplineCurve) CurveFromRecord(const ZqCurveRecord& rec) {
     }
     return new Geom_BSplineCurve(poles, weights, knots->Array1(), mults->Array1(), rec.degree, rec.periodic);
   });
+}
+
+void WriteCurveBody(ZqWriter& out, const Handle(Geom_BSplineCurve) & curve, const ZqFitRecord& fit) {
+  ZqWriteCurveRecord(out, ToRecord(curve));
+  ZqWriteFitRecord(out, fit);
+}
+
+Handle(Geom_BSplineCurve) ReadCurveBody(ZqReader& in, ZqFitRecord& fit) {
+  ZqCurveRecord rec;
+  if (!ZqReadCurveRecord(in, rec) || !ZqReadFitRecord(in, fit)) return nullptr;
+  Handle(Geom_BSplineCurve) curve = CurveFromRecord(rec);
+  if (curve.IsNull()) in.Fail();
+  return curve;
 }
 
 ZqCurveRecord ToRecord(const Handle(Geom2d_BSplineCurve) & curve, const std::vector<double>* zs) {

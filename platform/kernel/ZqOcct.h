@@ -97,6 +97,11 @@ Handle(Geom_BSplineCurve) CurveFromRecord(const ZqCurveRecord& rec);
 // 2-D forms: x, y carry (u, v); z (per pole) is written from zs (may be null: 0) and read back into zs.
 ZqCurveRecord ToRecord(const Handle(Geom2d_BSplineCurve) & curve, const std::vector<double>* zs);
 Handle(Geom2d_BSplineCurve) Curve2dFromRecord(const ZqCurveRecord& rec, std::vector<double>* zs);
+// The saved body of a 3-D curve: its record, then its fit data (ZqFitRecord; empty when none).
+void WriteCurveBody(ZqWriter& out, const Handle(Geom_BSplineCurve) & curve, const ZqFitRecord& fit);
+// Reads a body written by WriteCurveBody: the curve, with fit receiving the fit data; null (and in
+// failed) for damaged data.
+Handle(Geom_BSplineCurve) ReadCurveBody(ZqReader& in, ZqFitRecord& fit);
 // Surfaces (fit parameters are not part of the OCCT surface; the caller keeps them).
 ZqSurfaceRecord ToRecord(const Handle(Geom_BSplineSurface) & surface);
 Handle(Geom_BSplineSurface) SurfaceFromRecord(const ZqSurfaceRecord& rec);

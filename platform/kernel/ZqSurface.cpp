@@ -21,17 +21,6 @@ namespace {
 
 const ZqKindRegistration kRegSurface(ZqKind::kSurface, []() -> ZqObject* { return new ZqSurface(); });
 
-// Whether (u, v) lies in the box, allowing a relative slack; periodic directions always do.
-bool InBox(const Handle(Geom_Surface) & s, double u, double v) {
-  double u0, u1, v0, v1;
-  s->Bounds(u0, u1, v0, v1);
-  const double su = 1e-9 * std::max(1.0, u1 - u0);
-  const double sv = 1e-9 * std::max(1.0, v1 - v0);
-  const bool uOk = s->IsUPeriodic() || (u >= u0 - su && u <= u1 + su);
-  const bool vOk = s->IsVPeriodic() || (v >= v0 - sv && v <= v1 + sv);
-  return std::isfinite(u) && std::isfinite(v) && uOk && vOk;
-}
-
 double Determinant3(const TqGeMatrix3d& m) {
   return m(0, 0) * (m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) -
          m(0, 1) * (m(1, 0) * m(2, 2) - m(1, 2) * m(2, 0)) +
@@ -45,9 +34,22 @@ double Determinant3(const TqGeMatrix3d& m) {
 GeomAdaptor_Surface& ZqSurfaceGeometry::Adaptor() const {
   if (!m_loaded) {
     m_adaptor.Load(surface);
+    surface->Bounds(m_box[0], m_box[1], m_box[2], m_box[3]);
+    m_slack[0] = 1e-9 * std::max(1.0, m_box[1] - m_box[0]);
+    m_slack[1] = 1e-9 * std::max(1.0, m_box[3] - m_box[2]);
+    m_periodic[0] = surface->IsUPeriodic();
+    m_periodic[1] = surface->IsVPeriodic();
     m_loaded = true;
   }
   return m_adaptor;
+}
+
+bool ZqSurfaceGeometry::InBox(double u, double v) const {
+  Adaptor();
+  if (!std::isfinite(u) || !std::isfinite(v)) return false;
+  const bool uOk = m_periodic[0] || (u >= m_box[0] - m_slack[0] && u <= m_box[1] + m_slack[0]);
+  const bool vOk = m_periodic[1] || (v >= m_box[2] - m_slack[1] && v <= m_box[3] + m_slack[1]);
+  return uOk && vOk;
 }
 
 const Handle(Geom_Surface) & ZqSurfaceAccess::Surface(const ZqSurface& s) { return s.m_geom->surface; }
@@ -167,7 +169,7 @@ void ZqSurface::ParameterRange(double& uLo, double& uHi, double& vLo, double& vH
 ZqI::errCode ZqSurface::Evaluate(double u, double v, TqGePoint3d& point) const {
   if (m_geom->surface.IsNull()) return ZqI::eNoResult;
   return ZqOcct::Fence([&] {
-    if (!InBox(m_geom->surface, u, v)) return ZqI::eOutOfRange;
+    if (!m_geom->InBox(u, v)) return ZqI::eOutOfRange;
     point = ZqOcct::ToGe(m_geom->Adaptor().Value(u, v));
     return ZqI::eOk;
   });
@@ -177,7 +179,7 @@ ZqI::errCode ZqSurface::EvaluatePartials(double u, double v, TqGePoint3d& point,
                                          TqGeVector3d& dv) const {
   if (m_geom->surface.IsNull()) return ZqI::eNoResult;
   return ZqOcct::Fence([&] {
-    if (!InBox(m_geom->surface, u, v)) return ZqI::eOutOfRange;
+    if (!m_geom->InBox(u, v)) return ZqI::eOutOfRange;
     gp_Pnt p;
     gp_Vec a, b;
     m_geom->Adaptor().D1(u, v, p, a, b);
@@ -191,7 +193,7 @@ ZqI::errCode ZqSurface::EvaluatePartials(double u, double v, TqGePoint3d& point,
 ZqI::errCode ZqSurface::EvaluateNormal(double u, double v, TqGePoint3d& point, TqGeVector3d& normal) const {
   if (m_geom->surface.IsNull()) return ZqI::eNoResult;
   return ZqOcct::Fence([&] {
-    if (!InBox(m_geom->surface, u, v)) return ZqI::eOutOfRange;
+    if (!m_geom->InBox(u, v)) return ZqI::eOutOfRange;
     const GeomAdaptor_Surface& ad = m_geom->Adaptor();
     gp_Pnt p;
     gp_Vec a, b;

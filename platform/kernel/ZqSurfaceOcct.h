@@ -20,10 +20,16 @@ struct ZqSurfaceGeometry {
   // The evaluator on the current surface (loaded on first use after a change).
   GeomAdaptor_Surface& Adaptor() const;
   void Changed() { m_loaded = false; }
+  // Whether (u, v) lies in the box within a relative slack (periodic directions always do); uses the
+  // box cached with the evaluator.
+  bool InBox(double u, double v) const;
 
  private:
   mutable GeomAdaptor_Surface m_adaptor;
   mutable bool m_loaded = false;
+  mutable double m_box[4] = {0, 0, 0, 0};
+  mutable double m_slack[2] = {0, 0};
+  mutable bool m_periodic[2] = {false, false};
 };
 
 struct ZqSurfaceAccess {

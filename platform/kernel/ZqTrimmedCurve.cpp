@@ -18,7 +18,7 @@ namespace {
 const ZqKindRegistration kRegistration(ZqKind::kTrimmedCurve,
                                        []() -> ZqObject* { return new ZqTrimmedCurve; });
 
-double Slack(double a, double b) { return 1e-9 * std::max({1.0, std::fabs(a), std::fabs(b)}); }
+using ZqCurveParam::Slack;
 
 // Kinds a basis may be: any curve but a trimmed one (trimming a trimmed curve adds to its points).
 bool BasisKind(int kind) { return kind >= 100 && kind < 200 && kind != ZqKind::kTrimmedCurve; }
@@ -105,12 +105,8 @@ ZqI::errCode ZqTrimmedCurve::AddATrimPoint(const ZqCurveTrimPoint& point) {
   double a = 0.0, b = 0.0;
   m_basis->ParameterRange(a, b);
   double u = point.Parameter();
-  if (m_basis->IsPeriodic() && b > a && (u < a || u > b)) {
-    // Into the period that starts at a; parameters on the range stay as they are (b is not a).
-    const double period = b - a;
-    u = a + std::fmod(u - a, period);
-    if (u < a) u += period;
-  }
+  // Parameters on the range stay as they are (b is not a).
+  if (m_basis->IsPeriodic() && b > a) u = ZqCurveParam::IntoPeriod(u, a, b);
   m_points.emplace_back(std::min(std::max(u, a), b), point.Side());
   ApplyTrimPoints();
   return ZqI::eOk;

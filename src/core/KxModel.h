@@ -86,6 +86,8 @@ class KX_API KxModel : public KxReferenceable {
   void EnableNotification(KxNotify* listener);
   // Removes the first entry equal to listener; nothing when absent.
   void RemoveNotification(KxNotify* listener);
+  // 1 while listener is registered (the listener records ask before they replay), else 0.
+  int IsNotificationEnabled(KxNotify* listener) const;
   int ListenerCount() const { return m_listeners.Count(); }
   void ObjectAddedNotify(ReferenceTarget* id, Kx::Types type);
   // Tells the master control first (it lets go of a control vertex), then the listeners.
@@ -95,8 +97,38 @@ class KX_API KxModel : public KxReferenceable {
   void ObjectUnTrimReplacedNotify(ReferenceTarget* whole, ReferenceTarget* trimmed);
   void ObjectSelectedNotify(ReferenceTarget* id);
   void ObjectUpdateUINotify();
-  // The answer of the first listener; 0 without listeners.
+  // The first non-zero answer of the listeners; 0 when none says so or there are none.
   int ObjectIsSelectedNotify(ReferenceTarget* id);
+
+  // --- Deletion and replacement (KxModelDelete.cpp, KxModelReplace.cpp). ---
+  // Each runs one fixed order: the model's undo record, owner transfer, listener calls, messages to
+  // dependents, the kill, then invalidation. Null arguments, objects of another model or no longer in
+  // the object list, and arguments of the wrong kind give Failure and change nothing.
+
+  // Deletes obj and, recursively, its auto-created parents nobody else owns. With a requester, only the
+  // requester's ownership goes when obj has other owners (Success). notify 0 skips the
+  // being-deleted message (the set deletion has sent it).
+  Kx::Status DeleteObject(int t, ReferenceTarget* obj, KxObject* requester, int notify);
+  // DeleteObject(0, obj, requester, 1).
+  Kx::Status DeleteObject(ReferenceTarget* obj, KxObject* requester);
+  // Deletes every member: all are marked and announced before any is deleted; members a cascade has
+  // already removed are skipped. Success.
+  Kx::Status DeleteObject(int t, KxObjectIdSet set);
+  // successor (registered last) takes old's owners, name, persistent id, references and list position;
+  // old is killed.
+  Kx::Status ReplaceObject(int t, KxObject* old, KxObject* successor);
+  // Empties every list entry after the first that holds id.
+  Kx::Status RemoveDuplicateObject(ReferenceTarget* id);
+  // Removes the trimmed curve trimmed and puts its input whole back in its place.
+  Kx::Status TrimReplaceCurve(KxObject* trimmed, KxObject* whole);
+  // Removes a trimmed surface (kind 414) and puts its base surface back in its place.
+  Kx::Status TrimReplaceSurface(KxObject* trimmedSurface, int t);
+  // Puts trimmed, just built on whole and registered, in whole's place; whole stays as its owned input.
+  Kx::Status UnTrimReplaceCurve(KxObject* whole, KxObject* trimmed);
+  // Builds a trimmed surface of surface and trimmer and puts it in surface's place; newId := its id.
+  // Failure, newId null, when surface is not a surface of this model, trimmer is not an object, or no
+  // trimmed surface can be built.
+  Kx::Status UnTrimReplaceSurface(KxObject* surface, KxObject* trimmer, ReferenceTarget*& newId);
 
   // --- State. ---
 

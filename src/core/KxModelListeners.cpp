@@ -1,16 +1,49 @@
 // KxModel: the listener table and the fan-out of membership, selection and refresh notifications.
+// While a hold is open, each membership call is preceded by its undo record on the hold, one per
+// listener.
 //
-// Not yet here: the undo records of the membership notifications (one per listener while a hold is
-// open, replaying the inverse call); they arrive with the undo records.
+// A loop walks a copy of the table taken when it starts and calls a listener only while it is still
+// registered: a listener may remove itself or others during its call without making the rest miss the
+// notification, and a listener removed meanwhile is not called. Listeners registered during a loop
+// hear from the next notification on.
+#include <vector>
+
+#include "core/KxListenerRestores.h"
 #include "core/KxMasterControl.h"
 #include "core/KxModel.h"
 #include "core/KxNotify.h"
 #include "core/KxObject.h"
+#include "host/Hold.h"
+
+namespace {
+
+std::vector<KxNotify*> Snapshot(const Tab<KxNotify*>& table) {
+  std::vector<KxNotify*> listeners;
+  listeners.reserve(static_cast<size_t>(table.Count()));
+  for (int i = 0; i < table.Count(); ++i) listeners.push_back(table[i]);
+  return listeners;
+}
+
+// Calls call(listener) for every listener of the copy still registered, each preceded, while the hold
+// is open, by the record makeRecord(listener) returns (null: none).
+template <class MakeRecord, class Call>
+void FanOut(KxModel& model, const std::vector<KxNotify*>& listeners, MakeRecord makeRecord, Call call) {
+  for (KxNotify* listener : listeners) {
+    if (listener == nullptr || !model.IsNotificationEnabled(listener)) continue;
+    if (theHold.Holding()) {
+      RestoreObj* record = makeRecord(listener);
+      if (record != nullptr) theHold.Put(record);
+    }
+    call(listener);
+  }
+}
+
+RestoreObj* NoRecord(KxNotify*) { return nullptr; }
+
+}  // namespace
 
 void KxModel::EnableNotification(KxNotify* listener) {
-  for (int i = 0; i < m_listeners.Count(); ++i) {
-    if (m_listeners[i] == listener) return;
-  }
+  if (IsNotificationEnabled(listener)) return;
   m_listeners.Append(1, &listener);
 }
 
@@ -23,54 +56,65 @@ void KxModel::RemoveNotification(KxNotify* listener) {
   }
 }
 
-// Each loop reads the table's length anew, so a listener may remove itself during its call.
+int KxModel::IsNotificationEnabled(KxNotify* listener) const {
+  for (int i = 0; i < m_listeners.Count(); ++i) {
+    if (m_listeners[i] == listener) return 1;
+  }
+  return 0;
+}
 
 void KxModel::ObjectAddedNotify(ReferenceTarget* id, Kx::Types type) {
-  for (int i = 0; i < m_listeners.Count(); ++i) {
-    if (m_listeners[i] != nullptr) m_listeners[i]->KxObjectAdded(this, id, type);
-  }
+  FanOut(
+      *this, Snapshot(m_listeners),
+      [&](KxNotify* l) { return new KxNotifyObjectAddedToModelRestore(l, this, id, type); },
+      [&](KxNotify* l) { l->KxObjectAdded(this, id, type); });
 }
 
 void KxModel::ObjectDeletedNotify(ReferenceTarget* id) {
-  if (MasterControl() != nullptr) MasterControl()->RemoveControlledCV(GetObject(id));
-  for (int i = 0; i < m_listeners.Count(); ++i) {
-    if (m_listeners[i] != nullptr) m_listeners[i]->KxObjectDeleted(this, id);
-  }
+  KxObject* object = GetObject(id);
+  if (MasterControl() != nullptr) MasterControl()->RemoveControlledCV(object);
+  const Kx::Types type = object != nullptr ? object->Type() : Kx::KxRuntimeTypeableType;
+  FanOut(
+      *this, Snapshot(m_listeners),
+      [&](KxNotify* l) { return new KxNotifyObjectDeletedFromModelRestore(l, this, id, type); },
+      [&](KxNotify* l) { l->KxObjectDeleted(this, id); });
 }
 
 void KxModel::ObjectReplacedNotify(ReferenceTarget* old, ReferenceTarget* successor) {
-  for (int i = 0; i < m_listeners.Count(); ++i) {
-    if (m_listeners[i] != nullptr) m_listeners[i]->KxObjectReplaced(this, old, successor);
-  }
+  FanOut(
+      *this, Snapshot(m_listeners),
+      [&](KxNotify* l) { return new KxNotifyObjectReplacedRestore(l, this, old, successor); },
+      [&](KxNotify* l) { l->KxObjectReplaced(this, old, successor); });
 }
 
 void KxModel::ObjectTrimReplacedNotify(ReferenceTarget* trimmed, ReferenceTarget* whole) {
-  for (int i = 0; i < m_listeners.Count(); ++i) {
-    if (m_listeners[i] != nullptr) m_listeners[i]->KxObjectTrimReplaced(this, trimmed, whole);
-  }
+  FanOut(
+      *this, Snapshot(m_listeners),
+      [&](KxNotify* l) { return new KxNotifyObjectTrimReplacedRestore(l, this, trimmed, whole); },
+      [&](KxNotify* l) { l->KxObjectTrimReplaced(this, trimmed, whole); });
 }
 
 void KxModel::ObjectUnTrimReplacedNotify(ReferenceTarget* whole, ReferenceTarget* trimmed) {
-  for (int i = 0; i < m_listeners.Count(); ++i) {
-    if (m_listeners[i] != nullptr) m_listeners[i]->KxObjectUnTrimReplaced(this, whole, trimmed);
-  }
+  FanOut(
+      *this, Snapshot(m_listeners),
+      [&](KxNotify* l) { return new KxNotifyObjectUnTrimReplacedRestore(l, this, whole, trimmed); },
+      [&](KxNotify* l) { l->KxObjectUnTrimReplaced(this, whole, trimmed); });
 }
 
 void KxModel::ObjectSelectedNotify(ReferenceTarget* id) {
-  for (int i = 0; i < m_listeners.Count(); ++i) {
-    if (m_listeners[i] != nullptr) m_listeners[i]->KxObjectSelected(id);
-  }
+  FanOut(*this, Snapshot(m_listeners), NoRecord, [&](KxNotify* l) { l->KxObjectSelected(id); });
 }
 
 void KxModel::ObjectUpdateUINotify() {
-  for (int i = 0; i < m_listeners.Count(); ++i) {
-    if (m_listeners[i] != nullptr) m_listeners[i]->KxUpdateUI();
-  }
+  FanOut(*this, Snapshot(m_listeners), NoRecord, [&](KxNotify* l) { l->KxUpdateUI(); });
 }
 
 int KxModel::ObjectIsSelectedNotify(ReferenceTarget* id) {
-  for (int i = 0; i < m_listeners.Count(); ++i) {
-    if (m_listeners[i] != nullptr) return m_listeners[i]->KxObjectIsSelected(id);
+  // Any listener showing the object as selected counts, not only the first one asked.
+  for (KxNotify* listener : Snapshot(m_listeners)) {
+    if (listener == nullptr || !IsNotificationEnabled(listener)) continue;
+    const int answer = listener->KxObjectIsSelected(id);
+    if (answer != 0) return answer;
   }
   return 0;
 }

@@ -50,7 +50,8 @@ class KX_API KxRay : public KxNamedObject {
   // --- KxObject protocol. ---
 
   KxRuntimeTypeable* Copy() const override;
-  int IsTransformable(const KxObjectIdSet& set) override { return (void)set, 1; }
+  // A ray can be moved by the model's transform operations.
+  int IsTransformable(const KxObjectIdSet&) override { return 1; }
   // The facade (a KxUIRay), made on first request and cached, whatever kind is asked.
   KxUIObject* UIObject(int kind) override;
 

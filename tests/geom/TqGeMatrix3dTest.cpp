@@ -78,6 +78,23 @@ TEST(TqGeMatrix3d, InverseOfKnownMatrix) {
   EXPECT_DOUBLE_EQ(FromRows(r).det(), 64.0);
 }
 
+// Singularity depends on the linear part only: far-off and finely scaled placements invert.
+TEST(TqGeMatrix3d, FarAndSmallPlacementsInvert) {
+  const double rows[][4][4] = {
+      {{0, -1, 0, 1e5}, {1, 0, 0, -2e5}, {0, 0, 1, 3e4}, {0, 0, 0, 1}},    // far-off rotation
+      {{1e-5, 0, 0, 7}, {0, 1e-5, 0, 0}, {0, 0, 1e-5, 0}, {0, 0, 0, 1}},   // unit change
+      {{2e3, 0, 0, 1e7}, {0, 1e-3, 0, 0}, {0, 0, 1, -1e7}, {0, 0, 0, 1}},  // strongly non-uniform
+  };
+  for (const auto& r : rows) {
+    const TqGeMatrix3d m = FromRows(r);
+    ASSERT_FALSE(m.isSingular());
+    TqGePoint3d p(0.25, -3, 8), q = p;
+    q.transformBy(m);
+    q.transformBy(m.inverse());
+    ExpectPointNear(q, p, 1e-9);
+  }
+}
+
 TEST(TqGeMatrix3d, SingularMatrixDoesNotInvert) {
   const double r[4][4] = {{1, 2, 3, 0}, {2, 4, 6, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
   TqGeMatrix3d m = FromRows(r);

@@ -2,6 +2,7 @@
 // normalisation of zero vectors, ray transforms and array growth.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <type_traits>
 
 #include "geom/TqArray.h"
@@ -30,6 +31,15 @@ TEST(TqGePrimitives, PointEqualityUsesGlobalTolerance) {
   loose.equalPoint = 0.1;
   EXPECT_TRUE(p.isEqualTo(TqGePoint3d(1.05, 2, 3), loose));
   EXPECT_DOUBLE_EQ(TqGePoint2d(0, 0).distanceTo(TqGePoint2d(3, 4)), 5.0);
+}
+
+// An undefined (NaN) point or vector is equal to nothing, itself included.
+TEST(TqGePrimitives, UndefinedValuesAreEqualToNothing) {
+  const double nan = std::nan("");
+  EXPECT_FALSE(TqGePoint3d(nan, 0, 0).isEqualTo(TqGePoint3d(0, 0, 0)));
+  EXPECT_FALSE(TqGePoint3d(0, 0, 0).isEqualTo(TqGePoint3d(0, nan, 0)));
+  EXPECT_FALSE(TqGePoint2d(nan, nan).isEqualTo(TqGePoint2d(nan, nan)));
+  EXPECT_FALSE(TqGeVector3d(0, 0, nan).isEqualTo(TqGeVector3d(0, 0, 1)));
 }
 
 TEST(TqGePrimitives, PointVectorArithmetic) {

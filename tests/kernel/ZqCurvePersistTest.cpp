@@ -195,6 +195,10 @@ std::vector<DamagedCase> DamagedCurveCases() {
       {"periodic end multiplicities differ", 101, 1, Writes(With([](CurveBody& b) {
          b.periodic = 1, b.nKnots = 4, b.knots = {0, 0, 1, 2};
        }))},
+      // Consistent counts, but a period of 3 poles cannot carry degree 4.
+      {"periodic degree past poles", 101, 1, Writes(With([](CurveBody& b) {
+         b.degree = 4, b.periodic = 1, b.nKnots = 4, b.knots = {0, 1, 2, 3};
+       }))},
   };
   // The body cut short at every length.
   std::vector<uint8_t> full;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <memory>
 
 #include "ZqCurveTestUtil.h"
@@ -190,6 +192,21 @@ TEST(ZqCurve, TransformRefusesNonAffineMatrix) {
   ExpectSameCurve(c, before, 0.0);
 }
 
+// A matrix whose result overflows the double range is refused and changes nothing, so the curve can
+// still be saved and read back.
+TEST(ZqCurve, TransformRefusesResultsPastDoubleRange) {
+  TqGeMatrix3d uniform, stretch;
+  uniform.setToScaling(1e300);
+  stretch(0, 0) = 1e300;
+  for (const TqGeMatrix3d& m : {uniform, stretch}) {
+    ZqCVCurve c = zqtest::OpenCubic();
+    EXPECT_NE(c.Transform(m), ZqI::eOk);
+    ExpectSameCurve(c, zqtest::OpenCubic(), 0.0);
+    ZqCVCurve loaded;
+    EXPECT_EQ(zqtest::LoadFromBytes(zqtest::SaveToBytes(c), loaded), IOResultOk);
+  }
+}
+
 TEST(ZqCurve, ReverseKeepsRangeAndRunsBackwards) {
   const ZqCVCurve original = zqtest::OpenCubic();
   ZqCVCurve reversed = original;
@@ -245,6 +262,85 @@ TEST(ZqCurve, MakeParameterStartOnPeriodicCurve) {
   c->Evaluate(a2, start);
   ExpectNear(start, atU, 1e-9);
   EXPECT_NEAR(b2 - a2, b - a, 1e-9);
+}
+
+// A parameter many periods away names the same place; folding it must not take a step per period.
+TEST(ZqCurve, MakeParameterStartFoldsFarParameters) {
+  TqArray<TqGePoint3d> pts;
+  for (int i = 0; i < 5; ++i) pts.append(TqGePoint3d(std::cos(i * 1.2), std::sin(i * 1.2), 0));
+  ZqCurve* out = nullptr;
+  ASSERT_EQ(ZqI::CreateCurveFromFitPoints(pts, 1, out), ZqI::eOk);
+  const std::unique_ptr<ZqCurve> original(out);
+  double a = 0, b = 0;
+  original->ParameterRange(a, b);
+  for (double u : {a + 7.37 * (b - a), a - 3.5 * (b - a), 1e300}) {
+    std::unique_ptr<ZqCurve> c(ZqCurve::Cast(original->Copy()));
+    ASSERT_EQ(c->MakeParameterStart(u), ZqI::eOk) << u;
+    TqGePoint3d expected, start;
+    original->Evaluate(a + std::fmod(u - a, b - a) + (u < a ? b - a : 0.0), expected);
+    double a2 = 0, b2 = 0;
+    c->ParameterRange(a2, b2);
+    c->Evaluate(a2, start);
+    ExpectNear(start, expected, 1e-9);
+    EXPECT_NEAR(b2 - a2, b - a, 1e-9);
+  }
+}
+
+// After every in-place edit the curve evaluates as a curve freshly built from its own NURBS data: no
+// edit leaves the span-cached evaluator on the old shape.
+TEST(ZqCurve, EveryEditReloadsTheEvaluator) {
+  TqGeMatrix3d stretch;
+  stretch(0, 0) = 3.0, stretch(1, 2) = 0.5;
+  const ZqControlVertex moved(2, -4, 3, 1.5);
+  const std::function<ZqI::errCode(ZqCVCurve&)> edits[] = {
+      [&](ZqCVCurve& c) { return c.SetControlVertexInner(2, &moved); },
+      [&](ZqCVCurve& c) {
+        c.BeginCVMods();
+        c.SetControlVertexInner(4, &moved);
+        return c.EndCVMods();
+      },
+      [&](ZqCVCurve& c) { return c.Transform(stretch); },
+      [](ZqCVCurve& c) { return c.Reverse(); },
+      [](ZqCVCurve& c) { return c.SetCentripetalKnots(); },
+      [](ZqCVCurve& c) { return c.MakeParameterStart(0.4); },
+  };
+  for (size_t i = 0; i < std::size(edits); ++i) {
+    ZqCVCurve c = zqtest::UnitCircle();
+    TqGePoint3d warm;
+    for (double u : Samples(0, 1, 9)) c.Evaluate(u, warm);
+    ASSERT_EQ(edits[i](c), ZqI::eOk) << i;
+    int order = 0, rational = 0, n = 0, nk = 0;
+    TqArray<ZqControlVertex> cvs;
+    TqArray<double> knots;
+    ASSERT_EQ(c.NurbsCurveData(order, rational, n, cvs, nk, knots), ZqI::eOk);
+    const ZqCVCurve fresh(order - 1, n, cvs.asArrayPtr(), nk, knots.asArrayPtr(), c.IsPeriodic());
+    SCOPED_TRACE(i);
+    ExpectSameCurve(c, fresh, 1e-12);
+  }
+}
+
+// A vertex OCCT would refuse (a weight at the bottom of the double range) is refused before anything
+// changes, and a bulk edit that sets a vertex twice keeps the last value.
+TEST(ZqCurve, VertexEditsAreWholeOrNothing) {
+  const ZqCVCurve before = zqtest::OpenCubic();
+  ZqCVCurve c = before;
+  TqGePoint3d warm;
+  c.Evaluate(0.5, warm);
+  for (double w : {1e-310, 0.0, -1.0, std::nan(""), HUGE_VAL}) {
+    const ZqControlVertex tiny(9, 9, 9, w);
+    EXPECT_NE(c.SetControlVertexInner(2, &tiny), ZqI::eOk) << w;
+  }
+  EXPECT_EQ(c.ControlVertex(2), before.ControlVertex(2));
+  ExpectSameCurve(c, before, 0.0);
+
+  const ZqControlVertex moved(9, 9, 9, 1);
+  const ZqControlVertex original = c.ControlVertex(2);
+  c.BeginCVMods();
+  c.SetControlVertexInner(2, &moved);
+  c.SetControlVertexInner(2, &original);
+  ASSERT_EQ(c.EndCVMods(), ZqI::eOk);
+  EXPECT_EQ(c.ControlVertex(2), original);
+  ExpectSameCurve(c, before, 0.0);
 }
 
 // Knots from the control polygon (The NURBS Book Eqs. 9.5, 9.6, 9.8): legs 1, 2, 3.

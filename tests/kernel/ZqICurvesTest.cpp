@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "ZqCurveTestUtil.h"
 #include "kernel/ZqCVCurve.h"
@@ -282,6 +283,36 @@ TEST(ZqICurves, LinearizeBySpansSamplesEachSpan) {
   // Steps below 1 count as 1: the span ends only.
   ASSERT_EQ(ZqI::LinearizeCurve(&circle, 0, 0, params, pts), ZqI::eOk);
   EXPECT_EQ(pts.length(), 5);
+}
+
+// Coordinates past OCCT's infinity (1e100) overflow the deflection sampler, which then never ends: they
+// are refused. A span setting on a curve of many spans is held to a bounded number of points.
+TEST(ZqICurves, LinearizeRefusesUnboundedWork) {
+  const ZqControlVertex huge[4] = {{0, 0, 0, 1}, {1e200, 1e200, 0, 1}, {-1e200, -1e200, 0, 1}, {3, 0, 0, 1}};
+  const double knots[8] = {0, 0, 0, 0, 1, 1, 1, 1};
+  const ZqCVCurve far(3, 4, huge, 8, knots, false);
+  ASSERT_TRUE(far.IsValid());
+  Tab<double> params;
+  TqArray<TqGePoint3d> pts;
+  EXPECT_NE(ZqI::LinearizeCurve(&far, params, pts), ZqI::eOk);
+  EXPECT_EQ(pts.length(), 0);
+  EXPECT_EQ(params.Count(), 0);
+
+  constexpr int kSpans = 300;
+  std::vector<ZqControlVertex> cvs;
+  std::vector<double> flat{0.0};
+  for (int i = 0; i <= kSpans; ++i) {
+    cvs.emplace_back(i, i % 2, 0, 1);
+    flat.push_back(i);
+  }
+  flat.push_back(kSpans);
+  const ZqCVCurve zigzag(1, kSpans + 1, cvs.data(), static_cast<int>(flat.size()), flat.data(), false);
+  ASSERT_TRUE(zigzag.IsValid());
+  ASSERT_EQ(ZqI::LinearizeCurve(&zigzag, 1 << 30, 0, params, pts), ZqI::eOk);
+  EXPECT_LE(pts.length(), (1 << 20) + 1);
+  EXPECT_GT(pts.length(), kSpans);
+  EXPECT_EQ(params.Count(), pts.length());
+  EXPECT_EQ(params[params.Count() - 1], kSpans);
 }
 
 TEST(ZqICurves, LinearizeOpenCurveKeepsEnds) {

@@ -1,0 +1,25 @@
+// Membership tests shared by the model's structural operations (deletion, replacement, trims). They
+// compare pointers only, so they may be asked about objects that were killed and freed meanwhile; an
+// object found in the object list is alive (the model references it).
+#pragma once
+
+#include "core/KxModel.h"
+#include "core/KxObject.h"
+
+namespace kxmodel {
+
+// Index of the first object-list entry holding id; -1 for null or when none does.
+inline int ListPosition(const KxModel& model, const ReferenceTarget* id) {
+  if (id == nullptr) return -1;
+  for (int i = 0; i < model.ObjectListCount(); ++i) {
+    if (model.ObjectListEntry(i) == id) return i;
+  }
+  return -1;
+}
+
+// The model object behind id when the model's object list holds it; null otherwise.
+inline KxObject* Member(const KxModel& model, ReferenceTarget* id) {
+  return ListPosition(model, id) >= 0 ? dynamic_cast<KxObject*>(id) : nullptr;
+}
+
+}  // namespace kxmodel
