@@ -264,7 +264,8 @@ ZqSurfaceRecord ToRecord(const Handle(Geom_BSplineSurface) & s) {
   for (int i = 1; i <= rec.nU; ++i)
     for (int j = 1; j <= rec.nV; ++j) {
       const gp_Pnt p = s->Pole(i, j);
-      rec.poles.insert(rec.poles.end(), {p.X(), p.Y(), p.Z(), s->Weight(i, j)});
+      // Weights of a non-rational surface are 1: OCCT may leave them 0 after SetUNotPeriodic.
+      rec.poles.insert(rec.poles.end(), {p.X(), p.Y(), p.Z(), rec.rational ? s->Weight(i, j) : 1.0});
     }
   rec.knotsU = FlatKnots(s->UKnots(), s->UMultiplicities());
   rec.knotsV = FlatKnots(s->VKnots(), s->VMultiplicities());

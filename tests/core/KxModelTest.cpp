@@ -219,16 +219,16 @@ TEST_F(KxModelTest, ListenerAskingANewObjectDuringRegistrationGetsNeutralAnswers
   model->RemoveNotification(&listener);
 }
 
-TEST_F(KxModelTest, IsSelectedAsksOnlyTheFirstListener) {
+TEST_F(KxModelTest, IsSelectedAsksTheListenersUntilOneSelects) {
   auto* object = new TestNamed(model);
   EXPECT_EQ(model->ObjectIsSelectedNotify(object->ObjectId()), 0);
   RecordingListener no;
   RecordingListener yes;
   yes.selectedAnswer = 1;
   model->EnableNotification(&no);
-  model->EnableNotification(&yes);
-  EXPECT_EQ(model->ObjectIsSelectedNotify(object->ObjectId()), 0);
   EXPECT_EQ(object->SvIsHighlighted(nullptr, nullptr), false);
+  model->EnableNotification(&yes);
+  EXPECT_EQ(model->ObjectIsSelectedNotify(object->ObjectId()), 1);
   model->RemoveNotification(&no);
   EXPECT_EQ(object->SvIsHighlighted(nullptr, nullptr), true);
   EXPECT_EQ(object->HostSelectRequest(0), 1);

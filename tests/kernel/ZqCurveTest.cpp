@@ -196,8 +196,8 @@ TEST(ZqCurve, TransformRefusesNonAffineMatrix) {
 // still be saved and read back.
 TEST(ZqCurve, TransformRefusesResultsPastDoubleRange) {
   TqGeMatrix3d uniform, stretch;
-  uniform.setToScaling(1e300);
-  stretch(0, 0) = 1e300;
+  uniform.setToScaling(1e308);
+  stretch(0, 0) = 1e308;
   for (const TqGeMatrix3d& m : {uniform, stretch}) {
     ZqCVCurve c = zqtest::OpenCubic();
     EXPECT_NE(c.Transform(m), ZqI::eOk);
