@@ -175,6 +175,39 @@ TEST_F(KxParamsPersistenceTest, DamagedChunksFailTheLoadCleanly) {
     EXPECT_EQ(loaded, nullptr) << c.name;
     if (loaded != nullptr) Held(loaded);
   }
+  // The same bodies, whole, load.
+  const Case sound[] = {
+      {"real", Kx::KxRealType,
+       [](ChunkWriter& w) {
+         w.StartChunk(kKxRealValueChunk);
+         w.WriteDouble(1.0);
+         w.WriteInt32(0);
+         w.FinishChunk();
+       }},
+      {"transform", Kx::KxTransformType,
+       [](ChunkWriter& w) {
+         const unsigned char matrix[52] = {};
+         const unsigned char packet[156] = {};
+         w.StartChunk(kKxTransformMatrixChunk);
+         w.WriteBytes(matrix, sizeof(matrix), nullptr);
+         w.FinishChunk();
+         w.StartChunk(kKxTransformPacketChunk);
+         w.WriteBytes(packet, sizeof(packet), nullptr);
+         w.FinishChunk();
+       }},
+      {"ray", Kx::KxRayType,
+       [](ChunkWriter& w) {
+         w.StartChunk(kKxRayChunk);
+         for (int i = 0; i < 6; ++i) w.WriteDouble(i);
+         w.FinishChunk();
+       }},
+  };
+  for (const Case& c : sound) {
+    std::string error;
+    ReferenceTarget* loaded = LoadBody(KxClassIdOf(c.type), c.tail, &error);
+    EXPECT_NE(loaded, nullptr) << c.name << ": " << error;
+    if (loaded != nullptr) Held(loaded);
+  }
 }
 
 TEST_F(KxParamsPersistenceTest, TransformRoundTripKeepsPlacementPacketAndKeys) {
