@@ -1,4 +1,4 @@
-// KxGeometry: the cached bounding box.
+// KxGeometry: the cached bounding box, and the snapshot of this level (its base's only).
 #include "core/KxGeometry.h"
 
 KxGeometry::KxGeometry() = default;
@@ -36,4 +36,12 @@ void KxGeometry::ClearBoundingBox() {
 void KxGeometry::Invalidate(int stopIfInvalid) {
   KxNamedObject::Invalidate(stopIfInvalid);
   ClearBoundingBox();
+}
+
+IOResult KxGeometry::SaveState(ISave* isave, BOOL callBase) {
+  return callBase ? KxNamedObject::SaveState(isave, callBase) : IOResultOk;
+}
+
+IOResult KxGeometry::LoadState(ILoad* iload, BOOL callBase) {
+  return callBase ? KxNamedObject::LoadState(iload, callBase) : IOResultOk;
 }

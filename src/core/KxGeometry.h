@@ -37,6 +37,11 @@ class KX_API KxGeometry : public KxNamedObject {
   // The named object's invalidation, then the cached box is dropped.
   void Invalidate(int stopIfInvalid) override;
 
+  // The named object's state when callBase is set, else nothing; nothing of this level's own (the box
+  // is a cache). Saved chunks are the named object's.
+  IOResult SaveState(ISave* isave, BOOL callBase) override;
+  IOResult LoadState(ILoad* iload, BOOL callBase) override;
+
  private:
   Box3* m_box = nullptr;
   Interval m_boxValidity = EmptyTimeInterval;

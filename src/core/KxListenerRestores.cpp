@@ -100,8 +100,7 @@ void KxNotifyObjectTrimReplacedRestore::RollForward() {
 
 // --- Trim made --------------------------------------------------------------------------------------
 
-KxNotifyObjectUnTrimReplacedRestore::KxNotifyObjectUnTrimReplacedRestore(KxNotify* listener,
-                                                                         KxModel* model,
+KxNotifyObjectUnTrimReplacedRestore::KxNotifyObjectUnTrimReplacedRestore(KxNotify* listener, KxModel* model,
                                                                          ReferenceTarget* whole,
                                                                          ReferenceTarget* trimmed)
     : KxNotifyRestore(listener, model), m_whole(whole), m_trimmed(trimmed) {}

@@ -23,6 +23,9 @@
 #include "core/KxObjectIdArray.h"
 #include "core/KxObjectIdSet.h"
 #include "core/KxReferenceable.h"
+#include "core/KxCurveApprox.h"
+#include "core/KxSurfaceApprox.h"
+#include "core/KxZqCurveApprox.h"
 #include "host/Tab.h"
 
 class KxMasterControl;
@@ -205,4 +208,66 @@ class KX_API KxModel : public KxReferenceable {
   // Membership version of the list, and the one the top-level set was built for.
   uint64_t m_listVersion = 0;
   uint64_t m_topLevelVersion = ~uint64_t{0};
+
+  // --- Tessellation settings (KxModelTessellation.cpp) and undo state (KxModelState.cpp). ---
+  // The model's defaults for every surface and curve display: a surface record (view, render,
+  // displacement), a curve record (view, render, two locks) and the kernel curve record. Each setter
+  // records the model's undo, changes the record and invalidates what the record feeds: surface
+  // displays (kind 400) for the surface view and curve records, curve displays (kind 300) for the
+  // kernel curve record, nothing for render settings.
+ public:
+  // By type: 0 the curve view record (null while the view lock is set); 1 the curve render record,
+  // or type 0's answer without one (null while the render lock is set); 2 the surface view record;
+  // 3 the surface render record; 4 the displacement record, or the surface render record without one.
+  // Null when missing and for any other type. The record stays the model's.
+  TessApprox* GetTess(KxApproxType type);
+  // 1 when the model holds its own record of type 0, 1 or 4; 0 otherwise and for other types.
+  int TessLocked(KxApproxType type);
+  // Deletes the record of type 0, 1 or 4 (other types: nothing); no undo record, no invalidation.
+  void ClearTess(KxApproxType type);
+  // The record of type (0 to 4) := value, made when missing; nothing when it already equals value or
+  // type is out of range. noUndo 1 records no undo and skips the model's invalidation.
+  void SetTess(const TessApprox& value, KxApproxType type, int noUndo);
+  // The surface view record := the surface-view preset (re-read from the configuration store),
+  // keeping the current record's three fields that no configuration key carries. Failure, nothing
+  // done, for a preset outside 0 to 2.
+  Kx::Status SetViewPreset(KxTessellationPreset preset);
+  // Surface render, displacement and curve render records := the presets of that number. Failure,
+  // nothing done, for a preset outside 0 to 2.
+  Kx::Status SetRendPreset(KxTessellationPreset preset);
+  // The curve view or render lock := lock (recorded and invalidated even when unchanged).
+  void SetLockViewCurveTess(int lock);
+  void SetLockRendCurveTess(int lock);
+  int GetLockViewCurveTess() const { return m_curveApprox.ViewLock(); }
+  int GetLockRendCurveTess() const { return m_curveApprox.RenderLock(); }
+  // The model's kernel curve record (curve poly-lines).
+  KxZqCurveApprox& GetZqCurveApprox() { return m_zqCurveApprox; }
+  // The kernel curve record := value; nothing when equal.
+  void SetZqCurveApprox(const KxZqCurveApprox& value);
+  // Chunks 5000 {surface record}, 6000 {curve record}, 4000 {kernel curve record}, in this order:
+  // the settings part of the model's chunk and of its snapshot. IOResultOk or the stream's error.
+  IOResult SaveTessSettings(ISave* isave) const;
+  // Reads the next three chunks of the current level, by position, into the records as they stand
+  // (a record whose sub-chunk is absent keeps its value). The error of the first failing chunk.
+  IOResult LoadTessSettings(ILoad* iload);
+
+  // Undo snapshot of the model's own state (not of its objects): int32 object-list length, uint32
+  // next persistent id, the settings chunks, then int32 1 and the master control's snapshot (int32 0
+  // without a master control). LoadState sets the list length (released entries lose the model's
+  // reference), replaces the settings, clears the displays they feed when they changed and
+  // invalidates the model.
+  IOResult SaveState(ISave* isave, BOOL callBase) override;
+  IOResult LoadState(ILoad* iload, BOOL callBase) override;
+
+ private:
+  // The construction defaults: preset 2 of the surface view and render kinds, and the curve-view
+  // default and curve-render preset 2 with both locks set, each first re-read from the store.
+  static KxSurfaceApprox DefaultSurfaceApprox();
+  static KxCurveApprox DefaultCurveApprox();
+  // Resizes the object list: entries added are null, entries dropped are released first.
+  void SetObjectListLength(int count);
+
+  KxSurfaceApprox m_surfaceApprox = DefaultSurfaceApprox();
+  KxCurveApprox m_curveApprox = DefaultCurveApprox();
+  KxZqCurveApprox m_zqCurveApprox;
 };

@@ -4,12 +4,12 @@
 // when nothing else holds it; it is freed, if nothing references it any more, when the operation
 // releases it. A dependent may delete the object itself while hearing that it is being deleted; the
 // operation then stops rather than telling the listeners and killing it a second time.
+#include <vector>
+
 #include "core/KxModel.h"
 #include "core/KxModelMembers.h"
 #include "core/KxObject.h"
 #include "core/KxObjectIdSet.h"
-
-#include <vector>
 
 using kxmodel::ListPosition;
 using kxmodel::Member;

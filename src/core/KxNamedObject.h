@@ -71,12 +71,37 @@ class KX_API KxNamedObject : public KxReferencedObject {
 
   const KxObjectIdSet& Owners() const { return m_owners; }
 
+  // --- Saved data (KxNamedObjectChunks.cpp). ---
+
+  // Chunks 2000 and 3000, then chunk 4000 with the name (chunk 5010, UTF-16, when the stream's
+  // TargetFileVersion is 0 or at least 14900; else chunk 5000 in the stream's narrow code page, with
+  // '?' for characters the page lacks) and the owner set. The name is cut to 255 characters (narrow:
+  // bytes), never inside a character. IOResultOk or the stream's error.
+  IOResult Save(ISave* isave) override;
+  // Reads that layout or the older chunk 1010/1011; the object becomes invalid. A damaged name chunk
+  // (count negative, odd for UTF-16, or beyond the chunk's bytes; a short chunk) gives IOResultError
+  // and keeps the old name; entering or leaving errors are the stream's.
+  IOResult Load(ILoad* iload) override;
+  // KxObject's state when callBase is set; then the model pointer (full width), the int32 byte count
+  // and the whole UTF-16 name with its terminating zero (snapshots are not cut), and the owner set.
+  IOResult SaveState(ISave* isave, BOOL callBase) override;
+  // Reads what SaveState wrote; the owner set and the name are replaced by those read.
+  IOResult LoadState(ILoad* iload, BOOL callBase) override;
+
  protected:
   // Narrowed by subclasses when they rebuild their geometry.
   void SetValidity(const Interval& validity) { m_validity = validity; }
 
  private:
   void SetDefaultName(KxModel* model);
+  IOResult LoadCurrentLayout(ILoad* iload);
+  IOResult LoadOlderLayout(ILoad* iload);
+  // Inside chunk 4000: the name sub-chunk, then the owner set.
+  IOResult LoadNamedChunkBody(ILoad* iload);
+  // Inside a name sub-chunk of the given id: the model reference and, for 5000 or 5010, the name.
+  IOResult LoadNameSubChunk(ILoad* iload, unsigned short id);
+  // Inside the older layout's first sub-chunk: flags, model reference and the 256-byte name.
+  IOResult LoadOlderSubChunk(ILoad* iload);
 
   Interval m_validity = EmptyTimeInterval;
   KxObjectIdSet m_owners{0, 19};

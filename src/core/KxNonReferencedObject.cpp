@@ -1,4 +1,4 @@
-// KxNonReferencedObject: constructors; the model ones register.
+// KxNonReferencedObject: constructors (the model ones register), the empty chunk and the snapshot.
 #include "core/KxNonReferencedObject.h"
 
 #include "core/KxModel.h"
@@ -17,3 +17,15 @@ KxNonReferencedObject::KxNonReferencedObject(KxModel* model, Kx::Types type, con
 KxNonReferencedObject::KxNonReferencedObject(const KxNonReferencedObject& other) : KxObject(other) {}
 
 KxNonReferencedObject::~KxNonReferencedObject() = default;
+
+IOResult KxNonReferencedObject::Save(ISave* isave) { return SaveBranchChunk(isave); }
+
+IOResult KxNonReferencedObject::Load(ILoad* iload) { return LoadBranchChunk(iload); }
+
+IOResult KxNonReferencedObject::SaveState(ISave* isave, BOOL callBase) {
+  return callBase ? KxObject::SaveState(isave, callBase) : IOResultOk;
+}
+
+IOResult KxNonReferencedObject::LoadState(ILoad* iload, BOOL callBase) {
+  return callBase ? KxObject::LoadState(iload, callBase) : IOResultOk;
+}

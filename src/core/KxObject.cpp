@@ -1,5 +1,5 @@
 // KxObject: flags, persistent id, model pointer, and the default object protocol (closures, ownership
-// re-pointing, animation removal, graph-view hooks).
+// re-pointing, animation removal, graph-view hooks). Its chunks and snapshots are in KxObjectChunks.cpp.
 #include "core/KxObject.h"
 
 #include "core/KxIdToIdMap.h"
@@ -31,7 +31,7 @@ KxObject::KxObject(const KxObject& other)
   BitFlags().SetBit(KxBitFlags::kVisible, other.IsVisible());
 }
 
-KxObject::~KxObject() = default;
+KxObject::~KxObject() { DetachModelFixup(); }
 
 void KxObject::SetStartFlags() {
   BitFlags().SetBit(KxBitFlags::kAutoCreated, FALSE);

@@ -116,6 +116,18 @@ class KX_API KxObject : public KxReferenceable, public KxRuntimeTypeable {
 
   // --- Overrides. ---
 
+  // Chunk 2000 (KxCommonChunks.h). IOResultOk, or the stream's error.
+  IOResult Save(ISave* isave) override;
+  // Reads the next chunk: when it is chunk 2000, the flags (AboutToBeDeleted cleared), the persistent
+  // id and the model, which is set once the stream has fixed up its reference (a reference to
+  // anything but a model leaves none); any other chunk is skipped. IOResultError, nothing changed, for
+  // a short chunk; the stream's error when no chunk can be entered or left.
+  IOResult Load(ILoad* iload) override;
+  // AutoCreated, Renderable, Visible (int32 each), the model pointer (full width) and the persistent
+  // id, whatever callBase says (this level has no base state). LoadState reads them back.
+  IOResult SaveState(ISave* isave, BOOL callBase) override;
+  IOResult LoadState(ILoad* iload, BOOL callBase) override;
+
   // KxReferenceable's, then the owners are re-pointed through map; an owner without a mapping makes
   // the object stand alone (AutoCreated 0). Returns 1.
   int RemapReferences(KxIdToIdMap& map, BOOL notify) override;
@@ -130,9 +142,33 @@ class KX_API KxObject : public KxReferenceable, public KxRuntimeTypeable {
   bool SvHandleDoubleClick(IGraphObjectManager* manager, GraphNode* node) override;
   bool SvIsHighlighted(IGraphObjectManager* manager, GraphNode* node) override;
 
+ protected:
+  // The empty chunk 3000 of the referenced and non-referenced levels, after KxObject's chunk. Save:
+  // IOResultOk or the stream's error. Load: the next chunk is entered and left whatever its id.
+  IOResult SaveBranchChunk(ISave* isave);
+  IOResult LoadBranchChunk(ILoad* iload);
+  // Asks the stream for the model saved under refId; the model pointer follows once the fix-up is
+  // served (at once, or ahead of the stream's other post-load callbacks). False without memory.
+  bool RequestModelFixup(ILoad* iload, int32_t refId);
+  // Sets the flags a saved object carries (non-zero sets) and clears AboutToBeDeleted.
+  void SetLoadedFlags(int32_t autoCreated, int32_t renderable, int32_t visible);
+  // A model pointer in a state snapshot: its full-width raw bytes (snapshots never leave the process).
+  static IOResult SaveModelPointer(ISave* isave, KxModel* model);
+  static IOResult LoadModelPointer(ILoad* iload, KxModel*& model);
+
  private:
+  class ModelFixup;
+
   void SetStartFlags();
+  // Takes the model from the fixed-up target (null unless it is a model).
+  void AdoptLoadedModel();
+  // Tells a callback still queued that this object is gone.
+  void DetachModelFixup();
 
   uint32_t m_persistentId = 0;
   KxModel* m_model = nullptr;
+  // Where the stream stores the loaded model reference; the object itself while a fix-up is due.
+  ReferenceTarget* m_loadedModel = nullptr;
+  // The queued callback that adopts the loaded model; each clears the other's pointer when it goes.
+  ModelFixup* m_modelFixup = nullptr;
 };

@@ -1,4 +1,4 @@
-// KxReferencedObject: constructors only.
+// KxReferencedObject: constructors, and the empty chunk and snapshot of this level.
 #include "core/KxReferencedObject.h"
 
 KxReferencedObject::KxReferencedObject() = default;
@@ -11,3 +11,15 @@ KxReferencedObject::KxReferencedObject(KxModel* model, Kx::Types type, const wch
 KxReferencedObject::KxReferencedObject(const KxReferencedObject& other) : KxObject(other) {}
 
 KxReferencedObject::~KxReferencedObject() = default;
+
+IOResult KxReferencedObject::Save(ISave* isave) { return SaveBranchChunk(isave); }
+
+IOResult KxReferencedObject::Load(ILoad* iload) { return LoadBranchChunk(iload); }
+
+IOResult KxReferencedObject::SaveState(ISave* isave, BOOL callBase) {
+  return callBase ? KxObject::SaveState(isave, callBase) : IOResultOk;
+}
+
+IOResult KxReferencedObject::LoadState(ILoad* iload, BOOL callBase) {
+  return callBase ? KxObject::LoadState(iload, callBase) : IOResultOk;
+}

@@ -133,7 +133,8 @@ TEST_F(KxListenerRestoreTest, ListenerRemovingItselfOrAnotherDoesNotMakeTheOther
   model->EnableNotification(&c);
   a.onCall = [&] { model->RemoveNotification(&a); };
   new SeqNamed(model, "x");
-  EXPECT_EQ(Rendered(), (std::vector<std::string>{"A.Added x 52", "B.Added x 52", "C.Added x 52"}));
+  EXPECT_EQ(Rendered({"A.", "B.", "C."}),
+            (std::vector<std::string>{"A.Added x 52", "B.Added x 52", "C.Added x 52"}));
   EXPECT_EQ(model->ListenerCount(), 2);
 
   // A listener removed by another before its turn is not called: it may be gone.
@@ -142,7 +143,7 @@ TEST_F(KxListenerRestoreTest, ListenerRemovingItselfOrAnotherDoesNotMakeTheOther
   SeqListener late("D");
   c.onCall = [&] { model->EnableNotification(&late); };
   new SeqNamed(model, "y");
-  EXPECT_EQ(Rendered(), (std::vector<std::string>{"B.Added y 52"}));
+  EXPECT_EQ(Rendered({"A.", "B.", "C.", "D."}), (std::vector<std::string>{"B.Added y 52"}));
   // With a hold open the remaining listener's record still comes right before its call.
   theHold.Begin();
   model->DeleteObject(model->ObjectListEntry(0), nullptr);

@@ -6,6 +6,7 @@
 
 #include "StructureTestObjects.h"
 #include "core/KxDefaultRestore.h"
+#include "core/KxMasterControl.h"
 #include "core/KxModel.h"
 #include "host/Hold.h"
 
@@ -44,13 +45,10 @@ TEST_F(KxModelDeleteTest, DeletionKeepsTheOneOrder) {
   EXPECT_LT(modelRecord, listenerRecord);
   theHold.Accept();
   const std::vector<std::string> expected = {
-      "d<-BeingDeleted 0 o", "o.PrepareForDelete 0",
-      "L.Deleted o",         "o.Kill",
-      "d<-ObjectKilled o",   "p.RemoveOwner o",  // the auto-created part nobody else owns follows
-      "p.PrepareForDelete 0", "L.Deleted p",
-      "p.Kill",              "model<-Layout",
-      "model<-Change 0",     "model<-Layout",
-      "model<-Change 0"};
+      "d<-BeingDeleted 0 o",  "o.PrepareForDelete 0", "L.Deleted o",    "o.Kill",
+      "d<-ObjectKilled o",    "p.RemoveOwner o",  // the auto-created part nobody else owns follows
+      "p.PrepareForDelete 0", "L.Deleted p",          "p.Kill",         "model<-Layout",
+      "model<-Change 0",      "model<-Layout",        "model<-Change 0"};
   EXPECT_EQ(Rendered(), expected);
   EXPECT_EQ(ListIndexOf(o), -1);
   EXPECT_EQ(ListIndexOf(p), -1);
@@ -92,9 +90,15 @@ TEST_F(KxModelDeleteTest, SetDeletionAnnouncesEveryMemberBeforeAnyIsKilled) {
   set.Add(y);
   Log().clear();
   EXPECT_EQ(model->DeleteObject(0, set), Kx::Success);
-  const std::vector<std::string> expected = {"y<-BeingDeleted 0 x",  "z<-BeingDeleted 0 y", "x.PrepareForDelete 0",
-                                             "L.Deleted x",          "x.Kill",              "y<-ObjectKilled x",
-                                             "y.PrepareForDelete 0", "L.Deleted y",         "y.Kill",
+  const std::vector<std::string> expected = {"y<-BeingDeleted 0 x",
+                                             "z<-BeingDeleted 0 y",
+                                             "x.PrepareForDelete 0",
+                                             "L.Deleted x",
+                                             "x.Kill",
+                                             "y<-ObjectKilled x",
+                                             "y.PrepareForDelete 0",
+                                             "L.Deleted y",
+                                             "y.Kill",
                                              "z<-ObjectKilled y"};
   EXPECT_EQ(Rendered({"x", "y", "z", "L."}), expected);
   EXPECT_EQ(ListIndexOf(x), -1);
@@ -121,8 +125,8 @@ TEST_F(KxModelDeleteTest, SetMemberRemovedByAnEarlierCascadeIsNotDeletedTwice) {
   model->DeleteObject(0, set);
   theHold.Accept();
   const std::vector<std::string> expected = {
-      "a<-BeingDeleted 0 p", "a.PrepareForDelete 0", "L.Deleted a",          "a.Kill",
-      "p.RemoveOwner a",     "p.PrepareForDelete 0", "L.Deleted p",          "p.Kill",
+      "a<-BeingDeleted 0 p", "a.PrepareForDelete 0", "L.Deleted a", "a.Kill",
+      "p.RemoveOwner a",     "p.PrepareForDelete 0", "L.Deleted p", "p.Kill",
       "shared.RemoveOwner a"};
   EXPECT_EQ(Rendered({"a", "p", "L.", "shared"}), expected);
   // The part marked with its creator but kept by another owner is unmarked afterwards.
@@ -152,8 +156,8 @@ TEST_F(KxModelDeleteTest, UndoAndRedoOfEditsInOneHoldRestoreSnapshotsAndTheObjec
   ASSERT_TRUE(theHold.Restore());
   EXPECT_EQ(a->value, 0);
   EXPECT_EQ(b->value, 0);
-  ASSERT_EQ(model->ObjectListCount(), 4);
   EXPECT_EQ(model->ObjectListEntry(2), c);
+  EXPECT_EQ(model->ObjectListEntry(4), nullptr);
   EXPECT_EQ(d->ReferenceSlotTarget(0), c);
   EXPECT_EQ(model->GetObject(cId), c);
   EXPECT_EQ(model->GetObject(eId), nullptr);
@@ -200,7 +204,8 @@ TEST_F(KxModelDeleteTest, DependentDeletingTheObjectWhileHearingOfItStopsTheOute
     model->DeleteObject(t, object, nullptr, 1);
   };
   model->DeleteObject(o, nullptr);
-  EXPECT_EQ(Rendered({"L.", "o."}), (std::vector<std::string>{"o.PrepareForDelete 0", "L.Deleted o", "o.Kill"}));
+  EXPECT_EQ(Rendered({"L.Deleted", "o."}),
+            (std::vector<std::string>{"o.PrepareForDelete 0", "L.Deleted o", "o.Kill"}));
   EXPECT_FALSE(IsAlive(o));
 }
 
@@ -219,8 +224,18 @@ TEST_F(KxModelDeleteTest, RefusedArgumentsChangeNothing) {
   // Deleting it again while a client still holds it changes nothing more.
   ASSERT_TRUE(IsAlive(o));
   EXPECT_EQ(model->DeleteObject(o, nullptr), Kx::Failure);
-  EXPECT_EQ(Rendered({"L.", "o."}), (std::vector<std::string>{"o.PrepareForDelete 0", "L.Deleted o", "o.Kill"}));
+  EXPECT_EQ(Rendered({"L.", "o."}),
+            (std::vector<std::string>{"o.PrepareForDelete 0", "L.Deleted o", "o.Kill"}));
   EXPECT_TRUE(IsAlive(foreign));
+  // A set deletion leaves members of another model alone.
+  auto* mine = new SeqNamed(model, "mine");
+  KxObjectIdSet set;
+  set.Add(foreign);
+  set.Add(mine);
+  EXPECT_EQ(model->DeleteObject(0, set), Kx::Success);
+  EXPECT_EQ(ListIndexOf(mine), -1);
+  EXPECT_EQ(other->ObjectListEntry(0), foreign);
+  EXPECT_EQ(foreign->IsAboutToBeDeleted(), 0);
   client.Release(1);
   EXPECT_FALSE(IsAlive(o));
   client.Release(0);

@@ -39,25 +39,14 @@ TEST_F(KxModelReplaceTest, ReplacementKeepsTheOneOrder) {
   MakeReplacement();
   Log().clear();
   EXPECT_EQ(model->ReplaceObject(0, o, n), Kx::Success);
-  const std::vector<std::string> expected = {"n.AddOwner x",
-                                             "o.RemoveOwner x",
-                                             "L.Replaced o n",
-                                             "L.Deleted o",
-                                             "p.RemoveOwner o",  // old lets go of what it owns
-                                             "o.PrepareForDelete 0",
-                                             "d<-ObjectReplaced 0 o n",
-                                             "o.Kill",
-                                             "model<-Layout",  // the successor's own later entry goes
-                                             "p.RemoveOwner o",
-                                             "p.PrepareForDelete 0",
-                                             "L.Deleted p",
-                                             "p.Kill",
-                                             "model<-Layout",
-                                             "model<-Change 0",
-                                             "n.Invalidate 0",
-                                             "model<-Change 0",
-                                             "d.Invalidate 1",
-                                             "model<-Change 0"};
+  const std::vector<std::string> expected = {
+      "n.AddOwner x",         "o.RemoveOwner x",         "L.Replaced o n", "L.Deleted o",
+      "p.RemoveOwner o",  // old lets go of what it owns
+      "o.PrepareForDelete 0", "d<-ObjectReplaced 0 o n", "o.Kill",
+      "model<-Layout",  // the successor's own later entry goes
+      "p.RemoveOwner o",      "p.PrepareForDelete 0",    "L.Deleted p",    "p.Kill",
+      "model<-Layout",        "model<-Change 0",         "n.Invalidate 0", "model<-Change 0",
+      "d.Invalidate 1",       "model<-Change 0"};
   EXPECT_EQ(Rendered(), expected);
 }
 
@@ -98,16 +87,14 @@ TEST_F(KxModelReplaceTest, UndoPutsTheOldObjectBackAndRedoTheSuccessor) {
   EXPECT_EQ(ListIndexOf(n), -1);
   EXPECT_EQ(d->ReferenceSlotTarget(0), o);
   EXPECT_EQ(model->GetObject(oldId), o);
-  EXPECT_EQ(Rendered({"L."}),
-            (std::vector<std::string>{"L.Added o 52", "L.Replaced n o", "L.Deleted n"}));
+  EXPECT_EQ(Rendered({"L."}), (std::vector<std::string>{"L.Added o 52", "L.Replaced n o", "L.Deleted n"}));
   Log().clear();
   ASSERT_TRUE(theHold.Redo());
   EXPECT_EQ(model->ObjectListEntry(1), n);
   EXPECT_EQ(model->ObjectListEntry(3), nullptr);
   EXPECT_EQ(d->ReferenceSlotTarget(0), n);
   EXPECT_EQ(model->GetObject(oldId), n);
-  EXPECT_EQ(Rendered({"L."}),
-            (std::vector<std::string>{"L.Added n 52", "L.Replaced o n", "L.Deleted o"}));
+  EXPECT_EQ(Rendered({"L."}), (std::vector<std::string>{"L.Added n 52", "L.Replaced o n", "L.Deleted o"}));
 }
 
 TEST_F(KxModelReplaceTest, CurveTrimRemovalKeepsTheOneOrder) {
@@ -165,10 +152,11 @@ TEST_F(KxModelReplaceTest, CurveTrimKeepsTheOneOrder) {
   auto* t = new SeqNamed(model, "t", Kx::KxCVCurveType, Kx::KxTrimmedCVCurveType);
   t->AddParent(w);
   EXPECT_EQ(model->UnTrimReplaceCurve(w, t), Kx::Success);
-  const std::vector<std::string> expected = {"L.Added t 1316",        "model<-Layout",      "model<-Change 0",
-                                             "t.AddOwner x",          "w.RemoveOwner x",    "L.UnTrimReplaced w t",
-                                             "w.AddOwner t",          "d<-UnTrimReplaced w t", "t<-UnTrimReplaced w t",
-                                             "t.Evaluate 0",          "t.Invalidate 1",     "model<-Change 0"};
+  const std::vector<std::string> expected = {
+      "model<-Layout", "model<-Change 0",       "L.Added t 1316",  // registration
+      "t.AddOwner x",  "w.RemoveOwner x",       "L.UnTrimReplaced w t",
+      "w.AddOwner t",  "d<-UnTrimReplaced w t", "t<-UnTrimReplaced w t",
+      "t.Evaluate 0",  "t.Invalidate 1",        "model<-Change 0"};
   EXPECT_EQ(Rendered(), expected);
   EXPECT_EQ(w->OwnerCount(), 1);
   EXPECT_EQ(w->OwnerId(0), t);
@@ -188,10 +176,10 @@ TEST_F(KxModelReplaceTest, SurfaceTrimRemovalKeepsTheOneOrderAndLeavesNoDeadOwne
   d->AddParent(trimmed);
   Log().clear();
   EXPECT_EQ(model->TrimReplaceSurface(trimmed, 5), Kx::Success);
-  const std::vector<std::string> expected = {"b.RemoveOwner s", "b.AddOwner x",         "s.RemoveOwner x",
-                                             "L.TrimReplaced s b", "d<-TrimReplaced s b", "model<-Layout",
-                                             "L.Deleted s",     "s.Kill",               "b.Evaluate 0",
-                                             "b.Invalidate 1",  "model<-Change 0"};
+  const std::vector<std::string> expected = {
+      "b.RemoveOwner s",     "b.AddOwner x",   "s.RemoveOwner x", "L.TrimReplaced s b",
+      "d<-TrimReplaced s b", "model<-Layout",  "L.Deleted s",     "s.Kill",
+      "b.Evaluate 0",        "b.Invalidate 1", "model<-Change 0"};
   EXPECT_EQ(Rendered(), expected);
   EXPECT_EQ(base->OwnerCount(), 1);
   EXPECT_EQ(base->OwnerId(0), x);

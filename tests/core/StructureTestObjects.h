@@ -20,6 +20,7 @@
 #include "core/KxNotify.h"
 #include "host/Hold.h"
 #include "host/ReferenceHolder.h"
+#include "host/Streams.h"
 #include "surfaces/KxSurface.h"
 
 namespace seqtest {
@@ -217,7 +218,7 @@ using SeqSurface = Seq<KxSurface>;
 
 // Logs every membership call as "<label>.<call> ids", and notes whether each call made while a hold
 // is open came right after its own undo record.
-class SeqListener : public KxNotify {
+class SeqListener final : public KxNotify {
  public:
   explicit SeqListener(std::string label) : m_label(std::move(label)) {}
 

@@ -91,6 +91,10 @@ TEST(TqGePrimitives, ArrayGrowsByStepAndCopiesDeeply) {
   EXPECT_EQ(a.find(TqGePoint3d(5, 0, 0)), 5);
   a.setLogicalLength(3);
   EXPECT_EQ(a.length(), 3);
+  a.append(a);
+  ASSERT_EQ(a.length(), 6);
+  EXPECT_EQ(a[3], a[0]);
+  EXPECT_EQ(a[5], a[2]);
 }
 
 TEST(TqGePrimitives, PolylineKeepsFitPointsInOrder) {

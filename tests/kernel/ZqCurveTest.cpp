@@ -207,6 +207,29 @@ TEST(ZqCurve, TransformRefusesResultsPastDoubleRange) {
   }
 }
 
+// Scales far from 1, uniform or not, stay exact: a non-uniform one is never handed to gp_Trsf (which
+// would make it uniform), however large its entries.
+TEST(ZqCurve, TransformKeepsScalesOfAnyMagnitude) {
+  const ZqCVCurve cubic = zqtest::OpenCubic();
+  for (double f : {1e160, 1e-160}) {
+    for (bool uniform : {false, true}) {
+      TqGeMatrix3d m;
+      m(0, 0) = f;
+      if (uniform) m(1, 1) = m(2, 2) = f;
+      ZqCVCurve c = cubic;
+      ASSERT_EQ(c.Transform(m), ZqI::eOk) << f;
+      for (double u : Samples(0, 1, 11)) {
+        TqGePoint3d p, q;
+        cubic.Evaluate(u, p);
+        c.Evaluate(u, q);
+        EXPECT_NEAR(q.x / f, p.x, 1e-12) << f;
+        EXPECT_NEAR(uniform ? q.y / f : q.y, p.y, 1e-12) << f;
+        EXPECT_NEAR(uniform ? q.z / f : q.z, p.z, 1e-12) << f;
+      }
+    }
+  }
+}
+
 TEST(ZqCurve, ReverseKeepsRangeAndRunsBackwards) {
   const ZqCVCurve original = zqtest::OpenCubic();
   ZqCVCurve reversed = original;

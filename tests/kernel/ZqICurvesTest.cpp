@@ -200,6 +200,12 @@ TEST(ZqICurves, TrimPointsOnPeriodicBasisWrapIntoItsPeriod) {
   std::unique_ptr<ZqCurve> c(ZqI::CreateTrimmedCurve(loop.get()));
   ZqTrimmedCurve* t = ZqTrimmedCurve::Cast(c.get());
   EXPECT_TRUE(t->IsPeriodic());
+  // Not cut yet: like its periodic basis it evaluates anywhere.
+  TqGePoint3d p, q;
+  EXPECT_TRUE(t->IsValidParameter(b + 0.3 * period));
+  ASSERT_EQ(t->Evaluate(b + 0.3 * period, p), ZqI::eOk);
+  loop->Evaluate(a + 0.3 * period, q);
+  ExpectNear(p, q, 1e-12);
   // The end of the range stays the end; one period further on is the same place.
   t->AddATrimPoint(ZqCurveTrimPoint(b, ZqCurveTrimPoint::kKeepBefore));
   t->AddATrimPoint(ZqCurveTrimPoint(a + 0.25 * period + 2 * period, ZqCurveTrimPoint::kKeepAfter));
@@ -313,6 +319,22 @@ TEST(ZqICurves, LinearizeRefusesUnboundedWork) {
   EXPECT_GT(pts.length(), kSpans);
   EXPECT_EQ(params.Count(), pts.length());
   EXPECT_EQ(params[params.Count() - 1], kSpans);
+}
+
+// A curve a few microns long still gets its points (the deflection is not taken below the coincidence
+// tolerance, where the sampler fails).
+TEST(ZqICurves, LinearizeTinyCurve) {
+  TqArray<TqGePoint3d> pts;
+  for (int i = 0; i < 5; ++i) pts.append(TqGePoint3d(i * 1e-6, (i % 2) * 1e-6, 0));
+  ZqCurve* out = nullptr;
+  ASSERT_EQ(ZqI::CreateCurveFromFitPoints(pts, 0, out), ZqI::eOk);
+  std::unique_ptr<ZqCurve> c(out);
+  Tab<double> params;
+  TqArray<TqGePoint3d> line;
+  ASSERT_EQ(ZqI::LinearizeCurve(c.get(), params, line), ZqI::eOk);
+  ASSERT_GE(line.length(), 2);
+  ExpectNear(line.first(), pts.first(), 1e-15);
+  ExpectNear(line.last(), pts.last(), 1e-15);
 }
 
 TEST(ZqICurves, LinearizeOpenCurveKeepsEnds) {

@@ -1,0 +1,85 @@
+// KxModel's undo snapshot: the length of its object list, the next persistent id, its tessellation
+// settings and its master control's own snapshot. The list's entries are not part of it: the host's
+// undo of the reference changes puts them back.
+#include <utility>
+
+#include "core/KxIdChunks.h"
+#include "core/KxModel.h"
+#include "host/Streams.h"
+
+namespace {
+
+// Surface displays are built with the surface view record and the curve records, locks included
+// (the locks decide whether the curve records apply at all).
+bool SameSurfaceDisplayInputs(const KxSurfaceApprox& s0, const KxCurveApprox& c0, const KxSurfaceApprox& s1,
+                              const KxCurveApprox& c1) {
+  return s0 == s1 && c0 == c1 && c0.ViewLock() == c1.ViewLock() && c0.RenderLock() == c1.RenderLock();
+}
+
+}  // namespace
+
+void KxModel::SetObjectListLength(int count) {
+  if (count < 0) count = 0;
+  const int old = m_objects.Count();
+  if (count == old) return;
+  // Dropped entries let go of the model's reference, so no object keeps a link the list forgot.
+  for (int i = old - 1; i >= count; --i) {
+    if (m_objects.Get(i) != nullptr) DeleteReference(i + 1);
+    if (static_cast<size_t>(i) < m_slotKeys.size()) UnindexPosition(i);
+  }
+  m_objects.SetCount(count);
+  m_slotKeys.resize(static_cast<size_t>(m_objects.Count()));
+  ++m_listVersion;
+}
+
+IOResult KxModel::SaveState(ISave* isave, BOOL callBase) {
+  if (isave == nullptr) return IOResultError;
+  IOResult r = KxWriteInt32(isave, m_objects.Count());
+  if (r == IOResultOk) r = KxWriteInt32(isave, static_cast<int32_t>(m_nextPersistentId));
+  if (r == IOResultOk) r = SaveTessSettings(isave);
+  if (r != IOResultOk) return r;
+  // Marked, so a model that gains or loses its master control meanwhile never reads another's data.
+  auto* master = dynamic_cast<KxReferenceable*>(m_master);
+  r = KxWriteInt32(isave, master != nullptr ? 1 : 0);
+  if (r != IOResultOk || master == nullptr) return r;
+  return master->SaveState(isave, callBase);
+}
+
+IOResult KxModel::LoadState(ILoad* iload, BOOL callBase) {
+  if (iload == nullptr) return IOResultError;
+  int32_t count = 0;
+  int32_t next = 0;
+  IOResult r = KxReadInt32(iload, count);
+  if (r == IOResultOk) r = KxReadInt32(iload, next);
+  if (r != IOResultOk) return r;
+  if (count < 0) return IOResultError;
+  SetObjectListLength(count);
+  m_nextPersistentId = static_cast<uint32_t>(next);
+
+  // The snapshot holds every record the model had, so the records start empty: one missing then is
+  // missing again.
+  KxSurfaceApprox oldSurface = std::move(m_surfaceApprox);
+  KxCurveApprox oldCurve = std::move(m_curveApprox);
+  const KxZqCurveApprox oldKernelCurve = m_zqCurveApprox;
+  m_surfaceApprox = KxSurfaceApprox();
+  m_curveApprox = KxCurveApprox();
+  r = LoadTessSettings(iload);
+  if (r != IOResultOk) {
+    m_surfaceApprox = std::move(oldSurface);
+    m_curveApprox = std::move(oldCurve);
+    m_zqCurveApprox = oldKernelCurve;
+    return r;
+  }
+  if (!SameSurfaceDisplayInputs(oldSurface, oldCurve, m_surfaceApprox, m_curveApprox)) {
+    InvalidateDisplayByKindOf(Kx::KxSurfaceType);
+  }
+  if (oldKernelCurve != m_zqCurveApprox) InvalidateDisplayByKindOf(Kx::KxCurveType);
+
+  int32_t hasMaster = 0;
+  r = KxReadInt32(iload, hasMaster);
+  // The master control's snapshot is the last thing written, so one that cannot be read is left.
+  auto* master = dynamic_cast<KxReferenceable*>(m_master);
+  if (r == IOResultOk && hasMaster != 0 && master != nullptr) r = master->LoadState(iload, callBase);
+  Invalidate(1);
+  return r;
+}

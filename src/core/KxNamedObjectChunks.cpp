@@ -1,0 +1,226 @@
+// KxNamedObject's saved data: chunk 4000 with the name (UTF-16 chunk 5010 or narrow chunk 5000, by
+// the file version written for) and the owner set, the older chunk 1010/1011 it still reads, and the
+// named level's state snapshot. Name chunks come from files, so every count is checked against the
+// bytes the chunk really holds before anything is allocated.
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "core/KxCommonChunks.h"
+#include "core/KxIdChunks.h"
+#include "core/KxModel.h"
+#include "core/KxNamedObject.h"
+#include "host/Streams.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+
+// The name as UTF-16, cut to at most limit code units without splitting a surrogate pair.
+std::u16string Utf16Name(const WStr& name, size_t limit) {
+  std::u16string text = name.ToUtf16();
+  if (text.size() > limit) {
+    text.resize(limit);
+    if (!text.empty() && IsHighSurrogate(text.back())) text.pop_back();
+  }
+  return text;
+}
+
+// UTF-16LE bytes of text followed by the terminating zero.
+Bytes Utf16LeBytes(const std::u16string& text) {
+  Bytes bytes;
+  bytes.reserve(2 * text.size() + 2);
+  for (const char16_t u : text) {
+    bytes.push_back(static_cast<unsigned char>(u & 0xFF));
+    bytes.push_back(static_cast<unsigned char>(u >> 8));
+  }
+  bytes.push_back(0);
+  bytes.push_back(0);
+  return bytes;
+}
+
+// The name read from UTF-16LE bytes (an even count), up to the first zero or the end.
+WStr NameFromUtf16Le(const Bytes& bytes) {
+  std::u16string text(bytes.size() / 2, u'\0');
+  for (size_t i = 0; i < text.size(); ++i) {
+    text[i] = static_cast<char16_t>(bytes[2 * i] | (static_cast<unsigned>(bytes[2 * i + 1]) << 8));
+  }
+  return WStr::FromUtf16(text.data(), text.size());
+}
+
+// The name in a narrow code page followed by the terminating zero: each character the page cannot
+// give becomes '?', and the text stops before the character that would pass limit bytes.
+Bytes NarrowNameBytes(const WStr& name, unsigned codePage, size_t limit) {
+  Bytes bytes;
+  std::string piece;
+  for (const wchar_t c : name.str()) {
+    if (!WStr(std::wstring(1, c)).ToNarrow(codePage, piece) || piece.empty()) piece = "?";
+    if (bytes.size() + piece.size() > limit) break;
+    bytes.insert(bytes.end(), piece.begin(), piece.end());
+  }
+  bytes.push_back(0);
+  return bytes;
+}
+
+IOResult WriteNameChunk(ISave* isave, unsigned short id, int32_t modelRef, const Bytes& bytes) {
+  isave->StartChunk(id);
+  IOResult r = KxWriteInt32(isave, modelRef);
+  if (r == IOResultOk) r = KxWriteInt32(isave, static_cast<int32_t>(bytes.size()));
+  unsigned long written = 0;
+  if (r == IOResultOk) r = isave->WriteBytes(bytes.data(), static_cast<unsigned long>(bytes.size()), &written);
+  isave->FinishChunk();
+  return r;
+}
+
+// An int32 byte count and that many bytes. IOResultError, out untouched, when the count is negative,
+// odd though even was asked, or more than the stream has left.
+IOResult ReadCountedBytes(ILoad* iload, bool even, Bytes& out) {
+  int32_t count = 0;
+  IOResult r = KxReadInt32(iload, count);
+  if (r != IOResultOk) return r;
+  if (count < 0 || (even && count % 2 != 0) || static_cast<uint64_t>(count) > iload->BytesLeftInChunk())
+    return IOResultError;
+  Bytes bytes(static_cast<size_t>(count));
+  if (count > 0) {
+    unsigned long read = 0;
+    r = iload->ReadBytes(bytes.data(), static_cast<unsigned long>(count), &read);
+    if (r != IOResultOk) return r;
+    if (read != static_cast<unsigned long>(count)) return IOResultError;
+  }
+  out.swap(bytes);
+  return IOResultOk;
+}
+
+}  // namespace
+
+IOResult KxNamedObject::Save(ISave* isave) {
+  IOResult r = KxReferencedObject::Save(isave);
+  if (r != IOResultOk) return r;
+  isave->StartChunk(kKxNamedChunk);
+  const int32_t modelRef = isave->ReferenceIdOf(Model());
+  const unsigned long version = isave->TargetFileVersion();
+  if (version == 0 || version >= kKxWideNameFileVersion) {
+    r = WriteNameChunk(isave, kKxWideNameChunk, modelRef, Utf16LeBytes(Utf16Name(m_name, kKxSavedNameLimit)));
+  } else {
+    r = WriteNameChunk(isave, kKxNarrowNameChunk, modelRef,
+                       NarrowNameBytes(m_name, isave->NarrowCodePage(), kKxSavedNameLimit));
+  }
+  if (r == IOResultOk) r = m_owners.Save(isave);
+  isave->FinishChunk();
+  return r;
+}
+
+IOResult KxNamedObject::Load(ILoad* iload) {
+  if (iload == nullptr) return IOResultError;
+  const unsigned short upcoming = iload->UpcomingChunkId();
+  const bool older = upcoming == kKxOlderNamedChunk || upcoming == kKxOlderNamedChunkAlt;
+  const IOResult r = older ? LoadOlderLayout(iload) : LoadCurrentLayout(iload);
+  m_validity = EmptyTimeInterval;
+  return r;
+}
+
+IOResult KxNamedObject::LoadCurrentLayout(ILoad* iload) {
+  IOResult r = KxReferencedObject::Load(iload);
+  if (r != IOResultOk) return r;
+  r = iload->EnterChunk();
+  if (r != IOResultOk) return r;
+  if (iload->EnteredChunkId() == kKxNamedChunk) r = LoadNamedChunkBody(iload);
+  const IOResult left = iload->LeaveChunk();
+  return r != IOResultOk ? r : left;
+}
+
+IOResult KxNamedObject::LoadNamedChunkBody(ILoad* iload) {
+  IOResult r = iload->EnterChunk();
+  if (r != IOResultOk) return r;
+  r = LoadNameSubChunk(iload, iload->EnteredChunkId());
+  const IOResult left = iload->LeaveChunk();
+  if (r == IOResultOk) r = left;
+  if (r != IOResultOk) return r;
+  return m_owners.Load(iload);
+}
+
+IOResult KxNamedObject::LoadNameSubChunk(ILoad* iload, unsigned short id) {
+  if (id != kKxNarrowNameChunk && id != kKxWideNameChunk) return IOResultOk;
+  int32_t modelRef = -1;
+  IOResult r = KxReadInt32(iload, modelRef);
+  if (r != IOResultOk) return r;
+  // The same model as chunk 2000 names.
+  if (!RequestModelFixup(iload, modelRef)) return IOResultError;
+  Bytes bytes;
+  r = ReadCountedBytes(iload, id == kKxWideNameChunk, bytes);
+  if (r != IOResultOk) return r;
+  if (id == kKxWideNameChunk) {
+    m_name = NameFromUtf16Le(bytes);
+  } else {
+    m_name = WStr::FromNarrow(iload->NarrowCodePage(), reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  return IOResultOk;
+}
+
+IOResult KxNamedObject::LoadOlderLayout(ILoad* iload) {
+  IOResult r = iload->EnterChunk();
+  if (r != IOResultOk) return r;
+  r = iload->EnterChunk();
+  if (r == IOResultOk) {
+    r = LoadOlderSubChunk(iload);
+    const IOResult left = iload->LeaveChunk();
+    if (r == IOResultOk) r = left;
+  }
+  if (r == IOResultOk) r = m_owners.Load(iload);
+  const IOResult left = iload->LeaveChunk();
+  return r != IOResultOk ? r : left;
+}
+
+IOResult KxNamedObject::LoadOlderSubChunk(ILoad* iload) {
+  constexpr uint64_t kBytes = 4 * 4 + kKxOlderNameBytes;
+  if (iload->BytesLeftInChunk() < kBytes) return IOResultError;
+  int32_t autoCreated = 0, renderable = 0, visible = 0, modelRef = -1;
+  IOResult r = KxReadInt32(iload, autoCreated);
+  if (r == IOResultOk) r = KxReadInt32(iload, renderable);
+  if (r == IOResultOk) r = KxReadInt32(iload, visible);
+  if (r == IOResultOk) r = KxReadInt32(iload, modelRef);
+  char name[kKxOlderNameBytes] = {};
+  unsigned long read = 0;
+  if (r == IOResultOk) r = iload->ReadBytes(name, sizeof name, &read);
+  if (r != IOResultOk) return r;
+  if (!RequestModelFixup(iload, modelRef)) return IOResultError;
+  // At most the field's bytes: a field without a zero ends at its last byte.
+  m_name = WStr::FromNarrow(iload->NarrowCodePage(), name, sizeof name);
+  SetLoadedFlags(autoCreated, renderable, visible);
+  return IOResultOk;
+}
+
+IOResult KxNamedObject::SaveState(ISave* isave, BOOL callBase) {
+  if (isave == nullptr) return IOResultError;
+  if (callBase) {
+    const IOResult r = KxReferencedObject::SaveState(isave, callBase);
+    if (r != IOResultOk) return r;
+  }
+  IOResult r = SaveModelPointer(isave, Model());
+  // The whole name: an undo must not shorten it. Only the int32 count bounds it.
+  const Bytes bytes = Utf16LeBytes(Utf16Name(m_name, (INT32_MAX - 2) / 2));
+  if (r == IOResultOk) r = KxWriteInt32(isave, static_cast<int32_t>(bytes.size()));
+  unsigned long written = 0;
+  if (r == IOResultOk) r = isave->WriteBytes(bytes.data(), static_cast<unsigned long>(bytes.size()), &written);
+  if (r == IOResultOk) r = m_owners.Save(isave);
+  return r;
+}
+
+IOResult KxNamedObject::LoadState(ILoad* iload, BOOL callBase) {
+  if (iload == nullptr) return IOResultError;
+  if (callBase) {
+    const IOResult r = KxReferencedObject::LoadState(iload, callBase);
+    if (r != IOResultOk) return r;
+  }
+  KxModel* model = nullptr;
+  IOResult r = LoadModelPointer(iload, model);
+  Bytes bytes;
+  if (r == IOResultOk) r = ReadCountedBytes(iload, true, bytes);
+  if (r != IOResultOk) return r;
+  SetModel(model);
+  r = m_owners.Load(iload);
+  m_name = NameFromUtf16Le(bytes);
+  return r;
+}

@@ -1,0 +1,172 @@
+// KxObject's saved data: chunk 2000 (flags, model reference, persistent id), the empty chunk 3000 of
+// the two branches, the model pointer's way back from a scene file, and the object's state snapshot.
+#include <new>
+
+#include "core/KxCommonChunks.h"
+#include "core/KxIdChunks.h"
+#include "core/KxModel.h"
+#include "core/KxObject.h"
+#include "host/Streams.h"
+
+namespace {
+
+// Bytes of chunk 2000: three flags, the model's reference id and the persistent id.
+constexpr uint64_t kObjectChunkBytes = 5 * 4;
+
+IOResult WriteUInt32(ISave* isave, uint32_t value) { return KxWriteInt32(isave, static_cast<int32_t>(value)); }
+
+IOResult ReadUInt32(ILoad* iload, uint32_t& value) {
+  int32_t v = 0;
+  const IOResult r = KxReadInt32(iload, v);
+  value = static_cast<uint32_t>(v);
+  return r;
+}
+
+}  // namespace
+
+// Runs ahead of every other post-load callback (order 0), so the model pointers are in place before
+// any conversion looks at them, just as a fix-up would be.
+class KxObject::ModelFixup : public PostLoadCallback {
+ public:
+  explicit ModelFixup(KxObject* object) : m_object(object) {}
+  ~ModelFixup() override {
+    if (m_object != nullptr) m_object->m_modelFixup = nullptr;
+  }
+  void RunAfterLoad(ILoad*) override {
+    if (m_object != nullptr) m_object->AdoptLoadedModel();
+    delete this;
+  }
+  int RunOrder() override { return 0; }
+  void Forget() { m_object = nullptr; }
+
+ private:
+  KxObject* m_object;
+};
+
+void KxObject::DetachModelFixup() {
+  if (m_modelFixup != nullptr) m_modelFixup->Forget();
+  m_modelFixup = nullptr;
+}
+
+void KxObject::AdoptLoadedModel() {
+  m_model = m_loadedModel == ObjectId() ? nullptr : dynamic_cast<KxModel*>(m_loadedModel);
+  m_loadedModel = nullptr;
+}
+
+bool KxObject::RequestModelFixup(ILoad* iload, int32_t refId) {
+  m_loadedModel = ObjectId();
+  iload->RequestPointerFixup(refId, reinterpret_cast<void**>(&m_loadedModel));
+  if (m_loadedModel != ObjectId()) {
+    // Served at once (an in-memory stream, or a reader whose fix-ups have run).
+    AdoptLoadedModel();
+    return true;
+  }
+  if (m_modelFixup != nullptr) return true;
+  auto* callback = new (std::nothrow) ModelFixup(this);
+  if (callback == nullptr) return false;
+  m_modelFixup = callback;
+  iload->QueuePostLoadCallback(callback);
+  return true;
+}
+
+void KxObject::SetLoadedFlags(int32_t autoCreated, int32_t renderable, int32_t visible) {
+  BitFlags().SetBit(KxBitFlags::kAutoCreated, autoCreated != 0);
+  BitFlags().SetBit(KxBitFlags::kRenderable, renderable != 0);
+  BitFlags().SetBit(KxBitFlags::kVisible, visible != 0);
+  BitFlags().SetBit(KxBitFlags::kAboutToBeDeleted, FALSE);
+}
+
+IOResult KxObject::Save(ISave* isave) {
+  if (isave == nullptr) return IOResultError;
+  isave->StartChunk(kKxObjectChunk);
+  IOResult r = KxWriteInt32(isave, BitFlags().GetBit(KxBitFlags::kAutoCreated));
+  if (r == IOResultOk) r = KxWriteInt32(isave, BitFlags().GetBit(KxBitFlags::kRenderable));
+  if (r == IOResultOk) r = KxWriteInt32(isave, BitFlags().GetBit(KxBitFlags::kVisible));
+  if (r == IOResultOk) r = KxWriteInt32(isave, isave->ReferenceIdOf(m_model));
+  if (r == IOResultOk) r = WriteUInt32(isave, m_persistentId);
+  isave->FinishChunk();
+  return r;
+}
+
+IOResult KxObject::Load(ILoad* iload) {
+  if (iload == nullptr) return IOResultError;
+  IOResult r = iload->EnterChunk();
+  if (r != IOResultOk) return r;
+  if (iload->EnteredChunkId() == kKxObjectChunk) {
+    int32_t autoCreated = 0, renderable = 0, visible = 0, modelRef = -1;
+    uint32_t persistentId = 0;
+    // A short chunk changes nothing rather than leaving half of it read.
+    if (iload->BytesLeftInChunk() < kObjectChunkBytes) r = IOResultError;
+    if (r == IOResultOk) r = KxReadInt32(iload, autoCreated);
+    if (r == IOResultOk) r = KxReadInt32(iload, renderable);
+    if (r == IOResultOk) r = KxReadInt32(iload, visible);
+    if (r == IOResultOk) r = KxReadInt32(iload, modelRef);
+    if (r == IOResultOk) r = ReadUInt32(iload, persistentId);
+    if (r == IOResultOk) {
+      SetLoadedFlags(autoCreated, renderable, visible);
+      SetPersistentId(persistentId);
+      if (!RequestModelFixup(iload, modelRef)) r = IOResultError;
+    }
+  }
+  const IOResult left = iload->LeaveChunk();
+  return r != IOResultOk ? r : left;
+}
+
+IOResult KxObject::SaveBranchChunk(ISave* isave) {
+  const IOResult r = KxObject::Save(isave);
+  if (r != IOResultOk) return r;
+  isave->StartChunk(kKxBranchChunk);
+  isave->FinishChunk();
+  return IOResultOk;
+}
+
+IOResult KxObject::LoadBranchChunk(ILoad* iload) {
+  const IOResult r = KxObject::Load(iload);
+  if (r != IOResultOk) return r;
+  const IOResult entered = iload->EnterChunk();
+  if (entered != IOResultOk) return entered;
+  return iload->LeaveChunk();
+}
+
+IOResult KxObject::SaveModelPointer(ISave* isave, KxModel* model) {
+  unsigned long written = 0;
+  return isave->WriteBytes(&model, sizeof model, &written);
+}
+
+IOResult KxObject::LoadModelPointer(ILoad* iload, KxModel*& model) {
+  KxModel* read = nullptr;
+  unsigned long count = 0;
+  const IOResult r = iload->ReadBytes(&read, sizeof read, &count);
+  if (r != IOResultOk || count != sizeof read) return r != IOResultOk ? r : IOResultError;
+  model = read;
+  return IOResultOk;
+}
+
+IOResult KxObject::SaveState(ISave* isave, BOOL) {
+  if (isave == nullptr) return IOResultError;
+  IOResult r = KxWriteInt32(isave, BitFlags().GetBit(KxBitFlags::kAutoCreated));
+  if (r == IOResultOk) r = KxWriteInt32(isave, BitFlags().GetBit(KxBitFlags::kRenderable));
+  if (r == IOResultOk) r = KxWriteInt32(isave, BitFlags().GetBit(KxBitFlags::kVisible));
+  if (r == IOResultOk) r = SaveModelPointer(isave, m_model);
+  if (r == IOResultOk) r = WriteUInt32(isave, m_persistentId);
+  return r;
+}
+
+IOResult KxObject::LoadState(ILoad* iload, BOOL) {
+  if (iload == nullptr) return IOResultError;
+  int32_t autoCreated = 0, renderable = 0, visible = 0;
+  KxModel* model = nullptr;
+  uint32_t persistentId = 0;
+  IOResult r = KxReadInt32(iload, autoCreated);
+  if (r == IOResultOk) r = KxReadInt32(iload, renderable);
+  if (r == IOResultOk) r = KxReadInt32(iload, visible);
+  if (r == IOResultOk) r = LoadModelPointer(iload, model);
+  if (r == IOResultOk) r = ReadUInt32(iload, persistentId);
+  if (r != IOResultOk) return r;
+  BitFlags().SetBit(KxBitFlags::kAutoCreated, autoCreated != 0);
+  BitFlags().SetBit(KxBitFlags::kRenderable, renderable != 0);
+  BitFlags().SetBit(KxBitFlags::kVisible, visible != 0);
+  m_model = model;
+  SetPersistentId(persistentId);
+  return IOResultOk;
+}
