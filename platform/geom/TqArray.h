@@ -43,8 +43,9 @@ class TqArray {
     m_data.push_back(value);
     return length() - 1;
   }
-  // Appends every element of other.
+  // Appends every element of other (which may be this array).
   TqArray& append(const TqArray& other) {
+    if (&other == this) return append(TqArray(other));  // a vector cannot insert a range of itself
     Grow(other.length());
     m_data.insert(m_data.end(), other.m_data.begin(), other.m_data.end());
     return *this;

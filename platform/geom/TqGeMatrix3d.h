@@ -38,7 +38,8 @@ class TqGeMatrix3d {
   TqGeMatrix3d& preMultBy(const TqGeMatrix3d& m);
 
   double det() const;
-  // True when the matrix has no inverse (|det| below a relative threshold).
+  // True when the matrix has no inverse: |det| below 1e-14 of the product of its column (or row)
+  // lengths, taken over the linear part for an affine matrix, so translation and scale do not matter.
   bool isSingular() const;
   // The inverse; a singular matrix gives the identity (test isSingular first).
   TqGeMatrix3d inverse() const;

@@ -5,7 +5,7 @@
 RefChangeRestore::RefChangeRestore(ReferenceMaker* maker, int slot, ReferenceTarget* oldTarget,
                                    ReferenceTarget* newTarget, bool oldLinked, bool newLinked)
     : m_maker(maker), m_slot(slot), m_oldLinked(oldLinked), m_newLinked(newLinked) {
-  if (m_maker) m_maker->m_watchers.push_back(this);
+  if (m_maker) m_maker->AttachWatcher(this);
   // Taking our own references is not an edit of anybody's.
   theHold.Suspend();
   ReplaceReference(0, oldTarget);

@@ -45,4 +45,5 @@ class RefChangeRestore : public RestoreObj, public ReferenceMaker {
   ReferenceTarget* m_new = nullptr;
   bool m_oldLinked;
   bool m_newLinked;
+  size_t m_watcherIndex = 0;  // place among the maker's watchers, kept by the maker
 };

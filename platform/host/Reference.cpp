@@ -47,17 +47,118 @@ class MakerSet {
   std::unordered_set<const ReferenceMaker*> m_hashed;
 };
 
-// The distinct makers of list, in first-occurrence order.
-std::vector<ReferenceMaker*> Distinct(const std::vector<ReferenceMaker*>& list) {
-  std::vector<ReferenceMaker*> out;
-  out.reserve(list.size());
-  MakerSet seen;
-  for (ReferenceMaker* m : list)
-    if (seen.Insert(m)) out.push_back(m);
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// LinkList
+
+template <class T>
+void LinkList<T>::Add(T* peer) {
+  if (!m_index) {
+    m_entries.push_back({peer, kNone});
+    if (m_entries.size() > kIndexFrom) BuildIndex();
+    return;
+  }
+  Peer& p = (*m_index)[peer];
+  m_entries.push_back({peer, p.newest});
+  p.newest = m_entries.size() - 1;
+  ++p.count;
+}
+
+template <class T>
+bool LinkList<T>::RemoveNewest(const T* peer) {
+  if (!m_index) {
+    auto it =
+        std::find_if(m_entries.rbegin(), m_entries.rend(), [peer](const Entry& e) { return e.peer == peer; });
+    if (it == m_entries.rend()) return false;
+    m_entries.erase(std::next(it).base());
+    return true;
+  }
+  auto found = m_index->find(peer);
+  if (found == m_index->end()) return false;
+  Entry& entry = m_entries[found->second.newest];
+  if (--found->second.count == 0)
+    m_index->erase(found);
+  else
+    found->second.newest = entry.older;
+  entry = {nullptr, kNone};
+  ++m_gaps;
+  // The newest entry of all stays live, so Back() needs no search.
+  while (!m_entries.empty() && m_entries.back().peer == nullptr) {
+    m_entries.pop_back();
+    --m_gaps;
+  }
+  if (m_gaps > kIndexFrom && m_gaps > m_entries.size() - m_gaps) Compact();
+  if (m_entries.empty()) Compact();
+  return true;
+}
+
+template <class T>
+int LinkList<T>::Count(const T* peer) const {
+  if (!m_index) {
+    int n = 0;
+    for (const Entry& e : m_entries) n += e.peer == peer;
+    return n;
+  }
+  auto found = m_index->find(peer);
+  return found == m_index->end() ? 0 : found->second.count;
+}
+
+template <class T>
+T* LinkList<T>::At(int i) const {
+  if (m_gaps > 0) Compact();
+  return m_entries[static_cast<size_t>(i)].peer;
+}
+
+template <class T>
+std::vector<T*> LinkList<T>::Distinct() const {
+  std::vector<T*> out;
+  out.reserve(m_entries.size() - m_gaps);
+  if (m_index) {
+    // An entry with no older one of its peer is that peer's oldest.
+    for (const Entry& e : m_entries)
+      if (e.peer && e.older == kNone) out.push_back(e.peer);
+    return out;
+  }
+  for (const Entry& e : m_entries)
+    if (std::find(out.begin(), out.end(), e.peer) == out.end()) out.push_back(e.peer);
   return out;
 }
 
-}  // namespace
+template <class T>
+void LinkList<T>::BuildIndex() {
+  m_index = std::make_unique<std::unordered_map<const T*, Peer>>();
+  m_index->reserve(m_entries.size());
+  for (size_t i = 0; i < m_entries.size(); ++i) {
+    Peer& p = (*m_index)[m_entries[i].peer];
+    m_entries[i].older = p.newest;
+    p.newest = i;
+    ++p.count;
+  }
+}
+
+template <class T>
+void LinkList<T>::Compact() const {
+  m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(), [](const Entry& e) { return !e.peer; }),
+                  m_entries.end());
+  m_gaps = 0;
+  if (!m_index) return;
+  if (m_entries.size() <= kIndexFrom / 2) {
+    // Few left: back to scanning, and the index's memory goes.
+    m_index.reset();
+    for (Entry& e : m_entries) e.older = kNone;
+    return;
+  }
+  for (auto& p : *m_index) p.second.newest = kNone;
+  for (size_t i = 0; i < m_entries.size(); ++i) {
+    Peer& p = m_index->find(m_entries[i].peer)->second;
+    m_entries[i].older = p.newest;
+    p.newest = i;
+  }
+}
+
+template class LinkList<ReferenceTarget>;
+template class LinkList<ReferenceMaker>;
 
 // ---------------------------------------------------------------------------------------------------
 // Animatable
@@ -98,13 +199,11 @@ ReferenceMaker::~ReferenceMaker() {
   for (RefChangeRestore* record : m_watchers) record->m_maker = nullptr;
   m_watchers.clear();
   // Pop before acting: a target destroyed here may, through its own destruction, change our list.
-  while (!m_links.empty()) {
-    ReferenceTarget* target = m_links.back();
-    m_links.pop_back();
-    auto& deps = target->m_dependents;
-    auto it = std::find(deps.rbegin(), deps.rend(), this);
-    if (it != deps.rend()) deps.erase(std::next(it).base());
-    if (deps.empty()) target->LastLinkGone();
+  while (!m_links.Empty()) {
+    ReferenceTarget* target = m_links.Back();
+    m_links.RemoveNewest(target);
+    target->m_dependents.RemoveNewest(this);
+    if (target->m_dependents.Empty()) target->LastLinkGone();
   }
 }
 
@@ -120,38 +219,36 @@ IOResult ReferenceMaker::Save(ISave*) { return IOResultOk; }
 IOResult ReferenceMaker::Load(ILoad*) { return IOResultOk; }
 
 void ReferenceMaker::AddLink(ReferenceTarget* target) {
-  m_links.push_back(target);
-  target->m_dependents.push_back(this);
+  m_links.Add(target);
+  target->m_dependents.Add(this);
 }
 
 bool ReferenceMaker::RemoveLink(ReferenceTarget* target, bool mayDestroy) {
-  // Remove the newest entries so the first-link order of the remaining ones stays as it was.
-  auto mine = std::find(m_links.rbegin(), m_links.rend(), target);
-  if (mine == m_links.rend()) return false;
-  m_links.erase(std::next(mine).base());
-  auto& deps = target->m_dependents;
-  auto theirs = std::find(deps.rbegin(), deps.rend(), this);
-  if (theirs != deps.rend()) deps.erase(std::next(theirs).base());
-  if (mayDestroy && deps.empty()) target->LastLinkGone();
+  // The newest entries go, so the first-link order of the remaining ones stays as it was.
+  if (!m_links.RemoveNewest(target)) return false;
+  target->m_dependents.RemoveNewest(this);
+  if (mayDestroy && target->m_dependents.Empty()) target->LastLinkGone();
   return true;
 }
 
+void ReferenceMaker::AttachWatcher(RefChangeRestore* record) {
+  record->m_watcherIndex = m_watchers.size();
+  m_watchers.push_back(record);
+}
+
 void ReferenceMaker::DetachWatcher(RefChangeRestore* record) {
-  // Records go newest first, so the search from the back is short.
-  auto it = std::find(m_watchers.rbegin(), m_watchers.rend(), record);
-  if (it != m_watchers.rend()) m_watchers.erase(std::next(it).base());
+  const size_t i = record->m_watcherIndex;
+  if (i >= m_watchers.size() || m_watchers[i] != record) return;
+  // The order of the watchers means nothing: the last one fills the hole.
+  m_watchers[i] = m_watchers.back();
+  m_watchers[i]->m_watcherIndex = i;
+  m_watchers.pop_back();
 }
 
-bool ReferenceMaker::HasLinkTo(const ReferenceTarget* target) const {
-  return std::find(m_links.rbegin(), m_links.rend(), target) != m_links.rend();
-}
-
-int ReferenceMaker::LinkCountTo(const ReferenceTarget* target) const {
-  return static_cast<int>(std::count(m_links.begin(), m_links.end(), target));
-}
+int ReferenceMaker::LinkCountTo(const ReferenceTarget* target) const { return m_links.Count(target); }
 
 ReferenceTarget* ReferenceMaker::LinkAt(int i) const {
-  return i >= 0 && i < LinkCount() ? m_links[static_cast<size_t>(i)] : nullptr;
+  return i >= 0 && i < LinkCount() ? m_links.At(i) : nullptr;
 }
 
 bool ReferenceMaker::ReplaceReference(int i, ReferenceTarget* target, BOOL delOld) {
@@ -183,7 +280,7 @@ void ReferenceMaker::DeleteAllRefsFromMe(BOOL delOld) {
     if (target && HasLinkTo(target)) ReplaceReference(i, nullptr, delOld);
   }
   // Links without a slot (the derived class stored over them raw) go too, unrecorded.
-  while (!m_links.empty()) RemoveLink(m_links.back(), delOld != FALSE);
+  while (!m_links.Empty()) RemoveLink(m_links.Back(), delOld != FALSE);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -200,7 +297,7 @@ ReferenceTarget::~ReferenceTarget() {
   MakerSet told;
   for (bool newcomers = true; newcomers;) {
     newcomers = false;
-    for (ReferenceMaker* m : Distinct(m_dependents)) {
+    for (ReferenceMaker* m : m_dependents.Distinct()) {
       if (!IsLinkedBy(m) || !told.Insert(m)) continue;
       newcomers = true;
       ChangePart part = 0;
@@ -208,29 +305,24 @@ ReferenceTarget::~ReferenceTarget() {
     }
   }
   // Every link goes.
-  while (!m_dependents.empty()) {
-    ReferenceMaker* m = m_dependents.back();
-    m_dependents.pop_back();
-    auto it = std::find(m->m_links.rbegin(), m->m_links.rend(), this);
-    if (it != m->m_links.rend()) m->m_links.erase(std::next(it).base());
+  while (!m_dependents.Empty()) {
+    ReferenceMaker* m = m_dependents.Back();
+    m_dependents.RemoveNewest(m);
+    m->m_links.RemoveNewest(this);
   }
 }
 
 ReferenceMaker* ReferenceTarget::DependentAt(int i) const {
-  return i >= 0 && i < DependentCount() ? m_dependents[static_cast<size_t>(i)] : nullptr;
+  return i >= 0 && i < DependentCount() ? m_dependents.At(i) : nullptr;
 }
 
 int ReferenceTarget::DependentLinkCount(const ReferenceMaker* maker) const {
-  return static_cast<int>(std::count(m_dependents.begin(), m_dependents.end(), maker));
-}
-
-bool ReferenceTarget::IsLinkedBy(const ReferenceMaker* maker) const {
-  return std::find(m_dependents.begin(), m_dependents.end(), maker) != m_dependents.end();
+  return m_dependents.Count(maker);
 }
 
 void ReferenceTarget::DestroyIfUnlinked() {
   m_destroyPending = false;
-  if (m_dependents.empty() && !m_dying) DestroySelf();
+  if (m_dependents.Empty() && !m_dying) DestroySelf();
 }
 
 void ReferenceTarget::LastLinkGone() {
@@ -256,7 +348,7 @@ RefResult ReferenceTarget::NotifyFrom(NotifyContext& context, Interval changeInt
   NotifyDepth depth;
   BusyGuard busy(this);
   RefResult result = HostResultContinue;
-  for (ReferenceMaker* m : Distinct(m_dependents)) {
+  for (ReferenceMaker* m : m_dependents.Distinct()) {
     // Pointer compared only: m may have been freed by an earlier dependent.
     if (!IsLinkedBy(m) || !context.told.Insert(m)) continue;
     ChangePart ownPart = part;
@@ -275,7 +367,7 @@ void ReferenceTarget::TransferReferences(ReferenceTarget* from, BOOL delOld) {
   if (!from || from == this) return;
   BusyGuard keepThis(this);
   BusyGuard keepFrom(from);
-  for (ReferenceMaker* m : Distinct(from->m_dependents)) {
+  for (ReferenceMaker* m : from->m_dependents.Distinct()) {
     if (m == this || !from->IsLinkedBy(m)) continue;
     // Undo records keep pointing at what they recorded.
     if (dynamic_cast<RestoreObj*>(m) != nullptr) continue;

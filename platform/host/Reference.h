@@ -11,9 +11,15 @@
 // removed by ReplaceReference(..., TRUE), DeleteReference, DeleteAllRefsFromMe or a maker's
 // destruction, the host asks the target to DestroySelf. A target that was never linked is never
 // destroyed by the host. While theHold is holding, reference changes record themselves for undo.
+//
+// Both sides of the links scale: adding, removing and counting a link take constant time on average,
+// however many links a maker (the model: one per object) or a target holds.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "host/GraphView.h"
@@ -27,6 +33,52 @@ class ILoad;
 class ReferenceTarget;
 class RefChangeRestore;
 class RemapDir;
+
+// One side of the links of a maker or target: an entry per link, in creation order, and a count per
+// peer. Short lists are scanned. Past kIndexFrom entries a hash index (peer -> count and newest entry)
+// keeps adding, removing and counting constant-time on average; a removed entry leaves a gap, and gaps
+// are squeezed out once they outnumber the live entries (or before indexed access), so order is kept.
+template <class T>
+class LinkList {
+ public:
+  // Number of entries (links).
+  int Size() const { return static_cast<int>(m_entries.size() - m_gaps); }
+  bool Empty() const { return m_entries.size() == m_gaps; }
+  // Appends an entry for peer (never null).
+  void Add(T* peer);
+  // Removes the newest entry for peer; false when there is none.
+  bool RemoveNewest(const T* peer);
+  // The newest entry of all; the list must not be empty.
+  T* Back() const { return m_entries.back().peer; }
+  // Number of entries for peer.
+  int Count(const T* peer) const;
+  bool Contains(const T* peer) const { return Count(peer) > 0; }
+  // Entry i in creation order (0 <= i < Size()).
+  T* At(int i) const;
+  // Each peer once, in the order of its oldest entry.
+  std::vector<T*> Distinct() const;
+
+ private:
+  static constexpr size_t kIndexFrom = 32;
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+  struct Entry {
+    T* peer;       // null: a gap left by a removal
+    size_t older;  // indexed: the previous entry of the same peer, or kNone
+  };
+  struct Peer {
+    int count = 0;
+    size_t newest = kNone;
+  };
+
+  void BuildIndex();
+  // Squeezes the gaps out (keeping order) and relinks the index; drops the index when few are left.
+  void Compact() const;
+
+  mutable std::vector<Entry> m_entries;
+  // Present only while the list is indexed.
+  mutable std::unique_ptr<std::unordered_map<const T*, Peer>> m_index;
+  mutable size_t m_gaps = 0;
+};
 
 // The base of every object of the host's scene: identity, the host flag word, the animation tree,
 // key queries and the graph view. Every virtual has a neutral default, which abstract classes keep.
@@ -123,7 +175,7 @@ class ReferenceMaker : public Animatable {
   // Number of links this maker holds to target (one per real reference).
   int LinkCountTo(const ReferenceTarget* target) const;
   // All links this maker holds, in creation order (a target appears once per link).
-  int LinkCount() const { return static_cast<int>(m_links.size()); }
+  int LinkCount() const { return m_links.Size(); }
   ReferenceTarget* LinkAt(int i) const;
 
  private:
@@ -135,11 +187,13 @@ class ReferenceMaker : public Animatable {
   // Removes one link this -> target; false when there was none. With mayDestroy, a target left without
   // dependents is asked to DestroySelf (deferred while it is inside a host operation).
   bool RemoveLink(ReferenceTarget* target, bool mayDestroy);
+  void AttachWatcher(RefChangeRestore* record);
   void DetachWatcher(RefChangeRestore* record);
-  bool HasLinkTo(const ReferenceTarget* target) const;
+  bool HasLinkTo(const ReferenceTarget* target) const { return m_links.Contains(target); }
 
-  std::vector<ReferenceTarget*> m_links;
-  // Undo records that name this maker; told when it goes so they never touch it afterwards.
+  LinkList<ReferenceTarget> m_links;
+  // Undo records that name this maker, in no particular order; told when it goes so they never touch
+  // it afterwards.
   std::vector<RefChangeRestore*> m_watchers;
 };
 
@@ -169,7 +223,7 @@ class ReferenceTarget : public ReferenceMaker {
   virtual ReferenceTarget* Clone(RemapDir& remap);
 
   // Dependent entries (one per link), in creation order.
-  int DependentCount() const { return static_cast<int>(m_dependents.size()); }
+  int DependentCount() const { return m_dependents.Size(); }
   ReferenceMaker* DependentAt(int i) const;
   // Number of links maker holds to this target.
   int DependentLinkCount(const ReferenceMaker* maker) const;
@@ -200,11 +254,11 @@ class ReferenceTarget : public ReferenceMaker {
 
   RefResult NotifyFrom(NotifyContext& context, Interval changeInt, ChangePart part, MessageCode message,
                        BOOL propagate, ReferenceTarget* sender);
-  bool IsLinkedBy(const ReferenceMaker* maker) const;
+  bool IsLinkedBy(const ReferenceMaker* maker) const { return m_dependents.Contains(maker); }
   // The last dependent went: DestroySelf now, or when the current host operation on this ends.
   void LastLinkGone();
 
-  std::vector<ReferenceMaker*> m_dependents;
+  LinkList<ReferenceMaker> m_dependents;
   int m_hostBusy = 0;  // host operations running on this target
   bool m_destroyPending = false;
   bool m_dying = false;

@@ -41,7 +41,8 @@ class ZqCVCurve : public ZqCurve {
   // Starts a bulk edit: SetControlVertexInner then only records, EndCVMods applies everything at once.
   void BeginCVMods();
   // Sets control vertex i (0-based) to cv's position and weight. eOutOfRange for a bad index, eBadInput
-  // for a null cv, a non-finite value or a weight <= 0 (that vertex is left as it was).
+  // for a null cv, a non-finite value or a weight not above the smallest normal double (that vertex is
+  // left as it was). Outside a bulk edit a refused vertex leaves the whole curve as it was.
   ZqI::errCode SetControlVertexInner(int i, const ZqControlVertex* cv);
   // Applies the recorded vertices and ends the bulk edit. Fit data is dropped when a vertex changed.
   ZqI::errCode EndCVMods();

@@ -85,6 +85,20 @@ std::vector<double> SpanBreaks(const Handle(Geom_BSplineCurve) & bs, double a, d
   return breaks;
 }
 
+// The positions an interpolation passes through: consecutive coincident ones once, and for a closed
+// curve without the last ones that close onto the first. False for a non-finite position.
+bool DistinctFitPoints(const TqArray<TqGePoint3d>& positions, bool closed, std::vector<TqGePoint3d>& pts) {
+  pts.clear();
+  for (int i = 0; i < positions.length(); ++i) {
+    const TqGePoint3d& p = positions[i];
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+    if (pts.empty() || !pts.back().isEqualTo(p)) pts.push_back(p);
+  }
+  if (closed)
+    while (pts.size() > 1 && pts.back().distanceTo(pts.front()) <= kClosureDistance) pts.pop_back();
+  return true;
+}
+
 }  // namespace
 
 namespace ZqI {
@@ -109,15 +123,9 @@ ZqCurve* CreateCVCurveFromCurve(const ZqCurve& curve) {
 errCode CreateCurveFromFitPoints(const TqArray<TqGePoint3d>& positions, int closed, ZqCurve*& out) {
   out = nullptr;
   return ZqOcct::Fence([&]() {
-    std::vector<TqGePoint3d> pts;
-    for (int i = 0; i < positions.length(); ++i) {
-      const TqGePoint3d& p = positions[i];
-      if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return eBadInput;
-      if (pts.empty() || !pts.back().isEqualTo(p)) pts.push_back(p);
-    }
     const bool periodic = closed != 0;
-    if (periodic)
-      while (pts.size() > 1 && pts.back().distanceTo(pts.front()) <= kClosureDistance) pts.pop_back();
+    std::vector<TqGePoint3d> pts;
+    if (!DistinctFitPoints(positions, periodic, pts)) return eBadInput;
     const size_t n = pts.size();
     if (n < (periodic ? 3u : 2u)) return eBadInput;
 
@@ -174,7 +182,8 @@ errCode LinearizeCurve(const ZqCurve* curve, Tab<double>& parameters, TqArray<Tq
     if (!WithinInfinity(box)) return eBadInput;
     GeomAdaptor_Curve adaptor(bs);
     const double diagonal = std::sqrt(box.SquareExtent());
-    const double chord = diagonal > 0.0 ? 1e-3 * diagonal : Precision::Confusion();
+    // Not below the coincidence tolerance: the sampler fails on deflections finer than that.
+    const double chord = std::max(1e-3 * diagonal, Precision::Confusion());
     GCPnts_TangentialDeflection sampler(adaptor, 0.1, chord, 2, 1.0e-9, Precision::Confusion());
     if (sampler.NbPoints() < 2) return eNoResult;
     for (int i = 1; i <= sampler.NbPoints(); ++i) {

@@ -30,11 +30,13 @@ errCode CreateTrimmedCurve(const ZqCurve* g, ZqCurve*& working);
 ZqCurve* CreateTrimmedCurve(const ZqCurve* g);
 
 // Points along the curve for display, by deflection (0.1 rad between tangents, chord error within
-// 1/1000 of the diagonal of the control vertices' box), with their parameters, in parameter order.
-// Both lists are replaced. On a closed curve of 3 or more points the last point repeats the first.
+// 1/1000 of the diagonal of the control vertices' box, or the coincidence tolerance if that is more),
+// with their parameters, in parameter order. Both lists are replaced. On a closed curve of 3 or more
+// points the last point repeats the first. eBadInput for control vertices beyond 1e100.
 errCode LinearizeCurve(const ZqCurve* curve, Tab<double>& parameters, TqArray<TqGePoint3d>& points);
 // Points along the curve span by span: steps (>= 1; below 1 counts as 1) intervals per knot span,
-// uniform in parameter (mode 0) or in arc length (mode 1) inside each span. Lists and closure as above.
+// uniform in parameter (mode 0) or in arc length (mode 1) inside each span; steps is lowered as needed
+// to keep the total near 2^20 points (the span ends always stay). Lists and closure as above.
 errCode LinearizeCurve(const ZqCurve* curve, int steps, int mode, Tab<double>& parameters,
                        TqArray<TqGePoint3d>& points);
 

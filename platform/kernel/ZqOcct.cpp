@@ -9,6 +9,7 @@
 #include <TColgp_Array1OfPnt2d.hxx>
 #include <TColgp_Array2OfPnt.hxx>
 #include <cmath>
+#include <gp.hxx>
 
 #include "kernel/ZqNurbsMath.h"
 
@@ -63,18 +64,31 @@ gp_Pnt Apply(const TqGeMatrix3d& m, const gp_Pnt& p) {
 MatrixForm Classify(const TqGeMatrix3d& m, gp_Trsf* trsf) {
   if (!Finite(m)) return MatrixForm::kInvalid;
   if (m(3, 0) != 0.0 || m(3, 1) != 0.0 || m(3, 2) != 0.0 || m(3, 3) != 1.0) return MatrixForm::kInvalid;
+  // The linear part scaled to a largest entry of 1, so the products below neither overflow nor vanish
+  // (an overflowed test would pass a huge non-uniform scale to gp_Trsf, which makes it uniform).
+  double big = 0.0;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) big = std::fmax(big, std::fabs(m(r, c)));
+  if (!(big > 0.0)) return MatrixForm::kAffine;
+  double a[3][3];
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) a[r][c] = m(r, c) / big;
   double g[3][3];
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) {
       double s = 0.0;
-      for (int k = 0; k < 3; ++k) s += m(k, r) * m(k, c);
+      for (int k = 0; k < 3; ++k) s += a[k][r] * a[k][c];
       g[r][c] = s;
     }
   const double s2 = (g[0][0] + g[1][1] + g[2][2]) / 3.0;
-  if (!(s2 > 1e-200)) return MatrixForm::kAffine;
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c)
       if (std::fabs(g[r][c] - (r == c ? s2 : 0.0)) > kSimilarityTol * s2) return MatrixForm::kAffine;
+  // gp_Trsf takes the scale from the determinant: it must be a normal double.
+  const double det = m(0, 0) * (m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) -
+                     m(0, 1) * (m(1, 0) * m(2, 2) - m(1, 2) * m(2, 0)) +
+                     m(0, 2) * (m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0));
+  if (!std::isfinite(det) || !(std::fabs(det) > gp::Resolution())) return MatrixForm::kAffine;
   if (trsf != nullptr)
     trsf->SetValues(m(0, 0), m(0, 1), m(0, 2), m(0, 3), m(1, 0), m(1, 1), m(1, 2), m(1, 3), m(2, 0), m(2, 1),
                     m(2, 2), m(2, 3));

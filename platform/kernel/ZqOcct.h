@@ -69,15 +69,16 @@ inline TqGePoint2d ToGe(const gp_Pnt2d& p) { return TqGePoint2d(p.X(), p.Y()); }
 // How a matrix acts: kInvalid for non-finite entries or a last row other than (0, 0, 0, 1).
 enum class MatrixForm { kInvalid, kSimilarity, kAffine };
 
-// Classifies m; for a similarity (orthogonal times a non-zero uniform scale, mirrors included) trsf
-// receives the equivalent gp_Trsf.
+// Classifies m; for a similarity (orthogonal times a uniform scale whose cube is a normal double, mirrors
+// included) trsf receives the equivalent gp_Trsf. Everything else affine is kAffine.
 MatrixForm Classify(const TqGeMatrix3d& m, gp_Trsf* trsf);
 // p' = M p.
 gp_Pnt Apply(const TqGeMatrix3d& m, const gp_Pnt& p);
 
 // Applies any affine m to the curve in place: similarities through Geom_Curve::Transform, anything else
 // on the curve's B-spline form with every pole mapped (weights unchanged; a non-B-spline curve is
-// replaced by its B-spline). Throws only what OCCT throws; run inside Fence.
+// replaced by its B-spline). eOutOfRange when a pole leaves the double range (the curve is then
+// unusable: transform a copy). Throws only what OCCT throws; run inside Fence.
 ZqI::errCode TransformCurve(Handle(Geom_Curve) & curve, const TqGeMatrix3d& m);
 // The same for surfaces.
 ZqI::errCode TransformSurface(Handle(Geom_Surface) & surface, const TqGeMatrix3d& m);

@@ -133,33 +133,41 @@ ZqI::errCode ZqTrimmedCurve::ParameterRange(double& start, double& end) const {
 
 bool ZqTrimmedCurve::IsValidParameter(double u) const {
   if (IsEmpty() || !std::isfinite(u)) return false;
+  if (IsPeriodic()) return true;  // uncut: the basis answers anywhere, as it does itself
   const double slack = Slack(m_lo, m_hi);
   return u >= m_lo - slack && u <= m_hi + slack;
 }
 
-ZqI::errCode ZqTrimmedCurve::Evaluate(double u, TqGePoint3d& point) const {
+ZqI::errCode ZqTrimmedCurve::KeptParameter(double u, double& kept) const {
   if (!IsValid()) return ZqI::eNoResult;
   if (!IsValidParameter(u)) return IsEmpty() ? ZqI::eNoResult : ZqI::eOutOfRange;
-  return m_basis->Evaluate(std::min(std::max(u, m_lo), m_hi), point);
+  kept = IsPeriodic() ? u : std::min(std::max(u, m_lo), m_hi);
+  return ZqI::eOk;
+}
+
+ZqI::errCode ZqTrimmedCurve::Evaluate(double u, TqGePoint3d& point) const {
+  double t = 0.0;
+  const ZqI::errCode code = KeptParameter(u, t);
+  return code != ZqI::eOk ? code : m_basis->Evaluate(t, point);
 }
 
 ZqI::errCode ZqTrimmedCurve::EvaluateDerivative(double u, TqGePoint3d& point, TqGeVector3d& tangent) const {
-  if (!IsValid()) return ZqI::eNoResult;
-  if (!IsValidParameter(u)) return IsEmpty() ? ZqI::eNoResult : ZqI::eOutOfRange;
-  return m_basis->EvaluateDerivative(std::min(std::max(u, m_lo), m_hi), point, tangent);
+  double t = 0.0;
+  const ZqI::errCode code = KeptParameter(u, t);
+  return code != ZqI::eOk ? code : m_basis->EvaluateDerivative(t, point, tangent);
 }
 
 ZqI::errCode ZqTrimmedCurve::EvaluateSecondDerivative(double u, TqGePoint3d& point, TqGeVector3d& d1,
                                                       TqGeVector3d& d2) const {
-  if (!IsValid()) return ZqI::eNoResult;
-  if (!IsValidParameter(u)) return IsEmpty() ? ZqI::eNoResult : ZqI::eOutOfRange;
-  return m_basis->EvaluateSecondDerivative(std::min(std::max(u, m_lo), m_hi), point, d1, d2);
+  double t = 0.0;
+  const ZqI::errCode code = KeptParameter(u, t);
+  return code != ZqI::eOk ? code : m_basis->EvaluateSecondDerivative(t, point, d1, d2);
 }
 
 ZqI::errCode ZqTrimmedCurve::EvaluateNormal(double u, TqGeVector3d& normal) const {
-  if (!IsValid()) return ZqI::eNoResult;
-  if (!IsValidParameter(u)) return IsEmpty() ? ZqI::eNoResult : ZqI::eOutOfRange;
-  return m_basis->EvaluateNormal(std::min(std::max(u, m_lo), m_hi), normal);
+  double t = 0.0;
+  const ZqI::errCode code = KeptParameter(u, t);
+  return code != ZqI::eOk ? code : m_basis->EvaluateNormal(t, normal);
 }
 
 ZqI::errCode ZqTrimmedCurve::Transform(const TqGeMatrix3d& m) {

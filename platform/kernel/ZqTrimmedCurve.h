@@ -76,6 +76,9 @@ class ZqTrimmedCurve : public ZqCurve {
   void ApplyTrimPoints();
   // Whether the interval is the basis's whole range.
   bool IsUncut() const;
+  // u brought onto the kept interval (within its slack) for the basis to answer; eNoResult for an empty
+  // curve, eOutOfRange outside the interval.
+  ZqI::errCode KeptParameter(double u, double& kept) const;
 
   std::unique_ptr<ZqCurve> m_basis;
   std::vector<ZqCurveTrimPoint> m_points;

@@ -111,7 +111,21 @@ TEST(ZqICurves, CVCurveFromAnyKindMatchesIt) {
   ZqTrimmedCurve* t = ZqTrimmedCurve::Cast(trimmed.get());
   t->AddATrimPoint(ZqCurveTrimPoint(0.1, ZqCurveTrimPoint::kKeepAfter));
   t->AddATrimPoint(ZqCurveTrimPoint(0.65, ZqCurveTrimPoint::kKeepBefore));
-  const ZqCurve* sources[] = {&circle, &cubic, ZqCurve::Cast(general.get()), trimmed.get()};
+  // A periodic interpolant, whole and cut on both sides.
+  ZqCurve* loopOut = nullptr;
+  ASSERT_EQ(ZqI::CreateCurveFromFitPoints(
+                Points({{1, 0, 0}, {0, 2, 1}, {-1, 0, 0}, {0, -1, -1}, {0.5, -0.5, 0}}), 1, loopOut),
+            ZqI::eOk);
+  std::unique_ptr<ZqCurve> loop(loopOut);
+  double l0 = 0, l1 = 0;
+  loop->ParameterRange(l0, l1);
+  std::unique_ptr<ZqCurve> loopPiece(ZqI::CreateTrimmedCurve(loop.get()));
+  ZqTrimmedCurve::Cast(loopPiece.get())
+      ->AddATrimPoint(ZqCurveTrimPoint(l0 + 0.2 * (l1 - l0), ZqCurveTrimPoint::kKeepAfter));
+  ZqTrimmedCurve::Cast(loopPiece.get())
+      ->AddATrimPoint(ZqCurveTrimPoint(l0 + 0.9 * (l1 - l0), ZqCurveTrimPoint::kKeepBefore));
+  const ZqCurve* sources[] = {&circle,       &cubic,     ZqCurve::Cast(general.get()),
+                              trimmed.get(), loop.get(), loopPiece.get()};
   for (const ZqCurve* source : sources) {
     ZqCurve* out = Sentinel();
     ASSERT_EQ(ZqI::CreateCVCurveFromCurve(*source, out), ZqI::eOk) << source->Kind();
