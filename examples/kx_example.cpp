@@ -1,9 +1,12 @@
-// The main example: a small scene graph on the host layer, edited inside an undo hold, undone and
-// redone, saved to a scene file and loaded back. Prints what happened at each step.
+// The main example. First the library: a model with two parameters, an animated edit, a listener that
+// hears of a deletion, and undo and redo of both. Then the host layer underneath: a position controller
+// keyed inside an undo hold, undone, redone, saved to a scene file and loaded back. Prints each step.
 #include <cstdio>
 #include <string>
 #include <unistd.h>
 
+#include "core/KxModel.h"
+#include "core/KxNotify.h"
 #include "host/AnimateMode.h"
 #include "host/ClassRegistry.h"
 #include "host/Control.h"
@@ -11,6 +14,7 @@
 #include "host/Point3.h"
 #include "host/ReferenceHolder.h"
 #include "host/SceneFile.h"
+#include "params/KxReal.h"
 
 namespace {
 
@@ -49,9 +53,63 @@ void Print(const char* label, Control* c) {
               a.y, a.z, b.x, b.y, b.z, d.x, d.y, d.z);
 }
 
+// A client listener: prints what the model tells it.
+class PrintingListener : public KxNotify {
+ public:
+  void KxObjectAdded(KxModel*, ReferenceTarget*, Kx::Types type) override {
+    std::printf("  listener: object of type %d added\n", static_cast<int>(type));
+  }
+  void KxObjectDeleted(KxModel*, ReferenceTarget*) override { std::printf("  listener: object deleted\n"); }
+};
+
+double ValueAt(KxReal* r, int t) {
+  Interval valid = InfiniteTimeInterval;
+  return r->GetReal(t, valid);
+}
+
+void LibraryPart() {
+  std::printf("-- the model --\n");
+  ReferenceHolder client;
+  auto* model = new KxModel();
+  client.Add(model);
+  PrintingListener listener;
+  model->EnableNotification(&listener);
+
+  auto* radius = new KxReal(model, L"Radius", 2.0, 1);
+  auto* tension = new KxReal(model, L"Tension", 0.5, 0);
+  std::printf("objects in the model: %d (persistent ids %lu and %lu)\n", model->ObjectListCount(),
+              radius->PersistentId(), tension->PersistentId());
+
+  // Editing away from time 0 in animate mode animates the parameter: its old value stays at time 0.
+  theHold.Begin();
+  SetAnimateMode(true);
+  radius->SetReal(100, 6.0);
+  SetAnimateMode(false);
+  theHold.Accept(L"Animate radius");
+  std::printf("radius at 0, 50, 100: %.2f %.2f %.2f\n", ValueAt(radius, 0), ValueAt(radius, 50),
+              ValueAt(radius, 100));
+  theHold.Restore();
+  std::printf("after undo:           %.2f %.2f %.2f\n", ValueAt(radius, 0), ValueAt(radius, 50),
+              ValueAt(radius, 100));
+
+  // Deleting through the model tells the listener; undo brings the object back.
+  const unsigned long tensionId = tension->PersistentId();
+  theHold.Begin();
+  model->DeleteObject(tension, nullptr);
+  theHold.Accept(L"Delete tension");
+  std::printf("tension found after delete: %s\n", model->GetObject(tensionId) ? "yes" : "no");
+  theHold.Restore();
+  std::printf("tension found after undo:   %s\n", model->GetObject(tensionId) ? "yes" : "no");
+
+  model->RemoveNotification(&listener);
+  theHold.Flush();
+}
+
 }  // namespace
 
 int main() {
+  LibraryPart();
+  std::printf("-- the host layer --\n");
   ClassRegistry::Register(ExampleRoot::kClassId, HostReferenceTargetSuperClass, &MakeExampleRoot);
 
   // The client keeps the scene root through a reference; the root references a position controller.
