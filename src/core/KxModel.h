@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "core/Kx.h"
+#include "core/KxCurveApprox.h"
 #include "core/KxExport.h"
 #include "core/KxObjectIdArray.h"
 #include "core/KxObjectIdSet.h"
 #include "core/KxReferenceable.h"
-#include "core/KxCurveApprox.h"
 #include "core/KxSurfaceApprox.h"
 #include "core/KxZqCurveApprox.h"
 #include "host/Tab.h"

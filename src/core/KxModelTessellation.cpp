@@ -31,7 +31,8 @@ IOResult LoadInNextChunk(ILoad* iload, Load&& load) {
 
 KxSurfaceApprox KxModel::DefaultSurfaceApprox() {
   KxSurfaceApprox settings;
-  if (const TessApprox* view = KxSurfaceApprox::GetPreset(KxApproxSurfView, KxTessPreset2)) settings.SetView(*view);
+  if (const TessApprox* view = KxSurfaceApprox::GetPreset(KxApproxSurfView, KxTessPreset2))
+    settings.SetView(*view);
   if (const TessApprox* render = KxSurfaceApprox::GetPreset(KxApproxSurfRend, KxTessPreset2)) {
     settings.SetRender(*render);
   }

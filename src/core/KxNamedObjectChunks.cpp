@@ -69,7 +69,8 @@ IOResult WriteNameChunk(ISave* isave, unsigned short id, int32_t modelRef, const
   IOResult r = KxWriteInt32(isave, modelRef);
   if (r == IOResultOk) r = KxWriteInt32(isave, static_cast<int32_t>(bytes.size()));
   unsigned long written = 0;
-  if (r == IOResultOk) r = isave->WriteBytes(bytes.data(), static_cast<unsigned long>(bytes.size()), &written);
+  if (r == IOResultOk)
+    r = isave->WriteBytes(bytes.data(), static_cast<unsigned long>(bytes.size()), &written);
   isave->FinishChunk();
   return r;
 }
@@ -154,7 +155,8 @@ IOResult KxNamedObject::LoadNameSubChunk(ILoad* iload, unsigned short id) {
   if (id == kKxWideNameChunk) {
     m_name = NameFromUtf16Le(bytes);
   } else {
-    m_name = WStr::FromNarrow(iload->NarrowCodePage(), reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    m_name =
+        WStr::FromNarrow(iload->NarrowCodePage(), reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
   return IOResultOk;
 }
@@ -203,7 +205,8 @@ IOResult KxNamedObject::SaveState(ISave* isave, BOOL callBase) {
   const Bytes bytes = Utf16LeBytes(Utf16Name(m_name, (INT32_MAX - 2) / 2));
   if (r == IOResultOk) r = KxWriteInt32(isave, static_cast<int32_t>(bytes.size()));
   unsigned long written = 0;
-  if (r == IOResultOk) r = isave->WriteBytes(bytes.data(), static_cast<unsigned long>(bytes.size()), &written);
+  if (r == IOResultOk)
+    r = isave->WriteBytes(bytes.data(), static_cast<unsigned long>(bytes.size()), &written);
   if (r == IOResultOk) r = m_owners.Save(isave);
   return r;
 }

@@ -13,7 +13,9 @@ namespace {
 // Bytes of chunk 2000: three flags, the model's reference id and the persistent id.
 constexpr uint64_t kObjectChunkBytes = 5 * 4;
 
-IOResult WriteUInt32(ISave* isave, uint32_t value) { return KxWriteInt32(isave, static_cast<int32_t>(value)); }
+IOResult WriteUInt32(ISave* isave, uint32_t value) {
+  return KxWriteInt32(isave, static_cast<int32_t>(value));
+}
 
 IOResult ReadUInt32(ILoad* iload, uint32_t& value) {
   int32_t v = 0;

@@ -44,10 +44,9 @@ IOResult ReadRaw(ILoad* iload, T& value) {
   return IOResultOk;
 }
 
-float MapFloat(float v, double a0, double a1, double b0, double b1) {
-  const float fa0 = static_cast<float>(a0);
-  const float fb0 = static_cast<float>(b0);
-  return fb0 + (v - fa0) / (static_cast<float>(a1) - fa0) * (static_cast<float>(b1) - fb0);
+// In double precision for the keys too: a range that is not empty in double may be empty in float.
+double MapLinear(double v, double a0, double a1, double b0, double b1) {
+  return b0 + (v - a0) / (a1 - a0) * (b1 - b0);
 }
 
 // The key times of controller in ascending order, walked with the host's key search from the first
@@ -55,14 +54,41 @@ float MapFloat(float v, double a0, double a1, double b0, double b1) {
 std::vector<int> KeyTimes(Control* controller) {
   std::vector<int> times;
   int t = INT_MIN;
-  if (!controller->SeekNextKey(t, 2)) return times;
-  times.push_back(t);
+  // The search only finds keys strictly after the time it starts from.
+  if (controller->IsKeyAtTime(INT_MIN, 0)) {
+    times.push_back(INT_MIN);
+  } else if (controller->SeekNextKey(t, 2)) {
+    times.push_back(t);
+  } else {
+    return times;
+  }
   while (static_cast<int>(times.size()) < kMaxMapKeys) {
     int next = times.back();
     if (!controller->SeekNextKey(next, 2) || next <= times.back()) break;
     times.push_back(next);
   }
   return times;
+}
+
+// Rewrites each existing key of controller by the linear map (a keyless controller has its constant
+// rewritten): no key is added, and the global modes are restored exactly afterwards. All values are
+// read before any is written back; fallback stands for a value the controller does not write.
+void MapKeys(Control* controller, double fallback, double a0, double a1, double b0, double b1) {
+  SuspendAnimate();
+  SuspendSetKeyMode();
+  std::vector<int> times = KeyTimes(controller);
+  if (times.empty()) times.push_back(0);
+  std::vector<float> values(times.size(), static_cast<float>(fallback));
+  for (size_t i = 0; i < times.size(); ++i) {
+    Interval ignored = InfiniteTimeInterval;
+    controller->EvalValue(times[i], &values[i], ignored, ValueMethodAbsolute);
+  }
+  for (size_t i = 0; i < times.size(); ++i) {
+    float mapped = static_cast<float>(MapLinear(values[i], a0, a1, b0, b1));
+    controller->StoreValue(times[i], &mapped, 1, ValueMethodAbsolute);
+  }
+  ResumeSetKeyMode();
+  ResumeAnimate();
 }
 
 }  // namespace
@@ -143,28 +169,9 @@ void KxReal::Map(double a0, double a1, double b0, double b1) {
   const double range = a1 - a0;
   // An empty (or non-finite) source range has no linear map: value and keys stay.
   const bool mappable = std::isfinite(range) && range != 0.0;
-  if (mappable) m_value = b0 + (m_value - a0) / range * (b1 - b0);
+  if (mappable) m_value = MapLinear(m_value, a0, a1, b0, b1);
   m_bounds.SetBounds(m_bounds.Kind(), b0, b1);
-  if (mappable && m_controller != nullptr) {
-    // Each existing key is rewritten in place (a keyless controller has its constant rewritten): no
-    // key is added, and the global modes are restored exactly afterwards.
-    SuspendAnimate();
-    SuspendSetKeyMode();
-    std::vector<int> times = KeyTimes(m_controller);
-    if (times.empty()) times.push_back(0);
-    std::vector<float> values(times.size());
-    for (size_t i = 0; i < times.size(); ++i) {
-      Interval ignored = InfiniteTimeInterval;
-      values[i] = static_cast<float>(m_value);
-      m_controller->EvalValue(times[i], &values[i], ignored, ValueMethodAbsolute);
-    }
-    for (size_t i = 0; i < times.size(); ++i) {
-      float mapped = MapFloat(values[i], a0, a1, b0, b1);
-      m_controller->StoreValue(times[i], &mapped, 1, ValueMethodAbsolute);
-    }
-    ResumeSetKeyMode();
-    ResumeAnimate();
-  }
+  if (mappable && m_controller != nullptr) MapKeys(m_controller, m_value, a0, a1, b0, b1);
   InvalidateForEdit(Kx::EditGeometry);
 }
 

@@ -30,7 +30,7 @@ constexpr HostClassId kSavedGeometryClass(0x7E57C0DEu, 0x104u);
 class SavedObject : public KxObject {
  public:
   SavedObject() = default;
-  SavedObject(KxModel* model) : KxObject(model, Kx::KxObjectType) {}
+  explicit SavedObject(KxModel* model) : KxObject(model, Kx::KxObjectType) {}
   KxRuntimeTypeable* Copy() const override { return new SavedObject(*this); }
   HostClassId ClassID() override { return kSavedObjectClass; }
   uint32_t SuperClassID() override { return kKxSuperClassId; }
@@ -67,9 +67,11 @@ class SavedGeometry : public KxGeometry {
 };
 
 inline const bool kRegistered = [] {
-  ClassRegistry::Register(kSavedObjectClass, kKxSuperClassId, [] { return (ReferenceTarget*)new SavedObject(); });
+  ClassRegistry::Register(kSavedObjectClass, kKxSuperClassId,
+                          [] { return (ReferenceTarget*)new SavedObject(); });
   ClassRegistry::Register(kSavedCVClass, kKxSuperClassId, [] { return (ReferenceTarget*)new SavedCV(); });
-  ClassRegistry::Register(kSavedNamedClass, kKxSuperClassId, [] { return (ReferenceTarget*)new SavedNamed(); });
+  ClassRegistry::Register(kSavedNamedClass, kKxSuperClassId,
+                          [] { return (ReferenceTarget*)new SavedNamed(); });
   ClassRegistry::Register(kSavedGeometryClass, kKxSuperClassId,
                           [] { return (ReferenceTarget*)new SavedGeometry(); });
   return true;

@@ -3,6 +3,7 @@
 // rescaling, animation removal, copies and the animation tree.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <map>
 
@@ -182,6 +183,18 @@ TEST_F(KxRealTest, MapRemapsValueBoundsAndEveryKey) {
     EXPECT_FLOAT_EQ(static_cast<float>(Read(keyed, 30)), 15.0f);
     EXPECT_FLOAT_EQ(static_cast<float>(Read(keyed, 20)), 16.25f);
   }
+
+  // Undo gives value, limits and keys back together.
+  KxReal* undone = KeyedReal(0.25, {{10, 0.75}});
+  theHold.Begin();
+  undone->Map(0, 1, 10, 20);
+  theHold.Accept();
+  ASSERT_TRUE(theHold.Restore());
+  EXPECT_EQ(undone->GetBounds(), KxBounds());
+  EXPECT_EQ(Read(undone, 0), 0.25);
+  EXPECT_EQ(Read(undone, 10), 0.75);
+  ASSERT_TRUE(theHold.Redo());
+  EXPECT_EQ(Read(undone, 10), 17.5);
 }
 
 TEST_F(KxRealTest, MapOfAKeylessControllerRemapsItsConstantAndAddsNoKey) {
@@ -237,6 +250,27 @@ TEST_F(KxRealTest, MapEndsItsKeyWalkWhenTheSearchDoesNotWrap) {
   }
 }
 
+TEST_F(KxRealTest, MapRemapsKeysAtTheExtremeTimes) {
+  KxReal* real = KeyedReal(0.5, {{INT_MIN, 0.0}, {INT_MAX, 1.0}});
+  ASSERT_EQ(KeyTimesOf(real->GetController()), (std::vector<int>{INT_MIN, 0, INT_MAX}));
+  real->Map(0, 1, 10, 20);
+  EXPECT_EQ(KeyTimesOf(real->GetController()), (std::vector<int>{INT_MIN, 0, INT_MAX}));
+  EXPECT_EQ(Read(real, INT_MIN), 10.0);
+  EXPECT_EQ(Read(real, 0), 15.0);
+  EXPECT_EQ(Read(real, INT_MAX), 20.0);
+}
+
+TEST_F(KxRealTest, MapOfARangeTooNarrowForFloatsGivesFiniteKeys) {
+  // 0.5 and 0.5 + 1e-9 are the same float: the keys must not be divided by zero.
+  KxReal* real = KeyedReal(0.5, {{10, 0.5}});
+  real->Map(0.5, 0.5 + 1e-9, 0, 1);
+  for (int t : {0, 10}) {
+    const double v = Read(real, t);
+    EXPECT_TRUE(std::isfinite(v)) << t;
+    EXPECT_EQ(v, 0.0) << t;
+  }
+}
+
 TEST_F(KxRealTest, MapOfAnEmptyRangeKeepsValueAndKeysAndSetsTheLimits) {
   KxReal* keyed = KeyedReal(0.25, {{10, 0.75}});
   keyed->Map(0.5, 0.5, 2, 4);
@@ -244,6 +278,27 @@ TEST_F(KxRealTest, MapOfAnEmptyRangeKeepsValueAndKeysAndSetsTheLimits) {
   EXPECT_EQ(Read(keyed, 0), 0.25);
   EXPECT_EQ(Read(keyed, 10), 0.75);
   EXPECT_FALSE(std::isnan(keyed->StoredValue()));
+}
+
+TEST_F(KxRealTest, ExtremeTimesAndNonFiniteValuesStayWellDefined) {
+  KxReal* real = KeyedReal(1.0, {{INT_MAX, 3.0}, {INT_MIN, -1.0}});
+  EXPECT_EQ(Read(real, INT_MAX), 3.0);
+  EXPECT_EQ(Read(real, INT_MIN), -1.0);
+  EXPECT_NEAR(Read(real, INT_MAX / 2), 2.0, 1e-6);
+  EXPECT_TRUE(SameInterval(real->ValidityInterval(INT_MAX), Interval(INT_MAX, INT_MAX)));
+  EXPECT_EQ(real->IsKeyAtTime(INT_MIN), 1);
+
+  KxReal* odd = NewReal(std::nan(""));
+  odd->GetBounds().SetBounds(KxBoundsClosed, 0, 1);
+  EXPECT_TRUE(std::isnan(Read(odd, 0)));
+  odd->SetReal(0, HUGE_VAL);
+  EXPECT_EQ(Read(odd, 0), 1.0);
+  odd->Map(0, std::nan(""), 0, 1);
+  EXPECT_EQ(odd->StoredValue(), HUGE_VAL);
+  SetAnimateMode(true);
+  odd->SetReal(5, -HUGE_VAL);
+  SetAnimateMode(false);
+  EXPECT_EQ(Read(odd, 5), 0.0);
 }
 
 TEST_F(KxRealTest, RescaleWorldUnitsScalesOnlyLengths) {

@@ -168,6 +168,32 @@ TEST_F(KxTransformTest, ThreeArgumentSetTransformMakesAControllerOnlyAwayFromZer
   // Seeded with the placement it had, not with the packet last stored.
   EXPECT_TRUE(NearMatrix(At(x, 0), fine, kFloatTol));
   EXPECT_TRUE(NearMatrix(At(x, 7), m_c, kFloatTol));
+
+  // After the animation is removed the last packet may be a relative move, which is no placement: a
+  // controller seeded with it would put the transform elsewhere at time 0.
+  KxTransform* moved = NewTransform(m_a);
+  SetXFormPacket step = MakeIdentityPacket();
+  step.point = Point3(1, 1, 1);
+  SetAnimateMode(true);
+  moved->SetTransform(10, step);
+  SetAnimateMode(false);
+  const TqGeMatrix3d at10 = At(moved, 10);
+  moved->RemoveAnimation(10);
+  SetAnimateMode(true);
+  theHold.Begin();
+  moved->SetTransform(20, Assign(m_b), m_b);
+  theHold.Accept();
+  SetAnimateMode(false);
+  ASSERT_NE(moved->GetController(), nullptr);
+  EXPECT_TRUE(NearMatrix(At(moved, 0), at10, kFloatTol));
+  EXPECT_TRUE(NearMatrix(At(moved, 20), m_b, kFloatTol));
+  // The hold was not suspended: undo takes the new controller away again.
+  ASSERT_TRUE(theHold.Restore());
+  EXPECT_EQ(moved->GetController(), nullptr);
+  EXPECT_TRUE(NearMatrix(At(moved, 20), at10, 0.0));
+  ASSERT_TRUE(theHold.Redo());
+  ASSERT_NE(moved->GetController(), nullptr);
+  EXPECT_TRUE(NearMatrix(At(moved, 20), m_b, kFloatTol));
 }
 
 TEST_F(KxTransformTest, ReParentingKeepsTheWorldPlacement) {
@@ -208,6 +234,15 @@ TEST_F(KxTransformTest, RescaleWorldUnitsScalesTranslationsAndKeepsTheAxes) {
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(after(r, c), scaled(r, c), 1e-12);
     EXPECT_NEAR(after(r, 3), 2 * scaled(r, 3), 1e-12);
   }
+
+  // An owner scales its local positions by the same factor: the world position scales with them.
+  TqGeMatrix3d twice;
+  twice.setToScaling(2.0);
+  TqGePoint3d local(0.5, -1, 2);
+  TqGePoint3d world = local;
+  world.transformBy(scaled).transformBy(twice);
+  local.transformBy(twice).transformBy(after);
+  EXPECT_NEAR(local.distanceTo(world), 0.0, 1e-12);
 
   KxTransform* keyed = Keyed(m_a, m_b, m_c);
   keyed->RescaleWorldUnits(-1.0f);
