@@ -18,14 +18,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "host/GraphView.h"
 #include "host/HeapOperators.h"
 #include "host/HostTypes.h"
 #include "host/Interval.h"
+#include "host/LinkList.h"
 #include "host/WStr.h"
 
 class ISave;
@@ -33,52 +32,6 @@ class ILoad;
 class ReferenceTarget;
 class RefChangeRestore;
 class RemapDir;
-
-// One side of the links of a maker or target: an entry per link, in creation order, and a count per
-// peer. Short lists are scanned. Past kIndexFrom entries a hash index (peer -> count and newest entry)
-// keeps adding, removing and counting constant-time on average; a removed entry leaves a gap, and gaps
-// are squeezed out once they outnumber the live entries (or before indexed access), so order is kept.
-template <class T>
-class LinkList {
- public:
-  // Number of entries (links).
-  int Size() const { return static_cast<int>(m_entries.size() - m_gaps); }
-  bool Empty() const { return m_entries.size() == m_gaps; }
-  // Appends an entry for peer (never null).
-  void Add(T* peer);
-  // Removes the newest entry for peer; false when there is none.
-  bool RemoveNewest(const T* peer);
-  // The newest entry of all; the list must not be empty.
-  T* Back() const { return m_entries.back().peer; }
-  // Number of entries for peer.
-  int Count(const T* peer) const;
-  bool Contains(const T* peer) const { return Count(peer) > 0; }
-  // Entry i in creation order (0 <= i < Size()).
-  T* At(int i) const;
-  // Each peer once, in the order of its oldest entry.
-  std::vector<T*> Distinct() const;
-
- private:
-  static constexpr size_t kIndexFrom = 32;
-  static constexpr size_t kNone = static_cast<size_t>(-1);
-  struct Entry {
-    T* peer;       // null: a gap left by a removal
-    size_t older;  // indexed: the previous entry of the same peer, or kNone
-  };
-  struct Peer {
-    int count = 0;
-    size_t newest = kNone;
-  };
-
-  void BuildIndex();
-  // Squeezes the gaps out (keeping order) and relinks the index; drops the index when few are left.
-  void Compact() const;
-
-  mutable std::vector<Entry> m_entries;
-  // Present only while the list is indexed.
-  mutable std::unique_ptr<std::unordered_map<const T*, Peer>> m_index;
-  mutable size_t m_gaps = 0;
-};
 
 // The base of every object of the host's scene: identity, the host flag word, the animation tree,
 // key queries and the graph view. Every virtual has a neutral default, which abstract classes keep.
