@@ -64,17 +64,9 @@ IOResult KxCurveApprox::Load(ILoad* iload) {
   if (iload == nullptr) return IOResultError;
   // Read into a copy so a damaged stream leaves this object as it was.
   KxCurveApprox loaded(*this);
-  for (;;) {
-    const IOResult entered = iload->EnterChunk();
-    if (entered == IOResultEnd) break;
-    if (entered != IOResultOk) return entered;
-    IOResult r = loaded.LoadEnteredChunk(iload);
-    const IOResult left = iload->LeaveChunk();
-    if (r == IOResultOk) r = left;
-    if (r != IOResultOk) return r;
-  }
-  *this = std::move(loaded);
-  return IOResultOk;
+  const IOResult r = KxLoadEachChunk(iload, [&] { return loaded.LoadEnteredChunk(iload); });
+  if (r == IOResultOk) *this = std::move(loaded);
+  return r;
 }
 
 IOResult KxCurveApprox::LoadEnteredChunk(ILoad* iload) {

@@ -11,6 +11,7 @@
 #include "core/KxObject.h"
 #include "core/KxObjectIdSet.h"
 
+using kxmodel::ClearListEntry;
 using kxmodel::ListPosition;
 using kxmodel::Member;
 
@@ -56,8 +57,7 @@ Kx::Status KxModel::DeleteObject(int t, ReferenceTarget* obj, KxObject* requeste
     if (parent != nullptr) parent->RemoveOwner(obj);
   }
   // Normally the kill has emptied the slot already.
-  const int position = ListPosition(*this, obj);
-  if (position >= 0) DeleteReference(position + 1);
+  ClearListEntry(*this, obj);
 
   NotifyDependents(InfiniteTimeInterval, HostAllParts, HostSubAnimLayoutMessage);
   InvalidateForEdit(Kx::EditGeometry);

@@ -1,6 +1,7 @@
-// Membership tests shared by the model's structural operations (deletion, replacement, trims). They
-// compare pointers only, so they may be asked about objects that were killed and freed meanwhile; an
-// object found in the object list is alive (the model references it).
+// Membership tests shared by the model's structural operations (deletion, replacement, trims), and the
+// emptying of a list entry. The tests compare pointers only, so they may be asked about objects that
+// were killed and freed meanwhile; an object found in the object list is alive (the model references
+// it).
 #pragma once
 
 #include "core/KxModel.h"
@@ -20,6 +21,12 @@ inline int ListPosition(const KxModel& model, const ReferenceTarget* id) {
 // The model object behind id when the model's object list holds it; null otherwise.
 inline KxObject* Member(const KxModel& model, ReferenceTarget* id) {
   return ListPosition(model, id) >= 0 ? dynamic_cast<KxObject*>(id) : nullptr;
+}
+
+// Empties the first object-list entry holding id through the model's reference, so its link goes too.
+inline void ClearListEntry(KxModel& model, ReferenceTarget* id) {
+  const int position = ListPosition(model, id);
+  if (position >= 0) model.DeleteReference(position + 1);
 }
 
 }  // namespace kxmodel

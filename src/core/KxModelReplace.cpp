@@ -12,6 +12,7 @@
 #include "core/KxObjectIdSet.h"
 #include "surfaces/KxSurface.h"
 
+using kxmodel::ClearListEntry;
 using kxmodel::ListPosition;
 using kxmodel::Member;
 
@@ -45,6 +46,32 @@ KxObject* MakeTrimmedSurface(KxModel*, KxSurface*, KxObject*) { return nullptr; 
 
 ReferenceTarget* IdOf(KxObject* object) { return object != nullptr ? object->ObjectId() : nullptr; }
 
+// The steps both trim removals share after the model's undo record: the survivor stops being owned by
+// the trimmed object (whose id must not stay behind in its owners), takes over its has-been-trimmed
+// flag and owners, and the listeners and the trimmed object's dependents hear of the hand-back, then
+// the listeners of the deletion.
+void HandBackFromTrim(KxModel& model, KxObject& trim, KxObject& survivor) {
+  ReferenceTarget* trimId = trim.ObjectId();
+  ReferenceTarget* survivorId = survivor.ObjectId();
+  survivor.RemoveOwner(trimId);
+  SetHasBeenTrimmedOf(survivor, HasBeenTrimmedOf(trim));
+  TransferOwners(trim, survivor);
+  model.ObjectTrimReplacedNotify(trimId, survivorId);
+  trim.NotifyTrimReplaced(survivorId);
+  model.ObjectDeletedNotify(trimId);
+}
+
+// The tail of the trim operations: the survivor's EvaluateControllers(0) and Invalidate(1), then the
+// model's invalidation. A dependent may have deleted the survivor while hearing of the change; only
+// the model is told then.
+void RefreshSurvivor(KxModel& model, ReferenceTarget* survivor) {
+  if (KxObject* object = Member(model, survivor)) {
+    object->EvaluateControllers(0);
+    object->Invalidate(1);
+  }
+  model.InvalidateForEdit(Kx::EditGeometry);
+}
+
 }  // namespace
 
 Kx::Status KxModel::ReplaceObject(int t, KxObject* old, KxObject* successor) {
@@ -54,8 +81,12 @@ Kx::Status KxModel::ReplaceObject(int t, KxObject* old, KxObject* successor) {
   ReferenceTarget* oldId = from->ObjectId();
   ReferenceTarget* newId = to->ObjectId();
   from->AddBusy();
+  to->AddBusy();
 
   HoldForUndo(0, 0);
+  // The successor may have been registered before the hold: undo must give it back its own name and
+  // persistent id, or two objects would share one id.
+  to->HoldForUndo(0, 0);
   TransferOwners(*from, *to);
   const WStr name(from->Name());
   to->SetName(name.data());
@@ -77,7 +108,8 @@ Kx::Status KxModel::ReplaceObject(int t, KxObject* old, KxObject* successor) {
     KxObject* parent = Member(*this, id);
     if (parent == nullptr) continue;
     parent->RemoveOwner(oldId);
-    if (parent->OwnerCount() == 0) DeleteObject(t, id, nullptr, 1);
+    // A part of old that is its successor has taken old's place; it is not deleted with old.
+    if (parent->OwnerCount() == 0 && id != newId) DeleteObject(t, id, nullptr, 1);
   }
   for (int i = 0; i < owned.Count(); ++i) {
     ReferenceTarget* id = owned.GetIdByIndex(i);
@@ -85,9 +117,10 @@ Kx::Status KxModel::ReplaceObject(int t, KxObject* old, KxObject* successor) {
     KxObject* parent = Member(*this, id);
     if (parent != nullptr) parent->RemoveOwner(oldId);
   }
-  to->Invalidate(0);
+  if (Member(*this, newId) != nullptr) to->Invalidate(0);
   InvalidateForEdit(Kx::EditGeometry);
   from->ReleaseBusy();
+  to->ReleaseBusy();
   return Kx::Success;
 }
 
@@ -112,26 +145,20 @@ Kx::Status KxModel::TrimReplaceCurve(KxObject* trimmed, KxObject* whole) {
   ReferenceTarget* trimId = trim->ObjectId();
   ReferenceTarget* inputId = input->ObjectId();
   trim->AddBusy();
+  input->AddBusy();
 
   HoldForUndo(0, 0);
-  input->RemoveOwner(trimId);
-  SetHasBeenTrimmedOf(*input, HasBeenTrimmedOf(*trim));
-  TransferOwners(*trim, *input);
-  ObjectTrimReplacedNotify(trimId, inputId);
-  trim->NotifyTrimReplaced(inputId);
-  ObjectDeletedNotify(trimId);
+  HandBackFromTrim(*this, *trim, *input);
   trim->NotifyBeingDeleted(0, trimId);
   // A dependent may have deleted the trimmed curve meanwhile; it is not killed twice.
   if (ListPosition(*this, trimId) >= 0) {
     trim->PrepareForDelete(0);
     trim->Kill();
   }
-  const int position = ListPosition(*this, trimId);
-  if (position >= 0) DeleteReference(position + 1);
-  input->EvaluateControllers(0);
-  input->Invalidate(1);
-  InvalidateForEdit(Kx::EditGeometry);
+  ClearListEntry(*this, trimId);
+  RefreshSurvivor(*this, inputId);
   trim->ReleaseBusy();
+  input->ReleaseBusy();
   return Kx::Success;
 }
 
@@ -145,23 +172,18 @@ Kx::Status KxModel::TrimReplaceSurface(KxObject* trimmedSurface, int t) {
   ReferenceTarget* trimId = trim->ObjectId();
   ReferenceTarget* baseId = base->ObjectId();
   trim->AddBusy();
+  base->AddBusy();
 
   HoldForUndo(0, 0);
-  // The trimmed surface goes; its id must not stay behind in the base's owners.
-  base->RemoveOwner(trimId);
-  SetHasBeenTrimmedOf(*base, HasBeenTrimmedOf(*trim));
-  TransferOwners(*trim, *base);
-  ObjectTrimReplacedNotify(trimId, baseId);
-  trim->NotifyTrimReplaced(baseId);
-  ObjectDeletedNotify(trimId);
-  trim->SetAboutToBeDeleted(t, 1);
-  trim->Kill();
-  const int position = ListPosition(*this, trimId);
-  if (position >= 0) DeleteReference(position + 1);
-  base->EvaluateControllers(0);
-  base->Invalidate(1);
-  InvalidateForEdit(Kx::EditGeometry);
+  HandBackFromTrim(*this, *trim, *base);
+  if (ListPosition(*this, trimId) >= 0) {
+    trim->SetAboutToBeDeleted(t, 1);
+    trim->Kill();
+  }
+  ClearListEntry(*this, trimId);
+  RefreshSurvivor(*this, baseId);
   trim->ReleaseBusy();
+  base->ReleaseBusy();
   return Kx::Success;
 }
 
@@ -171,6 +193,7 @@ Kx::Status KxModel::UnTrimReplaceCurve(KxObject* whole, KxObject* trimmed) {
   if (input == nullptr || trim == nullptr || input == trim) return Kx::Failure;
   ReferenceTarget* inputId = input->ObjectId();
   ReferenceTarget* trimId = trim->ObjectId();
+  trim->AddBusy();
 
   HoldForUndo(0, 0);
   TransferOwners(*input, *trim);
@@ -178,9 +201,8 @@ Kx::Status KxModel::UnTrimReplaceCurve(KxObject* whole, KxObject* trimmed) {
   input->AddOwner(trimId);
   if (input->IsKindOf(Kx::KxCurveType)) SetHasBeenTrimmedOf(*input, 1);
   input->NotifyUnTrimReplaced(trimId);
-  trim->EvaluateControllers(0);
-  trim->Invalidate(1);
-  InvalidateForEdit(Kx::EditGeometry);
+  RefreshSurvivor(*this, trimId);
+  trim->ReleaseBusy();
   return Kx::Success;
 }
 
@@ -192,13 +214,13 @@ Kx::Status KxModel::UnTrimReplaceSurface(KxObject* surface, KxObject* trimmer, R
   HoldForUndo(0, 0);
   KxObject* made = MakeTrimmedSurface(this, whole, trimmer);
   if (made == nullptr) return Kx::Failure;
+  made->AddBusy();
   TransferOwners(*whole, *made);
   newId = made->ObjectId();
   ObjectUnTrimReplacedNotify(whole->ObjectId(), newId);
   SetHasBeenTrimmedOf(*whole, 1);
   whole->NotifyUnTrimReplaced(newId);
-  made->EvaluateControllers(0);
-  made->Invalidate(1);
-  InvalidateForEdit(Kx::EditGeometry);
+  RefreshSurvivor(*this, newId);
+  made->ReleaseBusy();
   return Kx::Success;
 }

@@ -124,7 +124,8 @@ class KX_API KxObject : public KxReferenceable, public KxRuntimeTypeable {
   // a short chunk; the stream's error when no chunk can be entered or left.
   IOResult Load(ILoad* iload) override;
   // AutoCreated, Renderable, Visible (int32 each), the model pointer (full width) and the persistent
-  // id, whatever callBase says (this level has no base state). LoadState reads them back.
+  // id, whatever callBase says (this level has no base state). LoadState reads them back and clears
+  // AboutToBeDeleted, which no snapshot carries.
   IOResult SaveState(ISave* isave, BOOL callBase) override;
   IOResult LoadState(ILoad* iload, BOOL callBase) override;
 

@@ -168,6 +168,9 @@ IOResult KxObject::LoadState(ILoad* iload, BOOL) {
   BitFlags().SetBit(KxBitFlags::kAutoCreated, autoCreated != 0);
   BitFlags().SetBit(KxBitFlags::kRenderable, renderable != 0);
   BitFlags().SetBit(KxBitFlags::kVisible, visible != 0);
+  // Every snapshot predates the deletion mark (marking records first), so a restored object is never
+  // about to be deleted; left set, it would keep its stale validity through every later invalidation.
+  BitFlags().SetBit(KxBitFlags::kAboutToBeDeleted, FALSE);
   m_model = model;
   SetPersistentId(persistentId);
   return IOResultOk;

@@ -45,3 +45,15 @@ IOResult KxLoadTessRecord(ILoad* iload, KxTessRecord& to) {
   to = std::move(made);
   return IOResultOk;
 }
+
+IOResult KxLoadEachChunk(ILoad* iload, const std::function<IOResult()>& loadEntered) {
+  for (;;) {
+    const IOResult entered = iload->EnterChunk();
+    if (entered == IOResultEnd) return IOResultOk;
+    if (entered != IOResultOk) return entered;
+    IOResult r = loadEntered();
+    const IOResult left = iload->LeaveChunk();
+    if (r == IOResultOk) r = left;
+    if (r != IOResultOk) return r;
+  }
+}

@@ -1,8 +1,10 @@
 // The owned, optional TessApprox records that the settings classes (KxSurfaceApprox, KxCurveApprox)
 // are made of: deep copy (a missing record stays missing), comparison of two optional records, and
-// the record's chunk form, one chunk holding the host's TessApprox chunks.
+// the record's chunk form, one chunk holding the host's TessApprox chunks; and the walk over the
+// chunks of one level that every settings class loads with.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "host/HostTypes.h"
@@ -27,3 +29,7 @@ IOResult KxSaveTessRecord(ISave* isave, unsigned short id, const KxTessRecord& r
 // Inside an entered chunk: to := a default record loaded by TessApprox::Load. On failure the error,
 // to unchanged.
 IOResult KxLoadTessRecord(ILoad* iload, KxTessRecord& to);
+
+// Enters each chunk of the current level in turn, runs loadEntered inside it and leaves it, until no
+// chunk is left (IOResultOk). The first error of entering, loading or leaving ends the walk.
+IOResult KxLoadEachChunk(ILoad* iload, const std::function<IOResult()>& loadEntered);

@@ -2,6 +2,7 @@
 #include "core/KxZqCurveApprox.h"
 
 #include "core/KxIdChunks.h"
+#include "core/KxTessRecord.h"
 #include "host/Streams.h"
 
 namespace {
@@ -31,29 +32,18 @@ IOResult KxZqCurveApprox::Load(ILoad* iload) {
   if (iload == nullptr) return IOResultError;
   // Read into a copy so a damaged stream leaves this record as it was.
   KxZqCurveApprox loaded(*this);
-  for (;;) {
-    const IOResult entered = iload->EnterChunk();
-    if (entered == IOResultEnd) break;
-    if (entered != IOResultOk) return entered;
-    int32_t* field = nullptr;
+  const IOResult r = KxLoadEachChunk(iload, [&] {
     switch (iload->EnteredChunkId()) {
       case kModeChunk:
-        field = &loaded.m_mode;
-        break;
+        return KxReadInt32(iload, loaded.m_mode);
       case kPlainChunk:
-        field = &loaded.m_plain;
-        break;
+        return KxReadInt32(iload, loaded.m_plain);
       case kStepsChunk:
-        field = &loaded.m_steps;
-        break;
+        return KxReadInt32(iload, loaded.m_steps);
       default:
-        break;
+        return IOResultOk;
     }
-    IOResult r = field != nullptr ? KxReadInt32(iload, *field) : IOResultOk;
-    const IOResult left = iload->LeaveChunk();
-    if (r == IOResultOk) r = left;
-    if (r != IOResultOk) return r;
-  }
-  *this = loaded;
-  return IOResultOk;
+  });
+  if (r == IOResultOk) *this = loaded;
+  return r;
 }

@@ -133,6 +133,13 @@ TEST_F(KxModelDeleteTest, SetMemberRemovedByAnEarlierCascadeIsNotDeletedTwice) {
   EXPECT_GE(ListIndexOf(shared), 0);
   EXPECT_EQ(shared->IsAboutToBeDeleted(), 0);
   EXPECT_EQ(shared->OwnerId(0), kept);
+
+  const unsigned long pId = p->PersistentId();
+  ASSERT_TRUE(theHold.Restore());
+  EXPECT_EQ(model->GetObject(pId), p);
+  EXPECT_EQ(a->IsAboutToBeDeleted(), 0);
+  EXPECT_EQ(p->IsAboutToBeDeleted(), 0);
+  EXPECT_EQ(p->OwnerId(0), a);
 }
 
 TEST_F(KxModelDeleteTest, UndoAndRedoOfEditsInOneHoldRestoreSnapshotsAndTheObjectList) {
@@ -161,6 +168,8 @@ TEST_F(KxModelDeleteTest, UndoAndRedoOfEditsInOneHoldRestoreSnapshotsAndTheObjec
   EXPECT_EQ(d->ReferenceSlotTarget(0), c);
   EXPECT_EQ(model->GetObject(cId), c);
   EXPECT_EQ(model->GetObject(eId), nullptr);
+  // Back in the model, c is no longer about to be deleted, so invalidations clear its validity again.
+  EXPECT_EQ(c->IsAboutToBeDeleted(), 0);
   EXPECT_EQ(Rendered({"L."}), (std::vector<std::string>{"L.Deleted e", "L.Added c 52"}));
 
   Log().clear();

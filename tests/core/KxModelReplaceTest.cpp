@@ -97,6 +97,55 @@ TEST_F(KxModelReplaceTest, UndoPutsTheOldObjectBackAndRedoTheSuccessor) {
   EXPECT_EQ(Rendered({"L."}), (std::vector<std::string>{"L.Added n 52", "L.Replaced o n", "L.Deleted o"}));
 }
 
+TEST_F(KxModelReplaceTest, UndoGivesASuccessorMadeBeforeTheHoldItsOwnNameAndId) {
+  auto* old = new SeqNamed(model, "o");
+  old->SetName(L"Old");
+  auto* successor = new SeqNamed(model, "n");
+  successor->SetName(L"New");
+  const unsigned long oldId = old->PersistentId();
+  const unsigned long newId = successor->PersistentId();
+  theHold.Begin();
+  model->ReplaceObject(0, old, successor);
+  theHold.Accept();
+  ASSERT_TRUE(theHold.Restore());
+  EXPECT_EQ(successor->PersistentId(), newId);
+  EXPECT_EQ(std::wstring(successor->Name()), L"New");
+  EXPECT_EQ(model->GetObject(oldId), old);
+  EXPECT_EQ(model->GetObject(newId), successor);
+  ASSERT_TRUE(theHold.Redo());
+  EXPECT_EQ(successor->PersistentId(), oldId);
+  EXPECT_EQ(model->GetObject(oldId), successor);
+  EXPECT_EQ(model->GetObject(newId), nullptr);
+}
+
+TEST_F(KxModelReplaceTest, SuccessorThatWasAPartOfTheOldObjectSurvives) {
+  o = new SeqNamed(model, "o");
+  p = new SeqNamed(model, "p");
+  o->AddPart(p);
+  EXPECT_EQ(model->ReplaceObject(0, o, p), Kx::Success);
+  ASSERT_TRUE(IsAlive(p));
+  EXPECT_FALSE(IsAlive(o));
+  EXPECT_EQ(ListIndexOf(p), 0);
+  EXPECT_EQ(p->OwnerCount(), 0);
+}
+
+// A dependent of the removed trim deleting the survivor while it hears of the removal.
+TEST_F(KxModelReplaceTest, SurvivorDeletedByADependentMeanwhileIsNotTouchedAfterwards) {
+  auto* whole = new SeqNamed(model, "w", Kx::KxNamedObjectType, Kx::KxCurveType);
+  auto* trimmed = new SeqNamed(model, "t", Kx::KxNamedObjectType, Kx::KxCurveType);
+  trimmed->AddParent(whole);
+  model->UnTrimReplaceCurve(whole, trimmed);
+  d = new SeqNamed(model, "d");
+  d->AddParent(trimmed);
+  d->repointOnTrim = false;
+  d->onBeingDeleted = [&](int, ReferenceTarget*) { model->DeleteObject(whole, nullptr); };
+  Log().clear();
+  EXPECT_EQ(model->TrimReplaceCurve(trimmed, whole), Kx::Success);
+  EXPECT_FALSE(IsAlive(whole));
+  EXPECT_FALSE(IsAlive(trimmed));
+  EXPECT_EQ(Rendered({"w.Evaluate", "w.Invalidate"}), std::vector<std::string>{});
+}
+
 TEST_F(KxModelReplaceTest, CurveTrimRemovalKeepsTheOneOrder) {
   auto* w = new SeqNamed(model, "w", Kx::KxCVCurveType, Kx::KxWholeCVCurveType);
   auto* t = new SeqNamed(model, "t", Kx::KxCVCurveType, Kx::KxTrimmedCVCurveType);
