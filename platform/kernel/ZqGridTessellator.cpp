@@ -150,14 +150,17 @@ bool ValidView(const ZqNetView& net) {
 
 void ChooseSpanCounts(const ZqNetView& net, const ZqGridTessParams& params, std::vector<int>& countsU,
                       std::vector<int>& countsV) {
+  countsU.clear();
+  countsV.clear();
+  if (!ValidView(net)) return;
   countsU = DirectionCounts(net, true, params);
   countsV = DirectionCounts(net, false, params);
-  if (params.maxTris <= 0) return;
+  const double budget = params.maxTris > 0 ? std::min(params.maxTris, kMaxGridTriangles) : kMaxGridTriangles;
   // Reduce every count by the same factor until the grid fits the triangle budget.
   for (int guard = 0; guard < 64; ++guard) {
     const double tris = 2.0 * static_cast<double>(Sum(countsU)) * static_cast<double>(Sum(countsV));
-    if (tris <= params.maxTris) return;
-    const double f = std::sqrt(params.maxTris / tris);
+    if (tris <= budget) return;
+    const double f = std::sqrt(budget / tris);
     bool changed = false;
     for (std::vector<int>* counts : {&countsU, &countsV})
       for (int& c : *counts) {

@@ -43,10 +43,16 @@ struct ZqGridTessParams {
   double maxEdge = 0.0;  // adaptive: longest interval (model units; <= 0 = unused)
   int minPerSpan = 1;    // adaptive: clamp of the per-span count
   int maxPerSpan = 64;
-  int maxTris = 0;  // upper bound on the triangle count; 0 = none
+  int maxTris = 0;  // upper bound on the triangle count; <= 0 = kMaxGridTriangles only
 };
 
-// Per-direction intervals for every non-empty span of the domain (exposed for tests and benchmarks).
+// Hard bound on one grid's triangles whatever the settings say, so a bad setting cannot allocate
+// without limit (about 200 MB of patch at the bound).
+constexpr int kMaxGridTriangles = 1 << 22;
+
+// Per-direction intervals for every non-empty span of the domain, within min(maxTris, kMaxGridTriangles)
+// triangles where one interval per span allows it; both empty for an invalid view (exposed for tests
+// and benchmarks).
 void ChooseSpanCounts(const ZqNetView& net, const ZqGridTessParams& params, std::vector<int>& countsU,
                       std::vector<int>& countsV);
 

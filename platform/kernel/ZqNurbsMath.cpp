@@ -8,6 +8,13 @@
 
 namespace ZqNurbsMath {
 
+namespace {
+
+// The work arrays below are sized for kMaxDegree: any other degree gets zeros instead of a stack overrun.
+bool DegreeInRange(int degree) { return degree >= 0 && degree <= kMaxDegree; }
+
+}  // namespace
+
 int FindSpan(int degree, const double* knots, int nCtrl, double u) {
   const int n = nCtrl - 1;
   int span;
@@ -27,6 +34,10 @@ int FindSpan(int degree, const double* knots, int nCtrl, double u) {
 }
 
 void BasisFunctions(int span, double u, int degree, const double* knots, double* basis) {
+  if (!DegreeInRange(degree)) {
+    std::fill(basis, basis + std::max(0, degree + 1), 0.0);
+    return;
+  }
   double left[kMaxDegree + 1];
   double right[kMaxDegree + 1];
   basis[0] = 1.0;
@@ -47,6 +58,10 @@ void BasisFunctions(int span, double u, int degree, const double* knots, double*
 void BasisFunctionDerivatives(int span, double u, int degree, int nDers, const double* knots, double* ders) {
   const int p = degree;
   const int width = p + 1;
+  if (!DegreeInRange(degree) || nDers < 0) {
+    if (degree >= 0 && nDers >= 0) std::fill(ders, ders + static_cast<size_t>(nDers + 1) * width, 0.0);
+    return;
+  }
   double ndu[kMaxDegree + 1][kMaxDegree + 1];
   double a[2][kMaxDegree + 1];
   double left[kMaxDegree + 1];
@@ -171,6 +186,10 @@ std::vector<double> SpanSamples(const std::vector<double>& breaks, const std::ve
 }
 
 void CurvePoint(int degree, const double* knots, int nCtrl, const double* pw, double u, double* out) {
+  if (!DegreeInRange(degree)) {
+    std::fill(out, out + 3, 0.0);
+    return;
+  }
   double basis[kMaxDegree + 1];
   const int span = FindSpan(degree, knots, nCtrl, u);
   BasisFunctions(span, u, degree, knots, basis);
@@ -184,6 +203,11 @@ void CurvePoint(int degree, const double* knots, int nCtrl, const double* pw, do
 
 void SurfacePointAndPartials(int degU, const double* knotsU, int nU, int degV, const double* knotsV, int nV,
                              const double* pw, double u, double v, double* point, double* du, double* dv) {
+  if (!DegreeInRange(degU) || !DegreeInRange(degV)) {
+    for (double* out : {point, du, dv})
+      if (out) std::fill(out, out + 3, 0.0);
+    return;
+  }
   double bu[2 * (kMaxDegree + 1)];
   double bv[2 * (kMaxDegree + 1)];
   const bool partials = du != nullptr || dv != nullptr;

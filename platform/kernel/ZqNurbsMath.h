@@ -11,7 +11,8 @@
 
 namespace ZqNurbsMath {
 
-// Highest degree handled (the kernel refuses higher ones before they reach here).
+// Highest degree handled (the kernel refuses higher ones before they reach here). The evaluation
+// functions below answer zeros for a degree outside 0..kMaxDegree rather than overrun their work arrays.
 constexpr int kMaxDegree = 25;
 
 // Index of the knot span [knots[k], knots[k + 1]) holding u, with degree <= k <= nCtrl - 1; u at or

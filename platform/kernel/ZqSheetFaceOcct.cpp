@@ -21,12 +21,10 @@
 #include <gp_Vec.hxx>
 #include <unordered_map>
 
-namespace {
-
-// Signed area of the loop in uv (counter-clockwise positive), from samples of its edges.
-double SignedArea(const ZqOcctLoop& loop) {
+double ZqLoopSignedArea(const std::vector<Handle(Geom2d_Curve)>& edges) {
   double area = 0.0;
-  for (const Handle(Geom2d_Curve) & c : loop.edges) {
+  for (const Handle(Geom2d_Curve) & c : edges) {
+    if (c.IsNull()) continue;
     const double a = c->FirstParameter(), b = c->LastParameter();
     const int n = 64;
     gp_Pnt2d prev = c->Value(a);
@@ -39,12 +37,14 @@ double SignedArea(const ZqOcctLoop& loop) {
   return 0.5 * area;
 }
 
+namespace {
+
 // The wire of a loop, turned counter-clockwise in uv for the outer boundary and clockwise for a hole,
 // as a forward face needs them.
 bool MakeWire(const Handle(Geom_Surface) & surface, const ZqOcctLoop& loop, TopoDS_Wire& wire) {
   for (const Handle(Geom2d_Curve) & c : loop.edges)
     if (c.IsNull()) return false;
-  const bool ccw = SignedArea(loop) > 0.0;
+  const bool ccw = ZqLoopSignedArea(loop.edges) > 0.0;
   const bool flip = ccw != loop.outer;
   BRepBuilderAPI_MakeWire mw;
   const int n = static_cast<int>(loop.edges.size());
@@ -113,6 +113,9 @@ bool ZqMeshSheetFace(const TopoDS_Face& face, const Handle(Geom_Surface) & surfa
     mp.MinSize = params.minSize > 0.0 ? params.minSize : Precision::Confusion();
     mp.Relative = Standard_False;
     mp.InParallel = Standard_False;
+    // The face is cached with its sheet and keeps its last triangulation: let coarser settings (a view
+    // mesh after a render mesh, a retry under a triangle budget) replace a finer one.
+    mp.AllowQualityDecrease = Standard_True;
     BRepMesh_IncrementalMesh mesher(face, mp);
     TopLoc_Location loc;
     Handle(Poly_Triangulation) tri = BRep_Tool::Triangulation(face, loc);
@@ -141,7 +144,7 @@ bool ZqMeshSheetFace(const TopoDS_Face& face, const Handle(Geom_Surface) & surfa
       gp_Vec n = du.Crossed(dv);
       const double len = n.Magnitude();
       if (len > 1e-300) n /= len;
-      if (reverse) n.Reverse();
+      if (flip) n.Reverse();
       if (moved) n.Transform(trsf);
       out.normal[at * 3] = n.X();
       out.normal[at * 3 + 1] = n.Y();

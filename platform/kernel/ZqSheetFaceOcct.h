@@ -16,6 +16,10 @@ struct ZqOcctLoop {
   std::vector<Handle(Geom2d_Curve)> edges;
 };
 
+// Signed area in uv of a loop of edges (counter-clockwise positive), from 64 samples per edge; null
+// edges are skipped. May throw OCCT exceptions: call inside a fence.
+double ZqLoopSignedArea(const std::vector<Handle(Geom2d_Curve)>& edges);
+
 // Builds the face: the outer loop when given (else the surface's natural boundary) and the holes;
 // each wire is turned to the orientation its role needs. A null face when OCCT cannot build it (no throw).
 TopoDS_Face ZqBuildSheetFace(const Handle(Geom_Surface) & surface, const std::vector<ZqOcctLoop>& loops);

@@ -56,6 +56,15 @@ double BoxSize(const ZqSurface& s) {
   return std::max({1e-12, u1 - u0, v1 - v0});
 }
 
+// Whether a closed loop of valid edges encloses area in uv: a loop that folds back on itself (or
+// shrinks to a point) bounds nothing and makes a face the mesher cannot handle.
+bool EnclosesArea(const ZqLoop& loop, double boxSize) {
+  std::vector<Handle(Geom2d_Curve)> curves;
+  for (int k = 0; k < loop.NumberOfEdges(); ++k) curves.push_back(CurveOf(*loop.GetEdgeByIndex(k)));
+  const double area = ZqOcct::FenceValue(0.0, [&] { return ZqLoopSignedArea(curves); });
+  return std::fabs(area) > 1e-12 * boxSize * boxSize;
+}
+
 }  // namespace
 
 // --- ZqEdge -------------------------------------------------------------------------------------------
@@ -169,7 +178,8 @@ void ZqSheetSurface::ResetToNaturalLoop() {
 ZqI::errCode ZqSheetSurface::AddLoop(const ZqLoop& loop) {
   if (!IsValid()) return ZqI::eNoResult;
   if (loop.LoopType() != 0 && loop.LoopType() != 1) return ZqI::eBadInput;
-  if (!loop.IsClosedLoop(1e-7 * BoxSize(*this) + 1e-9)) return ZqI::eBadInput;
+  const double size = BoxSize(*this);
+  if (!loop.IsClosedLoop(1e-7 * size + 1e-9) || !EnclosesArea(loop, size)) return ZqI::eBadInput;
   std::vector<ZqLoop>& loops = m_face.m_loops;
   if (loop.LoopType() == 0) {
     loops.erase(std::remove_if(loops.begin(), loops.end(), [](const ZqLoop& l) { return l.LoopType() == 0; }),
@@ -214,11 +224,13 @@ bool ZqSheetSurface::LoadBody(ZqReader& in, uint32_t version, int kind) {
   (void)kind;
   ZqSurface base;
   if (!ZqSurfaceAccess::ReadBody(in, base)) return false;
-  const double tol = 1e-7 * BoxSize(base) + 1e-9;
+  const double size = BoxSize(base);
+  const double tol = 1e-7 * size + 1e-9;
   int32_t nLoops = 0;
   // A loop is at least three int32s and one edge of an int32 and a minimal curve record.
   if (!in.Count(nLoops, 12)) return false;
   std::vector<ZqLoop> loops;
+  int outerLoops = 0;
   for (int32_t l = 0; l < nLoops; ++l) {
     int32_t natural = 0, type = 0, nEdges = 0;
     if (!in.Int32(natural) || !in.Int32(type) || !in.Count(nEdges, 4 + 20)) return false;
@@ -231,7 +243,8 @@ bool ZqSheetSurface::LoadBody(ZqReader& in, uint32_t version, int kind) {
       edges.push_back(EdgeOf(rec, edgeNatural != 0));
     }
     ZqLoop loop(type, std::move(edges), natural != 0);
-    if (!loop.IsClosedLoop(tol)) return in.Fail();
+    outerLoops += type == 0 ? 1 : 0;
+    if (outerLoops > 1 || !loop.IsClosedLoop(tol) || !EnclosesArea(loop, size)) return in.Fail();
     loops.push_back(std::move(loop));
   }
   ZqSurfaceAccess::SetSurface(*this, ZqSurfaceAccess::Surface(base));

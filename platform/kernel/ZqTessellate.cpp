@@ -5,6 +5,7 @@
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array2OfPnt.hxx>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <unordered_map>
 
@@ -89,28 +90,37 @@ ZqGridTessParams GridParams(const TessApprox& s, double diagonal) {
   return p;
 }
 
+// Weld grid cell of a coordinate, clamped so that a tiny tolerance or a far or non-finite point cannot
+// overflow the index (clamped points share the edge cells, which costs only distance checks).
+int64_t WeldCell(double x, double tol) {
+  constexpr double kLimit = 1e15;
+  const double c = std::floor(x / tol);
+  return std::isfinite(c) ? static_cast<int64_t>(std::clamp(c, -kLimit, kLimit)) : 0;
+}
+
+uint64_t WeldCellKey(int64_t x, int64_t y, int64_t z) {
+  return (static_cast<uint64_t>(x) * 73856093u) ^ (static_cast<uint64_t>(y) * 19349663u) ^
+         (static_cast<uint64_t>(z) * 83492791u);
+}
+
 // Welds vertices closer than tol; remaps the triangles and drops those left without three corners.
 // keep receives, per kept triangle, its index in the input (texture faces follow it).
 void Weld(ZqTessPatch& patch, double tol, std::vector<int>& keep) {
   const int n = patch.VertexCount();
   std::vector<int> remap(static_cast<size_t>(n));
-  std::unordered_map<int64_t, std::vector<int>> cells;
-  auto cellKey = [&](int64_t x, int64_t y, int64_t z) {
-    return (x * 73856093) ^ (y * 19349663) ^ (z * 83492791);
-  };
+  std::unordered_map<uint64_t, std::vector<int>> cells;
   std::vector<double> xyz;
-  std::vector<double> uv;
   int next = 0;
   for (int i = 0; i < n; ++i) {
     const double* p = &patch.xyz[static_cast<size_t>(i) * 3];
-    const int64_t cx = static_cast<int64_t>(std::floor(p[0] / tol));
-    const int64_t cy = static_cast<int64_t>(std::floor(p[1] / tol));
-    const int64_t cz = static_cast<int64_t>(std::floor(p[2] / tol));
+    const int64_t cx = WeldCell(p[0], tol);
+    const int64_t cy = WeldCell(p[1], tol);
+    const int64_t cz = WeldCell(p[2], tol);
     int found = -1;
     for (int64_t dx = -1; dx <= 1 && found < 0; ++dx)
       for (int64_t dy = -1; dy <= 1 && found < 0; ++dy)
         for (int64_t dz = -1; dz <= 1 && found < 0; ++dz) {
-          auto it = cells.find(cellKey(cx + dx, cy + dy, cz + dz));
+          auto it = cells.find(WeldCellKey(cx + dx, cy + dy, cz + dz));
           if (it == cells.end()) continue;
           for (int c : it->second) {
             const double* q = &xyz[static_cast<size_t>(c) * 3];
@@ -125,7 +135,7 @@ void Weld(ZqTessPatch& patch, double tol, std::vector<int>& keep) {
     if (found < 0) {
       found = next++;
       xyz.insert(xyz.end(), p, p + 3);
-      cells[cellKey(cx, cy, cz)].push_back(found);
+      cells[WeldCellKey(cx, cy, cz)].push_back(found);
     }
     remap[static_cast<size_t>(i)] = found;
   }
@@ -192,6 +202,8 @@ bool Append(const ZqSurface& surface, const ZqTessPatch& patch, const std::vecto
   const int baseF = mesh.NumFaces();
   const int nV = patch.VertexCount();
   const int nF = patch.TriangleCount();
+  if (static_cast<long long>(baseV) + nV > INT_MAX || static_cast<long long>(baseF) + nF > INT_MAX)
+    return false;
   if (!mesh.SetNumVerts(baseV + nV, true) || !mesh.SetNumFaces(baseF + nF, true)) return false;
   const bool identity = transform.IsIdentity();
   for (int i = 0; i < nV; ++i) {
@@ -246,6 +258,46 @@ bool Append(const ZqSurface& surface, const ZqTessPatch& patch, const std::vecto
   return true;
 }
 
+// Sheet mesher settings from the surface's settings: deflections in per mille of the diagonal, angles
+// in degrees, each kept within [kMin..., kMax...] so a bad setting can neither make the mesher run
+// without bound nor be meaningless.
+constexpr double kMinSheetDeflection = 0.1;  // per mille of the diagonal
+constexpr double kMaxSheetDeflection = 1000.0;
+constexpr double kMinSheetAngle = 1.0;  // degrees
+constexpr double kMaxSheetAngle = 90.0;
+
+double SheetDeflection(float perMille, double fallback, double diagonal) {
+  const double d = perMille > 0.0f ? perMille : fallback;
+  return std::clamp(d, kMinSheetDeflection, kMaxSheetDeflection) * 1e-3 * diagonal;
+}
+
+double SheetAngle(float degrees, double fallback) {
+  const double a = degrees > 0.0f ? degrees : fallback;
+  return std::clamp(a, kMinSheetAngle, kMaxSheetAngle) * kDegToRad;
+}
+
+// Meshes a sheet's trimmed face; when maxTris is set, coarsens deflection and angle until the mesh fits.
+ZqI::errCode MeshSheet(const ZqSheetSurface& sheet, const TessApprox& s, double diagonal,
+                       ZqTessPatch& patch) {
+  const TopoDS_Face& face = ZqSheetAccess::Face(sheet);
+  if (face.IsNull()) return ZqI::eNoResult;
+  ZqSheetMeshParams mp;
+  mp.deflection = SheetDeflection(s.dist, 1.0, diagonal);
+  mp.angle = SheetAngle(s.angle, 30.0);
+  const TessApprox* c = sheet.CurveApprox();
+  mp.edgeDeflection = c && c->dist > 0.0f ? SheetDeflection(c->dist, 1.0, diagonal) : mp.deflection;
+  mp.edgeAngle = c && c->angle > 0.0f ? SheetAngle(c->angle, 30.0) : mp.angle;
+  for (int attempt = 0;; ++attempt) {
+    if (!ZqMeshSheetFace(face, ZqSurfaceAccess::Surface(sheet), mp, sheet.ReverseNormal(), patch))
+      return ZqI::eNoResult;
+    if (s.maxTris <= 0 || patch.TriangleCount() <= s.maxTris || attempt >= 8) return ZqI::eOk;
+    mp.deflection *= 2.0;
+    mp.edgeDeflection *= 2.0;
+    mp.angle = std::min(mp.angle * 1.5, kMaxSheetAngle * kDegToRad);
+    mp.edgeAngle = std::min(mp.edgeAngle * 1.5, kMaxSheetAngle * kDegToRad);
+  }
+}
+
 ZqI::errCode MeshOne(const ZqSurface& surface, const TessApprox* argument, const Matrix3& transform,
                      Mesh& mesh) {
   return ZqOcct::Fence([&] {
@@ -260,30 +312,20 @@ ZqI::errCode MeshOne(const ZqSurface& surface, const TessApprox* argument, const
     ZqTessPatch patch;
     const ZqSheetSurface* sheet = ZqSheetSurface::Cast(&surface);
     if (sheet != nullptr) {
-      const TopoDS_Face& face = ZqSheetAccess::Face(*sheet);
-      if (face.IsNull()) return ZqI::eNoResult;
-      ZqSheetMeshParams mp;
-      mp.deflection = (s.dist > 0.0f ? s.dist : 1.0) * 1e-3 * diagonal;
-      mp.angle = (s.angle > 0.0f ? s.angle : 30.0) * kDegToRad;
-      const TessApprox* c = surface.CurveApprox();
-      mp.edgeDeflection = c && c->dist > 0.0f ? c->dist * 1e-3 * diagonal : mp.deflection;
-      mp.edgeAngle = c && c->angle > 0.0f ? c->angle * kDegToRad : mp.angle;
-      for (int attempt = 0;; ++attempt) {
-        if (!ZqMeshSheetFace(face, ZqSurfaceAccess::Surface(surface), mp, surface.ReverseNormal(), patch))
-          return ZqI::eNoResult;
-        if (s.maxTris <= 0 || patch.TriangleCount() <= s.maxTris || attempt >= 8) break;
-        mp.deflection *= 2.0;
-        mp.edgeDeflection *= 2.0;
-      }
-    } else {
-      if (!TessellateGrid(net.view, GridParams(s, diagonal), surface.ReverseNormal(), patch))
-        return ZqI::eNoResult;
+      const ZqI::errCode code = MeshSheet(*sheet, s, diagonal, patch);
+      if (code != ZqI::eOk) return code;
+    } else if (!TessellateGrid(net.view, GridParams(s, diagonal), surface.ReverseNormal(), patch)) {
+      return ZqI::eNoResult;
     }
-    const std::vector<double> uv = patch.uv;
-    const std::vector<int> origTri = patch.tri;
+    // Welding replaces the triangles but keeps the per-vertex uv the texture vertices are made from.
+    std::vector<int> origTri;
     std::vector<int> keep;
-    if (s.merge > 0.0f) Weld(patch, s.merge * 1e-3 * diagonal, keep);
-    return Append(surface, patch, s.merge > 0.0f ? &keep : nullptr, origTri, uv, transform, mesh)
+    const bool weld = s.merge > 0.0f;
+    if (weld) {
+      origTri = patch.tri;
+      Weld(patch, s.merge * 1e-3 * diagonal, keep);
+    }
+    return Append(surface, patch, weld ? &keep : nullptr, origTri, patch.uv, transform, mesh)
                ? ZqI::eOk
                : ZqI::eInternal;
   });

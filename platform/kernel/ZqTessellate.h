@@ -14,18 +14,21 @@
 //   edge         longest interval, per mille of the diagonal (<= 0: not used).
 //   minSub, maxSub  adaptive types: each knot span gets between 2^minSub and 2^maxSub intervals per
 //                direction (both clamped to 0..10, maxSub raised to minSub).
-//   maxTris      upper bound on one surface's triangles; counts are reduced uniformly to fit (<= 0: none).
-//                Sheets are remeshed with a coarser deflection until they fit (at most 8 tries).
+//   maxTris      upper bound on one surface's triangles; counts are reduced uniformly to fit (<= 0: no
+//                bound of its own). A grid never exceeds kMaxGridTriangles (ZqGridTessellator.h) whatever
+//                the settings, unless one interval per knot span already does. Sheets are remeshed with
+//                a coarser deflection and angle until they fit (at most 8 tries).
 //   merge        weld distance, per mille of the diagonal (<= 0: no welding): vertices closer than it
 //                become one (collapsed edges, closed seams); faces left without area are dropped.
 //                Texture vertices are not welded, so seams keep their texture coordinates.
 //   isoU, isoV   iso-line counts of display curves; not used for meshes.
 //   subdivStyle, viewDep, aux   kept with the settings; no effect here (no view-dependent or alternative
 //                subdivision in this kernel).
-// Sheets: dist and angle drive the mesher's deflection inside the face (type 0 included); the trim
-// boundaries use the surface's curve approximation settings (SetCurveApprox: dist, angle) when set, else
-// the same values. The displacement settings (SetDispApprox) are kept on the surface and have no effect:
-// this kernel applies no displacement maps.
+// Sheets: dist and angle drive the mesher's deflection inside the face (type 0 included; unset: 1 per
+// mille and 30 degrees), kept within 0.1 .. 1000 per mille and 1 .. 90 degrees so that the mesher's work
+// stays bounded; the trim boundaries use the surface's curve approximation settings (SetCurveApprox:
+// dist, angle) when set, else the same values. The displacement settings (SetDispApprox) are kept on the
+// surface and have no effect: this kernel applies no displacement maps.
 //
 // Output per surface, appended to the target: vertices (through the transform), faces of three vertices
 // with edge visibility (grid: the cell diagonal hidden; sheets: only the boundary visible), smoothing

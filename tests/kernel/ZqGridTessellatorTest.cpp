@@ -103,6 +103,29 @@ TEST(ZqGridTessellator, TriangleBudgetIsHonoured) {
   }
 }
 
+TEST(ZqGridTessellator, HugeSampleCountsStayWithinTheHardBound) {
+  WavyNet net;
+  ZqGridTessParams fixed;
+  fixed.adaptive = false;
+  fixed.uPerSpan = 1 << 20;
+  fixed.vPerSpan = 1 << 20;
+  ZqGridTessParams adaptive;
+  adaptive.chord = 1e-300;
+  adaptive.maxPerSpan = 1 << 30;
+  for (ZqGridTessParams params : {fixed, adaptive}) {
+    for (int maxTris : {0, -7, 1 << 30}) {
+      params.maxTris = maxTris;
+      std::vector<int> cu, cv;
+      ChooseSpanCounts(net.view, params, cu, cv);
+      long long su = 0, sv = 0;
+      for (int c : cu) su += c;
+      for (int c : cv) sv += c;
+      EXPECT_LE(2 * su * sv, kMaxGridTriangles) << maxTris;
+      EXPECT_GT(2 * su * sv, kMaxGridTriangles / 2) << maxTris;  // reduced, not collapsed
+    }
+  }
+}
+
 TEST(ZqGridTessellator, InvalidNetGivesNothing) {
   WavyNet net;
   std::vector<double> decreasing = net.ku;
@@ -112,6 +135,9 @@ TEST(ZqGridTessellator, InvalidNetGivesNothing) {
   ZqTessPatch patch;
   EXPECT_FALSE(TessellateGrid(bad, ZqGridTessParams(), false, patch));
   EXPECT_EQ(patch.VertexCount(), 0);
+  std::vector<int> cu = {1}, cv = {1};
+  ChooseSpanCounts(bad, ZqGridTessParams(), cu, cv);
+  EXPECT_TRUE(cu.empty() && cv.empty());
   bad = net.view;
   bad.pw = nullptr;
   EXPECT_FALSE(TessellateGrid(bad, ZqGridTessParams(), false, patch));

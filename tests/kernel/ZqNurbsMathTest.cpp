@@ -89,6 +89,23 @@ TEST(ZqNurbsMath, KnotVectorValidityTable) {
               c.valid);
 }
 
+TEST(ZqNurbsMath, DegreesAboveTheLimitGiveZerosInsteadOfOverrunningTheWorkArrays) {
+  const int p = kMaxDegree + 5;
+  const std::vector<double> knots = ClampedUniformKnots(p, p + 1);
+  std::vector<double> basis(p + 1, -1.0), ders(2 * (p + 1), -1.0);
+  BasisFunctions(p, 0.5, p, knots.data(), basis.data());
+  BasisFunctionDerivatives(p, 0.5, p, 1, knots.data(), ders.data());
+  for (double b : basis) EXPECT_EQ(b, 0.0);
+  for (double d : ders) EXPECT_EQ(d, 0.0);
+  std::vector<double> pw(static_cast<size_t>(p + 1) * 4 * 2, 1.0);
+  double point[3] = {-1, -1, -1};
+  CurvePoint(p, knots.data(), p + 1, pw.data(), 0.5, point);
+  EXPECT_EQ(point[0], 0.0);
+  const double kv[] = {0, 0, 1, 1};
+  SurfacePointAndPartials(p, knots.data(), p + 1, 1, kv, 2, pw.data(), 0.5, 0.5, point, nullptr, nullptr);
+  EXPECT_EQ(point[2], 0.0);
+}
+
 TEST(ZqNurbsMath, KnotHelpersRoundTrip) {
   std::vector<double> values;
   std::vector<int> mults;

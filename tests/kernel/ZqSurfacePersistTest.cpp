@@ -177,6 +177,12 @@ TEST(ZqSurfacePersist, DamagedSheetLoopsFailCleanly) {
   // Loops start after the base surface body: find it by saving the base alone.
   ZqSurface base(*sheet);
   const size_t loopsAt = SaveToBytes(base).size();
+  // Both loops hold four line edges of one size: the hole's type follows the natural loop.
+  const size_t edgeSize = (good.size() - loopsAt - 4 - 2 * 12) / 8;
+  const size_t holeTypeAt = loopsAt + 4 + 12 + 4 * edgeSize + 4;
+  int32_t holeType = 0;
+  std::memcpy(&holeType, &good[holeTypeAt], 4);
+  ASSERT_EQ(holeType, 1);
   struct Case {
     const char* name;
     std::function<void(std::vector<uint8_t>&)> damage;
@@ -186,6 +192,7 @@ TEST(ZqSurfacePersist, DamagedSheetLoopsFailCleanly) {
       {"negative loop count", [&](std::vector<uint8_t>& b) { PutInt(b, loopsAt, -1); }},
       {"bad loop type", [&](std::vector<uint8_t>& b) { PutInt(b, loopsAt + 8, 5); }},
       {"cut in the loops", [&](std::vector<uint8_t>& b) { b.resize(b.size() - 30); }},
+      {"two outer loops", [&](std::vector<uint8_t>& b) { PutInt(b, holeTypeAt, 0); }},
       {"hole no longer closed (x of the last pole)",
        [&](std::vector<uint8_t>& b) { PutDouble(b, b.size() - 68, 0.55); }},
   };

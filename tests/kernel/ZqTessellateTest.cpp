@@ -154,7 +154,7 @@ TEST(ZqTessellate, ReverseFlagTurnsEveryFaceOver) {
                           (b.v[0] == a.v[2] && b.v[1] == a.v[1] && b.v[2] == a.v[0]) ||
                           (b.v[0] == a.v[1] && b.v[1] == a.v[0] && b.v[2] == a.v[2]);
     EXPECT_TRUE(opposite) << f;
-    EXPECT_EQ(a.GetMatID(), 2);
+    EXPECT_EQ(a.flags >> 16, 2u);  // material index in the high 16 bits
     EXPECT_EQ(a.smGroup, 1u);
     EXPECT_EQ(int(a.GetEdgeVis(0)) + a.GetEdgeVis(1) + a.GetEdgeVis(2), 2);  // the cell diagonal is hidden
   }
@@ -270,6 +270,61 @@ TEST(ZqTessellate, SheetHolesAndOuterLoopsRemoveTheirArea) {
   }
 }
 
+// Vertices of a sheet mesh on the surface at their texture (u, v), faces wound about its normal.
+void ExpectSheetMeshOnSurface(const ZqSurface& s, const ZqMesh& mesh) {
+  const Point3* tv = mesh.MapVerts(0);
+  for (int i = 0; i < mesh.NumVerts(); ++i) {
+    TqGePoint3d p;
+    ASSERT_EQ(s.Evaluate(tv[i].x, tv[i].y, p), ZqI::eOk);
+    EXPECT_LT(std::hypot(p.x - mesh.Vert(i).x, p.y - mesh.Vert(i).y, p.z - mesh.Vert(i).z), 1e-5) << i;
+  }
+  for (int f = 0; f < mesh.NumFaces(); ++f) {
+    const MeshFace& face = mesh.Face(f);
+    Point3 e1 = mesh.Vert(face.v[1]), e2 = mesh.Vert(face.v[2]);
+    e1 -= mesh.Vert(face.v[0]);
+    e2 -= mesh.Vert(face.v[0]);
+    const Point3& uv = tv[mesh.MapFaces(0)[f].t[0]];
+    TqGePoint3d p;
+    TqGeVector3d n;
+    ASSERT_EQ(s.EvaluateNormal(uv.x, uv.y, p, n), ZqI::eOk);
+    EXPECT_GT(Dot(Cross(e1, e2), Point3(n.x, n.y, n.z)), 0.0) << f;
+    EXPECT_EQ(face.flags >> 16, 4u);
+    EXPECT_EQ(face.smGroup, 1u);
+  }
+}
+
+TEST(ZqTessellate, SheetMeshFollowsTheCurrentSettings) {
+  auto base = MakeWavy(false);
+  ZqSheetSurface sheet(*base);
+  ASSERT_EQ(sheet.AddLoop(Polygon(1, {{0.3, 0.3}, {0.7, 0.3}, {0.7, 0.7}, {0.3, 0.7}})), ZqI::eOk);
+  sheet.SetTextureCoordinates(0);
+  sheet.SetMaterialId(5);
+  auto count = [&](float dist, float angle, int maxTris) {
+    TessApprox t;
+    t.type = 5;
+    t.dist = dist;
+    t.angle = angle;
+    t.maxTris = maxTris;
+    sheet.SetSurfApprox(&t);
+    ZqMesh mesh;
+    EXPECT_EQ(Mesh1(sheet, mesh), 0);
+    ExpectSheetMeshOnSurface(sheet, mesh);
+    return mesh.NumFaces();
+  };
+  const int fine = count(0.5f, 5.0f, 0);
+  ASSERT_GT(fine, 200);
+  // The face keeps its last triangulation: a budget or coarser settings must still take effect.
+  EXPECT_LE(count(0.5f, 5.0f, 200), 200);
+  const int coarse = count(20.0f, 30.0f, 0);
+  ZqSheetSurface fresh(sheet);
+  ZqMesh mesh;
+  ASSERT_EQ(Mesh1(fresh, mesh), 0);
+  EXPECT_EQ(coarse, mesh.NumFaces());
+  EXPECT_LT(coarse, fine);
+  // Absurdly fine settings are held to the documented floor (0.1 per mille, 1 degree).
+  EXPECT_EQ(count(1e-9f, 1e-9f, 0), count(0.1f, 1.0f, 0));
+}
+
 TEST(ZqTessellate, SheetRefusesOpenLoopsAndKeepsItsTopology) {
   auto base = MakeFlatSquare(10.0);
   ZqSheetSurface sheet(*base);
@@ -283,6 +338,15 @@ TEST(ZqTessellate, SheetRefusesOpenLoopsAndKeepsItsTopology) {
   std::vector<ZqEdge> open = {Line(0.2, 0.2, 0.5, 0.2), Line(0.5, 0.2, 0.5, 0.5)};
   EXPECT_EQ(sheet.AddLoop(ZqLoop(1, open)), ZqI::eBadInput);
   EXPECT_EQ(sheet.AddLoop(ZqLoop(7, {Line(0, 0, 1, 1)})), ZqI::eBadInput);
+  // Closed loops that enclose nothing: folded back, collinear, a point, a figure eight, a speck.
+  const std::vector<std::vector<std::pair<double, double>>> flat = {
+      {{0.3, 0.3}, {0.7, 0.3}},
+      {{0.3, 0.3}, {0.7, 0.3}, {0.5, 0.3}},
+      {{0.3, 0.3}, {0.3, 0.3}, {0.3, 0.3}},
+      {{0.3, 0.3}, {0.7, 0.7}, {0.7, 0.3}, {0.3, 0.7}},
+      {{0.5, 0.5}, {0.5 + 1e-12, 0.5}, {0.5, 0.5 + 1e-12}}};
+  for (const auto& pts : flat)
+    for (int type : {0, 1}) EXPECT_EQ(sheet.AddLoop(Polygon(type, pts)), ZqI::eBadInput) << pts.size();
   ASSERT_EQ(sheet.AddLoop(Polygon(1, {{0.3, 0.3}, {0.7, 0.3}, {0.7, 0.7}, {0.3, 0.7}})), ZqI::eOk);
   ASSERT_EQ(sheet.AddLoop(Polygon(0, {{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}})), ZqI::eOk);
   face = sheet.GetFaceByIndex(0);
@@ -373,6 +437,11 @@ TEST(ZqTessellate, WeldingJoinsCollapsedEdges) {
     EXPECT_TRUE(face.v[0] != face.v[1] && face.v[1] != face.v[2] && face.v[2] != face.v[0]);
   }
   EXPECT_NEAR(Area(welded), Area(loose), 1e-4);
+  // A weld distance far below the coordinates' resolution welds only coincident vertices (no overflow).
+  t.merge = 1e-30f;
+  ZqMesh tiny;
+  ASSERT_EQ(Mesh1(*s, tiny, &t), 0);
+  EXPECT_EQ(tiny.NumFaces(), welded.NumFaces());
 }
 
 TEST(ZqTessellate, BadEntriesFailWithoutThrowing) {
