@@ -142,14 +142,16 @@ double KxReal::GetReal(int t, Interval& valid) {
 }
 
 void KxReal::MakeSeededController() {
+  // The seed is made with the hold suspended, so it records nothing; putting the controller into its
+  // slot is recorded, so undo takes the controller away again and the restored value is what reads.
   theHold.Suspend();
   Control* controller = NewDefaultFloatController();
   if (controller != nullptr) {
     float old = static_cast<float>(m_value);
     controller->StoreValue(0, &old, 1, ValueMethodAbsolute);
-    ReplaceReferenceAndNotify(0, controller);
   }
   theHold.Resume();
+  if (controller != nullptr) ReplaceReferenceAndNotify(0, controller);
 }
 
 Kx::Status KxReal::SetReal(int t, double v, Kx::EditTypes edit) {

@@ -110,11 +110,17 @@ KxTransform& KxTransform::operator=(const KxTransform& other) {
 
 KxTransform::~KxTransform() = default;
 
-bool KxTransform::MakeSeededController() {
+bool KxTransform::MakeSeededController(bool suspendSeed) {
+  // With suspendSeed the seed records nothing; putting the controller into its slot is always
+  // recorded, so undo takes the controller away again and the restored matrix is what reads.
+  if (suspendSeed) theHold.Suspend();
   Control* controller = NewDefaultMatrix3Controller();
+  if (controller != nullptr) {
+    SetXFormPacket seed = MakeAssignPacket(OvrexMat(m_matrix));
+    controller->StoreValue(0, &seed, 1, ValueMethodAbsolute);
+  }
+  if (suspendSeed) theHold.Resume();
   if (controller == nullptr) return false;
-  SetXFormPacket seed = MakeAssignPacket(OvrexMat(m_matrix));
-  controller->StoreValue(0, &seed, 1, ValueMethodAbsolute);
   ReplaceReferenceAndNotify(0, controller);
   return true;
 }
@@ -127,11 +133,7 @@ void KxTransform::AnnounceAnimatedChange(BOOL wasAnimated) {
 Kx::Status KxTransform::SetTransform(int t, const SetXFormPacket& packet) {
   const BOOL wasAnimated = IsAnimated();
   HoldForUndo(0, 0);
-  if (m_controller == nullptr) {
-    theHold.Suspend();
-    MakeSeededController();
-    theHold.Resume();
-  }
+  if (m_controller == nullptr) MakeSeededController(true);
   m_packet = packet;
   if (m_controller != nullptr) {
     SetXFormPacket given = packet;
@@ -147,7 +149,7 @@ Kx::Status KxTransform::SetTransform(int t, const SetXFormPacket& packet, const 
   HoldForUndo(0, 0);
   // Seeded with the present placement: the stored packet may describe another time than the matrix
   // (after RemoveAnimation it is the last packet given, the matrix the placement it was removed at).
-  if (t != 0 && m_controller == nullptr) MakeSeededController();
+  if (t != 0 && m_controller == nullptr) MakeSeededController(false);
   if (m_controller != nullptr) {
     SetXFormPacket given = packet;
     m_controller->StoreValue(t, &given, 1, ValueMethodAbsolute);

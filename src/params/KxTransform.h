@@ -116,8 +116,9 @@ class KX_API KxTransform : public KxNamedObject {
 
  private:
   // A new default Matrix3 controller given the assign packet of the present placement at time 0, put
-  // into slot 0. False when no controller could be made.
-  bool MakeSeededController();
+  // into slot 0 (that change is recorded for undo). suspendSeed: the seed itself records nothing.
+  // False when no controller could be made.
+  bool MakeSeededController(bool suspendSeed);
   // The placement at t from the controller (or the stored matrix), cached with its validity.
   void Rebuild(int t);
   void AnnounceAnimatedChange(BOOL wasAnimated);

@@ -68,10 +68,13 @@ TEST_F(KxRealTest, FirstAnimatedEditAtANonZeroTimeMakesAControllerSeededAtZero) 
     SetAnimateMode(c.animate);
     theHold.Begin();
     EXPECT_EQ(real->SetReal(c.t, 4.0), Kx::Success);
-    // The controller and its seed are made with the hold suspended: no reference change is recorded.
+    // The seed is made with the hold suspended; only putting the controller into its slot is recorded,
+    // so undo can take the controller away again.
+    int slotChanges = 0;
     for (int i = 0; i < theHold.OpenRecordCount(); ++i) {
-      EXPECT_EQ(dynamic_cast<const RefChangeRestore*>(theHold.OpenRecord(i)), nullptr) << c.t;
+      if (dynamic_cast<const RefChangeRestore*>(theHold.OpenRecord(i)) != nullptr) ++slotChanges;
     }
+    EXPECT_EQ(slotChanges, c.controller ? 1 : 0) << c.t;
     theHold.Accept();
     SetAnimateMode(false);
     ASSERT_EQ(real->GetController() != nullptr, c.controller) << "t " << c.t << " animate " << c.animate;

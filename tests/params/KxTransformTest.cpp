@@ -132,9 +132,12 @@ TEST_F(KxTransformTest, AfterRemoveAnimationTheNextEditSeedsThePresentPlacementA
   SetAnimateMode(true);
   theHold.Begin();
   x->SetTransform(15, Assign(m_c));
+  // Only putting the new controller into its slot is recorded (its seed is made suspended).
+  int slotChanges = 0;
   for (int i = 0; i < theHold.OpenRecordCount(); ++i) {
-    EXPECT_EQ(dynamic_cast<const RefChangeRestore*>(theHold.OpenRecord(i)), nullptr);
+    if (dynamic_cast<const RefChangeRestore*>(theHold.OpenRecord(i)) != nullptr) ++slotChanges;
   }
+  EXPECT_EQ(slotChanges, 1);
   theHold.Accept();
   SetAnimateMode(false);
   ASSERT_NE(x->GetController(), nullptr);
@@ -302,3 +305,28 @@ TEST_F(KxTransformTest, AnimationTreeShowsTheControllerAsTransform) {
 }
 
 }  // namespace
+
+// A fixed placement and then the first controller-making edit in one hold: the new controller is seeded
+// with the fixed placement, so undo must take the controller away, not only the stored matrix.
+TEST_F(KxTransformTest, UndoOfAPlacementAndTheEditThatMakesAControllerRestoresThePlacement) {
+  KxTransform* x = NewTransform(m_a);
+  x->RemoveAnimation(0);
+  ASSERT_EQ(x->GetController(), nullptr);
+  theHold.Begin();
+  x->SetTransform(0, Assign(m_b), m_b);
+  SetAnimateMode(true);
+  x->SetTransform(15, Assign(m_c));
+  SetAnimateMode(false);
+  theHold.Accept();
+  ASSERT_NE(x->GetController(), nullptr);
+  EXPECT_TRUE(NearMatrix(At(x, 0), m_b, kFloatTol));
+
+  ASSERT_TRUE(theHold.Restore());
+  EXPECT_EQ(x->GetController(), nullptr);
+  for (int t : {0, 15, 30}) EXPECT_TRUE(NearMatrix(At(x, t), m_a, kFloatTol)) << t;
+
+  ASSERT_TRUE(theHold.Redo());
+  ASSERT_NE(x->GetController(), nullptr);
+  EXPECT_TRUE(NearMatrix(At(x, 0), m_b, kFloatTol));
+  EXPECT_TRUE(NearMatrix(At(x, 15), m_c, kFloatTol));
+}
