@@ -1,6 +1,7 @@
 // KxModel's undo snapshot: the length of its object list, the next persistent id, its tessellation
 // settings and its master control's own snapshot. The list's entries are not part of it: the host's
 // undo of the reference changes puts them back.
+#include <algorithm>
 #include <utility>
 
 #include "core/KxIdChunks.h"
@@ -54,7 +55,9 @@ IOResult KxModel::LoadState(ILoad* iload, BOOL callBase) {
   if (r != IOResultOk) return r;
   if (count < 0) return IOResultError;
   SetObjectListLength(count);
-  m_nextPersistentId = static_cast<uint32_t>(next);
+  // Persistent ids are never given twice: undo may take an object's registration away, but a redo can
+  // bring it back with its id, so the counter keeps whatever it has reached.
+  m_nextPersistentId = std::max(m_nextPersistentId, static_cast<uint32_t>(next));
 
   // The snapshot holds every record the model had, so the records start empty: one missing then is
   // missing again.

@@ -404,7 +404,8 @@ TEST_F(KxModelTessellationTest, ModelSnapshotRestoresListLengthNextIdAndSettings
   ASSERT_EQ(model->LoadState(&load, TRUE), IOResultOk);
   EXPECT_EQ(load.BytesLeftInChunk(), 0u);
   EXPECT_EQ(model->ObjectListCount(), count);
-  EXPECT_EQ(model->NextPersistentId(), next);
+  // The next persistent id never goes back: the id the dropped entry had is not given again.
+  EXPECT_EQ(model->NextPersistentId(), next + 1);
   // The dropped entry let go of the model's reference, its only one.
   EXPECT_FALSE(coretest::IsAlive(extra));
   EXPECT_TRUE(Same(model->GetTess(KxApproxSurfView), kSurfViewPreset2));
@@ -414,3 +415,22 @@ TEST_F(KxModelTessellationTest, ModelSnapshotRestoresListLengthNextIdAndSettings
 }
 
 }  // namespace
+
+// A settings edit records the model's snapshot before an object registered in the same hold takes the
+// next id. Undoing the hold must not hand that id out again.
+TEST_F(KxModelTessellationTest, UndoneRegistrationsIdIsNotGivenAgain) {
+  theHold.Begin();
+  ASSERT_EQ(model->SetViewPreset(KxTessPreset1), Kx::Success);
+  auto* undone = new coretest::TestNamed(model);
+  const unsigned long undoneId = undone->PersistentId();
+  theHold.Accept();
+  ASSERT_TRUE(theHold.Restore());
+  EXPECT_EQ(model->GetObject(undoneId), nullptr);
+
+  theHold.Begin();
+  auto* later = new coretest::TestNamed(model);
+  theHold.Accept();
+  EXPECT_GT(later->PersistentId(), undoneId);
+  EXPECT_EQ(model->GetObject(later->PersistentId()), later);
+  theHold.Flush();
+}
