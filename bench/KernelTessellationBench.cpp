@@ -5,17 +5,6 @@
 // (span) order. The counters report triangles per run and the points evaluated.
 #include <benchmark/benchmark.h>
 
-#include <BRepBuilderAPI_MakeFace.hxx>
-#include <BRepMesh_IncrementalMesh.hxx>
-#include <BRep_Tool.hxx>
-#include <GeomAdaptor_Surface.hxx>
-#include <Geom_BSplineSurface.hxx>
-#include <Poly_Triangulation.hxx>
-#include <Precision.hxx>
-#include <TColStd_Array1OfInteger.hxx>
-#include <TColStd_Array1OfReal.hxx>
-#include <TColgp_Array2OfPnt.hxx>
-#include <TopoDS_Face.hxx>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -24,6 +13,7 @@
 #include "kernel/ZqISurfaces.h"
 #include "kernel/ZqMesh.h"
 #include "kernel/ZqNurbsMath.h"
+#include "kernel/ZqOcctBaseline.h"
 #include "kernel/ZqSurface.h"
 #include "kernel/ZqTessellate.h"
 
@@ -31,27 +21,26 @@ namespace {
 
 constexpr int kPoles = 12;
 constexpr int kDegree = 3;
-constexpr int kGridSteps = 15;  // inner steps per span: 9 spans x 16 intervals = 144 per direction
+constexpr double kBRepAngle = 0.5;  // the mesher's angular deflection, radians
+constexpr int kGridSteps = 15;      // inner steps per span: 9 spans x 16 intervals = 144 per direction
 
 struct Fixture {
   std::vector<std::vector<ZqControlVertex>> rows;
   std::vector<double> knots = ZqNurbsMath::ClampedUniformKnots(kDegree, kPoles);
   std::vector<double> pw;
   std::unique_ptr<ZqSurface> surface;
-  Handle(Geom_BSplineSurface) occt;
+  std::unique_ptr<ZqOcctBaseline> occt;
   int gridTriangles = 0;
   double brepDeflection = 0.0;
   int brepTriangles = 0;
 
   Fixture() {
     std::vector<const ZqControlVertex*> ptrs;
-    TColgp_Array2OfPnt poles(1, kPoles, 1, kPoles);
     for (int i = 0; i < kPoles; ++i) {
       rows.emplace_back();
       for (int j = 0; j < kPoles; ++j) {
         const ZqControlVertex cv(i, j, 1.5 * std::sin(0.7 * i) * std::cos(0.5 * j));
         rows.back().push_back(cv);
-        poles(i + 1, j + 1) = gp_Pnt(cv.x, cv.y, cv.z);
         pw.insert(pw.end(), {cv.x, cv.y, cv.z, 1.0});
       }
     }
@@ -72,21 +61,12 @@ struct Fixture {
     TessellateSurfaces(&e, 1, Matrix3::Identity(), &mesh, nullptr, 0, 0, 0, 0, 0);
     gridTriangles = mesh.NumFaces();
 
-    std::vector<double> values;
-    std::vector<int> mults;
-    ZqNurbsMath::FlatToUnique(knots.data(), static_cast<int>(knots.size()), 0.0, values, mults);
-    TColStd_Array1OfReal k(1, static_cast<int>(values.size()));
-    TColStd_Array1OfInteger m(1, static_cast<int>(values.size()));
-    for (size_t i = 0; i < values.size(); ++i) {
-      k(static_cast<int>(i) + 1) = values[i];
-      m(static_cast<int>(i) + 1) = mults[i];
-    }
-    occt = new Geom_BSplineSurface(poles, k, k, m, m, kDegree, kDegree);
+    occt = std::make_unique<ZqOcctBaseline>(*surface);
     // The mesher's deflection that gives about as many triangles as the grid (bisection on log scale).
     double lo = 1e-6, hi = 1.0;
     for (int it = 0; it < 30; ++it) {
       const double mid = std::sqrt(lo * hi);
-      const int n = BRepMeshTriangles(mid);
+      const int n = occt->MeshTriangles(mid, kBRepAngle);
       if (n > gridTriangles)
         lo = mid;
       else
@@ -95,16 +75,6 @@ struct Fixture {
       brepTriangles = n;
       if (std::abs(n - gridTriangles) < gridTriangles / 20) break;
     }
-  }
-
-  TopoDS_Face Face() const { return BRepBuilderAPI_MakeFace(occt, Precision::Confusion()).Face(); }
-
-  int BRepMeshTriangles(double deflection) const {
-    TopoDS_Face face = Face();
-    BRepMesh_IncrementalMesh mesher(face, deflection, Standard_False, 0.5, Standard_False);
-    TopLoc_Location loc;
-    Handle(Poly_Triangulation) t = BRep_Tool::Triangulation(face, loc);
-    return t.IsNull() ? 0 : t->NbTriangles();
   }
 };
 
@@ -148,11 +118,7 @@ void BM_BRepMeshIncrementalMesh(benchmark::State& state) {
   Fixture& f = Shared();
   int triangles = 0;
   for (auto _ : state) {
-    TopoDS_Face face = f.Face();
-    BRepMesh_IncrementalMesh mesher(face, f.brepDeflection, Standard_False, 0.5, Standard_False);
-    TopLoc_Location loc;
-    Handle(Poly_Triangulation) t = BRep_Tool::Triangulation(face, loc);
-    triangles = t.IsNull() ? 0 : t->NbTriangles();
+    triangles = f.occt->MeshTriangles(f.brepDeflection, kBRepAngle);
     benchmark::DoNotOptimize(triangles);
   }
   state.counters["triangles"] = triangles;
@@ -184,12 +150,9 @@ BENCHMARK(BM_ZqSurfaceEvaluate)->Unit(benchmark::kMicrosecond);
 // Baseline: OCCT's span-cached adaptor, same points, same order.
 void BM_GeomAdaptorSurfaceValue(benchmark::State& state) {
   Fixture& f = Shared();
-  GeomAdaptor_Surface adaptor(f.occt);
   double sum = 0.0;
   for (auto _ : state) {
-    for (int i = 0; i < kEvalGrid; ++i)
-      for (int j = 0; j < kEvalGrid; ++j)
-        sum += adaptor.Value(i / (kEvalGrid - 1.0), j / (kEvalGrid - 1.0)).Z();
+    sum += f.occt->SumGridValues(kEvalGrid);
     benchmark::DoNotOptimize(sum);
   }
   state.counters["points/s"] =
@@ -239,16 +202,9 @@ BENCHMARK(BM_NurbsMathGridPointAndPartials)->Unit(benchmark::kMicrosecond);
 // Baseline of the above: the adaptor's point and partials, same points.
 void BM_GeomAdaptorSurfaceD1(benchmark::State& state) {
   Fixture& f = Shared();
-  GeomAdaptor_Surface adaptor(f.occt);
   double sum = 0.0;
   for (auto _ : state) {
-    for (int i = 0; i < kEvalGrid; ++i)
-      for (int j = 0; j < kEvalGrid; ++j) {
-        gp_Pnt p;
-        gp_Vec a, b;
-        adaptor.D1(i / (kEvalGrid - 1.0), j / (kEvalGrid - 1.0), p, a, b);
-        sum += p.Z() + a.X() + b.Y();
-      }
+    sum += f.occt->SumGridD1(kEvalGrid);
     benchmark::DoNotOptimize(sum);
   }
   state.counters["points/s"] =
