@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "core/KxIdChunks.h"
+#include "core/KxValueIo.h"
 #include "host/Streams.h"
 
 namespace {
@@ -12,13 +12,6 @@ constexpr unsigned short kViewChunk = 10000;
 constexpr unsigned short kRenderChunk = 10001;
 constexpr unsigned short kRenderLockChunk = 20002;
 constexpr unsigned short kViewLockChunk = 20003;
-
-IOResult SaveLock(ISave* isave, unsigned short id, int32_t lock) {
-  isave->StartChunk(id);
-  const IOResult r = KxWriteInt32(isave, lock);
-  isave->FinishChunk();
-  return r;
-}
 
 }  // namespace
 
@@ -55,8 +48,8 @@ IOResult KxCurveApprox::Save(ISave* isave) const {
   if (isave == nullptr) return IOResultError;
   IOResult r = KxSaveTessRecord(isave, kViewChunk, m_view);
   if (r == IOResultOk) r = KxSaveTessRecord(isave, kRenderChunk, m_render);
-  if (r == IOResultOk) r = SaveLock(isave, kRenderLockChunk, m_renderLock);
-  if (r == IOResultOk) r = SaveLock(isave, kViewLockChunk, m_viewLock);
+  if (r == IOResultOk) r = KxWriteInt32Chunk(isave, kRenderLockChunk, m_renderLock);
+  if (r == IOResultOk) r = KxWriteInt32Chunk(isave, kViewLockChunk, m_viewLock);
   return r;
 }
 

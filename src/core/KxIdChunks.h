@@ -1,7 +1,6 @@
-// The saved layouts shared by the id containers, and the little-endian int32 reads and writes they are
-// made of. An id is written as the stream's reference id of the object (-1 for null) and comes back
-// through the stream's pointer fix-ups, so a container must not grow or move its storage between a
-// Load and the moment the stream runs its fix-ups.
+// The saved layouts shared by the id containers. An id is written as the stream's reference id of the object
+// (-1 for null) and comes back through the stream's pointer fix-ups, so a container must not grow or move its
+// storage between a Load and the moment the stream runs its fix-ups.
 //
 //   id list (KxObjectIdSet, KxObjectIdArray):  chunk 2410 { chunk 2700 { int32 count };
 //                                               count x chunk 2300 { int32 reference id } }
@@ -13,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/KxValueIo.h"
 #include "host/HostTypes.h"
 #include "host/Tab.h"
 
@@ -28,10 +28,6 @@ constexpr unsigned short kKxIdGridChunk = 1234;
 
 // Bytes one entry chunk of an id list takes: header and one int32.
 constexpr uint64_t kKxIdEntryChunkBytes = 10 + 4;
-
-IOResult KxWriteInt32(ISave* isave, int32_t value);
-// value := the next four bytes as a little-endian int32; IOResultError (value 0) when they are not there.
-IOResult KxReadInt32(ILoad* iload, int32_t& value);
 
 // Writes ids in the id-list layout.
 IOResult KxSaveIdList(ISave* isave, const Tab<ReferenceTarget*>& ids);

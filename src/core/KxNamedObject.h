@@ -41,6 +41,12 @@ class KX_API KxNamedObject : public KxReferencedObject {
   virtual KxUIObject* UIObject(int kind);
   // Deletes the cached facade (if any) and caches facade.
   void SetUIObject(KxUIObject* facade);
+  // The cached facade, made as a Facade of owner on first request: the UIObject of each kind.
+  template <class Facade, class Owner>
+  KxUIObject* CachedUIObject(Owner* owner) {
+    if (m_facade == nullptr) SetUIObject(new Facade(owner));
+    return m_facade;
+  }
 
   // --- KxObject protocol. ---
   const wchar_t* Name() override;

@@ -1,8 +1,8 @@
 // KxZqCurveApprox: the three chunks of the kernel curve-approximation record.
 #include "core/KxZqCurveApprox.h"
 
-#include "core/KxIdChunks.h"
 #include "core/KxTessRecord.h"
+#include "core/KxValueIo.h"
 #include "host/Streams.h"
 
 namespace {
@@ -11,20 +11,13 @@ constexpr unsigned short kModeChunk = 2500;
 constexpr unsigned short kPlainChunk = 2501;
 constexpr unsigned short kStepsChunk = 2502;
 
-IOResult SaveValue(ISave* isave, unsigned short id, int32_t value) {
-  isave->StartChunk(id);
-  const IOResult r = KxWriteInt32(isave, value);
-  isave->FinishChunk();
-  return r;
-}
-
 }  // namespace
 
 IOResult KxZqCurveApprox::Save(ISave* isave) const {
   if (isave == nullptr) return IOResultError;
-  IOResult r = SaveValue(isave, kModeChunk, m_mode);
-  if (r == IOResultOk) r = SaveValue(isave, kPlainChunk, m_plain);
-  if (r == IOResultOk) r = SaveValue(isave, kStepsChunk, m_steps);
+  IOResult r = KxWriteInt32Chunk(isave, kModeChunk, m_mode);
+  if (r == IOResultOk) r = KxWriteInt32Chunk(isave, kPlainChunk, m_plain);
+  if (r == IOResultOk) r = KxWriteInt32Chunk(isave, kStepsChunk, m_steps);
   return r;
 }
 

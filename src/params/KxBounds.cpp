@@ -3,28 +3,8 @@
 
 #include <cstring>
 
+#include "core/KxValueIo.h"
 #include "host/Streams.h"
-
-namespace {
-
-template <class T>
-IOResult WriteChunkValue(ISave* isave, unsigned short id, T value) {
-  isave->StartChunk(id);
-  const IOResult result = isave->WriteBytes(&value, sizeof(value), nullptr);
-  isave->FinishChunk();
-  return result;
-}
-
-// Reads exactly sizeof(T) bytes into value; value is untouched when the chunk is short.
-template <class T>
-IOResult ReadChunkValue(ILoad* iload, T& value) {
-  T read{};
-  if (iload->ReadBytes(&read, sizeof(T), nullptr) != IOResultOk) return IOResultError;
-  value = read;
-  return IOResultOk;
-}
-
-}  // namespace
 
 KxBounds::KxBounds(KxBoundsType kind, double low, double high) : m_kind(kind), m_low(low), m_high(high) {
   if (kind == KxBoundsPositive || kind == KxBoundsNonNegative) m_low = 0.0;
@@ -78,11 +58,11 @@ double KxBounds::Clamp(double v) const {
 }
 
 IOResult KxBounds::Save(ISave* isave) const {
-  IOResult result = WriteChunkValue(isave, kKxBoundsKindChunk, static_cast<int32_t>(m_kind));
+  IOResult result = KxWriteRawChunk(isave, kKxBoundsKindChunk, static_cast<int32_t>(m_kind));
   if (result != IOResultOk) return result;
-  result = WriteChunkValue(isave, kKxBoundsLowChunk, m_low);
+  result = KxWriteRawChunk(isave, kKxBoundsLowChunk, m_low);
   if (result != IOResultOk) return result;
-  return WriteChunkValue(isave, kKxBoundsHighChunk, m_high);
+  return KxWriteRawChunk(isave, kKxBoundsHighChunk, m_high);
 }
 
 IOResult KxBounds::LoadChunk(ILoad* iload, unsigned short id, bool* consumed) {
@@ -90,14 +70,14 @@ IOResult KxBounds::LoadChunk(ILoad* iload, unsigned short id, bool* consumed) {
   switch (id) {
     case kKxBoundsKindChunk: {
       int32_t kind = static_cast<int32_t>(m_kind);
-      const IOResult result = ReadChunkValue(iload, kind);
+      const IOResult result = KxReadRaw(iload, kind);
       m_kind = static_cast<KxBoundsType>(kind);
       return result;
     }
     case kKxBoundsLowChunk:
-      return ReadChunkValue(iload, m_low);
+      return KxReadRaw(iload, m_low);
     case kKxBoundsHighChunk:
-      return ReadChunkValue(iload, m_high);
+      return KxReadRaw(iload, m_high);
     default:
       *consumed = false;
       return IOResultOk;

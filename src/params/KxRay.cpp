@@ -77,10 +77,7 @@ ReferenceTarget* KxRay::GetTransformId() const { return m_transform; }
 
 KxRuntimeTypeable* KxRay::Copy() const { return new KxRay(*this); }
 
-KxUIObject* KxRay::UIObject(int kind) {
-  if (KxNamedObject::UIObject(kind) == nullptr) SetUIObject(new KxUIRay(this));
-  return KxNamedObject::UIObject(kind);
-}
+KxUIObject* KxRay::UIObject(int) { return CachedUIObject<KxUIRay>(this); }
 
 ReferenceTarget* KxRay::ReferenceSlotTarget(int i) { return i == 0 ? m_transform : nullptr; }
 

@@ -8,6 +8,7 @@
 
 #include "core/KxClassIds.h"
 #include "core/KxModel.h"
+#include "core/KxValueIo.h"
 #include "host/AnimateMode.h"
 #include "host/ClassRegistry.h"
 #include "host/Control.h"
@@ -29,20 +30,6 @@ struct RealClassRegistration {
   }
 };
 const RealClassRegistration g_realClassRegistration;
-
-template <class T>
-IOResult WriteRaw(ISave* isave, const T& value) {
-  return isave->WriteBytes(&value, sizeof(T), nullptr);
-}
-
-// value is untouched unless all of its bytes were read.
-template <class T>
-IOResult ReadRaw(ILoad* iload, T& value) {
-  T read{};
-  if (iload->ReadBytes(&read, sizeof(T), nullptr) != IOResultOk) return IOResultError;
-  value = read;
-  return IOResultOk;
-}
 
 // In double precision for the keys too: a range that is not empty in double may be empty in float.
 double MapLinear(double v, double a0, double a1, double b0, double b1) {
@@ -217,10 +204,7 @@ void KxReal::RescaleWorldUnits(float f) {
   if (m_controller != nullptr) m_controller->RescaleWorldUnits(f);
 }
 
-KxUIObject* KxReal::UIObject(int kind) {
-  if (KxNamedObject::UIObject(kind) == nullptr) SetUIObject(new KxUIReal(this));
-  return KxNamedObject::UIObject(kind);
-}
+KxUIObject* KxReal::UIObject(int) { return CachedUIObject<KxUIReal>(this); }
 
 ReferenceTarget* KxReal::ReferenceSlotTarget(int i) { return i == 0 ? m_controller : nullptr; }
 
@@ -241,8 +225,8 @@ IOResult KxReal::Save(ISave* isave) {
   IOResult result = KxNamedObject::Save(isave);
   if (result != IOResultOk) return result;
   isave->StartChunk(kKxRealValueChunk);
-  result = WriteRaw(isave, m_value);
-  if (result == IOResultOk) result = WriteRaw(isave, m_worldUnits);
+  result = KxWriteRaw(isave, m_value);
+  if (result == IOResultOk) result = KxWriteRaw(isave, m_worldUnits);
   isave->FinishChunk();
   if (result != IOResultOk) return result;
   return m_bounds.Save(isave);
@@ -258,10 +242,10 @@ IOResult KxReal::Load(ILoad* iload) {
     const unsigned short id = iload->EnteredChunkId();
     bool consumed = false;
     if (id == kKxRealValueChunk) {
-      result = ReadRaw(iload, m_value);
-      if (result == IOResultOk) result = ReadRaw(iload, m_worldUnits);
+      result = KxReadRaw(iload, m_value);
+      if (result == IOResultOk) result = KxReadRaw(iload, m_worldUnits);
     } else if (id == kKxRealOldValueChunk) {
-      result = ReadRaw(iload, m_value);
+      result = KxReadRaw(iload, m_value);
       m_worldUnits = 1;
     } else {
       result = m_bounds.LoadChunk(iload, id, &consumed);
@@ -282,11 +266,11 @@ IOResult KxReal::SaveState(ISave* isave, BOOL callBase) {
   double high;
   m_bounds.GetBounds(kind, low, high);
   const int32_t kindValue = static_cast<int32_t>(kind);
-  WriteRaw(isave, m_value);
-  WriteRaw(isave, m_worldUnits);
-  WriteRaw(isave, kindValue);
-  WriteRaw(isave, low);
-  return WriteRaw(isave, high);
+  KxWriteRaw(isave, m_value);
+  KxWriteRaw(isave, m_worldUnits);
+  KxWriteRaw(isave, kindValue);
+  KxWriteRaw(isave, low);
+  return KxWriteRaw(isave, high);
 }
 
 IOResult KxReal::LoadState(ILoad* iload, BOOL callBase) {
@@ -297,11 +281,11 @@ IOResult KxReal::LoadState(ILoad* iload, BOOL callBase) {
   int32_t kind = 0;
   double low = 0.0;
   double high = 0.0;
-  ReadRaw(iload, m_value);
-  ReadRaw(iload, m_worldUnits);
-  ReadRaw(iload, kind);
-  ReadRaw(iload, low);
-  const IOResult result = ReadRaw(iload, high);
+  KxReadRaw(iload, m_value);
+  KxReadRaw(iload, m_worldUnits);
+  KxReadRaw(iload, kind);
+  KxReadRaw(iload, low);
+  const IOResult result = KxReadRaw(iload, high);
   m_bounds.SetBounds(static_cast<KxBoundsType>(kind), low, high);
   return result;
 }

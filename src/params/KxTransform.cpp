@@ -244,10 +244,7 @@ void KxTransform::RescaleWorldUnits(float f) {
   if (m_controller != nullptr) m_controller->RescaleWorldUnits(f);
 }
 
-KxUIObject* KxTransform::UIObject(int kind) {
-  if (KxNamedObject::UIObject(kind) == nullptr) SetUIObject(new KxUITransform(this));
-  return KxNamedObject::UIObject(kind);
-}
+KxUIObject* KxTransform::UIObject(int) { return CachedUIObject<KxUITransform>(this); }
 
 ReferenceTarget* KxTransform::ReferenceSlotTarget(int i) { return i == 0 ? m_controller : nullptr; }
 

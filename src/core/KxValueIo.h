@@ -1,0 +1,39 @@
+// The value reads and writes every class's chunks and snapshots are made of: little-endian int32s, raw
+// values in the stream's write order, and a chunk holding one value. A read leaves its target untouched
+// (or 0 for the int32 form) unless all of the value's bytes were there.
+#pragma once
+
+#include <cstdint>
+
+#include "host/HostTypes.h"
+#include "host/Streams.h"
+
+IOResult KxWriteInt32(ISave* isave, int32_t value);
+// value := the next four bytes as a little-endian int32; IOResultError (value 0) when they are not there.
+IOResult KxReadInt32(ILoad* iload, int32_t& value);
+// A chunk id holding one little-endian int32.
+IOResult KxWriteInt32Chunk(ISave* isave, unsigned short id, int32_t value);
+
+// sizeof(T) bytes of value as they lie in memory.
+template <class T>
+IOResult KxWriteRaw(ISave* isave, const T& value) {
+  return isave->WriteBytes(&value, sizeof(T), nullptr);
+}
+
+// A chunk id holding value as KxWriteRaw writes it.
+template <class T>
+IOResult KxWriteRawChunk(ISave* isave, unsigned short id, const T& value) {
+  isave->StartChunk(id);
+  const IOResult result = KxWriteRaw(isave, value);
+  isave->FinishChunk();
+  return result;
+}
+
+// Reads sizeof(T) bytes into value; value is untouched unless all of them were read.
+template <class T>
+IOResult KxReadRaw(ILoad* iload, T& value) {
+  T read{};
+  if (iload->ReadBytes(&read, sizeof(T), nullptr) != IOResultOk) return IOResultError;
+  value = read;
+  return IOResultOk;
+}
