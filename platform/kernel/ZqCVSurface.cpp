@@ -64,9 +64,7 @@ ZqControlVertex ZqCVSurface::ControlVertex(int i, int j) const {
   Handle(Geom_BSplineSurface) bs = OwnBSpline(*this);
   if (bs.IsNull() || i < 0 || j < 0 || i >= bs->NbUPoles() || j >= bs->NbVPoles()) return ZqControlVertex();
   const gp_Pnt p = bs->Pole(i + 1, j + 1);
-  // Weights of a non-rational surface are 1 (OCCT may leave them unset after SetUNotPeriodic).
-  const double w = bs->IsURational() || bs->IsVRational() ? bs->Weight(i + 1, j + 1) : 1.0;
-  return ZqControlVertex(p.X(), p.Y(), p.Z(), w);
+  return ZqControlVertex(p.X(), p.Y(), p.Z(), ZqOcct::SurfaceWeight(bs, i + 1, j + 1));
 }
 
 void ZqCVSurface::BeginCVMods() {

@@ -265,6 +265,10 @@ Handle(Geom2d_BSplineCurve) Curve2dFromRecord(const ZqCurveRecord& rec, std::vec
   });
 }
 
+double SurfaceWeight(const Handle(Geom_BSplineSurface) & s, int i, int j) {
+  return s->IsURational() || s->IsVRational() ? s->Weight(i, j) : 1.0;
+}
+
 ZqSurfaceRecord ToRecord(const Handle(Geom_BSplineSurface) & s) {
   ZqSurfaceRecord rec;
   rec.degreeU = s->UDegree();
@@ -278,8 +282,7 @@ ZqSurfaceRecord ToRecord(const Handle(Geom_BSplineSurface) & s) {
   for (int i = 1; i <= rec.nU; ++i)
     for (int j = 1; j <= rec.nV; ++j) {
       const gp_Pnt p = s->Pole(i, j);
-      // Weights of a non-rational surface are 1: OCCT may leave them 0 after SetUNotPeriodic.
-      rec.poles.insert(rec.poles.end(), {p.X(), p.Y(), p.Z(), rec.rational ? s->Weight(i, j) : 1.0});
+      rec.poles.insert(rec.poles.end(), {p.X(), p.Y(), p.Z(), SurfaceWeight(s, i, j)});
     }
   rec.knotsU = FlatKnots(s->UKnots(), s->UMultiplicities());
   rec.knotsV = FlatKnots(s->VKnots(), s->VMultiplicities());

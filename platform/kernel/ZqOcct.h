@@ -104,6 +104,9 @@ void WriteCurveBody(ZqWriter& out, const Handle(Geom_BSplineCurve) & curve, cons
 // failed) for damaged data.
 Handle(Geom_BSplineCurve) ReadCurveBody(ZqReader& in, ZqFitRecord& fit);
 // Surfaces (fit parameters are not part of the OCCT surface; the caller keeps them).
+// Weight of pole (i, j), 1-based. A non-rational surface's weights are 1; its table is not read, because
+// OCCT may leave it 0 after SetUNotPeriodic.
+double SurfaceWeight(const Handle(Geom_BSplineSurface) & surface, int i, int j);
 ZqSurfaceRecord ToRecord(const Handle(Geom_BSplineSurface) & surface);
 Handle(Geom_BSplineSurface) SurfaceFromRecord(const ZqSurfaceRecord& rec);
 

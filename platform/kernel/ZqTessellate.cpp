@@ -45,12 +45,10 @@ bool BuildNet(const Handle(Geom_BSplineSurface) & source, Net& net) {
   net.kv.assign(kv.begin(), kv.end());
   net.pw.resize(static_cast<size_t>(nU) * nV * 4);
   double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
-  // A non-rational surface's weights are 1; they are not read, because SetUNotPeriodic leaves them 0.
-  const bool rational = bs->IsURational() || bs->IsVRational();
   for (int i = 0; i < nU; ++i)
     for (int j = 0; j < nV; ++j) {
       const gp_Pnt p = bs->Pole(i + 1, j + 1);
-      const double w = rational ? bs->Weight(i + 1, j + 1) : 1.0;
+      const double w = ZqOcct::SurfaceWeight(bs, i + 1, j + 1);
       double* q = &net.pw[(static_cast<size_t>(i) * nV + j) * 4];
       q[0] = p.X() * w;
       q[1] = p.Y() * w;
