@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "host/ByteOrder.h"
 #include "host/ChunkStream.h"
 #include "host/ClassRegistry.h"
 #include "host/Hold.h"
@@ -47,11 +48,6 @@ std::string ClassText(HostClassId id, uint32_t superClass) {
 
 std::string ObjectText(size_t index, HostClassId id, uint32_t superClass) {
   return "object " + std::to_string(index) + " of class " + ClassText(id, superClass);
-}
-
-uint32_t GetUInt32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
 }
 
 // Nothing a load does is recorded for undo.
@@ -418,7 +414,7 @@ ReferenceTarget* LoadScene(const uint8_t* data, size_t size, std::string& text) 
     text = "not a scene file";
     return nullptr;
   }
-  const uint32_t version = GetUInt32(data + kMagicSize);
+  const uint32_t version = GetU32LE(data + kMagicSize);
   if (version != kSceneFormatVersion) {
     text = "unsupported scene format version " + std::to_string(version);
     return nullptr;

@@ -1,10 +1,11 @@
 // Little-endian int32 reads and writes, and the one-value chunk.
 #include "core/KxValueIo.h"
 
+#include "host/ByteOrder.h"
+
 IOResult KxWriteInt32(ISave* isave, int32_t value) {
-  const uint32_t u = static_cast<uint32_t>(value);
-  const unsigned char bytes[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
-                                  static_cast<unsigned char>(u >> 16), static_cast<unsigned char>(u >> 24)};
+  unsigned char bytes[4];
+  PutI32LE(bytes, value);
   unsigned long written = 0;
   return isave->WriteBytes(bytes, 4, &written);
 }
@@ -17,8 +18,7 @@ IOResult KxReadInt32(ILoad* iload, int32_t& value) {
     value = 0;
     return IOResultError;
   }
-  value = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-                               static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+  value = GetI32LE(bytes);
   return IOResultOk;
 }
 
