@@ -315,6 +315,7 @@ TEST_F(KxReferenceableTest, RemapReferencesRepointsObjectsAndTreatsControllersBy
   ReferenceHolder client;
   client.Add(raw);
   client.Add(shared);
+  client.Add(own);  // outlives its clone's replacement below, so the addresses compared are both live
   raw->AssignReferenceSlot(0, source);
   raw->AssignReferenceSlot(1, unmapped);
   raw->AssignReferenceSlot(2, own);

@@ -82,8 +82,11 @@ TEST(Tab, InsertFromItsOwnItemsSurvivesGrowth) {
 TEST(Tab, SizesPastIntMaxAreRefusedBeforeAllocating) {
   Tab<int> t = Make({1, 2});
   int one = 5;
-  EXPECT_EQ(t.Append(INT_MAX - 1, &one), -1);
-  EXPECT_EQ(t.Insert(0, INT_MAX, &one), -1);
+  // Read through a volatile so an optimised build does not warn of the copy the refusal prevents (it
+  // cannot see that the table already holds two items).
+  const int* volatile source = &one;
+  EXPECT_EQ(t.Append(INT_MAX - 1, source), -1);
+  EXPECT_EQ(t.Insert(0, INT_MAX, source), -1);
   EXPECT_EQ(Items(t), (std::vector<int>{1, 2}));
   EXPECT_FALSE(t.Resize(-1));
 }

@@ -260,11 +260,13 @@ TEST_F(KxTransformTest, RescaleWorldUnitsScalesTranslationsAndKeepsTheAxes) {
 TEST_F(KxTransformTest, CopyTransformFromClonesTheOthersAnimation) {
   KxTransform* source = Keyed(m_a, m_b, m_c);
   KxTransform* target = NewTransform(m_c);
-  Control* before = target->GetController();
+  // Held so it outlives the copy: a freed controller's address may be handed to the new one.
+  Control* before = Held(target->GetController());
   At(target, 0);
   target->CopyTransformFrom(*source);
   ASSERT_NE(target->GetController(), nullptr);
   EXPECT_NE(target->GetController(), before);
+  EXPECT_EQ(target->LinkCountTo(before), 0);
   EXPECT_NE(target->GetController(), source->GetController());
   EXPECT_EQ(KeyTimesOf(target->GetController()), (std::vector<int>{0, 10, 20}));
   EXPECT_TRUE(target->ValidityInterval().Empty());
