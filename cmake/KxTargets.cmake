@@ -3,15 +3,25 @@
 set(KX_WARNINGS -Wall -Wextra)
 
 # kx_add_library(<target> <output-name> <dir> [DEPS <targets...>])
-# A shared library built from every .cpp in <dir>; headers sit beside their sources and are included
-# rooted at platform/ or src/.
+# kx_library_usage(<target>)
+# What every library of the project gives its clients: headers included rooted at platform/ or src/ in
+# the source tree and at include/ once installed, an installed library that finds its siblings beside
+# it (and OCCT where it was linked from), and warnings for its own sources.
+function(kx_library_usage target)
+  target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/platform>
+                             $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src> $<INSTALL_INTERFACE:include>)
+  target_compile_options(${target} PRIVATE ${KX_WARNINGS})
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN" INSTALL_RPATH_USE_LINK_PATH ON)
+endfunction()
+
+# kx_add_library(<target> <output-name> <dir> [DEPS <targets...>])
+# A shared library built from every .cpp in <dir>; headers sit beside their sources.
 function(kx_add_library target outname dir)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   add_library(${target} SHARED ${sources})
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${outname})
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/platform ${PROJECT_SOURCE_DIR}/src)
-  target_compile_options(${target} PRIVATE ${KX_WARNINGS})
+  kx_library_usage(${target})
   if(ARG_DEPS)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   endif()
