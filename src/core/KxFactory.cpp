@@ -2,15 +2,19 @@
 // classes the factory makes are listed; each is made through its loading constructor.
 #include "core/Kx.h"
 #include "core/KxRuntimeTypeable.h"
+#include "params/KxNonDependentCV.h"
+#include "params/KxNonDependentCVLite.h"
 
 KxRuntimeTypeable* Kx::Factory(Types code) {
   switch (code) {
+    case KxNonDependentCVType:
+      return new KxNonDependentCV();
+    case KxNonDependentCVLiteType:
+      return new KxNonDependentCVLite();
     // Made here once their classes exist (each "return new X();", null when the heap is exhausted):
-    case KxNonDependentCVType:      // KxNonDependentCV
-    case KxNonDependentCVLiteType:  // KxNonDependentCVLite
-    case KxOffsetSurfaceType:       // KxOffsetSurface
-    case KxWiggleSurfaceType:       // KxWiggleSurface
-    case KxCVSurfaceType:           // KxCVSurface
+    case KxOffsetSurfaceType:  // KxOffsetSurface
+    case KxWiggleSurfaceType:  // KxWiggleSurface
+    case KxCVSurfaceType:      // KxCVSurface
       return nullptr;
     default:
       return nullptr;

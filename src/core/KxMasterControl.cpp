@@ -1,8 +1,55 @@
-// KxMasterControl: construction, the controller slot and the served control-vertex set.
+// KxMasterControl: construction, the served vertex set kept in step with the master controller's
+// sub-controllers, the animation tree, chunks, the post-load re-placing and the undo snapshot.
 #include "core/KxMasterControl.h"
 
+#include <new>
+
 #include "core/KxClassIds.h"
+#include "core/KxGetString.h"
+#include "host/ClassRegistry.h"
 #include "host/Control.h"
+#include "host/Hold.h"
+#include "host/Streams.h"
+#include "params/KxCV.h"
+
+namespace {
+
+constexpr int kPointString = 19;
+constexpr int kMasterControlString = 45;
+
+ReferenceTarget* MakeLoadingMasterControl() { return new KxMasterControl(); }
+
+struct MasterControlClassRegistration {
+  MasterControlClassRegistration() {
+    ClassRegistry::Register(KxClassIdOf(Kx::KxMasterControlType), kKxSuperClassId, &MakeLoadingMasterControl);
+  }
+};
+const MasterControlClassRegistration g_masterControlClassRegistration;
+
+WStr StringOr(int id, const wchar_t* fallback) {
+  const wchar_t* text = GetString(id);
+  return WStr(text != nullptr ? text : fallback);
+}
+
+}  // namespace
+
+// Re-places the sub-controllers once the loaded vertices and their controllers exist. The control
+// and the callback know each other, so whichever goes first tells the other.
+class KxMasterControl::PostLoad : public PostLoadCallback {
+ public:
+  explicit PostLoad(KxMasterControl* control) : m_control(control) {}
+  ~PostLoad() override {
+    if (m_control != nullptr) m_control->m_postLoad = nullptr;
+  }
+  void RunAfterLoad(ILoad*) override {
+    if (m_control != nullptr) m_control->RebuildSubControllers();
+    delete this;
+  }
+  void Forget() { m_control = nullptr; }
+
+ private:
+  KxMasterControl* m_control;
+};
 
 KxMasterControl::KxMasterControl() = default;
 
@@ -11,33 +58,96 @@ KxMasterControl::KxMasterControl(KxModel* model) {
   ReplaceReference(0, NewDefaultMasterPointController(), TRUE);
 }
 
-KxMasterControl::KxMasterControl(const KxMasterControl& other)
-    : KxNamedObject(other), m_controller(other.m_controller), m_cvs(other.m_cvs) {}
+KxMasterControl::KxMasterControl(const KxMasterControl& other) : KxNamedObject(other), m_cvs(other.m_cvs) {
+  theHold.Suspend();
+  ReplaceReference(0, other.m_controller, TRUE);
+  theHold.Resume();
+}
 
-KxMasterControl::~KxMasterControl() = default;
+KxMasterControl::~KxMasterControl() { DetachPostLoad(); }
+
+void KxMasterControl::DetachPostLoad() {
+  if (m_postLoad != nullptr) m_postLoad->Forget();
+  m_postLoad = nullptr;
+}
 
 KxRuntimeTypeable* KxMasterControl::Copy() const { return new KxMasterControl(*this); }
 
+// --- The served vertices -----------------------------------------------------------------------------
+
+Control* KxMasterControl::PointControllerAt(int i) const {
+  // By the language's cast: an object may answer the vertex kind without being a KxCV.
+  auto* cv = dynamic_cast<KxCV*>(m_cvs.GetIdByIndex(i));
+  return cv != nullptr ? cv->PointController() : nullptr;
+}
+
 void KxMasterControl::AddControlledCV(KxObject* cv) {
   if (cv == nullptr) return;
-  m_cvs.Add(cv->ObjectId());
-  if (m_controller != nullptr) m_controller->ResizeSubControllers(m_cvs.Count(), 0);
+  if (!m_cvs.Contains(cv->ObjectId())) {
+    HoldForUndo(0, 0);
+    m_cvs.Add(cv->ObjectId());
+  }
+  if (m_controller == nullptr) return;
+  m_controller->ResizeSubControllers(m_cvs.Count(), 0);
+  const int i = m_cvs.Lookup(cv->ObjectId());
+  if (Control* point = PointControllerAt(i)) m_controller->PlaceSubController(i, point);
+}
+
+void KxMasterControl::UpdateCVController(KxObject* cv, Control* pointController) {
+  if (cv == nullptr || m_controller == nullptr) return;
+  const int i = m_cvs.Lookup(cv->ObjectId());
+  if (i >= 0) m_controller->PlaceSubController(i, pointController);
 }
 
 void KxMasterControl::RemoveControlledCV(KxObject* obj) {
   if (obj == nullptr || !obj->IsKindOf(Kx::KxCVType)) return;
   const int i = m_cvs.Lookup(obj->ObjectId());
   if (i >= 0) {
-    if (m_controller != nullptr && m_controller->SubControllerAt(i) != nullptr)
-      m_controller->DeleteReference(i);
+    HoldForUndo(0, 0);
+    if (m_controller != nullptr) {
+      if (m_controller->SubControllerAt(i) != nullptr) m_controller->DeleteReference(i);
+      // Each later sub-controller moves down with its vertex, so none lands on another's vertex.
+      const int count = m_cvs.Count();
+      for (int j = i; j + 1 < count; ++j)
+        m_controller->PlaceSubController(j, m_controller->SubControllerAt(j + 1));
+    }
     m_cvs.Remove(obj->ObjectId());
   }
   if (m_controller != nullptr) m_controller->ResizeSubControllers(m_cvs.Count(), 0);
 }
 
+void KxMasterControl::RebuildSubControllers() {
+  if (m_controller == nullptr) return;
+  m_controller->ResizeSubControllers(m_cvs.Count(), 0);
+  for (int i = 0; i < m_cvs.Count(); ++i) m_controller->PlaceSubController(i, PointControllerAt(i));
+}
+
+// --- The animation tree ------------------------------------------------------------------------------
+
+Animatable* KxMasterControl::SubAnimAt(int i) {
+  if (i == 0) return m_controller;
+  return i > 0 ? PointControllerAt(i - 1) : nullptr;
+}
+
+WStr KxMasterControl::SubAnimName(int i) {
+  if (i == 0) return StringOr(kMasterControlString, L"Master CV Control");
+  auto* cv = i > 0 ? dynamic_cast<KxObject*>(m_cvs.GetIdByIndex(i - 1)) : nullptr;
+  if (cv == nullptr) return WStr(L" ");
+  const wchar_t* name = cv->Name();
+  return WStr(name != nullptr ? name : L" ");
+}
+
+BOOL KxMasterControl::IsAnimated() { return m_controller != nullptr ? m_controller->IsAnimated() : FALSE; }
+
+WStr KxMasterControl::ControllerSubAnimName(int i) {
+  return i == 0 ? StringOr(kPointString, L"Point") : WStr(L" ");
+}
+
 HostClassId KxMasterControl::ClassID() { return KxClassIdOf(Kx::KxMasterControlType); }
 
 uint32_t KxMasterControl::SuperClassID() { return kKxSuperClassId; }
+
+WStr KxMasterControl::ClassName() { return WStr(L"KxMasterControl"); }
 
 BOOL KxMasterControl::HideOwnTreeLevel() { return TRUE; }
 
@@ -48,3 +158,37 @@ void KxMasterControl::AssignReferenceSlot(int i, ReferenceTarget* target) {
 }
 
 BOOL KxMasterControl::IsControllerRef(int i) { return i == 0 ? TRUE : FALSE; }
+
+// --- Persistence -------------------------------------------------------------------------------------
+
+IOResult KxMasterControl::Save(ISave* isave) {
+  isave->StartChunk(kKxMasterControlChunk);
+  const IOResult r = m_cvs.Save(isave);
+  isave->FinishChunk();
+  return r;
+}
+
+IOResult KxMasterControl::Load(ILoad* iload) {
+  IOResult r = iload->EnterChunk();
+  if (r != IOResultOk) return r;
+  IOResult read = IOResultOk;
+  if (iload->EnteredChunkId() == kKxMasterControlChunk) {
+    read = m_cvs.Load(iload);
+    if (read == IOResultOk && m_postLoad == nullptr) {
+      auto* callback = new (std::nothrow) PostLoad(this);
+      if (callback == nullptr) {
+        read = IOResultError;
+      } else {
+        m_postLoad = callback;
+        iload->QueuePostLoadCallback(callback);
+      }
+    }
+  }
+  r = iload->LeaveChunk();
+  if (read != IOResultOk) return read;
+  return r;
+}
+
+IOResult KxMasterControl::SaveState(ISave* isave, BOOL) { return m_cvs.Save(isave); }
+
+IOResult KxMasterControl::LoadState(ILoad* iload, BOOL) { return m_cvs.Load(iload); }

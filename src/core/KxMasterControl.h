@@ -1,10 +1,16 @@
 // KxMasterControl: the model's master CV control, a named object in the model's reference slot 0 (not
-// in its object list, never registered). It holds one host master point controller (its slot 0) and
-// the set of control vertices it serves; set index i corresponds to sub-controller i.
+// in its object list, never registered). It holds one host master point controller (its slot 0) that
+// gathers the point controllers of the model's control vertices as its sub-controllers, so the host's
+// animation views show and key every vertex in one place, and the set of vertices it serves.
 //
-// So far only what the model's registration and deletion call is here: construction, the controller
-// slot, adding and removing served control vertices, and copying. Saving, loading, undo snapshots, the
-// animation tree and the controller updates of control vertices arrive with the master CV control.
+// Sub-controller i always belongs to set entry i: vertices join at the end, a vertex that gets or
+// replaces its point controller places it at its own index, and a vertex that leaves takes its
+// sub-controller with it while the later ones move down with their vertices. Every sub-controller
+// change goes through the reference graph, so undo and redo restore the list; the set itself is the
+// control's undo snapshot (the control records itself before it changes the set).
+//
+// Chunk 1077 {the set, id-list layout}, and nothing else; the sub-controllers are re-placed from the
+// vertices after loading.
 #pragma once
 
 #include "core/KxExport.h"
@@ -12,6 +18,8 @@
 #include "core/KxObjectIdSet.h"
 
 class Control;
+
+constexpr unsigned short kKxMasterControlChunk = 1077;
 
 class KX_API KxMasterControl : public KxNamedObject {
   KX_RUNTIME_TYPE(KxMasterControl, KxNamedObject, Kx::KxMasterControlType)
@@ -21,30 +29,70 @@ class KX_API KxMasterControl : public KxNamedObject {
   KxMasterControl();
   // The control of model: not registered; a new default master point controller in slot 0.
   explicit KxMasterControl(KxModel* model);
-  // The named-object copy, the same controller pointer (stored raw) and a copy of the set.
+  // The named-object copy and a copy of the set; the copy takes a reference of its own to the same
+  // master controller (not recorded for undo: making an object is no edit).
   KxMasterControl(const KxMasterControl& other);
   ~KxMasterControl() override;
 
   KxRuntimeTypeable* Copy() const override;
 
-  // Adds cv's id to the set (once) and sizes the sub-controller list to the set.
+  // Adds cv's id to the set (once) and sizes the sub-controller list to the set; a vertex that already
+  // has a point controller gets it placed at its index.
   void AddControlledCV(KxObject* cv);
-  // For a control vertex only: releases its sub-controller, takes its id out of the set (later ids move
-  // down) and sizes the sub-controller list to the set.
+  // Places pointController (may be null) at cv's index; nothing for a vertex not in the set.
+  void UpdateCVController(KxObject* cv, Control* pointController);
+  // For a control vertex in the set: releases its sub-controller, moves every later sub-controller
+  // down one place with its vertex and takes the id out of the set. The list is sized to the set in
+  // every case; anything but a control vertex is ignored.
   void RemoveControlledCV(KxObject* obj);
+  // Sizes the list to the set and places at every index the point controller of the vertex there
+  // (null where there is none).
+  void RebuildSubControllers();
 
   Control* MasterController() const { return m_controller; }
   const KxObjectIdSet& ControlledCVs() const { return m_cvs; }
 
+  // --- The animation tree. ---
+
+  // 1: only the master controller is offered as a child.
+  int SubAnimCount() override { return 1; }
+  // 0 the master controller; i >= 1 the point controller of set entry i - 1 (null when missing).
+  Animatable* SubAnimAt(int i) override;
+  // 0 "Master CV Control"; i >= 1 the name of set entry i - 1, " " when there is none.
+  WStr SubAnimName(int i) override;
+  // The master controller's answer; FALSE without one.
+  BOOL IsAnimated() override;
+  // "Point" for slot 0, " " otherwise.
+  WStr ControllerSubAnimName(int i) override;
+
   HostClassId ClassID() override;
   uint32_t SuperClassID() override;
+  WStr ClassName() override;
   BOOL HideOwnTreeLevel() override;
   int ReferenceSlotCount() override { return 1; }
   ReferenceTarget* ReferenceSlotTarget(int i) override;
   void AssignReferenceSlot(int i, ReferenceTarget* target) override;
   BOOL IsControllerRef(int i) override;
 
+  // --- Persistence. ---
+
+  IOResult Save(ISave* isave) override;
+  // Reads one chunk: 1077 loads the set and queues the re-placing of the sub-controllers; any other id
+  // is skipped. Without a chunk, the stream's result.
+  IOResult Load(ILoad* iload) override;
+  // The set alone, whatever callBase says. LoadState puts the set back; the sub-controllers are the
+  // reference graph's to restore, which the same undo or redo does.
+  IOResult SaveState(ISave* isave, BOOL callBase) override;
+  IOResult LoadState(ILoad* iload, BOOL callBase) override;
+
  private:
+  class PostLoad;
+
+  // The point controller of the vertex at set index i, or null.
+  Control* PointControllerAt(int i) const;
+  void DetachPostLoad();
+
   Control* m_controller = nullptr;
   KxObjectIdSet m_cvs{0, 19};
+  PostLoad* m_postLoad = nullptr;
 };

@@ -1,0 +1,245 @@
+// The master CV control: its sub-controllers stay with their vertices as vertices are added, keyed,
+// lose their animation and are deleted, after save and load, and under undo and redo; its animation
+// tree; copies that keep the master controller alive; and requests it must refuse.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "CVTestSupport.h"
+#include "params/KxReal.h"
+
+namespace {
+
+using cvtest::NearCV;
+
+class KxMasterControlTest : public cvtest::CVFixture {
+ protected:
+  // Five free vertices at x = 0..4; vertices 0, 2 and 3 keyed at 10 and 20 with values of their own.
+  void SetUp() override {
+    CVFixture::SetUp();
+    for (int k = 0; k < 5; ++k) m_cvs.push_back(new KxNonDependentCV(m_model, ZqControlVertex(k, 0, 0, 1)));
+    SetAnimateMode(true);
+    for (int k : {0, 2, 3}) {
+      m_cvs[k]->SetCV(10, ZqControlVertex(KeyedX(k, 10), 1, 0, 1));
+      m_cvs[k]->SetCV(20, ZqControlVertex(KeyedX(k, 20), 2, 0, 1));
+    }
+    SetAnimateMode(false);
+  }
+
+  static double KeyedX(int k, int t) { return 100.0 * t + k; }
+
+  // Every sub-controller i is the point controller of set entry i.
+  static void ExpectInStep(KxModel* model) {
+    const KxObjectIdSet& set = model->MasterControl()->ControlledCVs();
+    MasterPointControl* master = Master(model);
+    ASSERT_NE(master, nullptr);
+    ASSERT_EQ(master->SubControllerCount(), set.Count());
+    for (int i = 0; i < set.Count(); ++i) {
+      KxCV* cv = KxCV::Cast(dynamic_cast<KxObject*>(set.GetIdByIndex(i)));
+      ASSERT_NE(cv, nullptr) << i;
+      EXPECT_EQ(master->SubControllerAt(i), cv->PointController()) << "sub-controller " << i;
+    }
+  }
+
+  // Through the master's sub-controllers, each keyed vertex (by persistent id) reads its own keys.
+  static void ExpectOwnTracks(KxModel* model, const std::map<unsigned long, int>& keyedByPid) {
+    const KxObjectIdSet& set = model->MasterControl()->ControlledCVs();
+    int keyed = 0;
+    for (int i = 0; i < set.Count(); ++i) {
+      auto* cv = dynamic_cast<KxObject*>(set.GetIdByIndex(i));
+      auto found = keyedByPid.find(cv->PersistentId());
+      Control* sub = Master(model)->SubControllerAt(i);
+      if (found == keyedByPid.end()) {
+        EXPECT_EQ(sub, nullptr) << i;
+        continue;
+      }
+      ++keyed;
+      ASSERT_NE(sub, nullptr) << i;
+      for (int t : {10, 20}) {
+        Point3 p;
+        Interval valid = InfiniteTimeInterval;
+        sub->EvalValue(t, &p, valid, ValueMethodAbsolute);
+        EXPECT_FLOAT_EQ(p.x, static_cast<float>(KeyedX(found->second, t))) << "entry " << i << " at " << t;
+      }
+    }
+    EXPECT_EQ(keyed, static_cast<int>(keyedByPid.size()));
+  }
+
+  std::map<unsigned long, int> KeyedByPid(std::initializer_list<int> ks) const {
+    std::map<unsigned long, int> out;
+    for (int k : ks) out[m_cvs[k]->PersistentId()] = k;
+    return out;
+  }
+
+  std::vector<KxNonDependentCV*> m_cvs;
+};
+
+TEST_F(KxMasterControlTest, KeyedVerticesPlaceTheirControllersAtTheirOwnIndex) {
+  const KxObjectIdSet& set = m_model->MasterControl()->ControlledCVs();
+  ASSERT_EQ(set.Count(), 5);
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(set.GetIdByIndex(k), m_cvs[k]->ObjectId());
+  ExpectInStep(m_model);
+  EXPECT_NE(Master(m_model)->SubControllerAt(0), nullptr);
+  EXPECT_EQ(Master(m_model)->SubControllerAt(1), nullptr);
+  ExpectOwnTracks(m_model, KeyedByPid({0, 2, 3}));
+}
+
+TEST_F(KxMasterControlTest, RemovingAnimationAndDeletingInTheMiddleKeepEveryTrackOnItsVertex) {
+  m_cvs[2]->RemoveAnimation(15);
+  // The vertex stays served, now last and without a sub-controller.
+  EXPECT_EQ(m_model->MasterControl()->ControlledCVs().GetIdByIndex(4), m_cvs[2]->ObjectId());
+  ExpectInStep(m_model);
+  ExpectOwnTracks(m_model, KeyedByPid({0, 3}));
+
+  ASSERT_EQ(m_model->DeleteObject(m_cvs[1], nullptr), Kx::Success);
+  EXPECT_EQ(m_model->MasterControl()->ControlledCVs().Count(), 4);
+  ExpectInStep(m_model);
+  ExpectOwnTracks(m_model, KeyedByPid({0, 3}));
+
+  ASSERT_EQ(m_model->DeleteObject(m_cvs[0], nullptr), Kx::Success);
+  ExpectInStep(m_model);
+  ExpectOwnTracks(m_model, KeyedByPid({3}));
+}
+
+TEST_F(KxMasterControlTest, SaveAndLoadBringBackEverySubControllerOnItsVertex) {
+  m_cvs[2]->RemoveAnimation(15);
+  m_model->DeleteObject(m_cvs[1], nullptr);
+  const auto expected = KeyedByPid({0, 3});
+  KxModel* loaded = SavedAndLoaded();
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_NE(loaded->MasterControl(), nullptr);
+  EXPECT_EQ(loaded->MasterControl()->ControlledCVs().Count(), 4);
+  ExpectInStep(loaded);
+  ExpectOwnTracks(loaded, expected);
+  // The loaded vertices read their keys, between keys too.
+  for (KxNonDependentCV* cv : ObjectsOf<KxNonDependentCV>(loaded)) {
+    auto found = expected.find(cv->PersistentId());
+    if (found == expected.end()) continue;
+    EXPECT_TRUE(NearCV(At(cv, 15), ZqControlVertex(1500.0 + found->second, 1.5, 0, 1)));
+  }
+}
+
+TEST_F(KxMasterControlTest, UndoAndRedoOfDeletionAndAnimationRemovalKeepTheListInStep) {
+  Undoable([&] { m_cvs[2]->RemoveAnimation(15); });
+  Undoable([&] { m_model->DeleteObject(m_cvs[1], nullptr); });
+  ExpectInStep(m_model);
+
+  ASSERT_TRUE(theHold.Restore());
+  ASSERT_EQ(m_model->MasterControl()->ControlledCVs().Count(), 5);
+  EXPECT_EQ(m_model->MasterControl()->ControlledCVs().GetIdByIndex(1), m_cvs[1]->ObjectId());
+  ExpectInStep(m_model);
+  ExpectOwnTracks(m_model, KeyedByPid({0, 3}));
+
+  ASSERT_TRUE(theHold.Restore());
+  for (int k = 0; k < 5; ++k)
+    EXPECT_EQ(m_model->MasterControl()->ControlledCVs().GetIdByIndex(k), m_cvs[k]->ObjectId());
+  ExpectInStep(m_model);
+  ExpectOwnTracks(m_model, KeyedByPid({0, 2, 3}));
+
+  ASSERT_TRUE(theHold.Redo());
+  ASSERT_TRUE(theHold.Redo());
+  EXPECT_EQ(m_model->MasterControl()->ControlledCVs().Count(), 4);
+  ExpectInStep(m_model);
+  ExpectOwnTracks(m_model, KeyedByPid({0, 3}));
+}
+
+TEST_F(KxMasterControlTest, UndoOfAFirstKeyedEditTakesTheSubControllerAway) {
+  Undoable([&] {
+    SetAnimateMode(true);
+    m_cvs[4]->SetCV(30, ZqControlVertex(KeyedX(4, 10), 0, 0, 1));
+    SetAnimateMode(false);
+  });
+  ExpectInStep(m_model);
+  ASSERT_NE(Master(m_model)->SubControllerAt(4), nullptr);
+  ASSERT_TRUE(theHold.Restore());
+  EXPECT_EQ(m_cvs[4]->PointController(), nullptr);
+  ExpectInStep(m_model);
+  ASSERT_TRUE(theHold.Redo());
+  EXPECT_NE(m_cvs[4]->PointController(), nullptr);
+  ExpectInStep(m_model);
+}
+
+TEST_F(KxMasterControlTest, AnimationTreeOffersTheMasterAndNamesTheVertices) {
+  KxMasterControl* control = m_model->MasterControl();
+  EXPECT_EQ(control->SubAnimCount(), 1);
+  EXPECT_EQ(control->SubAnimAt(0), control->MasterController());
+  EXPECT_EQ(control->SubAnimAt(3), m_cvs[2]->PointController());
+  EXPECT_EQ(control->SubAnimAt(2), nullptr);
+  EXPECT_EQ(control->SubAnimName(0), WStr(L"Master CV Control"));
+  EXPECT_EQ(control->ControllerSubAnimName(0), WStr(L"Point"));
+  MakeCurve(L"Curve1", {m_cvs[0], m_cvs[1], m_cvs[2]});
+  EXPECT_EQ(control->SubAnimName(3), WStr(L"Curve1(3)"));
+  EXPECT_EQ(control->SubAnimName(5), WStr(L"Unowned CV"));
+  EXPECT_TRUE(control->IsAnimated());
+  EXPECT_EQ(control->HideOwnTreeLevel(), TRUE);
+}
+
+TEST_F(KxMasterControlTest, RequestsOutsideTheSetChangeNothing) {
+  KxMasterControl* control = m_model->MasterControl();
+  for (int i : {-1, 6, 1000}) {
+    EXPECT_EQ(control->SubAnimAt(i), nullptr) << i;
+    EXPECT_EQ(control->SubAnimName(i), WStr(L" ")) << i;
+  }
+  auto* stranger = Held(new KxNonDependentCV());
+  Control* before = Master(m_model)->SubControllerAt(0);
+  control->UpdateCVController(stranger, nullptr);
+  control->RemoveControlledCV(stranger);
+  auto* real = Held(new KxReal(nullptr, L"R", 1.0, 0));
+  control->RemoveControlledCV(real);
+  control->RemoveControlledCV(nullptr);
+  control->AddControlledCV(nullptr);
+  EXPECT_EQ(control->ControlledCVs().Count(), 5);
+  EXPECT_EQ(Master(m_model)->SubControllerAt(0), before);
+  ExpectInStep(m_model);
+}
+
+TEST_F(KxMasterControlTest, LightVerticesJoinAndLeaveLikeFreeOnes) {
+  auto* lite = new KxNonDependentCVLite(m_model, ZqControlVertex(9, 9, 9, 1));
+  EXPECT_EQ(m_model->MasterControl()->ControlledCVs().GetIdByIndex(5), lite->ObjectId());
+  SetAnimateMode(true);
+  lite->SetCV(10, ZqControlVertex(1, 1, 1, 1));
+  SetAnimateMode(false);
+  ExpectInStep(m_model);
+  m_model->DeleteObject(m_cvs[0], nullptr);
+  ExpectInStep(m_model);
+  m_model->DeleteObject(lite, nullptr);
+  EXPECT_EQ(m_model->MasterControl()->ControlledCVs().Count(), 4);
+  ExpectInStep(m_model);
+}
+
+TEST_F(KxMasterControlTest, CopyHoldsItsOwnReferenceToTheMasterController) {
+  auto* other = new KxModel();
+  const int slot = m_holder->Add(other);
+  auto* cv = new KxNonDependentCV(other, ZqControlVertex(1, 2, 3, 1));
+  cv->CreateControllers();
+  auto* copy = dynamic_cast<KxMasterControl*>(other->MasterControl()->Copy());
+  ASSERT_NE(copy, nullptr);
+  Held(copy);
+  Control* controller = copy->MasterController();
+  ASSERT_EQ(controller, other->MasterControl()->MasterController());
+  EXPECT_EQ(copy->LinkCountTo(controller), 1);
+  m_holder->Release(slot);
+  // The source is gone; the copy's controller is still its own to use.
+  EXPECT_EQ(copy->MasterController(), controller);
+  EXPECT_NE(controller->SubControllerAt(0), nullptr);
+}
+
+TEST_F(KxMasterControlTest, DamagedSetFailsTheLoad) {
+  ChunkWriter body;
+  body.StartChunk(kKxMasterControlChunk);
+  body.StartChunk(2410);
+  body.StartChunk(2700);
+  body.WriteInt32(1000000);
+  body.FinishChunk();
+  body.FinishChunk();
+  body.FinishChunk();
+  SceneFile::RawObject object;
+  object.classId = KxClassIdOf(Kx::KxMasterControlType);
+  object.superClass = kKxSuperClassId;
+  object.body = body.TakeBytes();
+  object.slots = {-1};
+  std::string error;
+  EXPECT_EQ(SceneFile::Load(SceneFile::Compose({object}), &error), nullptr);
+}
+
+}  // namespace
