@@ -1,11 +1,13 @@
-// ZqCVCurve: control-vertex access and bulk edits on the OCCT B-spline, fit data upkeep across
-// transforms, reversal and edits, and the CV curve's saved record (the B-spline plus its fit data).
+// ZqCVCurve: control-vertex access and bulk edits on the OCCT B-spline, the structural edits (run by
+// ZqCurveEdits on the curve's record, the result swapped in whole), fit data upkeep across transforms,
+// reversal and edits, and the CV curve's saved record (the B-spline plus its fit data).
 #include "kernel/ZqCVCurve.h"
 
 #include <TColgp_Array1OfPnt.hxx>
 #include <cmath>
 #include <gp.hxx>
 
+#include "kernel/ZqCurveEdits.h"
 #include "kernel/ZqCurveGeom.h"
 #include "kernel/ZqFactory.h"
 #include "kernel/ZqOcct.h"
@@ -157,6 +159,112 @@ ZqI::errCode ZqCVCurve::SafeToIncreaseDegree(int& maxDegree) const {
   if (!IsValid()) return ZqI::eNoResult;
   maxDegree = std::min(NumberOfCV() - 1, static_cast<int>(Geom_BSplineCurve::MaxDegree()));
   return ZqI::eOk;
+}
+
+template <class Edit>
+ZqI::errCode ZqCVCurve::EditRecord(bool keepFit, Edit&& edit) {
+  if (!IsValid()) return ZqI::eNoResult;
+  // Pending vertices are indexed for the current structure.
+  if (m_inMods) return ZqI::eNotSupported;
+  return ZqOcct::Fence([&]() {
+    Handle(Geom_BSplineCurve) bs = Geom()->BSpline();
+    if (bs.IsNull()) return ZqI::eNoResult;
+    ZqCurveRecord out;
+    const ZqI::errCode code = edit(ZqOcct::ToRecord(bs), out);
+    if (code != ZqI::eOk) return code;
+    Handle(Geom_BSplineCurve) result = ZqOcct::CurveFromRecord(out);
+    if (result.IsNull()) return ZqI::eNoResult;
+    Geom()->Replace(result);
+    if (!keepFit) ClearFitData();
+    return ZqI::eOk;
+  });
+}
+
+ZqI::errCode ZqCVCurve::ChangeDegree(int degree) {
+  return EditRecord(false, [&](const ZqCurveRecord& in, ZqCurveRecord& out) {
+    return ZqCurveEdits::ChangeDegree(in, degree, out);
+  });
+}
+
+ZqI::errCode ZqCVCurve::InsertCV(double u, int& index) {
+  int k = 0;
+  const ZqI::errCode code = EditRecord(false, [&](const ZqCurveRecord& in, ZqCurveRecord& out) {
+    return ZqCurveEdits::InsertControlPoint(in, u, out, k);
+  });
+  if (code == ZqI::eOk) index = k;
+  return code;
+}
+
+ZqI::errCode ZqCVCurve::RemoveControlPoint(int i) {
+  return EditRecord(false, [&](const ZqCurveRecord& in, ZqCurveRecord& out) {
+    return ZqCurveEdits::RemoveControlPoint(in, i, out);
+  });
+}
+
+ZqI::errCode ZqCVCurve::AddKnot(double u) {
+  // The shape is kept, so an interpolated curve still passes through its fit points.
+  return EditRecord(true, [&](const ZqCurveRecord& in, ZqCurveRecord& out) {
+    return ZqCurveEdits::InsertKnot(in, u, out);
+  });
+}
+
+ZqI::errCode ZqCVCurve::RedistributeControlPoints(int count) {
+  return EditRecord(false, [&](const ZqCurveRecord& in, ZqCurveRecord& out) {
+    double deviation = 0.0;
+    return ZqCurveEdits::FitControlPoints(in, count, out, deviation);
+  });
+}
+
+ZqI::errCode ZqCVCurve::RedistributeControlPoints(double distance) {
+  return EditRecord(false, [&](const ZqCurveRecord& in, ZqCurveRecord& out) {
+    return ZqCurveEdits::FitToTolerance(in, distance, out);
+  });
+}
+
+ZqI::errCode ZqCVCurve::ChangeToPeriodic() {
+  if (IsPeriodic()) return ZqI::eOk;
+  return EditRecord(false, [&](const ZqCurveRecord& in, ZqCurveRecord& out) {
+    return ZqCurveEdits::ToPeriodic(in, TqGeContext::gTol.equalPoint, out);
+  });
+}
+
+ZqI::errCode ZqCVCurve::ChangeToOpen() {
+  if (IsValid() && !IsPeriodic()) return ZqI::eOk;
+  return EditRecord(
+      false, [&](const ZqCurveRecord& in, ZqCurveRecord& out) { return ZqCurveEdits::ToOpen(in, out); });
+}
+
+ZqI::errCode ZqCVCurve::EditCurveByPositionAndTangent(double u, const TqGePoint3d& p, const TqGeVector3d& v) {
+  const double point[3] = {p.x, p.y, p.z};
+  const double tangent[3] = {v.x, v.y, v.z};
+  return EditRecord(false, [&](const ZqCurveRecord& in, ZqCurveRecord& out) {
+    return ZqCurveEdits::MovePointAndTangent(in, u, point, tangent, out);
+  });
+}
+
+ZqI::errCode ZqCVCurve::Extend(double u, const TqGePoint3d& p) {
+  if (!IsValid()) return ZqI::eNoResult;
+  if (!IsValidParameter(u)) return std::isfinite(u) ? ZqI::eOutOfRange : ZqI::eBadInput;
+  double a = 0.0, b = 0.0;
+  ParameterRange(a, b);
+  const bool atEnd = u - a > b - u;
+  const double point[3] = {p.x, p.y, p.z};
+  return EditRecord(false, [&](const ZqCurveRecord& in, ZqCurveRecord& out) {
+    double joint = 0.0;
+    const ZqI::errCode code = ZqCurveEdits::ExtendToPoint(in, atEnd, point, out, joint);
+    if (code != ZqI::eOk) return code;
+    // The join is smooth up to the degree: the knot there needs multiplicity 1 only (one new vertex).
+    Handle(Geom_BSplineCurve) joined = ZqOcct::CurveFromRecord(out);
+    if (joined.IsNull()) return ZqI::eNoResult;
+    for (int k = 1; k <= joined->NbKnots(); ++k)
+      if (joined->Knot(k) == joint && joined->Multiplicity(k) > 1) {
+        const double size =
+            std::max(1.0, joined->Pole(1).Distance(gp::Origin()) + ZqOcct::ToGp(p).Distance(gp::Origin()));
+        if (joined->RemoveKnot(k, 1, 1e-9 * size)) out = ZqOcct::ToRecord(joined);
+        break;
+      }
+    return ZqI::eOk;
+  });
 }
 
 double ZqCVCurve::FitParameter(int i) const {

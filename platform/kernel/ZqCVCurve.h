@@ -2,6 +2,9 @@
 // closure (open or periodic, rational or not), the template of the model's CV curves. Control vertices
 // are edited in bulk (BeginCVMods / SetControlVertexInner / EndCVMods); a curve made by interpolation
 // keeps its fit data (the points it passes through and their parameters) until its shape is edited.
+// Structural edits (degree, inserting and removing vertices, knots, refitting, closing and opening, point
+// and tangent edits, extension) are whole-or-nothing: a refused edit answers a non-zero code and leaves
+// the curve as it was. None is allowed while a bulk edit is open (eNotSupported).
 #pragma once
 
 #include <utility>
@@ -49,6 +52,43 @@ class ZqCVCurve : public ZqCurve {
   // The highest degree the curve can be given with its control vertices: min(count - 1, 25).
   ZqI::errCode SafeToIncreaseDegree(int& maxDegree) const;
 
+  // Gives the curve the degree on the same control vertices (the count is kept, the shape changes; the
+  // range is kept). eOutOfRange for a degree outside 1 .. SafeToIncreaseDegree's answer.
+  ZqI::errCode ChangeDegree(int degree);
+  // Adds exactly one control vertex near u and answers its index (unchanged on failure): a knot goes in
+  // at u and the middle one of the vertices that knot insertion would change is the new one; the others
+  // keep their positions. eOutOfRange for u outside an open curve's range or at its ends, eNotSupported
+  // when u is a knot of full multiplicity (the degree).
+  ZqI::errCode InsertCV(double u, int& index);
+  // Removes exactly control vertex i (0-based), the others kept, knots made anew. eOutOfRange for a bad
+  // i, eNotSupported when fewer than Order() vertices would remain.
+  ZqI::errCode RemoveControlPoint(int i);
+  // Refines: inserts the knot u once, keeping the shape (one control vertex more; the ones near u move).
+  // Errors as InsertCV.
+  ZqI::errCode AddKnot(double u);
+  // Refits the curve with exactly count control vertices spread evenly along it (least squares through
+  // points sampled at chord-length parameters, ends kept on open curves), same degree, closure and range,
+  // no longer rational. eOutOfRange for count below Order() or above 100,000.
+  ZqI::errCode RedistributeControlPoints(int count);
+  // Refits with the fewest control vertices whose fit stays within distance of the curve at every sample.
+  // eBadInput for a distance that is not positive, eNoResult when 10,000 vertices do not suffice.
+  ZqI::errCode RedistributeControlPoints(double distance);
+  // Closes the curve: its control vertices become periodic ones on uniform knots (an open curve whose
+  // first and last vertices coincide loses the last). A periodic curve is left as it is (eOk).
+  ZqI::errCode ChangeToPeriodic();
+  // Opens a periodic curve on the same control vertices (vertex 0 first) with clamped uniform knots; an
+  // open curve is left as it is (eOk).
+  ZqI::errCode ChangeToOpen();
+  // Moves the control vertices acting at u by the least amount so that the curve passes through p with
+  // first derivative v there (weights kept). eBadInput for non-finite input or a zero v, eOutOfRange for
+  // u outside an open curve's range.
+  ZqI::errCode EditCurveByPositionAndTangent(double u, const TqGePoint3d& p, const TqGeVector3d& v);
+  // Extends an open curve from the end nearer u (in parameter) to p, continuing it smoothly (every
+  // derivative below the degree kept at the join, at most C2 is needed); the old part keeps its points
+  // and parameters, the range grows at that end. eNotSupported for periodic curves, eBadInput for a p on
+  // that end, eOutOfRange for u off the range.
+  ZqI::errCode Extend(double u, const TqGePoint3d& p);
+
   // Fit data: the points an interpolated curve passes through and their parameters, in order.
   bool HasFitData() const { return !m_fitParameters.empty(); }
   int NumberOfFitPoints() const { return static_cast<int>(m_fitParameters.size()); }
@@ -74,6 +114,10 @@ class ZqCVCurve : public ZqCurve {
   // Sets the vertices (index, value; indices and values already checked) in one replacement of the
   // curve, dropping the fit data when one of them moved.
   ZqI::errCode ApplyVertices(const std::vector<std::pair<int, ZqControlVertex>>& vertices);
+  // Runs edit (record in, record out, code) on the curve's record and replaces the curve with the result
+  // when it answers eOk and makes a curve; fit data is kept only when keepFit says the shape is unchanged.
+  template <class Edit>
+  ZqI::errCode EditRecord(bool keepFit, Edit&& edit);
 
   // Pending vertices of a bulk edit (index, value).
   std::vector<std::pair<int, ZqControlVertex>> m_pending;

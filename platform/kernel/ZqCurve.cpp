@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "kernel/ZqCVCurve.h"
+#include "kernel/ZqCurveEdits.h"
 #include "kernel/ZqCurveGeom.h"
 #include "kernel/ZqFactory.h"
 #include "kernel/ZqOcct.h"
@@ -57,20 +58,6 @@ std::vector<double> PolygonParameters(const Handle(Geom_BSplineCurve) & c, bool 
   return t;
 }
 
-// Clamped knots by averaging the parameters (The NURBS Book, Eq. 9.8), mapped onto [a, b].
-std::vector<double> AveragedKnots(const std::vector<double>& t, int degree, double a, double b) {
-  const int n = static_cast<int>(t.size()) - 1;
-  std::vector<double> u(static_cast<size_t>(n + degree + 2), 0.0);
-  for (int k = n + 1; k <= n + degree + 1; ++k) u[static_cast<size_t>(k)] = 1.0;
-  for (int j = 1; j <= n - degree; ++j) {
-    double s = 0.0;
-    for (int i = j; i < j + degree; ++i) s += t[static_cast<size_t>(i)];
-    u[static_cast<size_t>(j + degree)] = s / degree;
-  }
-  for (double& k : u) k = a + (b - a) * k;
-  return u;
-}
-
 // The curve with its knots re-spaced, the poles and weights kept; null when it cannot be built.
 Handle(Geom_BSplineCurve) Respaced(const Handle(Geom_BSplineCurve) & c, bool centripetal, bool uniform) {
   ZqCurveRecord rec = ZqOcct::ToRecord(c);
@@ -81,11 +68,11 @@ Handle(Geom_BSplineCurve) Respaced(const Handle(Geom_BSplineCurve) & c, bool cen
     for (int i = 0; i <= n; ++i) rec.knots[static_cast<size_t>(i)] = a + (b - a) * i / n;
     return ZqOcct::CurveFromRecord(rec);
   }
-  rec.knots = AveragedKnots(PolygonParameters(c, centripetal, uniform), p, a, b);
+  rec.knots = ZqCurveEdits::AveragedKnots(PolygonParameters(c, centripetal, uniform), p, a, b);
   Handle(Geom_BSplineCurve) out = ZqOcct::CurveFromRecord(rec);
   if (out.IsNull() && !uniform) {
     // Coincident control vertices can pile knots up beyond the degree: fall back to uniform spacing.
-    rec.knots = AveragedKnots(PolygonParameters(c, false, true), p, a, b);
+    rec.knots = ZqCurveEdits::AveragedKnots(PolygonParameters(c, false, true), p, a, b);
     out = ZqOcct::CurveFromRecord(rec);
   }
   return out;

@@ -1,0 +1,82 @@
+// The numeric core of CV-curve editing: free functions that take a B-spline curve as its saved record
+// (ZqCurveRecord: degree, closure, poles (x, y, z, w), flat knots) and answer a new record. No OCCT and
+// no kernel objects: ZqCVCurve converts to and from OCCT around these. Every function leaves out as it
+// was when it refuses, so callers can edit whole-or-nothing. Algorithms: knot insertion (The NURBS Book
+// A5.1), knots by averaging (Eq. 9.8), least-squares fitting with fixed ends (Sec. 9.4.1), Bezier
+// extrapolation of the last span for extensions. Periodic records keep OCCT's convention: one period of
+// knots, the domain starting at the last copy of the first knot, pole 0 the first of the period.
+#pragma once
+
+#include <vector>
+
+#include "kernel/ZqObject.h"
+#include "kernel/ZqPersist.h"
+
+namespace ZqCurveEdits {
+
+// Knots by averaging (NB Eq. 9.8) of ascending parameters t[0] = 0 .. t[n] = 1, clamped, for degree p,
+// mapped onto [a, b]: n + p + 2 flat knots.
+std::vector<double> AveragedKnots(const std::vector<double>& t, int degree, double a, double b);
+
+// Inserts the knot u once, keeping the curve's points (A5.1); the pole count grows by one. u closer than a
+// small tolerance to a knot raises that knot's multiplicity. eOutOfRange for u outside the open domain (its
+// ends included), eNotSupported when the knot would pass the degree. Periodic u is taken modulo the period.
+ZqI::errCode InsertKnot(const ZqCurveRecord& in, double u, ZqCurveRecord& out);
+
+// Inserts the knot u as InsertKnot does but keeps every old pole where it was: only the middle one of the
+// poles the insertion changes is new, at index, and the old poles keep their order (pole 0 first). Exactly
+// one pole more; the shape near u may change. At the seam of a periodic curve the knot goes into the middle
+// of the first span.
+ZqI::errCode InsertControlPoint(const ZqCurveRecord& in, double u, ZqCurveRecord& out, int& index);
+
+// Removes pole i (0-based); the remaining poles keep their positions and weights, the knots are made anew:
+// open curves by averaging the remaining poles' Greville abscissae, periodic ones uniform on the same range.
+// eOutOfRange for a bad i, eNotSupported when fewer poles than degree + 1 would remain.
+ZqI::errCode RemoveControlPoint(const ZqCurveRecord& in, int i, ZqCurveRecord& out);
+
+// Gives the curve a new degree on the same poles and weights (the pole count is kept, the shape changes):
+// open curves get clamped knots averaged from the old Greville abscissae, periodic ones keep their knots
+// when no multiplicity passes the new degree, else uniform knots; the range is kept. eOutOfRange for a
+// degree outside 1 .. min(poles - 1, 25). The same degree answers eOk with out a copy of in.
+ZqI::errCode ChangeDegree(const ZqCurveRecord& in, int degree, ZqCurveRecord& out);
+
+// Makes an open curve periodic on its poles with uniform knots on the same range; when its first and last
+// poles coincide within closeTol (same weight), the last is dropped (not below degree + 1 poles). A periodic
+// curve is copied unchanged.
+ZqI::errCode ToPeriodic(const ZqCurveRecord& in, double closeTol, ZqCurveRecord& out);
+
+// Makes a periodic curve open on the same poles (pole 0 first) with clamped uniform knots on the same
+// range; an open curve is copied unchanged. eNotSupported when it has fewer poles than degree + 1.
+ZqI::errCode ToOpen(const ZqCurveRecord& in, ZqCurveRecord& out);
+
+// Moves the poles that act at u by the least total amount (minimum norm, weights kept) so that the curve
+// passes through point with first derivative tangent at u. eBadInput for non-finite input or a zero
+// tangent, eOutOfRange for u outside an open curve's range, eNoResult when the basis at u cannot give both.
+ZqI::errCode MovePointAndTangent(const ZqCurveRecord& in, double u, const double point[3],
+                                 const double tangent[3], ZqCurveRecord& out);
+
+// Extends an open curve from its end (atEnd) or start to point: the last span's polynomial is continued
+// over a parameter length matching the end speed and its far Bezier pole put on point, so the join keeps
+// every derivative below the degree and the old part keeps its points and parameters (the range grows past
+// b or before a). The join is left as a knot of multiplicity degree at joint, for the caller to reduce.
+// eNotSupported for periodic curves, eBadInput for a non-finite point or one on the curve's end.
+ZqI::errCode ExtendToPoint(const ZqCurveRecord& in, bool atEnd, const double point[3], ZqCurveRecord& out,
+                           double& joint);
+
+// Largest pole count the fits below make (the tolerance form searches up to the smaller bound).
+constexpr int kMaxFitPoles = 100000;
+constexpr int kMaxToleranceFitPoles = 10000;
+
+// A non-rational curve of the same degree and range with exactly count poles, fitted by least squares to
+// points sampled along the curve at chord-length parameters (ends kept on open curves; periodic curves stay
+// periodic). deviation receives the largest distance between a sample and the fit at its parameter.
+// eOutOfRange for count below degree + 1 or above kMaxFitPoles, eBadInput for a curve of no length,
+// eNoResult when the fit cannot be solved.
+ZqI::errCode FitControlPoints(const ZqCurveRecord& in, int count, ZqCurveRecord& out, double& deviation);
+
+// The fit of FitControlPoints with the fewest poles found whose deviation is at most tolerance. eBadInput
+// for a tolerance that is not a positive finite number, eNoResult when no fit up to kMaxToleranceFitPoles
+// poles meets it.
+ZqI::errCode FitToTolerance(const ZqCurveRecord& in, double tolerance, ZqCurveRecord& out);
+
+}  // namespace ZqCurveEdits
