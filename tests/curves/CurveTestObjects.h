@@ -168,6 +168,8 @@ class TestGenerator : public KxNamedObject {
 
   ZqCurveTrimPoint CurveTrimPoint(int, ReferenceTarget* curve, Interval&) override {
     ++asked;
+    // Valid once asked, as a real generator is once it has evaluated: its next change is passed on.
+    SetValidity(InfiniteTimeInterval);
     KxCurve* trimmed = m_successor.Get(*this);
     if (trimmed == nullptr || trimmed->BaseCurve() == nullptr || curve != trimmed->BaseCurve()->ObjectId()) {
       return ZqCurveTrimPoint();
