@@ -32,10 +32,11 @@ Kx::Status KxTrimSuccessor::Retrim(KxObject& generator, KxCurve* input, Kx::Trim
 }
 
 ZqCurveTrimPoint::TrimDirection KxTrimSuccessor::SideFor(ZqCurveTrimPoint::TrimDirection result,
-                                                        Kx::TrimType type) {
+                                                         Kx::TrimType type) {
   if (type == Kx::TrimKeep) return result;
   if (type == Kx::TrimKeepOther) {
-    return result == ZqCurveTrimPoint::kKeepBefore ? ZqCurveTrimPoint::kKeepAfter : ZqCurveTrimPoint::kKeepBefore;
+    return result == ZqCurveTrimPoint::kKeepBefore ? ZqCurveTrimPoint::kKeepAfter
+                                                   : ZqCurveTrimPoint::kKeepBefore;
   }
   return ZqCurveTrimPoint::kUnset;
 }

@@ -14,8 +14,10 @@ namespace {
 
 constexpr unsigned short kTrimmedCurveChunk = 1000;
 
-const KxCurveFamily kUnlistedRow = {Kx::KxCurveType, Kx::KxCurveType, Kx::KxCurveType, Kx::KxCurveType,
-                                    Kx::KxCurveType, KxTrimmedRebuild::Standard, false, true};
+const KxCurveFamily kUnlistedRow = {Kx::KxCurveType, Kx::KxCurveType,
+                                    Kx::KxCurveType, Kx::KxCurveType,
+                                    Kx::KxCurveType, KxTrimmedRebuild::Standard,
+                                    false,           true};
 
 }  // namespace
 
@@ -34,7 +36,7 @@ ZqCurve* KxTrimmedCurveCore::Rebuild(KxCurve* input, ReferenceTarget* generator,
   }
   // A trimmed input keeps its own trim points: the copy carries them and gets one more.
   std::unique_ptr<ZqCurve> working(g->Kind() == ZqKind::kTrimmedCurve ? ZqCurve::Cast(g->Copy())
-                                                                       : ZqI::CreateTrimmedCurve(g));
+                                                                      : ZqI::CreateTrimmedCurve(g));
   ZqTrimmedCurve* trimmed = ZqTrimmedCurve::Cast(working.get());
   if (trimmed == nullptr) return nullptr;
   // The immediate input is asked about, not the root of the chain: each link's generator answers for

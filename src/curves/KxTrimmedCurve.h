@@ -63,7 +63,8 @@ class KxTrimmedCurve : public Family {
   // Registers with model under the family's trimmed registration code; input becomes reference 0
   // (announced); no generator until SetCurveTrimPointGenerator.
   KxTrimmedCurve(KxModel* model, KxCurve* input) : Family(model, KxCurveRegistrationCode(Self::kTypeCode)) {
-    if (input != nullptr && !this->WouldDependOnItself(input)) this->ReplaceReferenceAndNotify(kInputSlot, input);
+    if (input != nullptr && !this->WouldDependOnItself(input))
+      this->ReplaceReferenceAndNotify(kInputSlot, input);
   }
   // Both pointers copied as they are (the model's copies re-point them); nothing cached; no
   // registration.

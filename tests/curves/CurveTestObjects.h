@@ -146,12 +146,14 @@ class TestTrimmed : public KxTrimmedCurve<TestFamily<F>, TestTrimmed<F, W, T>> {
 
 // A family of the standard form (the transform family's codes: the trimmed class registers as 2301).
 using LineFamily = TestFamily<Kx::KxTransformCurveType>;
-using LineCurve = TestWhole<Kx::KxTransformCurveType, Kx::KxWholeTransformCurveType, Kx::KxTrimmedTransformCurveType>;
+using LineCurve =
+    TestWhole<Kx::KxTransformCurveType, Kx::KxWholeTransformCurveType, Kx::KxTrimmedTransformCurveType>;
 using TrimmedLine =
     TestTrimmed<Kx::KxTransformCurveType, Kx::KxWholeTransformCurveType, Kx::KxTrimmedTransformCurveType>;
 // A family of the chamfer/fillet form (the fillet family's codes).
 using ArcCurve = TestWhole<Kx::KxFilletCurveType, Kx::KxWholeFilletCurveType, Kx::KxTrimmedFilletCurveType>;
-using TrimmedArc = TestTrimmed<Kx::KxFilletCurveType, Kx::KxWholeFilletCurveType, Kx::KxTrimmedFilletCurveType>;
+using TrimmedArc =
+    TestTrimmed<Kx::KxFilletCurveType, Kx::KxWholeFilletCurveType, Kx::KxTrimmedFilletCurveType>;
 
 // A trim-point generator on an input curve (reference 0): it cuts at a kernel parameter it holds,
 // keeping the part before it (TrimKeep) or after it (TrimKeepOther); with declines set it answers a
@@ -242,7 +244,9 @@ class TrimListener : public KxNotify {
     calls.push_back("Added " + std::to_string(type));
   }
   void KxObjectDeleted(KxModel*, ReferenceTarget*) override { calls.push_back("Deleted"); }
-  void KxObjectReplaced(KxModel*, ReferenceTarget*, ReferenceTarget*) override { calls.push_back("Replaced"); }
+  void KxObjectReplaced(KxModel*, ReferenceTarget*, ReferenceTarget*) override {
+    calls.push_back("Replaced");
+  }
   void KxObjectTrimReplaced(KxModel*, ReferenceTarget*, ReferenceTarget*) override {
     calls.push_back("TrimReplaced");
   }

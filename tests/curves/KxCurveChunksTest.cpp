@@ -59,10 +59,12 @@ TEST(KxCurveChunksTest, OlderAndUnknownChunksLoadAsTheirLayoutSays) {
     int material;
   };
   const Case cases[] = {
-      {"1000 takes AutoCreated", 1, [](ChunkWriter& w) { w.StartChunk(1000), w.FinishChunk(); }, IOResultOk, 1, 1},
-      {"1000 without AutoCreated", 0, [](ChunkWriter& w) { w.StartChunk(1000), w.FinishChunk(); }, IOResultOk, 0,
+      {"1000 takes AutoCreated", 1, [](ChunkWriter& w) { w.StartChunk(1000), w.FinishChunk(); }, IOResultOk,
+       1, 1},
+      {"1000 without AutoCreated", 0, [](ChunkWriter& w) { w.StartChunk(1000), w.FinishChunk(); }, IOResultOk,
+       0, 1},
+      {"1010", 0, [](ChunkWriter& w) { w.StartChunk(1010), w.WriteInt32(1), w.FinishChunk(); }, IOResultOk, 1,
        1},
-      {"1010", 0, [](ChunkWriter& w) { w.StartChunk(1010), w.WriteInt32(1), w.FinishChunk(); }, IOResultOk, 1, 1},
       {"1020", 0,
        [](ChunkWriter& w) { w.StartChunk(1020), w.WriteInt32(0), w.WriteInt32(9), w.FinishChunk(); },
        IOResultOk, 0, 9},

@@ -57,7 +57,8 @@ TEST_F(KxTrimmedCurveTest, ATrimTakesTheInputsPlaceAndFollowsItsGenerator) {
   EXPECT_EQ(trimmed->BaseCurve(), whole);
   EXPECT_EQ(trimmed->WholeCurve(), whole);
   EXPECT_EQ(trimmed->CurveTrimPointGenerator(), g->ObjectId());
-  EXPECT_EQ(dynamic_cast<curvetest::LineFamily*>(trimmed)->ShapeTag(), 7) << "family operations reach the input";
+  EXPECT_EQ(dynamic_cast<curvetest::LineFamily*>(trimmed)->ShapeTag(), 7)
+      << "family operations reach the input";
   EXPECT_STREQ(trimmed->Name(), L"Rail");
   EXPECT_EQ(trimmed->IsTopLevel(), 1);
   EXPECT_EQ(whole->HasBeenTrimmed(), 1);
@@ -138,6 +139,23 @@ TEST_F(KxTrimmedCurveTest, TwoTrimsOfOneCurveChainAndComeOffInEitherOrder) {
     EXPECT_EQ(w->OwnerCount(), 0);
     EXPECT_EQ(Ends(w), std::make_pair(0.0, 10.0));
   }
+}
+
+TEST_F(KxTrimmedCurveTest, TwoTrimsOfAClosedCurveKeepThePieceThroughItsSeam) {
+  const ZqCVCurve circle = curvetest::UnitCircle();
+  auto* ring = new LineCurve(model, &circle);
+  auto* a = new TestGenerator(model, ring, 0.25);
+  auto* b = new TestGenerator(model, ring, 0.75);
+  a->TrimCurve(Kx::TrimKeep);
+  b->TrimCurve(Kx::TrimKeepOther);
+  ZqCurve* piece = CurveAt(a->Trimmed());
+  ASSERT_NE(piece, nullptr);
+  EXPECT_DOUBLE_EQ(Start(piece), 0.75);
+  EXPECT_DOUBLE_EQ(End(piece), 1.25);
+  PolyLine* line = a->Trimmed()->GetPolyLine(0);
+  ASSERT_NE(line, nullptr);
+  EXPECT_FALSE(line->IsClosed());
+  for (int i = 0; i < line->NumPts(); ++i) EXPECT_GE(line->Pt(i).p.x, -1e-5f) << i;
 }
 
 TEST_F(KxTrimmedCurveTest, TrimmingTheTrimmedCurveChainsOnTop) {
