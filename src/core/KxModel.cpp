@@ -197,7 +197,7 @@ ZqMesh* KxModel::GetMesh(ReferenceTarget* id, int t) {
 Kx::Status KxModel::GetPolyLineArray(PolyLineArray& out, int t) {
   int next = 0;
   for (int i = 0; i < m_objects.Count(); ++i) {
-    KxCurve* curve = KxCurve::Cast(ObjectOf(m_objects.Get(i)));
+    auto* curve = dynamic_cast<KxCurve*>(ObjectOf(m_objects.Get(i)));
     if (curve == nullptr) continue;
     PolyLine* line = curve->GetPolyLine(t);
     // Short of memory the array cannot hold the line: reported rather than dropped silently.

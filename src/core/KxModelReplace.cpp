@@ -28,14 +28,15 @@ void TransferOwners(KxObject& from, KxObject& to) {
   }
 }
 
-// The has-been-trimmed flag of a curve; other objects carry none (0, and setting changes nothing).
+// The has-been-trimmed flag of a curve; other objects carry none (0, and setting changes nothing). Asked
+// of the class, not of the kind code, which any object may claim.
 int HasBeenTrimmedOf(KxObject& object) {
-  KxCurve* curve = KxCurve::Cast(&object);
+  auto* curve = dynamic_cast<KxCurve*>(&object);
   return curve != nullptr ? curve->HasBeenTrimmed() : 0;
 }
 
 void SetHasBeenTrimmedOf(KxObject& object, int flag) {
-  if (KxCurve* curve = KxCurve::Cast(&object)) curve->SetHasBeenTrimmed(flag);
+  if (auto* curve = dynamic_cast<KxCurve*>(&object)) curve->SetHasBeenTrimmed(flag);
 }
 
 KxSurface* BaseSurfaceOf(KxObject& trimmed) {
