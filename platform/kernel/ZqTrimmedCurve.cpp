@@ -5,6 +5,9 @@
 
 #include <Geom_BSplineCurve.hxx>
 #include <Precision.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array1OfPnt.hxx>
 #include <algorithm>
 #include <cmath>
 
@@ -24,6 +27,55 @@ using ZqCurveParam::Slack;
 bool BasisKind(int kind) { return kind >= 100 && kind < 200 && kind != ZqKind::kTrimmedCurve; }
 
 ZqCurve* CopyCurve(const ZqCurve& c) { return ZqCurve::Cast(c.Copy()); }
+
+// The piece [lo, hi] of a closed clamped B-spline on [a, b] whose hi lies past b: [lo, b] followed by
+// [a, hi - (b - a)], joined at the seam into one curve parametrised on [lo, hi] exactly as the basis
+// (the second piece shifted by one period). The second piece's weights are scaled to meet the first's
+// at the seam, which leaves its shape unchanged. Null when the join cannot be made.
+Handle(Geom_BSplineCurve) WrappedPiece(const Handle(Geom_BSplineCurve) & bs, double lo, double hi) {
+  const double a = bs->FirstParameter(), b = bs->LastParameter(), period = b - a;
+  const double tol = Precision::PConfusion();
+  Handle(Geom_BSplineCurve) first = Handle(Geom_BSplineCurve)::DownCast(bs->Copy());
+  Handle(Geom_BSplineCurve) second = Handle(Geom_BSplineCurve)::DownCast(bs->Copy());
+  const bool hasFirst = b - lo > tol, hasSecond = hi - period - a > tol;
+  if (hasFirst) first->Segment(lo, b);
+  if (hasSecond) second->Segment(a, hi - period);
+  if (!hasSecond) return first;
+  if (!hasFirst) {
+    TColStd_Array1OfReal knots(1, second->NbKnots());
+    second->Knots(knots);
+    for (int i = knots.Lower(); i <= knots.Upper(); ++i) knots(i) += period;
+    second->SetKnots(knots);
+    return second;
+  }
+  const int p = bs->Degree();
+  const int n1 = first->NbPoles(), n2 = second->NbPoles();
+  const int k1 = first->NbKnots(), k2 = second->NbKnots();
+  TColgp_Array1OfPnt poles(1, n1 + n2 - 1);
+  TColStd_Array1OfReal weights(1, n1 + n2 - 1);
+  const double scale = first->Weight(n1) / second->Weight(1);
+  for (int i = 1; i <= n1; ++i) {
+    poles(i) = first->Pole(i);
+    weights(i) = first->Weight(i);
+  }
+  for (int i = 2; i <= n2; ++i) {
+    poles(n1 + i - 1) = second->Pole(i);
+    weights(n1 + i - 1) = second->Weight(i) * scale;
+  }
+  TColStd_Array1OfReal knots(1, k1 + k2 - 1);
+  TColStd_Array1OfInteger mults(1, k1 + k2 - 1);
+  for (int i = 1; i <= k1; ++i) {
+    knots(i) = first->Knot(i);
+    mults(i) = first->Multiplicity(i);
+  }
+  knots(k1) = b;
+  mults(k1) = p;
+  for (int i = 2; i <= k2; ++i) {
+    knots(k1 + i - 1) = second->Knot(i) + period;
+    mults(k1 + i - 1) = second->Multiplicity(i);
+  }
+  return new Geom_BSplineCurve(poles, weights, knots, mults, p);
+}
 
 }  // namespace
 
@@ -85,11 +137,35 @@ bool ZqTrimmedCurve::IsValid() const { return m_basis != nullptr && m_basis->IsV
 void ZqTrimmedCurve::ApplyTrimPoints() {
   m_lo = m_hi = 0.0;
   if (!IsValid()) return;
-  m_basis->ParameterRange(m_lo, m_hi);
+  double a = 0.0, b = 0.0;
+  m_basis->ParameterRange(a, b);
+  m_lo = a;
+  m_hi = b;
+  bool before = false, after = false;
   for (const ZqCurveTrimPoint& p : m_points) {
-    if (p.Side() == ZqCurveTrimPoint::kKeepBefore) m_hi = std::min(m_hi, p.Parameter());
-    if (p.Side() == ZqCurveTrimPoint::kKeepAfter) m_lo = std::max(m_lo, p.Parameter());
+    if (p.Side() == ZqCurveTrimPoint::kKeepBefore) {
+      m_hi = std::min(m_hi, p.Parameter());
+      before = true;
+    }
+    if (p.Side() == ZqCurveTrimPoint::kKeepAfter) {
+      m_lo = std::max(m_lo, p.Parameter());
+      after = true;
+    }
   }
+  // On a closed curve "after lo and before hi" with hi below lo is the piece through the seam.
+  if (before && after && m_hi < m_lo && b > a && m_basis->IsClosed()) m_hi += b - a;
+}
+
+bool ZqTrimmedCurve::IsWrapped() const {
+  double a = 0.0, b = 0.0;
+  return IsValid() && m_basis->ParameterRange(a, b) == ZqI::eOk && m_hi > b + Slack(a, b);
+}
+
+double ZqTrimmedCurve::BasisParameter(double u) const {
+  double a = 0.0, b = 0.0;
+  m_basis->ParameterRange(a, b);
+  // Past the seam of a wrapped piece the basis is asked one period earlier.
+  return IsWrapped() && u > b ? u - (b - a) : u;
 }
 
 bool ZqTrimmedCurve::IsUncut() const {
@@ -141,7 +217,7 @@ bool ZqTrimmedCurve::IsValidParameter(double u) const {
 ZqI::errCode ZqTrimmedCurve::KeptParameter(double u, double& kept) const {
   if (!IsValid()) return ZqI::eNoResult;
   if (!IsValidParameter(u)) return IsEmpty() ? ZqI::eNoResult : ZqI::eOutOfRange;
-  kept = IsPeriodic() ? u : std::min(std::max(u, m_lo), m_hi);
+  kept = IsPeriodic() ? u : BasisParameter(std::min(std::max(u, m_lo), m_hi));
   return ZqI::eOk;
 }
 
@@ -205,8 +281,8 @@ bool ZqTrimmedCurve::IsClosed() const {
   if (IsEmpty()) return false;
   if (IsUncut()) return m_basis->IsClosed();
   TqGePoint3d p0, p1;
-  return m_basis->Evaluate(m_lo, p0) == ZqI::eOk && m_basis->Evaluate(m_hi, p1) == ZqI::eOk &&
-         p0.isEqualTo(p1);
+  return m_basis->Evaluate(BasisParameter(m_lo), p0) == ZqI::eOk &&
+         m_basis->Evaluate(BasisParameter(m_hi), p1) == ZqI::eOk && p0.isEqualTo(p1);
 }
 
 bool ZqTrimmedCurve::IsPeriodic() const { return IsUncut() && m_basis->IsPeriodic(); }
@@ -224,6 +300,7 @@ ZqCVCurve* ZqTrimmedCurve::ToCVCurve() const {
     Handle(Geom_BSplineCurve) bs = Handle(Geom_BSplineCurve)::DownCast(ZqCurveAccess::Curve(*whole)->Copy());
     if (bs.IsNull()) return nullptr;
     if (bs->IsPeriodic()) bs->SetNotPeriodic();
+    if (IsWrapped()) return ZqCurveAccess::NewCVCurve(WrappedPiece(bs, m_lo, m_hi));
     const double lo = std::max(m_lo, bs->FirstParameter()), hi = std::min(m_hi, bs->LastParameter());
     if (!(hi - lo > Precision::PConfusion())) return nullptr;
     bs->Segment(lo, hi);

@@ -4,6 +4,10 @@
 // before the point, side 2 the part after). The interval may become empty, which the range reports
 // (start >= end); such a curve evaluates nowhere. Parameters are the basis's own: trimming does not
 // re-parametrise, and queries inside the interval are answered by the basis.
+//
+// On a closed basis over [a, b], points that keep "after lo" and "before hi" with hi below lo keep the
+// piece through the seam: the interval becomes [lo, hi + (b - a)], and parameters past b are answered
+// by the basis one period earlier.
 #pragma once
 
 #include <memory>
@@ -76,6 +80,10 @@ class ZqTrimmedCurve : public ZqCurve {
   void ApplyTrimPoints();
   // Whether the interval is the basis's whole range.
   bool IsUncut() const;
+  // Whether the kept piece runs through the seam of a closed basis (its end lies past the basis's).
+  bool IsWrapped() const;
+  // The basis parameter that answers for u of the kept interval.
+  double BasisParameter(double u) const;
   // u brought onto the kept interval (within its slack) for the basis to answer; eNoResult for an empty
   // curve, eOutOfRange outside the interval.
   ZqI::errCode KeptParameter(double u, double& kept) const;

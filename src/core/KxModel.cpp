@@ -10,6 +10,7 @@
 #include "core/KxMasterControl.h"
 #include "core/KxNamedObject.h"
 #include "core/KxObject.h"
+#include "curves/KxCurve.h"
 #include "surfaces/KxSurface.h"
 
 namespace {
@@ -191,6 +192,19 @@ void KxModel::RescaleWorldUnits(float factor) {
 ZqMesh* KxModel::GetMesh(ReferenceTarget* id, int t) {
   KxSurface* surface = KxSurface::Cast(ObjectOf(id));
   return surface != nullptr ? surface->GetMesh(t, KxMeshView) : nullptr;
+}
+
+Kx::Status KxModel::GetPolyLineArray(PolyLineArray& out, int t) {
+  int next = 0;
+  for (int i = 0; i < m_objects.Count(); ++i) {
+    auto* curve = dynamic_cast<KxCurve*>(ObjectOf(m_objects.Get(i)));
+    if (curve == nullptr) continue;
+    PolyLine* line = curve->GetPolyLine(t);
+    // Short of memory the array cannot hold the line: reported rather than dropped silently.
+    if (next >= out.Count() && out.SetCount(next + 1) <= next) return Kx::Failure;
+    out[next++] = line;
+  }
+  return Kx::Success;
 }
 
 // --- Persistent-id index ----------------------------------------------------------------------------

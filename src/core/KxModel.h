@@ -32,7 +32,11 @@ class KxMasterControl;
 class KxNamedObject;
 class KxNotify;
 class KxObject;
+class PolyLine;
 class ZqMesh;
+
+// The display poly-lines of a model's curves (owned by the curves).
+using PolyLineArray = Tab<PolyLine*>;
 
 class KX_API KxModel : public KxReferenceable {
  public:
@@ -82,6 +86,9 @@ class KX_API KxModel : public KxReferenceable {
   void RescaleWorldUnits(float factor) override;
   // The viewport mesh of the surface id at t; null when id is not a surface or has no mesh.
   ZqMesh* GetMesh(ReferenceTarget* id, int t);
+  // The display poly-line at t of every curve, in list order, at indices 0, 1, 2, ... of out (grown as
+  // needed; a curve without one leaves null). Nothing is written without curves. Success.
+  Kx::Status GetPolyLineArray(PolyLineArray& out, int t);
 
   // --- Listeners (KxModelListeners.cpp). ---
 

@@ -1,15 +1,15 @@
 // KxModel: replacing an object by another, removing duplicate list entries, and the four trim
 // operations by which a curve or surface gets or loses its trimmed successor.
 //
-// Not here yet, because the classes do not exist so far: the has-been-trimmed flag (it lives on the
-// curve and surface bases; until they offer it no object carries one and the flag steps do nothing),
-// the trimmed surface's own base-surface query (its base is taken as its first referenced surface: it
+// Not here yet, because the classes do not exist so far: the surfaces' has-been-trimmed flag (until the
+// surface base offers it the surface steps leave it alone), the trimmed surface's own base-surface query (its base is taken as its first referenced surface: it
 // references its whole surface before its generator) and building a trimmed surface (so
 // UnTrimReplaceSurface answers Failure).
 #include "core/KxModel.h"
 #include "core/KxModelMembers.h"
 #include "core/KxObject.h"
 #include "core/KxObjectIdSet.h"
+#include "curves/KxCurve.h"
 #include "surfaces/KxSurface.h"
 
 using kxmodel::ClearListEntry;
@@ -28,9 +28,16 @@ void TransferOwners(KxObject& from, KxObject& to) {
   }
 }
 
-int HasBeenTrimmedOf(KxObject&) { return 0; }
+// The has-been-trimmed flag of a curve; other objects carry none (0, and setting changes nothing). Asked
+// of the class, not of the kind code, which any object may claim.
+int HasBeenTrimmedOf(KxObject& object) {
+  auto* curve = dynamic_cast<KxCurve*>(&object);
+  return curve != nullptr ? curve->HasBeenTrimmed() : 0;
+}
 
-void SetHasBeenTrimmedOf(KxObject&, int) {}
+void SetHasBeenTrimmedOf(KxObject& object, int flag) {
+  if (auto* curve = dynamic_cast<KxCurve*>(&object)) curve->SetHasBeenTrimmed(flag);
+}
 
 KxSurface* BaseSurfaceOf(KxObject& trimmed) {
   for (int i = 0; i < trimmed.ReferenceSlotCount(); ++i) {

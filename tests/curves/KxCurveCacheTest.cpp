@@ -1,0 +1,147 @@
+// The curve base's cached kernel curve: rebuilt only outside its validity interval (a null result
+// cached too), dropped by a parent's edit, read for parameter bounds and the control-vertex box;
+// reference cycles refused; the family registration codes.
+#include <gtest/gtest.h>
+
+#include "curves/CurveTestObjects.h"
+#include "curves/KxCurveFamilies.h"
+#include "kernel/ZqCurve.h"
+#include "params/KxBounds.h"
+
+namespace {
+
+using curvetest::CurveFixture;
+using curvetest::LineCurve;
+
+class KxCurveCacheTest : public CurveFixture {};
+
+TEST_F(KxCurveCacheTest, RequestsInsideTheValidityRebuildNothing) {
+  const ZqCVCurve segment = curvetest::Segment();
+  auto* curve = new LineCurve(model, &segment);
+  curve->rebuildValidity = Interval(0, 10);
+  Interval valid = InfiniteTimeInterval;
+  ZqCurve* first = curve->GetCurve(5, valid);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(valid, Interval(0, 10));
+  for (int t : {0, 3, 10}) {
+    Interval again = Interval(-5, 7);
+    EXPECT_EQ(curve->GetCurve(t, again), first) << t;
+    EXPECT_EQ(again, Interval(0, 7));
+  }
+  EXPECT_EQ(curve->rebuilds, 1);
+  CurveAt(curve, 11);
+  EXPECT_EQ(curve->rebuilds, 2);
+}
+
+TEST_F(KxCurveCacheTest, ANullResultIsCachedForItsInterval) {
+  auto* curve = new LineCurve(model, nullptr);
+  curve->rebuildValidity = Interval(0, 10);
+  Interval valid = InfiniteTimeInterval;
+  EXPECT_EQ(curve->GetCurve(2, valid), nullptr);
+  EXPECT_EQ(valid, InfiniteTimeInterval) << "a failed build leaves the caller's interval";
+  EXPECT_EQ(CurveAt(curve, 9), nullptr);
+  EXPECT_EQ(curve->rebuilds, 1);
+  KxBounds bounds(KxBoundsNone, 3, 4);
+  EXPECT_EQ(curve->GetBounds(2, bounds), Kx::Failure);
+  EXPECT_EQ(bounds, KxBounds(KxBoundsNone, 3, 4));
+  EXPECT_TRUE(curve->GetBoundingBox(2).IsEmpty());
+  EXPECT_EQ(curve->Tessellate(2), nullptr);
+  EXPECT_EQ(curve->GetPolyLine(2), nullptr);
+  EXPECT_EQ(curve->rebuilds, 1);
+}
+
+TEST_F(KxCurveCacheTest, AParentEditInvalidatesAndTheNextRequestRebuildsOnce) {
+  const ZqCVCurve segment = curvetest::Segment();
+  auto* parent = new LineCurve(model, &segment);
+  auto* child = new LineCurve(model, &segment);
+  ASSERT_EQ(child->SetParent(parent), Kx::Success);
+  CurveAt(child);
+  CurveAt(child, 4);
+  ASSERT_EQ(child->rebuilds, 1);
+  const ZqCVCurve longer = curvetest::Segment(20.0);
+  parent->SetShape(&longer);
+  EXPECT_FALSE(child->ValidityInterval().InInterval(0));
+  EXPECT_TRUE(child->HasCachedCurve()) << "the cache stays until the next request";
+  CurveAt(child);
+  CurveAt(child, 4);
+  EXPECT_EQ(child->rebuilds, 2);
+  EXPECT_EQ(parent->rebuilds, 2);
+}
+
+TEST_F(KxCurveCacheTest, BoundsAndBoxComeFromTheKernelCurve) {
+  const ZqCVCurve arch = curvetest::Arch();
+  auto* curve = new LineCurve(model, &arch);
+  KxBounds bounds;
+  ASSERT_EQ(curve->GetBounds(0, bounds), Kx::Success);
+  EXPECT_EQ(bounds, KxBounds(KxBoundsClosed, 0.0, 1.0));
+  // The box of the control vertices: the polygon reaches y = 2 and z = 1, the curve itself does not.
+  const Box3 box = curve->GetBoundingBox(0);
+  EXPECT_FLOAT_EQ(box.pmax.y, 2.0f);
+  EXPECT_FLOAT_EQ(box.pmax.z, 1.0f);
+  EXPECT_FLOAT_EQ(box.pmin.x, 0.0f);
+  EXPECT_FLOAT_EQ(box.pmax.x, 4.0f);
+  TqGePoint3d mid;
+  CurveAt(curve)->Evaluate(0.5, mid);
+  EXPECT_LT(mid.y, 2.0);
+}
+
+TEST_F(KxCurveCacheTest, InputSettersRefuseCycles) {
+  const ZqCVCurve segment = curvetest::Segment();
+  auto* a = new LineCurve(model, &segment);
+  auto* b = new LineCurve(model, &segment);
+  auto* c = new LineCurve(model, &segment);
+  ASSERT_EQ(b->SetParent(a), Kx::Success);
+  ASSERT_EQ(c->SetParent(b), Kx::Success);
+  EXPECT_EQ(a->SetParent(c), Kx::Failure);
+  EXPECT_EQ(a->SetParent(a), Kx::Failure);
+  EXPECT_EQ(a->Parent(), nullptr);
+  EXPECT_NE(CurveAt(c), nullptr);
+}
+
+TEST_F(KxCurveCacheTest, ACycleThatGotInAnywayEndsInNullNotInRecursion) {
+  const ZqCVCurve segment = curvetest::Segment();
+  auto* a = new LineCurve(model, &segment);
+  auto* b = new LineCurve(model, &segment);
+  ASSERT_EQ(b->SetParent(a), Kx::Success);
+  // As a damaged file could link them: raw, past the setter.
+  a->ReplaceReference(0, b, TRUE);
+  EXPECT_NE(CurveAt(a), nullptr);
+  EXPECT_EQ(a->rebuilds, 1);
+}
+
+TEST_F(KxCurveCacheTest, FamiliesRegisterUnderTheirTableCodes) {
+  struct Row {
+    Kx::Types code;
+    Kx::Types registered;
+  };
+  const Row rows[] = {
+      {Kx::KxWholeFitPointCurveType, Kx::KxWholeFitPointCurveType},
+      {Kx::KxTrimmedTransformCurveType, Kx::KxTrimmedFitPointCurveType},
+      {Kx::KxTrimmedFilletCurveType, Kx::KxTrimmedFilletCurveType},
+      {Kx::KxWholeNormalProjectCurveType, Kx::KxNormalProjectCurveType},
+      {Kx::KxWholeCVCurveType, Kx::KxCVCurveType},
+      {Kx::KxTrimmedCVCurveType, Kx::KxCVCurveType},
+      {Kx::KxTrimmed2dSurfaceCurveType, Kx::KxTrimmedFitPointCurveType},
+      {Kx::KxTrimmedSurfaceFitPointCurveType, Kx::KxTrimmedSurfaceFitPointCurveType},
+      {Kx::KxRealType, Kx::KxRealType},
+  };
+  for (const Row& r : rows) EXPECT_EQ(KxCurveRegistrationCode(r.code), r.registered) << r.code;
+  ASSERT_NE(KxFindCurveFamily(Kx::KxFilletCurveType), nullptr);
+  EXPECT_EQ(KxFindCurveFamily(Kx::KxFilletCurveType)->rebuild, KxTrimmedRebuild::ChamferFillet);
+  EXPECT_EQ(KxFindCurveFamily(Kx::KxCurveType), nullptr);
+
+  curvetest::TrimListener listener;
+  model->EnableNotification(&listener);
+  const ZqCVCurve segment = curvetest::Segment();
+  auto* whole = new LineCurve(model, &segment);
+  EXPECT_EQ(listener.calls.back(), "Added 303");
+  auto* trimmed = new curvetest::TrimmedLine(model, whole);
+  EXPECT_EQ(listener.calls.back(), "Added 2301");
+  EXPECT_EQ(trimmed->Type(), Kx::KxTrimmedTransformCurveType);
+  EXPECT_TRUE(trimmed->IsKindOf(Kx::KxTransformCurveType));
+  EXPECT_TRUE(trimmed->IsKindOf(Kx::KxCurveType));
+  EXPECT_FALSE(trimmed->IsKindOf(Kx::KxWholeTransformCurveType));
+  model->RemoveNotification(&listener);
+}
+
+}  // namespace
