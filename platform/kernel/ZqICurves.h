@@ -8,6 +8,7 @@
 #include "geom/TqGePoint3d.h"
 #include "host/Tab.h"
 #include "kernel/ZqCurve.h"
+#include "kernel/ZqCurveTrimPoint.h"
 
 namespace ZqI {
 
@@ -39,5 +40,65 @@ errCode LinearizeCurve(const ZqCurve* curve, Tab<double>& parameters, TqArray<Tq
 // to keep the total near 2^20 points (the span ends always stay). Lists and closure as above.
 errCode LinearizeCurve(const ZqCurve* curve, int steps, int mode, Tab<double>& parameters,
                        TqArray<TqGePoint3d>& points);
+
+// ---- Curve builders of the point and dependent-curve kinds: intersections, fit points, blends,
+// chamfers and fillets, offsets. Every entry runs inside the exception fence; builders leave their
+// output null on failure and value outputs unchanged unless stated.
+
+// Where g1 and g2 meet nearest the seeds: of every meeting (points within the global tolerance
+// TqGeContext::gTol, tangential contacts and end points included), the one nearest (seed1, seed2) in
+// parameters measured as fractions of each range. result i receives the parameter on gi and a side:
+// seed i's side when it has one, else 1 (keep before) when the seed parameter is at or before the
+// result, else 2, so the side kept holds the seed. eBadInput for a missing curve or one without
+// geometry, eNoResult when the curves do not meet; the results are unchanged on failure.
+errCode CurveCurveIntersect(const ZqCurve* g1, const ZqCurve* g2, const ZqCurveTrimPoint& seed1,
+                            const ZqCurveTrimPoint& seed2, ZqCurveTrimPoint& result1, ZqCurveTrimPoint& result2);
+
+// The point of an interpolated curve at parameter (folded into the period of a closed curve) and the
+// index a new fit point there takes: the number of the curve's fit parameters below parameter.
+// eBadInput without a curve or fit data, eOutOfRange for a parameter off an open curve's range,
+// eNoResult when the point coincides with a fit point (it would add nothing); position and index are
+// unchanged on failure.
+errCode GenerateAdditionalCurveFitPoint(double parameter, const ZqCurve* curve, TqGePoint3d& position,
+                                        int& index);
+
+// A cubic from an end of from to an end of to, tangent to both (G1): it leaves from's end in the
+// direction that continues from beyond it and enters to's end in the direction that continues into to.
+// The end tangents are tension1 and tension2 times a third of the distance between the two ends
+// (tensions are held within [1e-6, 1e6] so the ends keep their direction). eBadInput for a missing
+// curve or a non-finite tension, eNoResult when the two ends coincide or an end has no tangent.
+errCode CreateBlendCurve(const ZqCurve* from, const ZqCurve* to, const ZqCurveEndId& fromEnd,
+                         const ZqCurveEndId& toEnd, double tension1, double tension2, ZqCurve*& out);
+
+// The corner of a chamfer or fillet is where from and to meet nearest the seeds (as CurveCurveIntersect).
+// The side kept on each input is its seed's side, or for an unset side the side of the corner the seed
+// lies on (the longer part when it lies on the corner); resultFrom and resultTo receive where the new
+// curve meets each input and that side. Both are unchanged on failure.
+//
+// A straight segment from the point at arc length distance1 along from's kept side of the corner to the
+// point at arc length distance2 along to's. eBadInput for a missing curve or distances that are not
+// positive and finite, eNoResult when the curves do not meet near the seeds or a kept side is shorter
+// than its distance.
+errCode CreateChamferCurve(const ZqCurve* from, const ZqCurve* to, double distance1, double distance2,
+                           const ZqCurveTrimPoint& seedFrom, const ZqCurveTrimPoint& seedTo,
+                           ZqCurveTrimPoint& resultFrom, ZqCurveTrimPoint& resultTo, ZqCurve*& out);
+// A circular arc of the radius tangent to both curves on their kept sides, inside the corner they make
+// (an exact rational curve). The curves must lie in one plane. eBadInput for a missing curve, a radius
+// that is not positive and finite or curves that are not coplanar, eNoResult when they do not meet near
+// the seeds, meet tangentially, or no arc of that radius fits on the kept sides.
+errCode CreateFilletCurve(const ZqCurve* from, const ZqCurve* to, double radius,
+                          const ZqCurveTrimPoint& seedFrom, const ZqCurveTrimPoint& seedTo,
+                          ZqCurveTrimPoint& resultFrom, ZqCurveTrimPoint& resultTo, ZqCurve*& out);
+
+// The offset of a planar curve by distance d in its plane: each point moves by d along T x N (T the
+// tangent, N the plane's normal as ZqCommonPlane orients it: towards +z for a curve in the xy plane,
+// so a positive d moves to the right of the direction of travel seen from above). The result is a
+// CV curve (kind 101) on the same parameter range, within kOffsetTolerance of the exact offset at
+// every parameter (or 1e-9 of the curve's size when that is more). eBadInput for a missing curve or a
+// non-finite d, eNotSupported for a curve that is not planar or has a corner, eNoResult where the
+// offset would fold over itself (|d| reaches a radius of curvature on the inner side) or cannot be
+// approximated within the tolerance.
+constexpr double kOffsetTolerance = 1e-6;
+errCode CreateOffsetCurve(const ZqCurve* g, double d, ZqCurve*& out);
 
 }  // namespace ZqI

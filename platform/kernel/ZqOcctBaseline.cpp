@@ -1,16 +1,23 @@
-// ZqOcctBaseline: the OCCT baselines of the kernel benchmarks. The adaptor is built once, as a caller
-// of OCCT would keep it; each mesh is made on a fresh face, since a meshed face keeps its triangulation.
+// ZqOcctBaseline, ZqOcctCurveBaseline: the OCCT baselines of the kernel benchmarks. The adaptor is built
+// once, as a caller of OCCT would keep it; each mesh is made on a fresh face, since a meshed face keeps its
+// triangulation.
 #include "kernel/ZqOcctBaseline.h"
 
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRep_Tool.hxx>
+#include <GeomAPI_ExtremaCurveCurve.hxx>
+#include <GeomAPI_Interpolate.hxx>
 #include <GeomAdaptor_Surface.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <Poly_Triangulation.hxx>
 #include <Precision.hxx>
+#include <TColStd_HArray1OfReal.hxx>
+#include <TColgp_HArray1OfPnt.hxx>
 #include <TopoDS_Face.hxx>
+#include <cmath>
 
+#include "kernel/ZqCurveSpline.h"
 #include "kernel/ZqOcct.h"
 #include "kernel/ZqSurfaceOcct.h"
 
@@ -66,5 +73,40 @@ double ZqOcctBaseline::SumGridD1(int n) const {
         sum += p.Z() + a.X() + b.Y();
       }
     return sum;
+  });
+}
+
+bool ZqOcctCurveBaseline::Intersect(const ZqCurve& a, const ZqCurve& b, double seedU, double seedV,
+                                    double tolerance, double& u, double& v) {
+  return ZqOcct::FenceValue(false, [&] {
+    ZqCurveSpline ca, cb;
+    if (!ca.Load(a) || !cb.Load(b)) return false;
+    GeomAPI_ExtremaCurveCurve extrema(ca.bs, cb.bs);
+    double best = HUGE_VAL;
+    for (int i = 1; i <= extrema.NbExtrema(); ++i) {
+      if (extrema.Distance(i) > tolerance) continue;
+      double s = 0.0, t = 0.0;
+      extrema.Parameters(i, s, t);
+      const double ds = (s - seedU) / ca.Span(), dt = (t - seedV) / cb.Span();
+      if (ds * ds + dt * dt < best) best = ds * ds + dt * dt, u = s, v = t;
+    }
+    return best < HUGE_VAL;
+  });
+}
+
+int ZqOcctCurveBaseline::Interpolate(const TqArray<TqGePoint3d>& points, bool closed) {
+  return ZqOcct::FenceValue(0, [&] {
+    const int n = points.length();
+    Handle(TColgp_HArray1OfPnt) poles = new TColgp_HArray1OfPnt(1, n);
+    Handle(TColStd_HArray1OfReal) params = new TColStd_HArray1OfReal(1, closed ? n + 1 : n);
+    double t = 0.0;
+    for (int i = 0; i < params->Length(); ++i) {
+      if (i > 0) t += points[i % n].distanceTo(points[i - 1]);
+      params->SetValue(i + 1, t);
+      if (i < n) poles->SetValue(i + 1, ZqOcct::ToGp(points[i]));
+    }
+    GeomAPI_Interpolate interpolate(poles, params, closed, 1e-9);
+    interpolate.Perform();
+    return interpolate.IsDone() ? interpolate.Curve()->NbPoles() : 0;
   });
 }

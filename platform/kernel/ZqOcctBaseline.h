@@ -1,10 +1,14 @@
-// ZqOcctBaseline: OCCT's own mesher and evaluator run on a kernel surface, so benchmarks can measure the
-// kernel's tessellator and evaluation against them in the same run without seeing OCCT themselves.
-// Nothing else in the system uses it.
+// ZqOcctBaseline: OCCT's own mesher and evaluator run on a kernel surface, and OCCT's own curve services
+// (ZqOcctCurveBaseline) run on kernel curves, so benchmarks can measure the kernel against them in the
+// same run without seeing OCCT themselves. Nothing else in the system uses them.
 #pragma once
 
 #include <memory>
 
+#include "geom/TqArray.h"
+#include "geom/TqGePoint3d.h"
+
+class ZqCurve;
 class ZqSurface;
 
 class ZqOcctBaseline {
@@ -28,4 +32,15 @@ class ZqOcctBaseline {
  private:
   struct Impl;
   std::unique_ptr<Impl> m_impl;
+};
+
+class ZqOcctCurveBaseline {
+ public:
+  // The seeded intersection as GeomAPI_ExtremaCurveCurve gives it: of every extremum of the distance
+  // within tolerance, the one nearest (seedU, seedV) as fractions of the ranges. False when none.
+  static bool Intersect(const ZqCurve& a, const ZqCurve& b, double seedU, double seedV, double tolerance,
+                        double& u, double& v);
+  // Interpolation through the points by GeomAPI_Interpolate with chord-length parameters (periodic
+  // when closed); the pole count of the result, 0 on failure.
+  static int Interpolate(const TqArray<TqGePoint3d>& points, bool closed);
 };
