@@ -1,17 +1,13 @@
-// The curve builders of ZqI: CV conversion through each kind's exact B-spline form, interpolation
-// through fit points (OCCT's interpolator with our own chord-length parameters, which become the fit
-// data), trimmed curves, and the two linearisations. Each entry runs inside the exception fence and
-// leaves its output null on failure.
+// The curve builders of ZqI: CV conversion through each kind's exact B-spline form, trimmed curves,
+// and the two linearisations (interpolation through fit points lives in ZqIFitPoints.cpp). Each entry runs
+// inside the exception fence and leaves its output null on failure.
 #include "kernel/ZqICurves.h"
 
 #include <Bnd_Box.hxx>
 #include <GCPnts_AbscissaPoint.hxx>
 #include <GCPnts_TangentialDeflection.hxx>
-#include <GeomAPI_Interpolate.hxx>
 #include <GeomAdaptor_Curve.hxx>
 #include <Precision.hxx>
-#include <TColStd_HArray1OfReal.hxx>
-#include <TColgp_HArray1OfPnt.hxx>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -24,8 +20,6 @@
 
 namespace {
 
-// Distance under which a closing fit point is the first one again.
-constexpr double kClosureDistance = 0.01;
 // Upper bounds of samples per span and of points in all, so a hostile setting or a curve of very many
 // spans cannot exhaust memory (the span ends are always kept).
 constexpr int kMaxStepsPerSpan = 4096;
@@ -85,20 +79,6 @@ std::vector<double> SpanBreaks(const Handle(Geom_BSplineCurve) & bs, double a, d
   return breaks;
 }
 
-// The positions an interpolation passes through: consecutive coincident ones once, and for a closed
-// curve without the last ones that close onto the first. False for a non-finite position.
-bool DistinctFitPoints(const TqArray<TqGePoint3d>& positions, bool closed, std::vector<TqGePoint3d>& pts) {
-  pts.clear();
-  for (int i = 0; i < positions.length(); ++i) {
-    const TqGePoint3d& p = positions[i];
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
-    if (pts.empty() || !pts.back().isEqualTo(p)) pts.push_back(p);
-  }
-  if (closed)
-    while (pts.size() > 1 && pts.back().distanceTo(pts.front()) <= kClosureDistance) pts.pop_back();
-  return true;
-}
-
 }  // namespace
 
 namespace ZqI {
@@ -118,41 +98,6 @@ ZqCurve* CreateCVCurveFromCurve(const ZqCurve& curve) {
   ZqCurve* out = nullptr;
   CreateCVCurveFromCurve(curve, out);
   return out;
-}
-
-errCode CreateCurveFromFitPoints(const TqArray<TqGePoint3d>& positions, int closed, ZqCurve*& out) {
-  out = nullptr;
-  return ZqOcct::Fence([&]() {
-    const bool periodic = closed != 0;
-    std::vector<TqGePoint3d> pts;
-    if (!DistinctFitPoints(positions, periodic, pts)) return eBadInput;
-    const size_t n = pts.size();
-    if (n < (periodic ? 3u : 2u)) return eBadInput;
-
-    // Cumulative chord lengths; a periodic curve also spans the closing chord.
-    const size_t nParams = periodic ? n + 1 : n;
-    Handle(TColgp_HArray1OfPnt) poles = new TColgp_HArray1OfPnt(1, static_cast<int>(n));
-    Handle(TColStd_HArray1OfReal) params = new TColStd_HArray1OfReal(1, static_cast<int>(nParams));
-    std::vector<double> fitParams(n);
-    double t = 0.0;
-    for (size_t i = 0; i < nParams; ++i) {
-      if (i > 0) t += pts[i % n].distanceTo(pts[i - 1]);
-      params->SetValue(static_cast<int>(i) + 1, t);
-      if (i < n) {
-        fitParams[i] = t;
-        poles->SetValue(static_cast<int>(i) + 1, ZqOcct::ToGp(pts[i]));
-      }
-    }
-    GeomAPI_Interpolate interpolate(poles, params, periodic, 0.5 * TqGeContext::gTol.equalPoint);
-    interpolate.Perform();
-    if (!interpolate.IsDone()) return eNoResult;
-    Handle(Geom_BSplineCurve) bs = interpolate.Curve();
-    if (bs.IsNull()) return eNoResult;
-    std::unique_ptr<ZqCVCurve> cv(ZqCurveAccess::NewCVCurve(bs));
-    cv->SetFitData(fitParams, pts);
-    out = cv.release();
-    return eOk;
-  });
 }
 
 errCode CreateTrimmedCurve(const ZqCurve* g, ZqCurve*& working) {

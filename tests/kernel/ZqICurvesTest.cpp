@@ -52,18 +52,22 @@ TEST(ZqICurves, InterpolationPassesThroughFitPointsAtTheirParameters) {
   }
 }
 
-TEST(ZqICurves, InterpolationDropsRepeatsAndClosingPoint) {
-  // A repeated point and, for the closed form, a last point within 0.01 of the first.
+TEST(ZqICurves, InterpolationKeepsRepeatsAsFitPointsAndDropsTheClosingPoint) {
+  // A repeated point and, for the closed form, a last point within 0.01 of the first. The repeat stays
+  // a fit point at its predecessor's parameter, so fit indices stay the caller's.
   const TqArray<TqGePoint3d> pts =
       Points({{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.001, 0.002, 0}});
   ZqCurve* out = nullptr;
   ASSERT_EQ(ZqI::CreateCurveFromFitPoints(pts, 1, out), ZqI::eOk);
   std::unique_ptr<ZqCurve> c(out);
-  EXPECT_EQ(ZqCVCurve::Cast(c.get())->NumberOfFitPoints(), 4);
+  const ZqCVCurve* cv = ZqCVCurve::Cast(c.get());
+  ASSERT_EQ(cv->NumberOfFitPoints(), 5);
+  EXPECT_EQ(cv->FitParameter(2), cv->FitParameter(1));
+  EXPECT_EQ(cv->NumberOfCV(), 4);
   EXPECT_TRUE(c->IsClosed());
   ASSERT_EQ(ZqI::CreateCurveFromFitPoints(pts, 0, out), ZqI::eOk);
   c.reset(out);
-  EXPECT_EQ(ZqCVCurve::Cast(c.get())->NumberOfFitPoints(), 5);
+  EXPECT_EQ(ZqCVCurve::Cast(c.get())->NumberOfFitPoints(), 6);
 }
 
 TEST(ZqICurves, TwoPointsGiveTheirSegment) {
