@@ -28,9 +28,26 @@ constexpr double kClosureDistance = 0.01;
 // Pivots below this fraction of their row's largest entry count as vanishing.
 constexpr double kPivotFloor = 1e-12;
 
+// Fits beyond this many points release their work arrays afterwards (see Scratch).
+constexpr int kKeepScratch = 200000;
+
 struct Xyz {
   double v[3];
 };
+
+// Work arrays reused from call to call on one thread (capacity kept): a large fit then does not fault
+// in fresh pages for its temporaries on every rebuild, which would dominate its time.
+struct Scratch {
+  std::vector<double> d[10];
+  std::vector<int> mults;
+  std::vector<Xyz> rhs;
+  std::vector<TqGePoint3d> fit, distinct;
+};
+
+Scratch& Work() {
+  thread_local Scratch scratch;
+  return scratch;
+}
 
 // Solves the banded system in place (rows of 2 p + 1 entries, entry r * w + (c - r + p) for column c;
 // the right-hand sides in rhs). False on a vanishing pivot.
@@ -60,7 +77,7 @@ bool SolveBanded(int n, int p, std::vector<double>& band, std::vector<Xyz>& rhs)
 
 // Solves the cyclic tridiagonal system sub[i] x[i-1] + diag[i] x[i] + sup[i] x[i+1] = rhs[i] (indices
 // mod n, n >= 3) by Sherman-Morrison on the Thomas algorithm. False on a vanishing pivot.
-bool SolveCyclic(std::vector<double> sub, std::vector<double> diag, std::vector<double> sup,
+bool SolveCyclic(const std::vector<double>& sub, std::vector<double>& diag, const std::vector<double>& sup,
                  std::vector<Xyz>& rhs) {
   const int n = static_cast<int>(diag.size());
   const double corner = sup[n - 1], top = sub[0];  // A[n-1][0], A[0][n-1]
@@ -68,7 +85,10 @@ bool SolveCyclic(std::vector<double> sub, std::vector<double> diag, std::vector<
   diag[0] -= gamma;
   diag[n - 1] -= corner * top / gamma;
   // Factor once, apply to the three coordinates and to u = (gamma, 0, ..., 0, corner).
-  std::vector<double> cp(static_cast<size_t>(n)), den(static_cast<size_t>(n));
+  std::vector<double>& cp = Work().d[5];
+  std::vector<double>& den = Work().d[6];
+  cp.assign(static_cast<size_t>(n), 0.0);
+  den.assign(static_cast<size_t>(n), 0.0);
   for (int i = 0; i < n; ++i) {
     den[i] = diag[i] - (i > 0 ? sub[i] * cp[i - 1] : 0.0);
     const double scale = std::fabs(diag[i]) + std::fabs(sub[i]) + std::fabs(sup[i]);
@@ -83,7 +103,8 @@ bool SolveCyclic(std::vector<double> sub, std::vector<double> diag, std::vector<
     }
     for (int i = n - 2; i >= 0; --i) set(i, get(i) - cp[i] * get(i + 1));
   };
-  std::vector<double> z(static_cast<size_t>(n), 0.0);
+  std::vector<double>& z = Work().d[7];
+  z.assign(static_cast<size_t>(n), 0.0);
   z[0] = gamma;
   z[n - 1] = corner;
   solve([&](int i) { return z[i]; }, [&](int i, double x) { z[i] = x; });
@@ -97,11 +118,16 @@ bool SolveCyclic(std::vector<double> sub, std::vector<double> diag, std::vector<
   return true;
 }
 
-Handle(Geom_BSplineCurve) FromFlat(const std::vector<Xyz>& poles, const std::vector<double>& knots,
-                                   const std::vector<int>& mults, int degree, bool periodic) {
-  TColgp_Array1OfPnt p(1, static_cast<int>(poles.size()));
-  for (size_t i = 0; i < poles.size(); ++i)
-    p.SetValue(static_cast<int>(i) + 1, gp_Pnt(poles[i].v[0], poles[i].v[1], poles[i].v[2]));
+// The B-spline on the distinct knots; pole i is solution (i - shift) mod n.
+Handle(Geom_BSplineCurve)
+    FromFlat(const std::vector<Xyz>& solution, int shift, const std::vector<double>& knots,
+             const std::vector<int>& mults, int degree, bool periodic) {
+  const int n = static_cast<int>(solution.size());
+  TColgp_Array1OfPnt p(1, n);
+  for (int i = 0; i < n; ++i) {
+    const Xyz& x = solution[static_cast<size_t>(((i - shift) % n + n) % n)];
+    p.SetValue(i + 1, gp_Pnt(x.v[0], x.v[1], x.v[2]));
+  }
   TColStd_Array1OfReal k(1, static_cast<int>(knots.size()));
   TColStd_Array1OfInteger m(1, static_cast<int>(knots.size()));
   for (size_t i = 0; i < knots.size(); ++i) {
@@ -114,7 +140,8 @@ Handle(Geom_BSplineCurve) FromFlat(const std::vector<Xyz>& poles, const std::vec
 // Open interpolant through pts at the parameters t (increasing), degree min(3, n - 1).
 Handle(Geom_BSplineCurve) InterpolateOpen(const std::vector<TqGePoint3d>& pts, const std::vector<double>& t) {
   const int n = static_cast<int>(pts.size()), p = std::min(3, n - 1);
-  std::vector<double> flat(static_cast<size_t>(n + p + 1));
+  std::vector<double>& flat = Work().d[0];
+  flat.assign(static_cast<size_t>(n + p + 1), 0.0);
   for (int i = 0; i <= p; ++i) flat[i] = t.front(), flat[n + i] = t.back();
   for (int j = 1; j <= n - 1 - p; ++j) {
     double s = 0.0;
@@ -122,8 +149,10 @@ Handle(Geom_BSplineCurve) InterpolateOpen(const std::vector<TqGePoint3d>& pts, c
     flat[j + p] = s / p;
   }
   const int w = 2 * p + 1;
-  std::vector<double> band(static_cast<size_t>(n) * w, 0.0);
-  std::vector<Xyz> rhs(static_cast<size_t>(n));
+  std::vector<double>& band = Work().d[1];
+  band.assign(static_cast<size_t>(n) * w, 0.0);
+  std::vector<Xyz>& rhs = Work().rhs;
+  rhs.resize(static_cast<size_t>(n));
   double basis[4];
   int span = p;  // walks forward with the increasing parameters
   for (int k = 0; k < n; ++k) {
@@ -141,10 +170,10 @@ Handle(Geom_BSplineCurve) InterpolateOpen(const std::vector<TqGePoint3d>& pts, c
     }
   }
   if (!SolveBanded(n, p, band, rhs)) return nullptr;
-  std::vector<double> values;
-  std::vector<int> mults;
+  std::vector<double>& values = Work().d[2];
+  std::vector<int>& mults = Work().mults;
   ZqNurbsMath::FlatToUnique(flat.data(), static_cast<int>(flat.size()), 0.0, values, mults);
-  return FromFlat(rhs, values, mults, p, false);
+  return FromFlat(rhs, 0, values, mults, p, false);
 }
 
 // Periodic cubic through pts (n >= 4) at t[0..n-1], period t[n] - t[0], knots at the parameters.
@@ -154,13 +183,18 @@ Handle(Geom_BSplineCurve)
   const double period = t[n] - t[0];
   // The flat knots of the n + p basis functions that one period is made of: t extended by p knots on
   // each side; pole j of them is pole j mod n.
-  std::vector<double> ext(static_cast<size_t>(n + 2 * p + 1));
+  std::vector<double>& ext = Work().d[0];
+  ext.resize(static_cast<size_t>(n + 2 * p + 1));
   for (int i = 0; i < n + 2 * p + 1; ++i) {
     const int m = i - p;
     ext[i] = m < 0 ? t[m + n] - period : m > n ? t[m - n] + period : t[m];
   }
-  std::vector<double> sub(static_cast<size_t>(n)), diag(static_cast<size_t>(n)), sup(static_cast<size_t>(n));
-  std::vector<Xyz> rhs(static_cast<size_t>(n));
+  std::vector<double>&sub = Work().d[1], &diag = Work().d[2], &sup = Work().d[3];
+  sub.resize(static_cast<size_t>(n));
+  diag.resize(static_cast<size_t>(n));
+  sup.resize(static_cast<size_t>(n));
+  std::vector<Xyz>& rhs = Work().rhs;
+  rhs.resize(static_cast<size_t>(n));
   double basis[4];
   for (int k = 0; k < n; ++k) {
     // At the knot t[k] = ext[k + p] the non-zero functions are those of poles k, k + 1, k + 2 (mod n);
@@ -172,11 +206,11 @@ Handle(Geom_BSplineCurve)
     rhs[k] = {{pts[k].x, pts[k].y, pts[k].z}};
   }
   if (!SolveCyclic(sub, diag, sup, rhs)) return nullptr;
-  std::vector<Xyz> poles(static_cast<size_t>(n));
-  for (int c = 0; c < n; ++c) poles[(c + 1) % n] = rhs[c];
-  std::vector<double> knots(t.begin(), t.begin() + n + 1);
-  std::vector<int> mults(static_cast<size_t>(n + 1), 1);
-  return FromFlat(poles, knots, mults, p, true);
+  std::vector<double>& knots = Work().d[4];
+  knots.assign(t.begin(), t.begin() + n + 1);
+  std::vector<int>& mults = Work().mults;
+  mults.assign(static_cast<size_t>(n + 1), 1);
+  return FromFlat(rhs, 1, knots, mults, p, true);
 }
 
 // OCCT's interpolator on the same parameters, for the systems above it cannot take.
@@ -202,8 +236,9 @@ errCode CreateCurveFromFitPoints(const TqArray<TqGePoint3d>& positions, int clos
     const bool periodic = closed != 0;
     // Fit data: every position (a repeat shares its predecessor's parameter, so fit indices stay the
     // caller's), without the ones that close a closed curve onto its first.
-    std::vector<TqGePoint3d> fit;
-    fit.reserve(static_cast<size_t>(positions.length()));
+    Scratch& work = Work();
+    std::vector<TqGePoint3d>& fit = work.fit;
+    fit.clear();
     for (int i = 0; i < positions.length(); ++i) {
       const TqGePoint3d& q = positions[i];
       if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z)) return eBadInput;
@@ -213,18 +248,23 @@ errCode CreateCurveFromFitPoints(const TqArray<TqGePoint3d>& positions, int clos
       while (fit.size() > 1 && fit.back().distanceTo(fit.front()) <= kClosureDistance) fit.pop_back();
     // The distinct positions the curve passes through, at cumulative chord lengths (a periodic curve
     // also spans the closing chord).
-    std::vector<TqGePoint3d> pts;
-    std::vector<double> t, fitParams;
-    pts.reserve(fit.size());
-    t.reserve(fit.size() + 1);
-    fitParams.reserve(fit.size());
-    for (const TqGePoint3d& q : fit) {
-      if (pts.empty() || !pts.back().isEqualTo(q)) {
-        t.push_back(pts.empty() ? 0.0 : t.back() + q.distanceTo(pts.back()));
-        pts.push_back(q);
+    std::vector<double>&t = work.d[8], &fitParams = work.d[9];
+    t.clear();
+    fitParams.clear();
+    std::vector<TqGePoint3d>& distinct = work.distinct;  // only filled when there are repeats
+    distinct.clear();
+    size_t last = 0;  // the latest distinct position
+    for (size_t i = 0; i < fit.size(); ++i) {
+      const bool repeat = i > 0 && fit[last].isEqualTo(fit[i]);
+      if (repeat && distinct.empty()) distinct.assign(fit.begin(), fit.begin() + static_cast<long>(i));
+      if (!repeat) {
+        t.push_back(i == 0 ? 0.0 : t.back() + fit[i].distanceTo(fit[last]));
+        if (!distinct.empty()) distinct.push_back(fit[i]);
+        last = i;
       }
       fitParams.push_back(t.back());
     }
+    const std::vector<TqGePoint3d>& pts = distinct.empty() ? fit : distinct;
     const size_t n = pts.size();
     if (n < (periodic ? 3u : 2u)) return eBadInput;
     if (periodic) t.push_back(t.back() + pts.front().distanceTo(pts.back()));
@@ -240,6 +280,7 @@ errCode CreateCurveFromFitPoints(const TqArray<TqGePoint3d>& positions, int clos
     std::unique_ptr<ZqCVCurve> cv(ZqCurveAccess::NewCVCurve(bs));
     cv->SetFitData(fitParams, fit);
     out = cv.release();
+    if (positions.length() > kKeepScratch) work = Scratch();
     return eOk;
   });
 }
