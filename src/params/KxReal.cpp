@@ -158,9 +158,11 @@ void KxReal::Map(double a0, double a1, double b0, double b1) {
   const double range = a1 - a0;
   // An empty (or non-finite) source range has no linear map: value and keys stay.
   const bool mappable = std::isfinite(range) && range != 0.0;
+  // A controller that reports no value stands for the value before the map, which the key walk maps.
+  const double unmapped = m_value;
   if (mappable) m_value = MapLinear(m_value, a0, a1, b0, b1);
   m_bounds.SetBounds(m_bounds.Kind(), b0, b1);
-  if (mappable && m_controller != nullptr) MapKeys(m_controller, m_value, a0, a1, b0, b1);
+  if (mappable && m_controller != nullptr) MapKeys(m_controller, unmapped, a0, a1, b0, b1);
   InvalidateForEdit(Kx::EditGeometry);
 }
 

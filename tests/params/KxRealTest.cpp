@@ -253,6 +253,23 @@ TEST_F(KxRealTest, MapEndsItsKeyWalkWhenTheSearchDoesNotWrap) {
   }
 }
 
+// Takes values but reports none: EvalValue leaves what it is given.
+class SilentControl : public Control {
+ public:
+  std::map<int, float> stored;
+  void EvalValue(int, void*, Interval&, ValueMethod) override {}
+  void StoreValue(int t, void* value, int, ValueMethod) override { stored[t] = *static_cast<float*>(value); }
+};
+
+TEST_F(KxRealTest, MapOfAControllerThatReportsNothingMapsTheValueOnce) {
+  KxReal* real = NewReal(0.25);
+  auto* control = new SilentControl();
+  ASSERT_TRUE(real->InstallSubAnimController(control, 0));
+  real->Map(0, 1, 10, 20);
+  EXPECT_EQ(real->StoredValue(), 12.5);
+  EXPECT_EQ(control->stored, (std::map<int, float>{{0, 12.5f}}));
+}
+
 TEST_F(KxRealTest, MapRemapsKeysAtTheExtremeTimes) {
   KxReal* real = KeyedReal(0.5, {{INT_MIN, 0.0}, {INT_MAX, 1.0}});
   ASSERT_EQ(KeyTimesOf(real->GetController()), (std::vector<int>{INT_MIN, 0, INT_MAX}));
