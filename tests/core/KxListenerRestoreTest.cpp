@@ -165,6 +165,25 @@ TEST_F(KxListenerRestoreTest, RegistrationRefusesDuplicatesAndIgnoresUnknownList
   EXPECT_EQ(listener.calls, 1);
 }
 
+TEST_F(KxListenerRestoreTest, NullEntryIsSkippedByEveryMembershipCall) {
+  model->EnableNotification(nullptr);
+  auto* a = new SeqNamed(model, "a");
+  auto* b = new SeqNamed(model, "b");
+  Log().clear();
+  theHold.Begin();
+  model->ObjectAddedNotify(a, Kx::KxNamedObjectType);
+  model->ObjectDeletedNotify(a);
+  model->ObjectReplacedNotify(a, b);
+  model->ObjectTrimReplacedNotify(a, b);
+  model->ObjectUnTrimReplacedNotify(b, a);
+  // One record per call, the registered listener's: none for the null entry.
+  EXPECT_EQ(theHold.OpenRecordCount(), 5);
+  theHold.Accept();
+  EXPECT_EQ(Rendered(), (std::vector<std::string>{"L.Added a 52", "L.Deleted a", "L.Replaced a b",
+                                                  "L.TrimReplaced a b", "L.UnTrimReplaced b a"}));
+  model->RemoveNotification(nullptr);
+}
+
 TEST_F(KxListenerRestoreTest, IsSelectedAnswersWhenAnyListenerSelects) {
   auto* object = new SeqNamed(model, "x");
   model->RemoveNotification(&listener);

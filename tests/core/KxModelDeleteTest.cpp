@@ -55,6 +55,26 @@ TEST_F(KxModelDeleteTest, DeletionKeepsTheOneOrder) {
   EXPECT_EQ(d->ReferenceSlotTarget(0), nullptr);
 }
 
+TEST_F(KxModelDeleteTest, OwnedParentsLoseTheOwnerAndCascadesCarryTheCallersTime) {
+  auto* o = new SeqNamed(model, "o");
+  auto* p = new SeqNamed(model, "p");
+  o->AddPart(p);
+  auto* e = new SeqNamed(model, "e");
+  e->AddParent(p);
+  // Owned by o without being its auto-created part: it stays, without o among its owners.
+  auto* q = new SeqNamed(model, "q");
+  o->AddParent(q);
+  q->AddOwner(o);
+  Log().clear();
+  EXPECT_EQ(model->DeleteObject(7, o, nullptr, 1), Kx::Success);
+  EXPECT_EQ(Rendered({"e<-BeingDeleted", "q.", "p.PrepareForDelete"}),
+            (std::vector<std::string>{"e<-BeingDeleted 7 p", "p.PrepareForDelete 7", "q.RemoveOwner o"}));
+  EXPECT_EQ(ListIndexOf(p), -1);
+  EXPECT_GE(ListIndexOf(q), 0);
+  EXPECT_EQ(q->OwnerCount(), 0);
+  EXPECT_EQ(q->IsOwnedBy(o), 0);
+}
+
 TEST_F(KxModelDeleteTest, RequesterAndSharedPartsOnlyLoseTheirOwnership) {
   auto* a = new SeqNamed(model, "a");
   auto* b = new SeqNamed(model, "b");

@@ -335,6 +335,31 @@ TEST_F(KxModelTest, ValidityIsNarrowedOnlyByFreeObjectKinds) {
   EXPECT_EQ(model->ValidityInterval(0), Interval(3, 10));
 }
 
+TEST_F(KxModelTest, TypeCodesDecideMasterControlMembershipAndValidityNarrowing) {
+  struct Row {
+    int type;
+    bool controlVertex;
+    bool narrows;
+  };
+  const Row rows[] = {{5, false, false},    {6, false, true},    {7, false, false},   {8, false, false},
+                      {11, false, true},    {12, false, true},   {13, false, false},  {14, false, true},
+                      {15, false, false},   {52, false, false},  {110, false, false}, {111, true, true},
+                      {112, true, true},    {113, true, true},   {114, false, false}, {200, false, false},
+                      {201, false, true},   {202, false, false}, {300, false, false}, {400, false, false},
+                      {1300, false, false}, {2300, false, false}};
+  for (const Row& row : rows) {
+    ReferenceHolder client;
+    auto* local = new KxModel();
+    client.Add(local);
+    const auto type = static_cast<Kx::Types>(row.type);
+    auto* object = new TestNamed(local, type, type);
+    object->ownValidity = Interval(-3, 4);
+    EXPECT_EQ(local->MasterControl()->ControlledCVs().Contains(object), row.controlVertex ? 1 : 0)
+        << row.type;
+    EXPECT_EQ(local->ValidityInterval(0), row.narrows ? Interval(-3, 4) : InfiniteTimeInterval) << row.type;
+  }
+}
+
 TEST_F(KxModelTest, KindLoopsSelectByKind) {
   auto* other = new TestNamed(model);
   auto* point = new TestNamed(model, Kx::KxNamedObjectType, Kx::KxPointType);

@@ -153,6 +153,14 @@ TEST_F(KxTransformTest, AfterRemoveAnimationTheNextEditSeedsThePresentPlacementA
   EXPECT_TRUE(NearMatrix(At(y, 0), m_b, kFloatTol));
 }
 
+TEST_F(KxTransformTest, RemoveAnimationAwayFromTheLastReadFixesThePlacementAtItsOwnTime) {
+  KxTransform* x = Keyed(m_a, m_b, m_c);
+  At(x, 0);  // cached, valid up to time 0
+  EXPECT_EQ(x->RemoveAnimation(10), Kx::Success);
+  EXPECT_TRUE(NearMatrix(x->StoredMatrix(), m_b, kFloatTol));
+  EXPECT_TRUE(NearMatrix(At(x, 0), m_b, kFloatTol));
+}
+
 TEST_F(KxTransformTest, ThreeArgumentSetTransformMakesAControllerOnlyAwayFromZero) {
   KxTransform* x = NewTransform(m_a);
   x->RemoveAnimation(0);
