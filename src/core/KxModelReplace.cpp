@@ -218,9 +218,11 @@ Kx::Status KxModel::UnTrimReplaceSurface(KxObject* surface, KxObject* trimmer, R
   KxSurface* whole = KxSurface::Cast(Member(*this, IdOf(surface)));
   if (whole == nullptr || trimmer == nullptr) return Kx::Failure;
 
-  HoldForUndo(0, 0);
+  // Built before the model's undo record: a refused call records nothing. The trimmed surface's
+  // registration records the model's state as it was, so the record below adds nothing then.
   KxObject* made = MakeTrimmedSurface(this, whole, trimmer);
   if (made == nullptr) return Kx::Failure;
+  HoldForUndo(0, 0);
   made->AddBusy();
   TransferOwners(*whole, *made);
   newId = made->ObjectId();

@@ -237,6 +237,22 @@ TEST_F(KxModelReplaceTest, SurfaceTrimRemovalKeepsTheOneOrderAndLeavesNoDeadOwne
   EXPECT_FALSE(IsAlive(trimmed));
 }
 
+TEST_F(KxModelReplaceTest, SurfaceTrimThatCannotBeBuiltRecordsNothing) {
+  auto* surface = new SeqSurface(model, "s");
+  auto* generator = new SeqNamed(model, "g");
+  const int count = model->ObjectListCount();
+  Log().clear();
+  theHold.Begin();
+  ReferenceTarget* newId = surface;
+  // No trimmed surface can be built so far: the refused call leaves nothing to undo.
+  EXPECT_EQ(model->UnTrimReplaceSurface(surface, generator, newId), Kx::Failure);
+  EXPECT_EQ(newId, nullptr);
+  EXPECT_EQ(theHold.OpenRecordCount(), 0);
+  theHold.Accept();
+  EXPECT_EQ(model->ObjectListCount(), count);
+  EXPECT_EQ(Rendered(), std::vector<std::string>{});
+}
+
 TEST_F(KxModelReplaceTest, RefusedArgumentsChangeNothing) {
   auto* a = new SeqNamed(model, "a");
   auto* b = new SeqNamed(model, "b");
