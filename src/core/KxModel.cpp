@@ -173,6 +173,9 @@ Interval KxModel::ValidityInterval(int t) {
 }
 
 void KxModel::RescaleWorldUnits(float factor) {
+  std::unordered_set<const ReferenceTarget*> rescaled;
+  std::unordered_set<const ReferenceTarget*>* outer = m_rescaled;
+  m_rescaled = &rescaled;
   const Kx::Types passes[] = {Kx::KxSurfaceType, Kx::KxCurveType, Kx::KxPointType};
   for (Kx::Types kind : passes) {
     for (int i = 0; i < m_objects.Count(); ++i) {
@@ -187,6 +190,11 @@ void KxModel::RescaleWorldUnits(float factor) {
     for (Kx::Types kind : passes) done = done || object->IsKindOf(kind);
     if (!done) object->RescaleWorldUnits(factor);
   }
+  m_rescaled = outer;
+}
+
+bool KxModel::FirstRescaleOf(const ReferenceTarget* object) {
+  return m_rescaled == nullptr || m_rescaled->insert(object).second;
 }
 
 ZqMesh* KxModel::GetMesh(ReferenceTarget* id, int t) {

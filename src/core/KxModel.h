@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/Kx.h"
@@ -82,8 +83,12 @@ class KX_API KxModel : public KxReferenceable {
   // Infinite, narrowed by the validity of every free object (external models, parameters, transforms,
   // free texture surfaces, free control vertices, free points).
   Interval ValidityInterval(int t);
-  // Surfaces, then curves, then points, then everything else, each rescaled by factor.
+  // Surfaces, then curves, then points, then everything else, each rescaled by factor: every world
+  // position of the model is scaled by factor (the rule is in KxTransform.h).
   void RescaleWorldUnits(float factor) override;
+  // While RescaleWorldUnits runs: true the first time it is asked about object, false afterwards, so an
+  // object that both the model's pass and its owner reach is rescaled once. Outside a rescale: true.
+  bool FirstRescaleOf(const ReferenceTarget* object);
   // The viewport mesh of the surface id at t; null when id is not a surface or has no mesh.
   ZqMesh* GetMesh(ReferenceTarget* id, int t);
   // The display poly-line at t of every curve, in list order, at indices 0, 1, 2, ... of out (grown as
@@ -215,6 +220,8 @@ class KX_API KxModel : public KxReferenceable {
   // Membership version of the list, and the one the top-level set was built for.
   uint64_t m_listVersion = 0;
   uint64_t m_topLevelVersion = ~uint64_t{0};
+  // The objects rescaled so far by a running RescaleWorldUnits; null outside one.
+  std::unordered_set<const ReferenceTarget*>* m_rescaled = nullptr;
 
   // --- Tessellation settings (KxModelTessellation.cpp) and undo state (KxModelState.cpp). ---
   // The model's defaults for every surface and curve display: a surface record (view, render,

@@ -57,6 +57,13 @@ TqGeRay3d KxRay::GetRay(int t, Interval& valid) {
   return placed;
 }
 
+void KxRay::RescaleWorldUnits(float f) {
+  const TqGePoint3d& base = m_ray.pointOnLine();
+  m_ray.set(TqGePoint3d(base.x * f, base.y * f, base.z * f), m_ray.direction());
+  Invalidate(1);
+  if (m_transform != nullptr) m_transform->RescaleWorldUnits(f);
+}
+
 Kx::Status KxRay::SetTransform(int t, const SetXFormPacket& packet) {
   HoldForUndo(0, 0);
   if (m_transform != nullptr) m_transform->SetTransform(t, packet);

@@ -1,7 +1,7 @@
 // KxRay: an axis or direction object, a ray of the geometry primitives placed by its own KxTransform.
 // Projected curves and the lathe, extrude and one-rail sweep surfaces make one each (named "Axis",
-// auto-created) and ask it for the placed ray at a time. The ray in its own frame never changes after
-// construction or load; edits reach it only through its transform.
+// auto-created) and ask it for the placed ray at a time. The ray in its own frame changes only with a
+// world-unit rescale; edits reach it through its transform.
 //
 // Slot 0 holds the transform (an object reference, not a controller). Chunks: the named object's,
 // then 1000 {double point x, y, z; double direction x, y, z}. The undo snapshot is the named object's.
@@ -42,6 +42,9 @@ class KX_API KxRay : public KxNamedObject {
   Kx::Status SetTransform(int t, const SetXFormPacket& packet) override;
   // The transform's placement at t (identity without a transform).
   TqGeMatrix3d GetTransform(int t, Interval& valid) override;
+  // The base point in the ray's own frame is scaled by f (the direction kept), then the transform is
+  // rescaled (KxTransform.h), so the placed base point moves by exactly f.
+  void RescaleWorldUnits(float f) override;
   // Passed on to the transform.
   void RebaseParentFrame(const TqGeMatrix3d& oldParent, const TqGeMatrix3d& newParent) override;
   // The transform's id, or null.

@@ -237,6 +237,8 @@ Kx::Status KxTransform::RemoveAnimation(int t) {
 }
 
 void KxTransform::RescaleWorldUnits(float f) {
+  // The model's pass and the owner may both reach the transform.
+  if (Model() != nullptr && !Model()->FirstRescaleOf(this)) return;
   TqGeVector3d translation = m_matrix.translation();
   translation *= f;
   m_matrix.setTranslation(translation);

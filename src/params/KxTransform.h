@@ -9,6 +9,19 @@
 // GeMat and OvrexMat convert between the host's row-vector Matrix3 and the primitives' column-vector
 // matrix: row r (r < 3) of the 4x4 matrix is column r of the host matrix.
 //
+// World units. Rescaling a model's world units by f scales every world position of the model by f,
+// whatever kind of object places it. With S the scaling by f, a placement T and a position p that an
+// owner keeps in T's frame: S.(T.p) = (S.T.S^-1).(S.p). So:
+//  - the transform scales its translation by f (the stored placement and every key of its controller)
+//    and keeps its axes: T becomes S.T.S^-1;
+//  - each owner scales what it keeps in its transform's frame by f itself (a free vertex or point its
+//    position and point controller, the ray its base point, a NURBS-data surface its control points);
+//    an owner whose geometry lives in other objects (a CV curve, whose vertices scale themselves) or
+//    that only places another object's geometry (transformed and mirrored copies) scales nothing;
+//  - a transform is rescaled once per model rescale, whether the model's pass or its owner reaches it
+//    first (KxModel::FirstRescaleOf), so owners may hand the call on to it or not.
+// Placements nest: the conjugated transforms of a chain compose to S.(T1.T2...).S^-1.
+//
 // Chunks: the named object's, then 9001 {Matrix3 of the placement, host layout} and 9000 {the 156 raw
 // bytes of the last packet}. Undo snapshot: the named object's state, the Matrix3, the packet.
 #pragma once
@@ -85,7 +98,8 @@ class KX_API KxTransform : public KxNamedObject {
   // Rebuilds the cached placement when t lies outside the validity interval.
   void EvaluateControllers(int t) override;
   // Scales the world distances of the placement by f: the translation (of the placement and of every
-  // key) is scaled, the axes are kept, since the owners scale their own positions. Then invalidation.
+  // key) is scaled, the axes are kept (see World units above). Then invalidation. Once per model
+  // rescale: a second call during the same KxModel::RescaleWorldUnits does nothing.
   void RescaleWorldUnits(float f) override;
   // The facade (a KxUITransform), made on first request and cached, whatever kind is asked.
   KxUIObject* UIObject(int kind) override;
