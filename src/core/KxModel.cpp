@@ -89,25 +89,23 @@ int KxModel::AddObject(KxObject* obj, Kx::Types type) {
 KxObject* KxModel::GetObject(ReferenceTarget* id) { return ObjectOf(id); }
 
 KxObject* KxModel::GetObject(unsigned long persistentId) {
-  auto found = m_byPersistentId.find(static_cast<uint32_t>(persistentId));
-  if (found == m_byPersistentId.end()) return nullptr;
-  for (int position : found->second) {
+  KxObject* result = nullptr;
+  m_byPersistentId.Of(static_cast<uint32_t>(persistentId)).ForEach([&](int position) {
     KxObject* object = ObjectOf(m_objects.Get(position));
-    if (object != nullptr && object->PersistentId() == persistentId) return object;
-  }
-  return nullptr;
+    if (result == nullptr && object != nullptr && object->PersistentId() == persistentId) result = object;
+  });
+  return result;
 }
 
 KxNamedObject* KxModel::GetNamedObject(ReferenceTarget* id) { return dynamic_cast<KxNamedObject*>(id); }
 
 KxNamedObject* KxModel::GetNamedObject(unsigned long persistentId) {
-  auto found = m_byPersistentId.find(static_cast<uint32_t>(persistentId));
-  if (found == m_byPersistentId.end()) return nullptr;
-  for (int position : found->second) {
+  KxNamedObject* result = nullptr;
+  m_byPersistentId.Of(static_cast<uint32_t>(persistentId)).ForEach([&](int position) {
     auto* named = dynamic_cast<KxNamedObject*>(m_objects.Get(position));
-    if (named != nullptr && named->PersistentId() == persistentId) return named;
-  }
-  return nullptr;
+    if (result == nullptr && named != nullptr && named->PersistentId() == persistentId) result = named;
+  });
+  return result;
 }
 
 WStr KxModel::DefaultObjectBaseName() {
@@ -218,42 +216,40 @@ Kx::Status KxModel::GetPolyLineArray(PolyLineArray& out, int t) {
 // --- Persistent-id index ----------------------------------------------------------------------------
 
 void KxModel::IndexPosition(int position, ReferenceTarget* target) {
+  if (target == nullptr) return;
+  SlotKey& key = m_slotKeys[static_cast<size_t>(position)];
+  key.target = target;
+  m_byId.Insert(target, position);
   KxObject* object = ObjectOf(target);
   if (object == nullptr) return;
-  const auto id = static_cast<uint32_t>(object->PersistentId());
-  std::vector<int>& positions = m_byPersistentId[id];
-  positions.insert(std::lower_bound(positions.begin(), positions.end(), position), position);
-  m_slotKeys[static_cast<size_t>(position)] = SlotKey{id, true};
+  key.persistentId = static_cast<uint32_t>(object->PersistentId());
+  key.hasPersistentId = true;
+  m_byPersistentId.Insert(key.persistentId, position);
 }
 
 void KxModel::UnindexPosition(int position) {
   SlotKey& key = m_slotKeys[static_cast<size_t>(position)];
-  if (!key.indexed) return;
-  auto found = m_byPersistentId.find(key.persistentId);
-  if (found != m_byPersistentId.end()) {
-    std::vector<int>& positions = found->second;
-    auto at = std::lower_bound(positions.begin(), positions.end(), position);
-    if (at != positions.end() && *at == position) positions.erase(at);
-    if (positions.empty()) m_byPersistentId.erase(found);
-  }
+  if (key.target == nullptr) return;
+  m_byId.Erase(key.target, position);
+  if (key.hasPersistentId) m_byPersistentId.Erase(key.persistentId, position);
   key = SlotKey{};
 }
 
-void KxModel::PersistentIdChanged(KxObject* object, uint32_t oldId) {
-  auto found = m_byPersistentId.find(oldId);
-  if (found == m_byPersistentId.end()) return;
-  std::vector<int> moved;
-  for (int position : found->second) {
-    if (m_objects.Get(position) == object->ObjectId()) moved.push_back(position);
-  }
-  for (int position : moved) {
+int KxModel::ObjectListPosition(const ReferenceTarget* id) const {
+  return id != nullptr ? m_byId.First(id) : -1;
+}
+
+void KxModel::PersistentIdChanged(KxObject* object, uint32_t) {
+  // A copy: re-indexing a position changes the positions of the id.
+  m_byId.Of(object->ObjectId()).ForEach([&](int position) {
     UnindexPosition(position);
     IndexPosition(position, object->ObjectId());
-  }
+  });
 }
 
 void KxModel::RebuildPersistentIdIndex() {
-  m_byPersistentId.clear();
+  m_byPersistentId.Clear();
+  m_byId.Clear();
   m_slotKeys.assign(static_cast<size_t>(m_objects.Count()), SlotKey{});
   for (int i = 0; i < m_objects.Count(); ++i) IndexPosition(i, m_objects.Get(i));
   ++m_listVersion;
@@ -344,27 +340,9 @@ void KxModel::HoldForUndo(int hint, BOOL) { HoldDefaultRestore(this, hint, FALSE
 
 void KxModel::DropKilledObject(ReferenceTarget* object) {
   if (object == nullptr) return;
-  bool found = false;
-  if (m_master == object) {
-    DeleteReference(0);
-    found = true;
-  }
-  KxObject* killed = ObjectOf(object);
-  if (killed != nullptr) {
-    auto entry = m_byPersistentId.find(static_cast<uint32_t>(killed->PersistentId()));
-    if (entry != m_byPersistentId.end()) {
-      // Copied: deleting a reference unindexes its position.
-      const std::vector<int> positions = entry->second;
-      for (int position : positions) {
-        if (m_objects.Get(position) == object) {
-          DeleteReference(position + 1);
-          found = true;
-        }
-      }
-    }
-  }
-  // An object whose id changed behind the model's back is still found, by a scan.
-  if (!found) DropReferencesTo(object);
+  if (m_master == object) DeleteReference(0);
+  // A copy: deleting a reference unindexes its position.
+  m_byId.Of(object).ForEach([&](int position) { DeleteReference(position + 1); });
 }
 
 RefResult KxModel::HandleReferenceMessage(Interval changeInt, ReferenceTarget* sender, ChangePart& part,

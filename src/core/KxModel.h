@@ -9,13 +9,13 @@
 // KxModelListeners.cpp. Deletion and replacement, tessellation settings, saving and loading, and copies
 // are added by their own files.
 //
-// Lookup by persistent id uses an index from persistent id to list positions, kept in step with every
-// change of a list slot (registration, kills, reference undo, replacement) and with every persistent-id
-// change of an object whose model is this one.
+// Lookup by persistent id and by id use two indexes, from persistent id and from id to list positions,
+// kept in step with every change of a list slot (registration, kills, reference undo, replacement) and
+// with every persistent-id change of an object whose model is this one. So registration, lookup,
+// deletion, replacement and the trims cost the same at any model size.
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -24,6 +24,7 @@
 #include "core/KxExport.h"
 #include "core/KxObjectIdArray.h"
 #include "core/KxObjectIdSet.h"
+#include "core/KxPositionIndex.h"
 #include "core/KxReferenceable.h"
 #include "core/KxSurfaceApprox.h"
 #include "core/KxZqCurveApprox.h"
@@ -150,6 +151,9 @@ class KX_API KxModel : public KxReferenceable {
   // Length of the object list (null entries included) and entry i (null past the end).
   int ObjectListCount() const { return m_objects.Count(); }
   ReferenceTarget* ObjectListEntry(int i) const { return m_objects.Get(i); }
+  // Index of the first list entry holding id; -1 for null and when none does. Compares pointers only,
+  // so it may be asked about an object that was killed and freed.
+  int ObjectListPosition(const ReferenceTarget* id) const;
   KxMasterControl* MasterControl() const;
   // The persistent id the next registered object gets.
   unsigned long NextPersistentId() const { return m_nextPersistentId; }
@@ -192,18 +196,26 @@ class KX_API KxModel : public KxReferenceable {
                                    MessageCode message) override;
 
  private:
+  // What a list position is indexed under: its entry (null: not indexed) and, for an object, its
+  // persistent id.
   struct SlotKey {
+    const ReferenceTarget* target = nullptr;
     uint32_t persistentId = 0;
-    bool indexed = false;
+    bool hasPersistentId = false;
   };
 
   void CreateMasterControl();
+  // Indexes list position under target (its id, and its persistent id when it is an object).
   void IndexPosition(int position, ReferenceTarget* target);
+  // Takes list position out of both indexes (before the entry changes).
   void UnindexPosition(int position);
-  // Empties every slot holding object, found through the index (a scan when the index misses).
+  // Empties every slot holding object, found through the index.
   void DropKilledObject(ReferenceTarget* object);
   // Rebuilds the top-level set from the list.
   void RebuildTopLevelSet();
+  // Replacement step: old's dependents hear of successor, every reference to old (the model's
+  // included) then points to successor, and old is killed.
+  void TakeOverForSuccessor(int t, KxObject& old, KxObject& successor);
 
   KxObjectIdArray m_objects;
   KxObjectIdSet m_topLevel{0, 19};
@@ -214,8 +226,10 @@ class KX_API KxModel : public KxReferenceable {
   ReferenceTarget* m_master = nullptr;
 
   // Persistent id -> list positions holding an object with that id, ascending.
-  std::unordered_map<uint32_t, std::vector<int>> m_byPersistentId;
-  // Per list position: the id it is indexed under.
+  KxPositionIndex<uint32_t> m_byPersistentId;
+  // Id -> list positions holding it, ascending (more than one only while a replacement runs).
+  KxPositionIndex<const ReferenceTarget*> m_byId;
+  // Per list position: what it is indexed under.
   std::vector<SlotKey> m_slotKeys;
   // Membership version of the list, and the one the top-level set was built for.
   uint64_t m_listVersion = 0;

@@ -11,11 +11,7 @@ namespace kxmodel {
 
 // Index of the first object-list entry holding id; -1 for null or when none does.
 inline int ListPosition(const KxModel& model, const ReferenceTarget* id) {
-  if (id == nullptr) return -1;
-  for (int i = 0; i < model.ObjectListCount(); ++i) {
-    if (model.ObjectListEntry(i) == id) return i;
-  }
-  return -1;
+  return model.ObjectListPosition(id);
 }
 
 // The model object behind id when the model's object list holds it; null otherwise.

@@ -106,7 +106,7 @@ Kx::Status KxModel::ReplaceObject(int t, KxObject* old, KxObject* successor) {
   KxObjectIdSet owned;
   from->DeleteAlsoIdSet(alsoDelete, owned);
   from->PrepareForDelete(t);
-  to->TakeOverFrom(t, from);
+  TakeOverForSuccessor(t, *from, *to);
   // The successor now sits in old's entry too; its own, later entry goes.
   RemoveDuplicateObject(newId);
 
@@ -133,16 +133,21 @@ Kx::Status KxModel::ReplaceObject(int t, KxObject* old, KxObject* successor) {
 
 Kx::Status KxModel::RemoveDuplicateObject(ReferenceTarget* id) {
   if (id == nullptr) return Kx::Failure;
-  bool seen = false;
-  for (int i = 0; i < ObjectListCount(); ++i) {
-    if (ObjectListEntry(i) != id) continue;
-    if (seen) {
-      DeleteReferenceAndNotify(i + 1);
-    } else {
-      seen = true;
-    }
-  }
+  // A copy: each deletion unindexes its position. The first entry stays.
+  for (int position : m_byId.Of(id).rest) DeleteReferenceAndNotify(position + 1);
   return Kx::Success;
+}
+
+void KxModel::TakeOverForSuccessor(int t, KxObject& old, KxObject& successor) {
+  KxObjectReplacedPayload payload{t, old.ObjectId(), successor.ObjectId()};
+  old.NotifyDependents(InfiniteTimeInterval, reinterpret_cast<ChangePart>(&payload), KxMsgObjectReplaced);
+  // The model re-points its own entries through its index; the host's transfer would walk every slot
+  // of the model to find them. The model is then no dependent of old, so the transfer passes it over.
+  m_byId.Of(old.ObjectId()).ForEach([&](int position) {
+    ReplaceReference(position + 1, successor.ObjectId(), FALSE);
+  });
+  successor.TransferReferences(old.ObjectId(), FALSE);
+  old.Kill();
 }
 
 Kx::Status KxModel::TrimReplaceCurve(KxObject* trimmed, KxObject* whole) {
