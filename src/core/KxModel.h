@@ -231,6 +231,8 @@ class KX_API KxModel : public KxReferenceable {
   KxPositionIndex<const ReferenceTarget*> m_byId;
   // Per list position: what it is indexed under.
   std::vector<SlotKey> m_slotKeys;
+  // The longest the object list has been: the bound of a snapshot's list length.
+  int m_longestList = 0;
   // Membership version of the list, and the one the top-level set was built for.
   uint64_t m_listVersion = 0;
   uint64_t m_topLevelVersion = ~uint64_t{0};
@@ -283,7 +285,7 @@ class KX_API KxModel : public KxReferenceable {
   // next persistent id, the settings chunks, then int32 1 and the master control's snapshot (int32 0
   // without a master control). LoadState sets the list length (released entries lose the model's
   // reference), replaces the settings, clears the displays they feed when they changed and
-  // invalidates the model.
+  // invalidates the model. A length longer than the list has ever been fails, nothing changed.
   IOResult SaveState(ISave* isave, BOOL callBase) override;
   IOResult LoadState(ILoad* iload, BOOL callBase) override;
 

@@ -30,6 +30,7 @@ void KxModel::SetObjectListLength(int count) {
   }
   m_objects.SetCount(count);
   m_slotKeys.resize(static_cast<size_t>(m_objects.Count()));
+  m_longestList = std::max(m_longestList, m_objects.Count());
   ++m_listVersion;
 }
 
@@ -53,7 +54,9 @@ IOResult KxModel::LoadState(ILoad* iload, BOOL callBase) {
   IOResult r = KxReadInt32(iload, count);
   if (r == IOResultOk) r = KxReadInt32(iload, next);
   if (r != IOResultOk) return r;
-  if (count < 0) return IOResultError;
+  // The entries are not part of the snapshot, so its length is backed by no bytes: a snapshot of this
+  // model never asks for a list longer than the model has had.
+  if (count < 0 || count > m_longestList) return IOResultError;
   SetObjectListLength(count);
   // Persistent ids are never given twice: undo may take an object's registration away, but a redo can
   // bring it back with its id, so the counter keeps whatever it has reached.

@@ -414,6 +414,21 @@ TEST_F(KxModelTessellationTest, ModelSnapshotRestoresListLengthNextIdAndSettings
   EXPECT_GT(ModelChanges(), 0);
 }
 
+TEST_F(KxModelTessellationTest, SnapshotAskingForALongerListThanTheModelHadIsRefused) {
+  new coretest::TestNamed(model);
+  const int count = model->ObjectListCount();
+  for (int32_t asked : {count + 1, 0x7FFFFFFF, -1}) {
+    // 13 bytes' worth of snapshot: a list length and the next id, nothing behind them.
+    KxUndoBuffer buffer;
+    const int32_t next = 1;
+    ASSERT_TRUE(buffer.AppendWord(&asked, 4));
+    ASSERT_TRUE(buffer.AppendWord(&next, 4));
+    KxUndoILoad load(&buffer);
+    EXPECT_EQ(model->LoadState(&load, TRUE), IOResultError) << asked;
+    EXPECT_EQ(model->ObjectListCount(), count) << asked;
+  }
+}
+
 }  // namespace
 
 // A settings edit records the model's snapshot before an object registered in the same hold takes the
