@@ -31,6 +31,7 @@
 #include "host/Tab.h"
 
 class KxMasterControl;
+class KxModelPostLoadCallback;
 class KxNamedObject;
 class KxNotify;
 class KxObject;
@@ -289,6 +290,31 @@ class KX_API KxModel : public KxReferenceable {
   IOResult SaveState(ISave* isave, BOOL callBase) override;
   IOResult LoadState(ILoad* iload, BOOL callBase) override;
 
+  // --- Saving and loading (KxModelLoad.cpp), older versions' conversion (KxModelConvert.cpp). ---
+  // The host saves the model's references itself (slot 0 the master control, slot i + 1 list entry
+  // i); the model's chunk holds the rest.
+
+  // Chunk 2045 {2010 {int32 object-list length, empty entries included; uint32 next persistent id};
+  // 5000 {surface record}; 6000 {curve record}; 4000 {kernel curve record}}. IOResultOk or the
+  // stream's error.
+  IOResult Save(ISave* isave) override;
+  // Reads a model chunk of version 2045, 2040, 2030, 2020 or 1000 and queues the conversion to the
+  // current form that runs after the references are restored; a chunk of another version is skipped
+  // (nothing read, nothing queued). The records start empty, so one the file lacks stays absent.
+  // A short counts chunk, a negative count or a missing inner chunk fails. The list takes its entries
+  // from the restored references: the stored length allocates nothing (the compaction after the load
+  // drops empty entries anyway).
+  IOResult Load(ILoad* iload) override;
+  // Rebuilds the object list without empty entries, in list order; an object listed twice keeps its
+  // first entry and the model's reference of the other is released.
+  void CompactObjects();
+  // A new master control in slot 0 when the model has none; then every object of type 111 to 113 is
+  // served by it, in list order.
+  void CollectMasterControlCVs();
+  // A new master control in slot 0 when the model has none. (The control vertices' point controllers
+  // are placed as sub-controllers once the vertex classes exist.)
+  void SyncMasterControllers();
+
  private:
   // The construction defaults: preset 2 of the surface view and render kinds, and the curve-view
   // default and curve-render preset 2 with both locks set, each first re-read from the store.
@@ -296,6 +322,23 @@ class KX_API KxModel : public KxReferenceable {
   static KxCurveApprox DefaultCurveApprox();
   // Resizes the object list: entries added are null, entries dropped are released first.
   void SetObjectListLength(int count);
+
+  friend class KxModelPostLoadCallback;
+  // The layouts of the model chunk: 2045 to 2020 (counts, three settings chunks) and 1000 (counts of
+  // either kind, the surface view record, the kernel curve record).
+  IOResult LoadRecentLayout(ILoad* iload);
+  IOResult LoadOldestLayout(ILoad* iload);
+  // Brings a model loaded from a chunk of version to the current form: the older versions' references
+  // moved up one slot and a new master control, the older classes converted (1000), the served control
+  // vertices collected (2040), the list compacted. False, when the model cannot be brought to it: a
+  // version-2045 model without its master control, older objects without a current counterpart.
+  bool ConvertAfterLoad(int version);
+  // Slot i + 1 := slot i, from the top; slot 0 is empty afterwards.
+  void ShiftReferencesUp();
+  void InstallNewMasterControl();
+  // The older classes' objects replaced by current ones (sets A to D of the conversion). False, nothing
+  // changed, when one of them has no current counterpart.
+  bool ConvertOlderObjects();
 
   KxSurfaceApprox m_surfaceApprox = DefaultSurfaceApprox();
   KxCurveApprox m_curveApprox = DefaultCurveApprox();

@@ -1,0 +1,252 @@
+// KxModel in scene files: its chunk of every version, the post-load conversion to the current form
+// (the older versions' reference shift and new master control, the collection of served control
+// vertices, the compaction of the object list) and the registration of the model and its master
+// control with the host's class registry.
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+#include "core/KxClassIds.h"
+#include "core/KxMasterControl.h"
+#include "core/KxModel.h"
+#include "core/KxObject.h"
+#include "core/KxValueIo.h"
+#include "host/ClassRegistry.h"
+#include "host/Streams.h"
+#include "host/TessApprox.h"
+
+namespace {
+
+constexpr unsigned short kModelChunk = 2045;
+constexpr unsigned short kModelChunk2040 = 2040;
+constexpr unsigned short kModelChunk2030 = 2030;
+constexpr unsigned short kModelChunk2020 = 2020;
+constexpr unsigned short kModelChunk1000 = 1000;
+constexpr unsigned short kCountsChunk = 2010;
+constexpr unsigned short kOldestCountsChunk = 2000;
+constexpr uint64_t kCountsBytes = 8;
+constexpr uint64_t kOldestCountsBytes = 4;
+
+ReferenceTarget* MakeLoadingModel() { return new KxModel(0); }
+ReferenceTarget* MakeLoadingMasterControl() { return new KxMasterControl(); }
+
+struct ModelClassRegistration {
+  ModelClassRegistration() {
+    ClassRegistry::Register(kKxModelClassId, kKxSuperClassId, &MakeLoadingModel);
+    ClassRegistry::Register(KxClassIdOf(Kx::KxMasterControlType), kKxSuperClassId, &MakeLoadingMasterControl);
+  }
+};
+const ModelClassRegistration g_modelClassRegistration;
+
+// A post-load callback refuses a load only by throwing: the scene loader then destroys everything it
+// made and answers the failure.
+class ModelConversionRefused : public std::runtime_error {
+ public:
+  ModelConversionRefused() : std::runtime_error("the model cannot be brought to the current form") {}
+};
+
+bool IsControlVertexType(Kx::Types type) {
+  return type >= Kx::KxNonDependentCVType && type <= Kx::Kx2dCVType;
+}
+
+// Enters the next chunk, runs read inside it and leaves it; the first error wins.
+template <class Read>
+IOResult ReadInNextChunk(ILoad* iload, Read&& read) {
+  IOResult r = iload->EnterChunk();
+  if (r != IOResultOk) return r;
+  r = read();
+  const IOResult left = iload->LeaveChunk();
+  return r != IOResultOk ? r : left;
+}
+
+}  // namespace
+
+// Runs with the library's other callbacks (order 5); the loader runs the root model's last.
+class KxModelPostLoadCallback : public PostLoadCallback {
+ public:
+  KxModelPostLoadCallback(KxModel* model, int version) : m_model(model), m_version(version) {}
+  void RunAfterLoad(ILoad*) override {
+    // The loader deletes a callback that throws.
+    if (!m_model->ConvertAfterLoad(m_version)) throw ModelConversionRefused();
+    delete this;
+  }
+
+ private:
+  KxModel* m_model;
+  int m_version;
+};
+
+// --- Save and load ----------------------------------------------------------------------------------
+
+IOResult KxModel::Save(ISave* isave) {
+  if (isave == nullptr) return IOResultError;
+  isave->StartChunk(kModelChunk);
+  isave->StartChunk(kCountsChunk);
+  IOResult r = KxWriteInt32(isave, m_objects.Count());
+  if (r == IOResultOk) r = KxWriteInt32(isave, static_cast<int32_t>(m_nextPersistentId));
+  isave->FinishChunk();
+  if (r == IOResultOk) r = SaveTessSettings(isave);
+  isave->FinishChunk();
+  return r;
+}
+
+IOResult KxModel::Load(ILoad* iload) {
+  if (iload == nullptr) return IOResultError;
+  IOResult r = iload->EnterChunk();
+  if (r != IOResultOk) return r;
+  int version = iload->EnteredChunkId();
+  switch (version) {
+    case kModelChunk:
+    case kModelChunk2040:
+    case kModelChunk2030:
+    case kModelChunk2020:
+      r = LoadRecentLayout(iload);
+      break;
+    case kModelChunk1000:
+      r = LoadOldestLayout(iload);
+      break;
+    default:
+      // Not a version this model knows: it keeps its constructor's state.
+      version = 0;
+      break;
+  }
+  const IOResult left = iload->LeaveChunk();
+  if (r == IOResultOk) r = left;
+  if (r != IOResultOk || version == 0) return r;
+  // Version 2020 had the layout of 2030 and converts as it does.
+  auto* callback = new (std::nothrow)
+      KxModelPostLoadCallback(this, version == kModelChunk2020 ? kModelChunk2030 : version);
+  if (callback == nullptr) return IOResultError;
+  iload->QueuePostLoadCallback(callback);
+  return IOResultOk;
+}
+
+IOResult KxModel::LoadRecentLayout(ILoad* iload) {
+  int32_t count = 0;
+  int32_t next = 0;
+  IOResult r = ReadInNextChunk(iload, [&] {
+    if (iload->BytesLeftInChunk() < kCountsBytes) return IOResultError;
+    IOResult read = KxReadInt32(iload, count);
+    if (read == IOResultOk) read = KxReadInt32(iload, next);
+    return read;
+  });
+  if (r != IOResultOk) return r;
+  if (count < 0) return IOResultError;
+  m_surfaceApprox = KxSurfaceApprox();
+  m_curveApprox = KxCurveApprox();
+  m_zqCurveApprox = KxZqCurveApprox();
+  r = LoadTessSettings(iload);
+  if (r != IOResultOk) return r;
+  m_nextPersistentId = static_cast<uint32_t>(next);
+  return IOResultOk;
+}
+
+IOResult KxModel::LoadOldestLayout(ILoad* iload) {
+  int32_t count = 0;
+  int32_t next = static_cast<int32_t>(m_nextPersistentId);
+  IOResult r = ReadInNextChunk(iload, [&] {
+    const unsigned short id = iload->EnteredChunkId();
+    if (id == kOldestCountsChunk) {
+      if (iload->BytesLeftInChunk() < kOldestCountsBytes) return IOResultError;
+      return KxReadInt32(iload, count);
+    }
+    if (id == kCountsChunk) {
+      if (iload->BytesLeftInChunk() < kCountsBytes) return IOResultError;
+      IOResult read = KxReadInt32(iload, count);
+      if (read == IOResultOk) read = KxReadInt32(iload, next);
+      return read;
+    }
+    return IOResultOk;
+  });
+  if (r != IOResultOk) return r;
+  if (count < 0) return IOResultError;
+  TessApprox view;
+  r = ReadInNextChunk(iload, [&] { return view.Load(iload); });
+  if (r != IOResultOk) return r;
+  // Recorded and announced as an edit of the settings would be (a load records nothing).
+  SetTess(view, KxApproxSurfView, 0);
+  r = ReadInNextChunk(iload, [&] { return m_zqCurveApprox.Load(iload); });
+  if (r != IOResultOk) return r;
+  m_nextPersistentId = static_cast<uint32_t>(next);
+  return IOResultOk;
+}
+
+// --- Post-load conversion ---------------------------------------------------------------------------
+
+bool KxModel::ConvertAfterLoad(int version) {
+  switch (version) {
+    case kModelChunk1000:
+    case kModelChunk2030:
+      ShiftReferencesUp();
+      InstallNewMasterControl();
+      if (version == kModelChunk1000) {
+        if (!ConvertOlderObjects()) return false;
+        SyncMasterControllers();
+      }
+      break;
+    case kModelChunk2040:
+      CollectMasterControlCVs();
+      break;
+    default:
+      // The current version saves its master control: one that is missing (or is something else) is
+      // a damaged file.
+      if (MasterControl() == nullptr) return false;
+      MasterControl()->SetModel(this);
+      break;
+  }
+  CompactObjects();
+  // A damaged counter must not give a loaded object's persistent id again, nor 0.
+  uint32_t next = std::max<uint32_t>(m_nextPersistentId, 1);
+  for (int i = 0; i < m_objects.Count(); ++i) {
+    auto* object = dynamic_cast<KxObject*>(m_objects.Get(i));
+    if (object != nullptr && object->PersistentId() >= next && object->PersistentId() < UINT32_MAX) {
+      next = static_cast<uint32_t>(object->PersistentId()) + 1;
+    }
+  }
+  m_nextPersistentId = next;
+  return true;
+}
+
+void KxModel::ShiftReferencesUp() {
+  for (int i = ReferenceSlotCount(); i >= 1; --i) {
+    ReplaceReference(i, ReferenceSlotTarget(i - 1), TRUE);
+    ReplaceReference(i - 1, nullptr, TRUE);
+  }
+}
+
+void KxModel::InstallNewMasterControl() {
+  auto* control = new KxMasterControl(this);
+  if (control != nullptr) ReplaceReferenceAndNotify(0, control);
+}
+
+void KxModel::CollectMasterControlCVs() {
+  if (MasterControl() == nullptr) InstallNewMasterControl();
+  KxMasterControl* master = MasterControl();
+  if (master == nullptr) return;
+  for (int i = 0; i < m_objects.Count(); ++i) {
+    auto* object = dynamic_cast<KxObject*>(m_objects.Get(i));
+    if (object != nullptr && IsControlVertexType(object->Type())) master->AddControlledCV(object);
+  }
+}
+
+void KxModel::SyncMasterControllers() {
+  if (MasterControl() == nullptr) InstallNewMasterControl();
+}
+
+void KxModel::CompactObjects() {
+  // An object listed twice holds two of the model's references; the later entry's goes.
+  for (int i = 0; i < m_objects.Count(); ++i) {
+    ReferenceTarget* entry = m_objects.Get(i);
+    if (entry != nullptr && m_byId.First(entry) != i) DeleteReference(i + 1);
+  }
+  std::vector<ReferenceTarget*> kept;
+  kept.reserve(static_cast<size_t>(m_objects.Count()));
+  for (int i = 0; i < m_objects.Count(); ++i) {
+    if (m_objects.Get(i) != nullptr) kept.push_back(m_objects.Get(i));
+  }
+  // The entries move without their references: the model's links to them stay as they are.
+  m_objects.Clear();
+  for (ReferenceTarget* entry : kept) m_objects.Add(entry);
+  RebuildPersistentIdIndex();
+}
