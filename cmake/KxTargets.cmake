@@ -28,7 +28,8 @@ function(kx_add_library target outname dir)
 endfunction()
 
 # kx_add_test_dir(<target> <dir> DEPS <targets...>)
-# One GoogleTest executable from every .cpp in <dir>, registered with CTest.
+# One GoogleTest executable from every .cpp in <dir>, registered with CTest; KX_TEST_DATA_DIR names
+# <dir>/data, where inputs that once showed a fault are kept.
 function(kx_add_test_dir target dir)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -37,6 +38,7 @@ function(kx_add_test_dir target dir)
   endif()
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(${target} PRIVATE KX_TEST_DATA_DIR="${dir}/data")
   target_compile_options(${target} PRIVATE ${KX_WARNINGS})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60

@@ -1,6 +1,7 @@
-// The configuration store: the in-memory sections, their INI text form, and the process's store
-// with its backing file. Numbers are written and parsed with the locale-independent charconv
-// functions, so a file reads the same under any locale, and floats round-trip exactly.
+// The configuration store: the INI text and its lines, the sections parsed from it, puts that rewrite
+// one line, and the process's store with its backing file. Numbers are written and parsed with the
+// locale-independent charconv functions, so a file reads the same under any locale, and floats
+// round-trip exactly.
 #include "host/ConfigManager.h"
 
 #include <fcntl.h>
@@ -9,13 +10,16 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <system_error>
+#include <type_traits>
 #include <vector>
 
+#include "host/AtomicFile.h"
 #include "host/WStr.h"
 
 namespace {
@@ -74,6 +78,10 @@ bool ParseNumber(const std::wstring& text, T& value) {
   T parsed{};
   const std::from_chars_result r = std::from_chars(first, last, parsed);
   if (r.ec != std::errc() || r.ptr != last) return false;
+  // "nan" and "inf" parse, but no setting means them.
+  if constexpr (std::is_floating_point_v<T>) {
+    if (!std::isfinite(parsed)) return false;
+  }
   value = parsed;
   return true;
 }
@@ -126,27 +134,15 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
   return ok;
 }
 
-// Writes text to a temporary file beside path, syncs it and renames it over path. False on any
-// failure, with the temporary file removed and path untouched.
-bool WriteFileAtomically(const std::string& path, const std::string& text) {
-  const std::string temp = path + ".tmp" + std::to_string(static_cast<long>(::getpid()));
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) return false;
-  bool ok = true;
-  size_t done = 0;
-  while (ok && done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      ok = false;
-    else
-      done += static_cast<size_t>(n);
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) std::remove(temp.c_str());
-  return ok;
+// The UTF-8 form of text (names and values are checked to have one before they get here).
+std::string Utf8(const std::wstring& text) {
+  std::string out;
+  WStr(text).ToNarrow(65001, out);
+  return out;
+}
+
+std::wstring Decoded(const std::string& text, size_t begin, size_t end) {
+  return WStr::FromNarrow(65001, text.data() + begin, end - begin).str();
 }
 
 }  // namespace
@@ -195,6 +191,10 @@ bool ConfigManager::putInt(const wchar_t* key, int value, int cfgType) {
 }
 
 bool ConfigManager::putFloat(const wchar_t* key, float value, int cfgType) {
+  if (!std::isfinite(value)) {
+    m_lastCfgType = cfgType;
+    return false;
+  }
   return Put(key, NumberText(value), cfgType);
 }
 
@@ -202,25 +202,36 @@ bool ConfigManager::Put(const wchar_t* key, const std::wstring& text, int cfgTyp
   m_lastCfgType = cfgType;
   if (key == nullptr || !IsStorableName(key, true) || !IsStorableName(m_current, false)) return false;
   try {
-    std::wstring& slot = m_sections[m_current][key];
-    if (slot == text && !m_backingFile.empty() && FileExists(m_backingFile)) return true;
-    slot = text;
+    std::string next = WithKey(m_text, m_current, key, text);
+    if (next == m_text && !m_dirty && (m_backingFile.empty() || FileExists(m_backingFile))) return true;
+    std::map<std::wstring, Section, NoCase> sections = Parse(next);
+    m_text.swap(next);
+    m_sections.swap(sections);
   } catch (const std::bad_alloc&) {
     return false;
   }
   if (m_backingFile.empty()) return true;
+  // A file that could not be read is the user's to mend; writing it would lose what it holds.
+  if (m_unreadable) {
+    m_dirty = true;
+    return false;
+  }
   EnsureParentDirectory(m_backingFile);
-  return WriteFile(m_backingFile);
+  m_dirty = !WriteFile(m_backingFile);
+  return !m_dirty;
 }
 
-void ConfigManager::Clear() { m_sections.clear(); }
+void ConfigManager::Clear() {
+  m_text.clear();
+  m_sections.clear();
+}
 
 bool ConfigManager::ReadFile(const std::string& path) {
   std::string bytes;
   if (!ReadWholeFile(path, bytes)) return false;
   try {
-    std::map<std::wstring, Section, NoCase> sections;
-    ParseIni(bytes, sections);
+    std::map<std::wstring, Section, NoCase> sections = Parse(bytes);
+    m_text.swap(bytes);
     m_sections.swap(sections);
   } catch (const std::bad_alloc&) {
     return false;
@@ -228,64 +239,132 @@ bool ConfigManager::ReadFile(const std::string& path) {
   return true;
 }
 
-void ConfigManager::ParseIni(const std::string& bytes, std::map<std::wstring, Section, NoCase>& sections) {
-  std::wstring current;
-  size_t pos = 0;
-  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;  // UTF-8 byte-order mark
-  while (pos < bytes.size()) {
-    size_t end = bytes.find('\n', pos);
-    if (end == std::string::npos) end = bytes.size();
-    const std::wstring line = Trim(WStr::FromNarrow(65001, bytes.data() + pos, end - pos).str());
-    pos = end + 1;
-    if (line.empty() || line[0] == L';' || line[0] == L'#') continue;
-    if (line[0] == L'[') {
-      const size_t close = line.find(L']');
-      if (close == std::wstring::npos) continue;  // not a header; ignored
-      current = Trim(line.substr(1, close - 1));
-      sections[current];
-      continue;
+std::vector<ConfigManager::Line> ConfigManager::SplitLines(const std::string& text) {
+  std::vector<Line> lines;
+  size_t pos = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;  // UTF-8 byte-order mark
+  while (pos < text.size()) {
+    Line line;
+    line.begin = pos;
+    line.end = text.find('\n', pos);
+    if (line.end == std::string::npos) line.end = text.size();
+    pos = line.end + 1;
+    const std::wstring trimmed = Trim(Decoded(text, line.begin, line.end));
+    if (trimmed.empty() || trimmed[0] == L';' || trimmed[0] == L'#') {
+      // a comment or a blank line
+    } else if (trimmed[0] == L'[') {
+      const size_t close = trimmed.find(L']');
+      if (close != std::wstring::npos) {
+        line.kind = Line::Header;
+        line.name = Trim(trimmed.substr(1, close - 1));
+      }
+    } else {
+      // '=' is one byte in UTF-8 and never part of another character, so the first one in the bytes
+      // is the first one of the text.
+      const size_t eq = text.find('=', line.begin);
+      if (eq < line.end) {
+        line.name = Trim(Decoded(text, line.begin, eq));
+        if (!line.name.empty()) {
+          line.kind = Line::Key;
+          line.valueBegin = eq + 1;
+          line.value = Trim(Decoded(text, eq + 1, line.end));
+        }
+      }
     }
-    const size_t eq = line.find(L'=');
-    if (eq == std::wstring::npos) continue;
-    const std::wstring key = Trim(line.substr(0, eq));
-    if (key.empty()) continue;
-    sections[current][key] = Trim(line.substr(eq + 1));
+    lines.push_back(std::move(line));
   }
+  return lines;
+}
+
+std::map<std::wstring, ConfigManager::Section, ConfigManager::NoCase> ConfigManager::Parse(
+    const std::string& text) {
+  std::map<std::wstring, Section, NoCase> sections;
+  std::wstring current;
+  for (const Line& line : SplitLines(text)) {
+    if (line.kind == Line::Header) {
+      current = line.name;
+      sections[current];
+    } else if (line.kind == Line::Key) {
+      sections[current][line.name] = line.value;
+    }
+  }
+  return sections;
+}
+
+std::string ConfigManager::WithKey(const std::string& text, const std::wstring& section,
+                                   const std::wstring& key, const std::wstring& value) {
+  const NoCase less;
+  auto same = [&less](const std::wstring& a, const std::wstring& b) { return !less(a, b) && !less(b, a); };
+  const std::vector<Line> lines = SplitLines(text);
+  // The line that holds the key now (the last one counts), else the line the key goes after: the last
+  // key line of the section's last block, or its header. The nameless section starts the file.
+  const Line* keyLine = nullptr;
+  const Line* after = nullptr;
+  bool inSection = section.empty();
+  bool sectionSeen = section.empty();
+  for (const Line& line : lines) {
+    if (line.kind == Line::Header) {
+      inSection = same(line.name, section);
+      if (inSection) {
+        sectionSeen = true;
+        after = &line;
+      }
+    } else if (line.kind == Line::Key && inSection) {
+      after = &line;
+      if (same(line.name, key)) keyLine = &line;
+    }
+  }
+  const std::string valueText = Utf8(value);
+  if (keyLine) {
+    // The name, the '=' and the blanks after it stay as written; so does a carriage return.
+    size_t valueStart = keyLine->valueBegin;
+    while (valueStart < keyLine->end && (text[valueStart] == ' ' || text[valueStart] == '\t')) ++valueStart;
+    const bool cr = keyLine->end > keyLine->begin && text[keyLine->end - 1] == '\r';
+    std::string out = text.substr(0, valueStart) + valueText;
+    if (cr) out += '\r';
+    out.append(text, keyLine->end, std::string::npos);
+    return out;
+  }
+  // New lines end the way the file's lines do.
+  const std::string eol =
+      !lines.empty() && lines.front().end > lines.front().begin && text[lines.front().end - 1] == '\r'
+          ? "\r\n"
+          : "\n";
+  const std::string keyText = Utf8(key) + '=' + valueText + eol;
+  if (sectionSeen) {
+    size_t at = after ? after->end : (text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0);
+    std::string out = text.substr(0, at);
+    if (after) {
+      // Behind the line (and its '\n', which the last line of a file may lack).
+      if (at < text.size()) {
+        ++at;
+        out += '\n';
+      } else {
+        out += eol;
+      }
+    }
+    return out + keyText + text.substr(std::min(at, text.size()));
+  }
+  std::string out = text;
+  if (!out.empty() && out.back() != '\n') out += eol;
+  if (!out.empty()) out += eol;
+  return out + '[' + Utf8(section) + ']' + eol + keyText;
 }
 
 bool ConfigManager::WriteFile(const std::string& path) const {
   if (path.empty()) return false;
-  std::string text;
-  return IniText(text) && WriteFileAtomically(path, text);
-}
-
-bool ConfigManager::IniText(std::string& text) const {
-  text.clear();
-  try {
-    for (const auto& sec : m_sections) {
-      std::string name;
-      if (!WStr(sec.first).ToNarrow(65001, name)) return false;
-      if (!text.empty()) text += '\n';
-      text += '[' + name + "]\n";
-      for (const auto& kv : sec.second) {
-        std::string key, value;
-        if (!WStr(kv.first).ToNarrow(65001, key) || !WStr(kv.second).ToNarrow(65001, value)) return false;
-        text += key + '=' + value + '\n';
-      }
-    }
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
+  return ReplaceFileAtomically(path, m_text.data(), m_text.size(), 0600, nullptr);
 }
 
 bool ConfigManager::SetBackingFile(const std::string& path) {
   m_backingFile.clear();
+  m_dirty = false;
+  m_unreadable = false;
   Clear();
   if (path.empty()) return true;
   m_backingFile = path;
   if (!FileExists(path)) return true;
-  return ReadFile(path);
+  m_unreadable = !ReadFile(path);
+  return !m_unreadable;
 }
 
 std::string DefaultConfigFilePath() {

@@ -1,6 +1,9 @@
 // The undo hold: the records of the open hold, the undo and redo stacks, replay and discarding.
 #include "host/Hold.h"
 
+#include <algorithm>
+#include <cstddef>
+
 Hold theHold;
 
 // ---------------------------------------------------------------------------------------------------
@@ -32,6 +35,7 @@ Hold::~Hold() {
   ReplayGuard replay(*this);
   std::vector<RestoreObj*> open;
   open.swap(m_open);
+  m_closedCount = 0;
   DeleteRecords(open);
 }
 
@@ -54,16 +58,43 @@ void Hold::Resume() {
   if (m_suspendDepth > 0) --m_suspendDepth;
 }
 
-void Hold::Begin() { ++m_beginDepth; }
+void Hold::Begin() {
+  if (m_beginDepth > 0) {
+    // An inner hold starts: what it records from here on is its own to cancel. The records before it
+    // are closed now, so an object they hold records afresh inside the inner hold.
+    m_marks.push_back(m_open.size());
+    CloseOpenRecords();
+  }
+  ++m_beginDepth;
+}
+
+void Hold::CloseOpenRecords() {
+  ReplayGuard replay(*this);
+  while (m_closedCount < m_open.size()) m_open[m_closedCount++]->HoldClosed();
+}
+
+void Hold::NoteChange() {
+  if (m_beginDepth > 0 || m_suspendDepth > 0 || m_replaying > 0 || m_redo.empty()) return;
+  // The scene has moved on from the state the undone entries left it in; redoing them would
+  // overwrite this change.
+  DiscardRedo();
+}
 
 void Hold::Accept(const wchar_t* name) {
-  if (m_beginDepth == 0 || --m_beginDepth > 0) return;
+  if (m_beginDepth == 0) return;
+  if (--m_beginDepth > 0) {
+    // An inner accept: its records stay in the enclosing hold.
+    m_marks.pop_back();
+    return;
+  }
   // Taken out first: a record closing cannot reach the list it is part of.
   std::vector<RestoreObj*> records;
   records.swap(m_open);
+  const size_t closed = m_closedCount;
+  m_closedCount = 0;
   try {
     ReplayGuard replay(*this);
-    for (RestoreObj* record : records) record->HoldClosed();
+    for (size_t i = closed; i < records.size(); ++i) records[i]->HoldClosed();
   } catch (...) {
     // Records report errors through the only exception the host lets pass; none may leak.
     DeleteRecords(records);
@@ -78,13 +109,21 @@ void Hold::Accept(const wchar_t* name) {
 }
 
 void Hold::Cancel() {
-  if (m_beginDepth == 0 || --m_beginDepth > 0) return;
-  std::vector<RestoreObj*> records;
-  records.swap(m_open);
+  if (m_beginDepth == 0) return;
+  size_t from = 0;
+  if (--m_beginDepth > 0) {
+    // An inner cancel takes back what was recorded since its own Begin; the enclosing hold goes on.
+    from = m_marks.back();
+    m_marks.pop_back();
+  }
+  std::vector<RestoreObj*> records(m_open.begin() + static_cast<std::ptrdiff_t>(from), m_open.end());
+  m_open.resize(from);
+  const size_t closed = m_closedCount > from ? m_closedCount - from : 0;
+  m_closedCount = std::min(m_closedCount, from);
   try {
     ReplayGuard replay(*this);
     for (auto it = records.rbegin(); it != records.rend(); ++it) (*it)->RollBack(0);
-    for (RestoreObj* record : records) record->HoldClosed();
+    for (size_t i = closed; i < records.size(); ++i) records[i]->HoldClosed();
   } catch (...) {
     DeleteRecords(records);
     throw;

@@ -7,6 +7,7 @@
 // when it discards it; records are deleted in reverse creation order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -27,7 +28,9 @@ class RestoreObj : public OvrexHeapOperators {
   virtual void RollForward() = 0;
   // Size reported to the host; default 1.
   virtual int RecordSize();
-  // The hold that owns the record closes (accepted or cancelled); default nothing.
+  // The hold that owns the record closes (accepted or cancelled), or a hold nested in it begins:
+  // records put before that are closed then, so objects record afresh in the inner hold. Called once
+  // per record; default nothing.
   virtual void HoldClosed();
   // A description; default "---".
   virtual WStr Describe();
@@ -54,12 +57,16 @@ class Hold {
   // True while records are rolled back, rolled forward or discarded.
   bool Replaying() const { return m_replaying > 0; }
 
-  // Opens a hold; nested calls only count, the outermost Begin/Accept/Cancel acts.
+  // Opens a hold. Holds nest: a Begin inside an open hold marks where the inner hold starts (and
+  // closes the records put so far, see RestoreObj::HoldClosed).
   void Begin();
   // Closes the hold: HoldClosed on each record in order, the records become one undo entry (name kept
-  // for display) and the redo stack is discarded. A hold without records adds no entry.
+  // for display) and the redo stack is discarded. A hold without records adds no entry. An inner
+  // Accept only ends the inner hold: its records stay in the enclosing one.
   void Accept(const wchar_t* name = nullptr);
-  // Closes the hold undoing it: RollBack(0) in reverse order, then HoldClosed and deletion.
+  // Closes the hold undoing it: RollBack(0) in reverse order, then HoldClosed and deletion. An inner
+  // Cancel does this to the records put since its own Begin, so what it cancelled stays cancelled
+  // whatever the enclosing hold does; the enclosing hold stays open.
   void Cancel();
   // Number of Begin calls not yet matched.
   int BeginDepth() const { return m_beginDepth; }
@@ -71,6 +78,9 @@ class Hold {
   bool Redo();
   // Discards both stacks (the open hold stays).
   void Flush();
+  // Called before the scene changes. A change made while no hold is open, nothing is suspended and no
+  // undo, redo or load is replaying discards the redo stack: redoing would overwrite it.
+  void NoteChange();
 
   int OpenRecordCount() const { return static_cast<int>(m_open.size()); }
   // Record i of the open hold, or null.
@@ -89,10 +99,14 @@ class Hold {
 
   void DeleteRecords(std::vector<RestoreObj*>& records);
   void DiscardRedo();
+  // HoldClosed on the open records not yet closed.
+  void CloseOpenRecords();
 
   std::vector<RestoreObj*> m_open;
-  std::vector<Entry> m_undo;  // oldest first
-  std::vector<Entry> m_redo;  // last undone at the back
+  size_t m_closedCount = 0;     // m_open[0, m_closedCount) have had HoldClosed (an inner hold began)
+  std::vector<size_t> m_marks;  // m_open's size at each inner Begin still open, innermost last
+  std::vector<Entry> m_undo;    // oldest first
+  std::vector<Entry> m_redo;    // last undone at the back
   int m_beginDepth = 0;
   int m_suspendDepth = 0;
   int m_replaying = 0;

@@ -11,8 +11,9 @@
 #include "host/Hold.h"
 #include "host/Streams.h"
 
-// The undo record of one change of a controller's keys. It keeps the other state and swaps it with
-// the controller's on undo and on redo, so undo and redo alternate through the same swap.
+// The undo record of a change of all of a controller's keys (rescaling, re-parenting, a new track). It
+// keeps the other state and swaps it with the controller's on undo and on redo, so undo and redo
+// alternate through the same swap.
 template <class V>
 class KeyTrackRestore : public ControlRestore {
  public:
@@ -32,6 +33,34 @@ class KeyTrackRestore : public ControlRestore {
   }
 
   KeyTrack<V> m_other;
+};
+
+// The undo record of one stored value: only what the store changed (a key or two, or the constant), so
+// it costs the same however many keys the controller holds.
+template <class V>
+class KeyStoreRestore : public ControlRestore {
+ public:
+  KeyStoreRestore(KeyFrameControl<V>* control, const KeyTrackChange<V>& change)
+      : ControlRestore(control), m_change(change) {}
+
+  void RollBack(int) override {
+    if (auto* control = Target()) {
+      control->m_track.Revert(m_change);
+      control->NotifyDependents(InfiniteTimeInterval, 0, HostChangeMessage);
+    }
+  }
+  void RollForward() override {
+    if (auto* control = Target()) {
+      control->m_track.Reapply(m_change);
+      control->NotifyDependents(InfiniteTimeInterval, 0, HostChangeMessage);
+    }
+  }
+  WStr Describe() override { return WStr(L"Controller keys"); }
+
+ private:
+  KeyFrameControl<V>* Target() const { return static_cast<KeyFrameControl<V>*>(Controlled()); }
+
+  KeyTrackChange<V> m_change;
 };
 
 namespace {
@@ -101,6 +130,7 @@ IOResult KeyFrameControl<V>::Load(ILoad* iload) {
 template <class V>
 void KeyFrameControl<V>::ChangeTrack(const KeyTrack<V>& next) {
   if (next == m_track) return;
+  theHold.NoteChange();
   if (theHold.Holding()) {
     if (auto* record = new KeyTrackRestore<V>(this, m_track)) theHold.Put(record);
   }
@@ -110,9 +140,13 @@ void KeyFrameControl<V>::ChangeTrack(const KeyTrack<V>& next) {
 
 template <class V>
 void KeyFrameControl<V>::StoreAt(int t, const V& v) {
-  KeyTrack<V> next = m_track;
-  next.Store(t, v, ControllersKeying() != FALSE);
-  ChangeTrack(next);
+  const KeyTrackChange<V> change = m_track.Store(t, v, ControllersKeying() != FALSE);
+  if (change.Empty()) return;
+  theHold.NoteChange();
+  if (theHold.Holding()) {
+    if (auto* record = new KeyStoreRestore<V>(this, change)) theHold.Put(record);
+  }
+  NotifyDependents(InfiniteTimeInterval, 0, HostChangeMessage);
 }
 
 template <class V>

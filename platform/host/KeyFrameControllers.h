@@ -17,6 +17,8 @@
 
 template <class V>
 class KeyTrackRestore;
+template <class V>
+class KeyStoreRestore;
 
 // What the three kinds share: key queries, the change path with undo and notification, save and load.
 template <class V>
@@ -43,7 +45,8 @@ class KeyFrameControl : public Control {
   // Makes next the track: when it differs, a record goes on theHold (while holding), then the track is
   // replaced and the dependents told.
   void ChangeTrack(const KeyTrack<V>& next);
-  // Stores v at t by the rules of the class comment.
+  // Stores v at t by the rules of the class comment. The undo record keeps only the keys the store
+  // changed, so a keyed edit costs the same on a track of any length.
   void StoreAt(int t, const V& v);
   // A new controller of the same kind with a copy of the track; a new object, so nothing is recorded.
   template <class C>
@@ -53,6 +56,7 @@ class KeyFrameControl : public Control {
 
  private:
   friend class KeyTrackRestore<V>;
+  friend class KeyStoreRestore<V>;
 };
 
 // Chunk id of a key-frame controller's data.

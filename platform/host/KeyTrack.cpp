@@ -291,18 +291,71 @@ Interval KeyTrack<V>::Validity(int t) const {
 }
 
 template <class V>
-void KeyTrack<V>::Store(int t, const V& v, bool keying) {
-  if (!keying && m_keys.empty()) {
-    m_constant = v;
-    return;
-  }
-  if (keying && m_keys.empty() && t != 0) m_keys.push_back({0, m_constant});
+void KeyTrack<V>::PutKey(int t, const V& v) {
   const size_t i = LowerBound(t);
   if (i < m_keys.size() && m_keys[i].time == t) {
     m_keys[i].value = v;
   } else {
     m_keys.insert(m_keys.begin() + static_cast<std::ptrdiff_t>(i), Key<V>{t, v});
   }
+}
+
+template <class V>
+void KeyTrack<V>::EraseKey(int t) {
+  const size_t i = LowerBound(t);
+  if (i < m_keys.size() && m_keys[i].time == t) m_keys.erase(m_keys.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+template <class V>
+KeyTrackChange<V> KeyTrack<V>::Store(int t, const V& v, bool keying) {
+  KeyTrackChange<V> change;
+  if (!keying && m_keys.empty()) {
+    if (KeyValueOps<V>::Same(m_constant, v)) return change;
+    change.constantChanged = true;
+    change.constantBefore = m_constant;
+    change.constantAfter = v;
+    m_constant = v;
+    return change;
+  }
+  if (keying && m_keys.empty() && t != 0) {
+    typename KeyTrackChange<V>::KeyEdit& seed = change.keys[change.keyCount++];
+    seed.time = 0;
+    seed.after = m_constant;
+    m_keys.push_back({0, m_constant});
+  }
+  const size_t i = LowerBound(t);
+  const bool existed = i < m_keys.size() && m_keys[i].time == t;
+  if (existed && KeyValueOps<V>::Same(m_keys[i].value, v)) return change;
+  typename KeyTrackChange<V>::KeyEdit& edit = change.keys[change.keyCount++];
+  edit.time = t;
+  edit.existed = existed;
+  if (existed) edit.before = m_keys[i].value;
+  edit.after = v;
+  if (existed) {
+    m_keys[i].value = v;
+  } else {
+    m_keys.insert(m_keys.begin() + static_cast<std::ptrdiff_t>(i), Key<V>{t, v});
+  }
+  return change;
+}
+
+template <class V>
+void KeyTrack<V>::Revert(const KeyTrackChange<V>& change) {
+  for (int k = change.keyCount; k-- > 0;) {
+    const typename KeyTrackChange<V>::KeyEdit& edit = change.keys[k];
+    if (edit.existed) {
+      PutKey(edit.time, edit.before);
+    } else {
+      EraseKey(edit.time);
+    }
+  }
+  if (change.constantChanged) m_constant = change.constantBefore;
+}
+
+template <class V>
+void KeyTrack<V>::Reapply(const KeyTrackChange<V>& change) {
+  if (change.constantChanged) m_constant = change.constantAfter;
+  for (int k = 0; k < change.keyCount; ++k) PutKey(change.keys[k].time, change.keys[k].after);
 }
 
 template <class V>

@@ -64,6 +64,26 @@ struct Key {
   V value;
 };
 
+// What one KeyTrack::Store changed, enough to take it back and to make it again: the constant, and at
+// most two keys (the key at the stored time and the seed key a first key adds at 0). Its size does not
+// depend on the number of keys, so an undo record of one edit costs the same on any track.
+template <class V>
+struct KeyTrackChange {
+  struct KeyEdit {
+    int time = 0;
+    bool existed = false;  // a key lay at time before the change
+    V before{};            // its value then (when existed)
+    V after{};             // the key's value after the change; the key exists after every change
+  };
+  bool constantChanged = false;
+  V constantBefore{};
+  V constantAfter{};
+  KeyEdit keys[2];
+  int keyCount = 0;  // keys[0, keyCount) in the order they were made
+
+  bool Empty() const { return !constantChanged && keyCount == 0; }
+};
+
 template <class V>
 class KeyTrack {
  public:
@@ -78,7 +98,12 @@ class KeyTrack {
   // keying: a key at t (replaced when present); the first key of a keyless track at a time other than
   // 0 also keeps the constant as a key at 0, so the value before the edit is not lost. Not keying: a
   // keyless track takes v as its constant, a keyed one gets the key at t replaced or inserted.
-  void Store(int t, const V& v, bool keying);
+  // Answers what changed (empty when the value was there already).
+  KeyTrackChange<V> Store(int t, const V& v, bool keying);
+  // Takes back a change Store answered, on the track as Store left it; Reapply makes it again on the
+  // track as Revert left it. Neither touches any other key.
+  void Revert(const KeyTrackChange<V>& change);
+  void Reapply(const KeyTrackChange<V>& change);
 
   bool HasKeyAt(int t) const;
   // First key time strictly after t into t, else the first key's time (wrap); false without keys.
@@ -113,6 +138,9 @@ class KeyTrack {
   int RunLast(int i) const;
   // The first key whose time is >= t.
   size_t LowerBound(int t) const;
+  // The key at t takes v (inserted when there is none); the key at t goes (nothing when none).
+  void PutKey(int t, const V& v);
+  void EraseKey(int t);
 
   std::vector<Key<V>> m_keys;
   V m_constant;

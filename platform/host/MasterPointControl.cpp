@@ -3,6 +3,8 @@
 #include "host/MasterPointControl.h"
 
 #include <algorithm>
+#include <unordered_set>
+#include <vector>
 
 #include "host/ByteOrder.h"
 #include "host/ChunkLevel.h"
@@ -33,6 +35,23 @@ namespace {
 
 ReferenceTarget* MakeMaster() { return new MasterPointControl(); }
 
+// True when to can be reached from from through reference slots (from itself included). Iterative, so
+// no depth of nesting can exhaust the stack; each object is visited once.
+bool Reaches(ReferenceTarget* from, const ReferenceTarget* to) {
+  std::vector<ReferenceTarget*> stack{from};
+  std::unordered_set<const ReferenceTarget*> seen{from};
+  while (!stack.empty()) {
+    ReferenceTarget* at = stack.back();
+    stack.pop_back();
+    if (at == to) return true;
+    for (int i = 0; i < at->ReferenceSlotCount(); ++i) {
+      ReferenceTarget* next = at->ReferenceSlotTarget(i);
+      if (next && seen.insert(next).second) stack.push_back(next);
+    }
+  }
+  return false;
+}
+
 const bool kRegistered = [] {
   ClassRegistry::Register(kMasterPointControlClassId, kMasterPointControlSuperClass, &MakeMaster);
   return true;
@@ -54,6 +73,7 @@ void MasterPointControl::ResizeSubControllers(int count, BOOL) {
   if (count > kMaxMasterSubControllers) return;
   const int before = static_cast<int>(m_subs.size());
   if (count == before) return;
+  theHold.NoteChange();
   for (int i = before - 1; i >= count; --i) {
     if (m_subs[static_cast<size_t>(i)]) DeleteReference(i);
   }
@@ -70,6 +90,7 @@ void MasterPointControl::PlaceSubController(int i, Control* controller) {
   const int before = static_cast<int>(m_subs.size());
   if (i >= before) {
     // Lengthened here, not by the slot store: placing null changes no slot, yet the list grows.
+    theHold.NoteChange();
     if (theHold.Holding()) {
       if (auto* record = new MasterLengthRestore(this, before, i + 1)) theHold.Put(record);
     }
@@ -129,6 +150,8 @@ ReferenceTarget* MasterPointControl::ReferenceSlotTarget(int i) {
 
 void MasterPointControl::AssignReferenceSlot(int i, ReferenceTarget* target) {
   if (i < 0 || i >= kMaxMasterSubControllers) return;
+  // A sub-controller that leads back here would make every key query recurse without end.
+  if (target && Reaches(target, this)) return;
   if (i >= SubControllerCount()) m_subs.resize(static_cast<size_t>(i) + 1, nullptr);
   m_subs[static_cast<size_t>(i)] = target;
 }

@@ -21,7 +21,8 @@ class MasterPointControl : public Control {
   void ResizeSubControllers(int count, BOOL keep) override;
   Control* SubControllerAt(int i) override;
   // i at or past the end lengthens the list (also when controller is null); a negative i, or one that
-  // would make the list longer than kMaxMasterSubControllers, is ignored.
+  // would make the list longer than kMaxMasterSubControllers, is ignored. A controller that would make
+  // a cycle is refused (see AssignReferenceSlot).
   void PlaceSubController(int i, Control* controller) override;
   int SubControllerCount() const { return static_cast<int>(m_subs.size()); }
 
@@ -36,6 +37,8 @@ class MasterPointControl : public Control {
   int ReferenceSlotCount() override { return static_cast<int>(m_subs.size()); }
   ReferenceTarget* ReferenceSlotTarget(int i) override;
   // Lengthens the list when i is at or past its end; i outside [0, kMaxMasterSubControllers) is ignored.
+  // A target from which this controller can be reached through slots (itself, or a controller that
+  // gathers this one) is refused, so key queries never meet a cycle: the slot keeps what it held.
   void AssignReferenceSlot(int i, ReferenceTarget* target) override;
   // Clears slots of a destroyed sub-controller; stops change messages.
   RefResult HandleReferenceMessage(Interval changeInt, ReferenceTarget* sender, ChangePart& part,

@@ -92,6 +92,7 @@ ReferenceMaker::~ReferenceMaker() {
     ReferenceTarget* target = m_links.Back();
     m_links.RemoveNewest(target);
     target->m_dependents.RemoveNewest(this);
+    if (m_undoRecord == 0) target->m_told.RemoveNewest(this);
     if (target->m_dependents.Empty()) target->LastLinkGone();
   }
 }
@@ -107,15 +108,23 @@ RefResult ReferenceMaker::HandleReferenceMessage(Interval, ReferenceTarget*, Cha
 IOResult ReferenceMaker::Save(ISave*) { return IOResultOk; }
 IOResult ReferenceMaker::Load(ILoad*) { return IOResultOk; }
 
+bool ReferenceMaker::IsUndoRecord() const {
+  // Decided while the object is whole (it links something); its destructor cannot ask any more.
+  if (m_undoRecord < 0) m_undoRecord = dynamic_cast<const RestoreObj*>(this) != nullptr ? 1 : 0;
+  return m_undoRecord == 1;
+}
+
 void ReferenceMaker::AddLink(ReferenceTarget* target) {
   m_links.Add(target);
   target->m_dependents.Add(this);
+  if (!IsUndoRecord()) target->m_told.Add(this);
 }
 
 bool ReferenceMaker::RemoveLink(ReferenceTarget* target, bool mayDestroy) {
   // The newest entries go, so the first-link order of the remaining ones stays as it was.
   if (!m_links.RemoveNewest(target)) return false;
   target->m_dependents.RemoveNewest(this);
+  if (!IsUndoRecord()) target->m_told.RemoveNewest(this);
   if (mayDestroy && target->m_dependents.Empty()) target->LastLinkGone();
   return true;
 }
@@ -149,14 +158,24 @@ bool ReferenceMaker::ReplaceReference(int i, ReferenceTarget* target, BOOL delOl
   // Releasing the old target may, through a chain of destructions, release this maker too.
   ReferenceTarget::BusyGuard self(dynamic_cast<ReferenceTarget*>(this));
 
-  // The record is made before the change so its own links keep the old target alive.
-  RefChangeRestore* record = nullptr;
-  if (theHold.Holding()) record = new RefChangeRestore(this, i, old, target, oldLinked, target != nullptr);
-
+  theHold.NoteChange();
   if (target) AddLink(target);
   AssignReferenceSlot(i, target);
+  if (ReferenceSlotTarget(i) != target) {
+    // The maker refused target (a wrong kind, a cycle): the slot gets its old target back and no link
+    // to target outlives the attempt. Target is left as it was, so one nobody links is not destroyed
+    // behind its owner's back.
+    if (ReferenceSlotTarget(i) != old) AssignReferenceSlot(i, old);
+    if (target) RemoveLink(target, false);
+    if (oldLinked && ReferenceSlotTarget(i) != old) RemoveLink(old, delOld != FALSE);
+    return false;
+  }
+  // The record is made before the old link goes, so its own links keep the old target alive.
+  if (theHold.Holding()) {
+    if (auto* record = new RefChangeRestore(this, i, old, target, oldLinked, target != nullptr))
+      theHold.Put(record);
+  }
   if (oldLinked) RemoveLink(old, delOld != FALSE);
-  if (record) theHold.Put(record);
   return true;
 }
 
@@ -197,6 +216,7 @@ ReferenceTarget::~ReferenceTarget() {
   while (!m_dependents.Empty()) {
     ReferenceMaker* m = m_dependents.Back();
     m_dependents.RemoveNewest(m);
+    if (m->m_undoRecord == 0) m_told.RemoveNewest(m);
     m->m_links.RemoveNewest(this);
   }
 }
@@ -237,14 +257,14 @@ RefResult ReferenceTarget::NotifyFrom(NotifyContext& context, Interval changeInt
   NotifyDepth depth;
   BusyGuard busy(this);
   RefResult result = HostResultContinue;
-  for (ReferenceMaker* m : m_dependents.Distinct()) {
+  for (ReferenceMaker* m : m_told.Distinct()) {
     // Pointer compared only: m may have been freed by an earlier dependent.
-    if (!IsLinkedBy(m) || !context.told.Insert(m)) continue;
+    if (!m_told.Contains(m) || !context.told.Insert(m)) continue;
     ChangePart ownPart = part;
     const RefResult answer = m->HandleReferenceMessage(changeInt, sender, ownPart, message);
     if (answer != HostResultContinue || !propagate) continue;
     // A dependent that unlinked or deleted itself while handling passes nothing on.
-    if (!IsLinkedBy(m)) continue;
+    if (!m_told.Contains(m)) continue;
     ReferenceTarget* next = dynamic_cast<ReferenceTarget*>(m);
     if (next && next->NotifyFrom(context, changeInt, ownPart, message, propagate, sender) == HostResultStop)
       result = HostResultStop;
@@ -256,10 +276,9 @@ void ReferenceTarget::TransferReferences(ReferenceTarget* from, BOOL delOld) {
   if (!from || from == this) return;
   BusyGuard keepThis(this);
   BusyGuard keepFrom(from);
-  for (ReferenceMaker* m : from->m_dependents.Distinct()) {
-    if (m == this || !from->IsLinkedBy(m)) continue;
-    // Undo records keep pointing at what they recorded.
-    if (dynamic_cast<RestoreObj*>(m) != nullptr) continue;
+  // Undo records are not among the told dependents: they keep pointing at what they recorded.
+  for (ReferenceMaker* m : from->m_told.Distinct()) {
+    if (m == this || !from->m_told.Contains(m)) continue;
     for (int i = 0; i < m->ReferenceSlotCount(); ++i)
       if (m->ReferenceSlotTarget(i) == from) m->ReplaceReference(i, this, delOld);
   }

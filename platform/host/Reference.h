@@ -117,7 +117,9 @@ class ReferenceMaker : public Animatable {
 
   // Makes slot i reference target: the old target loses this maker's link (when it has one; with
   // delOld it is destroyed when that was its last link), target is stored and linked. No range check
-  // on i, no message. Recorded for undo while holding. Returns true.
+  // on i, no message. Recorded for undo while holding. Returns true; false when the maker refused
+  // target (ReferenceSlotTarget(i) is not target after AssignReferenceSlot): then no link to target is
+  // kept, nothing is recorded and the slot holds its old target again.
   bool ReplaceReference(int i, ReferenceTarget* target, BOOL delOld = TRUE);
   // ReplaceReference(i, nullptr, TRUE).
   bool DeleteReference(int i);
@@ -143,8 +145,11 @@ class ReferenceMaker : public Animatable {
   void AttachWatcher(RefChangeRestore* record);
   void DetachWatcher(RefChangeRestore* record);
   bool HasLinkTo(const ReferenceTarget* target) const { return m_links.Contains(target); }
+  // True when this maker is an undo record (a RestoreObj); cached on the first link.
+  bool IsUndoRecord() const;
 
   LinkList<ReferenceTarget> m_links;
+  mutable signed char m_undoRecord = -1;  // unknown until the first link
   // Undo records that name this maker, in no particular order; told when it goes so they never touch
   // it afterwards.
   std::vector<RefChangeRestore*> m_watchers;
@@ -159,13 +164,13 @@ class ReferenceTarget : public ReferenceMaker {
   // this while being told, then removes their links.
   ~ReferenceTarget() override;
 
-  // Sends message to every distinct dependent, in first-link order, each once per call even through
-  // propagation. sender: the sender the dependents see (null = this), kept when the message travels on.
-  // A dependent answering HostResultContinue passes its own copy of part on to its dependents when
-  // propagate is set. Dependents may unlink or delete themselves meanwhile; one no longer linked when
-  // its turn comes is skipped, and a target whose last link goes meanwhile is destroyed when the call
-  // ends. classFilter must be HostAnyClass. Returns HostResultContinue, or HostResultStop when runaway
-  // nesting was cut.
+  // Sends message to every distinct dependent that is no undo record (records hear only of this
+  // target's deletion), in first-link order, each once per call even through propagation. sender: the sender
+  // the dependents see (null = this), kept when the message travels on. A dependent answering
+  // HostResultContinue passes its own copy of part on to its dependents when propagate is set. Dependents may
+  // unlink or delete themselves meanwhile; one no longer linked when its turn comes is skipped, and a target
+  // whose last link goes meanwhile is destroyed when the call ends. classFilter must be HostAnyClass. Returns
+  // HostResultContinue, or HostResultStop when runaway nesting was cut.
   RefResult NotifyDependents(Interval changeInt, ChangePart part, MessageCode message,
                              uint32_t classFilter = HostAnyClass, BOOL propagate = TRUE,
                              ReferenceTarget* sender = nullptr);
@@ -212,6 +217,10 @@ class ReferenceTarget : public ReferenceMaker {
   void LastLinkGone();
 
   LinkList<ReferenceMaker> m_dependents;
+  // The dependents that are no undo records: those told of changes and handed over by
+  // TransferReferences. Records link what they recorded only to keep it alive, so a long undo history
+  // adds nothing to the cost of a notification.
+  LinkList<ReferenceMaker> m_told;
   int m_hostBusy = 0;  // host operations running on this target
   bool m_destroyPending = false;
   bool m_dying = false;

@@ -15,11 +15,13 @@
 #include <unordered_set>
 #include <utility>
 
+#include "host/AtomicFile.h"
 #include "host/ByteOrder.h"
 #include "host/ChunkStream.h"
 #include "host/ClassRegistry.h"
 #include "host/Hold.h"
 #include "host/Reference.h"
+#include "host/WStr.h"
 
 namespace {
 
@@ -32,7 +34,6 @@ constexpr uint64_t kMinObjectRecordSize =
     kChunkHeaderSize + (kChunkHeaderSize + kClassBodySize) + kChunkHeaderSize + (kChunkHeaderSize + 4);
 // Object bodies sit two levels down (record, body), so they may nest this much themselves.
 constexpr int kBodyDepthAllowance = kMaxChunkDepth - 2;
-constexpr size_t kWriteStep = size_t{1} << 20;
 
 SceneFile::SaveFault g_saveFault = SceneFile::SaveFault::None;
 
@@ -192,6 +193,7 @@ struct ObjectRecord {
 };
 
 struct Container {
+  uint32_t targetVersion = 0;
   unsigned codePage = 65001;
   int32_t rootId = 0;
   std::vector<ObjectRecord> records;
@@ -245,15 +247,15 @@ bool ReadRecord(ChunkReader& r, size_t k, int32_t count, ObjectRecord& rec, std:
   return true;
 }
 
-// Checks and reads the whole container before any object is made.
-bool ReadContainer(ChunkReader& r, Container& c, std::string& text) {
+// Checks and reads the whole container before any object is made. With resolveClasses, every class
+// must be known to ClassRegistry.
+bool ReadContainer(ChunkReader& r, Container& c, std::string& text, bool resolveClasses = true) {
   if (!EnterExpected(r, kSceneHeaderChunk) || r.BytesLeftInChunk() < kHeaderBodySize) {
     text = "the scene header is missing or damaged";
     return false;
   }
-  uint32_t targetVersion = 0;
   int32_t count = 0;
-  r.ReadUInt32(targetVersion);
+  r.ReadUInt32(c.targetVersion);
   r.ReadUInt32(c.codePage);
   r.ReadInt32(count);
   r.ReadInt32(c.rootId);
@@ -282,6 +284,7 @@ bool ReadContainer(ChunkReader& r, Container& c, std::string& text) {
     text = r.FirstError();
     return false;
   }
+  if (!resolveClasses) return true;
   for (size_t k = 0; k < c.records.size(); ++k) {
     ObjectRecord& rec = c.records[k];
     rec.factory = ClassRegistry::Find(rec.classId, rec.superClass);
@@ -294,30 +297,40 @@ bool ReadContainer(ChunkReader& r, Container& c, std::string& text) {
 }
 
 // Post-order of the saved graph from the root: every object after the targets of its slots. False
-// when some object cannot be reached from the root (nothing would hold it).
+// when some object cannot be reached from the root (nothing would hold it), or when slots lead from an
+// object back to itself: a reference cycle keeps its objects alive once the root is gone, and queries
+// that follow slots would never end.
 bool PostOrder(const Container& c, std::vector<int32_t>& order, std::string& text) {
+  enum : uint8_t { kUnseen, kOnPath, kDone };
   const size_t count = c.records.size();
-  std::vector<uint8_t> seen(count, 0);
+  std::vector<uint8_t> state(count, kUnseen);
   std::vector<std::pair<int32_t, size_t>> stack{{c.rootId, 0}};
-  seen[static_cast<size_t>(c.rootId)] = 1;
+  state[static_cast<size_t>(c.rootId)] = kOnPath;
   order.reserve(count);
   while (!stack.empty()) {
     auto& top = stack.back();
     const std::vector<int32_t>& slots = c.records[static_cast<size_t>(top.first)].slots;
     if (top.second < slots.size()) {
       const int32_t target = slots[top.second++];
-      if (target >= 0 && !seen[static_cast<size_t>(target)]) {
-        seen[static_cast<size_t>(target)] = 1;
+      if (target < 0) continue;
+      if (state[static_cast<size_t>(target)] == kOnPath) {
+        text = "slot " + std::to_string(top.second - 1) + " of object " + std::to_string(top.first) +
+               " leads back to object " + std::to_string(target) + ": a reference cycle";
+        return false;
+      }
+      if (state[static_cast<size_t>(target)] == kUnseen) {
+        state[static_cast<size_t>(target)] = kOnPath;
         stack.push_back({target, 0});
       }
       continue;
     }
+    state[static_cast<size_t>(top.first)] = kDone;
     order.push_back(top.first);
     stack.pop_back();
   }
   if (order.size() != count) {
     for (size_t k = 0; k < count; ++k) {
-      if (!seen[k]) {
+      if (state[k] == kUnseen) {
         text = "object " + std::to_string(k) + " cannot be reached from the root";
         break;
       }
@@ -372,7 +385,10 @@ ReferenceTarget* BuildScene(ChunkReader& r, const Container& c, std::string& tex
       const std::vector<int32_t>& slots = c.records[k].slots;
       for (size_t i = 0; i < slots.size(); ++i) {
         if (slots[i] < 0) continue;
-        created[k]->ReplaceReference(static_cast<int>(i), created[static_cast<size_t>(slots[i])], TRUE);
+        // A refused target keeps no link; the file then says what the object cannot be.
+        if (!created[k]->ReplaceReference(static_cast<int>(i), created[static_cast<size_t>(slots[i])], TRUE))
+          return fail(ObjectText(k, c.records[k].classId, c.records[k].superClass) + " refused object " +
+                      std::to_string(slots[i]) + " in its slot " + std::to_string(i));
       }
     }
 
@@ -409,16 +425,21 @@ ReferenceTarget* BuildScene(ChunkReader& r, const Container& c, std::string& tex
   return root;
 }
 
-ReferenceTarget* LoadScene(const uint8_t* data, size_t size, std::string& text) {
+bool CheckPreamble(const uint8_t* data, size_t size, std::string& text) {
   if (size < kPreambleSize || std::memcmp(data, kSceneMagic, kMagicSize) != 0) {
     text = "not a scene file";
-    return nullptr;
+    return false;
   }
   const uint32_t version = GetU32LE(data + kMagicSize);
   if (version != kSceneFormatVersion) {
     text = "unsupported scene format version " + std::to_string(version);
-    return nullptr;
+    return false;
   }
+  return true;
+}
+
+ReferenceTarget* LoadScene(const uint8_t* data, size_t size, std::string& text) {
+  if (!CheckPreamble(data, size, text)) return nullptr;
   ChunkReader r(data, size);
   r.SetWindow(kPreambleSize, size, kMaxChunkDepth);
   Container c;
@@ -426,70 +447,25 @@ ReferenceTarget* LoadScene(const uint8_t* data, size_t size, std::string& text) 
   return BuildScene(r, c, text);
 }
 
-std::string Directory(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 std::string SystemError(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + std::strerror(errno);
 }
 
-// Writes bytes to a fresh file beside path and renames it over path.
-bool WriteAtomically(const std::vector<uint8_t>& bytes, const std::string& path, SceneFile::SaveFault fault,
-                     std::string& text) {
-  static unsigned counter = 0;
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = path + ".tmp." + std::to_string(getpid()) + "." + std::to_string(counter++);
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    text = SystemError("cannot create a temporary file beside", path);
-    return false;
-  }
-  auto abandon = [&](const std::string& why) {
-    text = why;
-    if (fd >= 0) close(fd);
-    unlink(temp.c_str());
-    return false;
-  };
-
-  // A mid-write fault stops half-way, as a full disk would.
-  const bool midWrite = fault == SceneFile::SaveFault::MidWrite;
-  const size_t limit = midWrite ? bytes.size() / 2 : bytes.size();
+// Reads exactly count bytes from fd; false with a text when it fails or the file ends first.
+bool ReadFully(int fd, uint8_t* out, size_t count, std::string& text, const std::string& path) {
   size_t done = 0;
-  while (done < limit) {
-    const ssize_t n = write(fd, bytes.data() + done, std::min(kWriteStep, limit - done));
+  while (done < count) {
+    const ssize_t n = read(fd, out + done, count - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return abandon(SystemError("cannot write", temp));
+    if (n < 0) {
+      text = SystemError("cannot read", path);
+      return false;
+    }
+    if (n == 0) {
+      text = "the file shrank while being read: " + path;
+      return false;
+    }
     done += static_cast<size_t>(n);
-  }
-  if (midWrite) {
-    errno = ENOSPC;
-    return abandon(SystemError("cannot write", temp));
-  }
-  if (fault == SceneFile::SaveFault::Sync) {
-    errno = EIO;
-    return abandon(SystemError("cannot sync", temp));
-  }
-  if (fsync(fd) != 0) return abandon(SystemError("cannot sync", temp));
-  const int closed = close(fd);
-  fd = -1;
-  if (closed != 0) return abandon(SystemError("cannot close", temp));
-  if (fault == SceneFile::SaveFault::Rename) {
-    errno = EXDEV;
-    return abandon(SystemError("cannot rename over", path));
-  }
-  if (rename(temp.c_str(), path.c_str()) != 0) return abandon(SystemError("cannot rename over", path));
-  // The rename itself becomes durable once the folder is synced; the new file is in place either way.
-  const int dirFd = open(Directory(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    fsync(dirFd);
-    close(dirFd);
   }
   return true;
 }
@@ -501,6 +477,12 @@ bool SceneFile::Save(ReferenceTarget* root, std::vector<uint8_t>& out, const Opt
   out.clear();
   if (!root) {
     SetError(error, "no root object to save");
+    return false;
+  }
+  if (!WStr::CanConvertCodePage(options.narrowCodePage)) {
+    // Every narrow name would be written empty; the caller must choose a page that holds them.
+    SetError(error,
+             "the narrow code page " + std::to_string(options.narrowCodePage) + " cannot be converted");
     return false;
   }
   std::string text;
@@ -543,16 +525,29 @@ bool SceneFile::SaveFile(ReferenceTarget* root, const std::string& path, const O
   g_saveFault = SaveFault::None;
   std::vector<uint8_t> bytes;
   if (!Save(root, bytes, options, error)) return false;
-  std::string text;
-  if (!WriteAtomically(bytes, path, fault, text)) {
-    SetError(error, text);
-    return false;
+  AtomicFileFault atomicFault = AtomicFileFault::None;
+  switch (fault) {
+    case SaveFault::None:
+      break;
+    case SaveFault::MidWrite:
+      atomicFault = AtomicFileFault::MidWrite;
+      break;
+    case SaveFault::Sync:
+      atomicFault = AtomicFileFault::Sync;
+      break;
+    case SaveFault::Rename:
+      atomicFault = AtomicFileFault::Rename;
+      break;
+    case SaveFault::Kill:
+      atomicFault = AtomicFileFault::Kill;
+      break;
   }
-  return true;
+  return ReplaceFileAtomically(path, bytes.data(), bytes.size(), 0666, error, atomicFault);
 }
 
 ReferenceTarget* SceneFile::LoadFile(const std::string& path, std::string* error) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so a FIFO or a device opens at once and is turned away as not a regular file.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     SetError(error, SystemError("cannot open", path));
     return nullptr;
@@ -563,18 +558,23 @@ ReferenceTarget* SceneFile::LoadFile(const std::string& path, std::string* error
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     text = "not a regular file: " + path;
   } else {
-    try {
-      bytes.resize(static_cast<size_t>(st.st_size));
-    } catch (...) {
-      text = "the file is too large to read: " + path;
-    }
-    size_t done = 0;
-    while (text.empty() && done < bytes.size()) {
-      const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) text = SystemError("cannot read", path);
-      if (n == 0) text = "the file shrank while being read: " + path;
-      if (n > 0) done += static_cast<size_t>(n);
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    // The preamble is checked before the rest is read, so a large file of another kind costs nothing.
+    uint8_t preamble[kPreambleSize];
+    if (size < kPreambleSize || !ReadFully(fd, preamble, kPreambleSize, text, path)) {
+      if (text.empty()) text = "not a scene file: " + path;
+    } else if (std::memcmp(preamble, kSceneMagic, kMagicSize) != 0) {
+      text = "not a scene file: " + path;
+    } else {
+      try {
+        bytes.resize(static_cast<size_t>(size));
+      } catch (...) {
+        text = "the file is too large to read: " + path;
+      }
+      if (text.empty()) {
+        std::memcpy(bytes.data(), preamble, kPreambleSize);
+        ReadFully(fd, bytes.data() + kPreambleSize, bytes.size() - kPreambleSize, text, path);
+      }
     }
   }
   close(fd);
@@ -602,6 +602,29 @@ std::vector<uint8_t> SceneFile::Compose(const std::vector<RawObject>& objects, c
     w.FinishChunk();
   }
   return w.TakeBytes();
+}
+
+bool SceneFile::Decompose(const std::vector<uint8_t>& in, std::vector<RawObject>& objects, Options* options,
+                          int32_t* rootId) {
+  std::string text;
+  if (!CheckPreamble(in.data(), in.size(), text)) return false;
+  ChunkReader r(in);
+  r.SetWindow(kPreambleSize, in.size(), kMaxChunkDepth);
+  Container c;
+  if (!ReadContainer(r, c, text, false)) return false;
+  objects.clear();
+  for (const ObjectRecord& rec : c.records) {
+    RawObject object;
+    object.classId = rec.classId;
+    object.superClass = rec.superClass;
+    object.body.assign(in.begin() + static_cast<std::ptrdiff_t>(rec.bodyBegin),
+                       in.begin() + static_cast<std::ptrdiff_t>(rec.bodyEnd));
+    object.slots = rec.slots;
+    objects.push_back(std::move(object));
+  }
+  if (options) *options = {c.targetVersion, c.codePage};
+  if (rootId) *rootId = c.rootId;
+  return true;
 }
 
 void SceneFile::InjectSaveFaultForTesting(SaveFault fault) { g_saveFault = fault; }

@@ -9,11 +9,13 @@
 //
 // Loading never trusts the file. The container is checked whole before any object exists (counts
 // against bytes present, classes known to ClassRegistry, slot ids in range, every object reachable
-// from the root). Objects are then made by their factories and loaded in post-order (each after the
-// targets of its slots, the root last), references restored (linked and assigned, neither notified nor
-// recorded), pointer fix-ups run in request order and post-load callbacks by RunOrder, with theHold
-// suspended throughout. Any failure destroys every object made so far and every callback that never
-// ran, and answers null with a text: nothing half-linked reaches the caller.
+// from the root, no slot leading back to an object it came from: reference cycles are refused, since
+// nothing could free their objects and queries that follow slots would not end). Objects are then made by
+// their factories and loaded in post-order (each after the targets of its slots, the root last), references
+// restored (linked and assigned, neither notified nor recorded; an object refusing the target of a saved slot
+// fails the load), pointer fix-ups run in request order and post-load callbacks by RunOrder, with theHold
+// suspended throughout. Any failure destroys every object made so far and every callback that never ran, and
+// answers null with a text: nothing half-linked reaches the caller.
 #pragma once
 
 #include <cstdint>
@@ -44,19 +46,22 @@ class SceneFile {
   using Options = SceneFileOptions;
 
   // Writes root and every object reachable from it into out (replaced). False, with a text in error,
-  // when an object's Save fails or leaves chunks open, or refers to an object outside the graph.
+  // when an object's Save fails or leaves chunks open, or refers to an object outside the graph, or
+  // when options name a narrow code page this platform cannot convert (names would be lost).
   static bool Save(ReferenceTarget* root, std::vector<uint8_t>& out, const Options& options = {},
                    std::string* error = nullptr);
   // Recreates the saved graph; returns its root, not linked by anyone (hold it through a reference).
   // Null, with a text in error, when the data is not a sound scene.
   static ReferenceTarget* Load(const std::vector<uint8_t>& in, std::string* error = nullptr);
 
-  // Save to path atomically: a temporary file in the same folder is written, flushed, synced and
-  // renamed over path. On any failure the temporary file is removed and a previous file at path is
-  // left as it was.
+  // Save to path atomically (host/AtomicFile.h): a temporary file beside the file is written, synced
+  // and renamed over it. A symbolic link stays a link and its target gets the new scene; the old
+  // file's permissions are kept; other hard links to the old file keep the old scene. On any failure
+  // no temporary file is left and a previous file is as it was.
   static bool SaveFile(ReferenceTarget* root, const std::string& path, const Options& options = {},
                        std::string* error = nullptr);
-  // Reads path whole and loads it as Load does.
+  // Reads path and loads it as Load does. Anything but a regular file is refused without blocking
+  // (a FIFO, a device), and a file whose preamble is not a scene's is refused before the rest is read.
   static ReferenceTarget* LoadFile(const std::string& path, std::string* error = nullptr);
 
   // A hand-made object record, for tests of older or damaged layouts: body holds the chunks the
@@ -71,8 +76,14 @@ class SceneFile {
   // nothing is checked, so damaged containers can be made too.
   static std::vector<uint8_t> Compose(const std::vector<RawObject>& objects, const Options& options = {},
                                       int32_t rootId = 0);
+  // The objects (and, when asked, options and root id) of a scene file with a sound container, so a
+  // test can change them and Compose them again; false for a damaged container. Classes need not be
+  // known.
+  static bool Decompose(const std::vector<uint8_t>& in, std::vector<RawObject>& objects,
+                        Options* options = nullptr, int32_t* rootId = nullptr);
 
-  // Test hook: makes the next SaveFile fail at the given step, as a full disk or a crash would.
-  enum class SaveFault { None, MidWrite, Sync, Rename };
+  // Test hook: makes the next SaveFile fail at the given step, as a full disk or a crash would. Kill
+  // ends the process half-way through writing (for a test's child process).
+  enum class SaveFault { None, MidWrite, Sync, Rename, Kill };
   static void InjectSaveFaultForTesting(SaveFault fault);
 };

@@ -1,8 +1,12 @@
 // WStr formatting and its explicit conversions: UTF-32 (wchar_t here) to and from UTF-16 with
-// surrogate pairs, and to and from the narrow code pages 65001 (UTF-8) and 1252 (Western). Files
-// carry UTF-16 and narrow text, so these must not depend on the process locale.
+// surrogate pairs, and to and from narrow code pages: 65001 (UTF-8) and 1252 (Western) here, every
+// other through the C library's iconv. Files carry UTF-16 and narrow text, so these must not depend on
+// the process locale.
 #include "host/WStr.h"
 
+#include <iconv.h>
+
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cwchar>
@@ -102,6 +106,84 @@ char32_t DecodeUtf8(const unsigned char* s, size_t n, size_t& used) {
   return c;
 }
 
+// The iconv name of a narrow code page; those without a name of their own go by "CP<n>".
+std::string IconvName(unsigned codePage) {
+  if (codePage == 20127) return "ASCII";
+  if ((codePage >= 28591 && codePage <= 28599) || codePage == 28603 || codePage == 28605)
+    return "ISO-8859-" + std::to_string(codePage - 28590);
+  if (codePage == 20866) return "KOI8-R";
+  if (codePage == 21866) return "KOI8-U";
+  if (codePage == 20932 || codePage == 51932) return "EUC-JP";
+  if (codePage == 51949) return "EUC-KR";
+  if (codePage == 54936) return "GB18030";
+  return "CP" + std::to_string(codePage);
+}
+
+// An iconv descriptor for one conversion, closed when it goes.
+class Converter {
+ public:
+  Converter(const std::string& to, const std::string& from) : m_cd(iconv_open(to.c_str(), from.c_str())) {}
+  ~Converter() {
+    if (Valid()) iconv_close(m_cd);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  bool Valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+  iconv_t Get() const { return m_cd; }
+
+ private:
+  iconv_t m_cd;
+};
+
+// The narrow form of text in the page iconv calls page; false when a character has none.
+bool ToNarrowIconv(const std::string& page, const std::wstring& text, std::string& out) {
+  Converter cd(page, "WCHAR_T");
+  if (!cd.Valid()) return false;
+  std::vector<char> buf(text.size() * 4 + 16);
+  char* in = const_cast<char*>(reinterpret_cast<const char*>(text.data()));
+  size_t inLeft = text.size() * sizeof(wchar_t);
+  size_t used = 0;
+  for (bool flushing = false;;) {
+    char* outPtr = buf.data() + used;
+    size_t outLeft = buf.size() - used;
+    const size_t r = flushing ? iconv(cd.Get(), nullptr, nullptr, &outPtr, &outLeft)
+                              : iconv(cd.Get(), &in, &inLeft, &outPtr, &outLeft);
+    used = static_cast<size_t>(outPtr - buf.data());
+    if (r == static_cast<size_t>(-1)) {
+      if (errno != E2BIG) return false;  // a character the page lacks, or no valid character at all
+      buf.resize(buf.size() * 2);
+      continue;
+    }
+    if (flushing) break;
+    flushing = true;  // a stateful page ends in its initial shift state
+  }
+  out.assign(buf.data(), used);
+  return true;
+}
+
+// Text from bytes[0, len) in the page iconv calls page: each byte that starts no valid character gives
+// U+FFFD and the conversion goes on after it. False when iconv does not know the page.
+bool FromNarrowIconv(const std::string& page, const unsigned char* bytes, size_t len, std::wstring& out) {
+  Converter cd("WCHAR_T", page);
+  if (!cd.Valid()) return false;
+  std::vector<wchar_t> buf(len + 16);
+  char* in = const_cast<char*>(reinterpret_cast<const char*>(bytes));
+  size_t inLeft = len;
+  while (inLeft > 0) {
+    char* outPtr = reinterpret_cast<char*>(buf.data());
+    size_t outLeft = buf.size() * sizeof(wchar_t);
+    const size_t r = iconv(cd.Get(), &in, &inLeft, &outPtr, &outLeft);
+    out.append(buf.data(), static_cast<size_t>(reinterpret_cast<wchar_t*>(outPtr) - buf.data()));
+    if (r != static_cast<size_t>(-1) || errno == E2BIG) continue;
+    // A byte that starts no valid character here (EILSEQ), or a character cut off at the end (EINVAL).
+    out += static_cast<wchar_t>(kReplacement);
+    ++in;
+    --inLeft;
+    iconv(cd.Get(), nullptr, nullptr, nullptr, nullptr);
+  }
+  return true;
+}
+
 }  // namespace
 
 WStr WStr::Format(const wchar_t* fmt, ...) {
@@ -177,11 +259,17 @@ bool WStr::ToNarrow(unsigned codePage, std::string& out) const {
       if (!To1252(static_cast<char32_t>(wc), b)) return false;
       text += static_cast<char>(b);
     }
-  } else {
+  } else if (!ToNarrowIconv(IconvName(codePage), m_text, text)) {
     return false;
   }
   out.swap(text);
   return true;
+}
+
+bool WStr::CanConvertCodePage(unsigned codePage) {
+  if (codePage == kCodePageUtf8 || codePage == kCodePage1252) return true;
+  const std::string page = IconvName(codePage);
+  return Converter(page, "WCHAR_T").Valid() && Converter("WCHAR_T", page).Valid();
 }
 
 WStr WStr::FromNarrow(unsigned codePage, const char* s, size_t maxBytes) {
@@ -198,6 +286,10 @@ WStr WStr::FromNarrow(unsigned codePage, const char* s, size_t maxBytes) {
     }
   } else if (codePage == kCodePage1252) {
     for (size_t i = 0; i < len; ++i) out += static_cast<wchar_t>(From1252(bytes[i]));
+  } else if (!FromNarrowIconv(IconvName(codePage), bytes, len, out)) {
+    // A page nobody here can convert: the ASCII text, which nearly every page shares, still reads.
+    out.clear();
+    for (size_t i = 0; i < len; ++i) out += static_cast<wchar_t>(bytes[i] < 0x80 ? bytes[i] : kReplacement);
   }
   return WStr(std::move(out));
 }

@@ -36,11 +36,16 @@ class WStr {
   // From at most n UTF-16 code units, stopping at the first zero; unpaired surrogates become U+FFFD.
   static WStr FromUtf16(const char16_t* s, size_t n);
 
-  // To a narrow code page (65001 UTF-8, 1252 Western). False when some character cannot be written;
-  // out is then empty.
+  // To a narrow code page (65001 UTF-8, 1252 Western, and every page the C library's iconv knows,
+  // such as 932). False when some character cannot be written or the page is unknown; out is then
+  // empty.
   bool ToNarrow(unsigned codePage, std::string& out) const;
-  // From narrow text in a code page, reading at most maxBytes and stopping at the first zero.
+  // From narrow text in a code page, reading at most maxBytes and stopping at the first zero. Bytes
+  // that make no character become U+FFFD; in a page that cannot be converted at all, the ASCII bytes
+  // are kept and every other byte becomes U+FFFD.
   static WStr FromNarrow(unsigned codePage, const char* s, size_t maxBytes);
+  // True when text can be converted to and from codePage.
+  static bool CanConvertCodePage(unsigned codePage);
 
  private:
   std::wstring m_text;

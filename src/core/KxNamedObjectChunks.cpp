@@ -2,7 +2,9 @@
 // the file version written for) and the owner set, the older chunk 1010/1011 it still reads, and the
 // named level's state snapshot. Name chunks come from files, so every count is checked against the
 // bytes the chunk really holds before anything is allocated.
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,28 @@ WStr NameFromUtf16Le(const Bytes& bytes) {
     text[i] = static_cast<char16_t>(bytes[2 * i] | (static_cast<unsigned>(bytes[2 * i + 1]) << 8));
   }
   return WStr::FromUtf16(text.data(), text.size());
+}
+
+// The name's wide characters as they are in memory, at most limit - 1 of them, and a terminating
+// zero (for undo snapshots only).
+Bytes RawWideBytes(const WStr& name, size_t limit) {
+  const std::wstring& text = name.str();
+  const size_t n = std::min(text.size() + 1, limit);
+  const auto* first = reinterpret_cast<const unsigned char*>(text.c_str());
+  return Bytes(first, first + n * sizeof(wchar_t));
+}
+
+// The name RawWideBytes wrote: every character before the terminating zero. False when the bytes do
+// not end in one.
+bool NameFromRawWide(const Bytes& bytes, WStr& name) {
+  const size_t n = bytes.size() / sizeof(wchar_t);
+  if (n == 0 || bytes.size() % sizeof(wchar_t) != 0) return false;
+  std::wstring text(n, L'\0');
+  std::memcpy(&text[0], bytes.data(), n * sizeof(wchar_t));
+  if (text.back() != L'\0') return false;
+  text.pop_back();
+  name = WStr(std::move(text));
+  return true;
 }
 
 // The name in a narrow code page followed by the terminating zero: each character the page cannot
@@ -201,8 +225,10 @@ IOResult KxNamedObject::SaveState(ISave* isave, BOOL callBase) {
     if (r != IOResultOk) return r;
   }
   IOResult r = SaveModelPointer(isave, Model());
-  // The whole name: an undo must not shorten it. Only the int32 count bounds it.
-  const Bytes bytes = Utf16LeBytes(Utf16Name(m_name, (INT32_MAX - 2) / 2));
+  // The whole name as it is, code unit for code unit: an undo must neither shorten it nor mend what
+  // no file form could hold (a lone surrogate). Snapshots never leave the process, so the raw wide
+  // characters serve. Only the int32 count bounds it.
+  const Bytes bytes = RawWideBytes(m_name, INT32_MAX / sizeof(wchar_t));
   if (r == IOResultOk) r = KxWriteInt32(isave, static_cast<int32_t>(bytes.size()));
   unsigned long written = 0;
   if (r == IOResultOk)
@@ -220,10 +246,12 @@ IOResult KxNamedObject::LoadState(ILoad* iload, BOOL callBase) {
   KxModel* model = nullptr;
   IOResult r = LoadModelPointer(iload, model);
   Bytes bytes;
-  if (r == IOResultOk) r = ReadCountedBytes(iload, true, bytes);
+  if (r == IOResultOk) r = ReadCountedBytes(iload, false, bytes);
   if (r != IOResultOk) return r;
+  WStr name;
+  if (!NameFromRawWide(bytes, name)) return IOResultError;
   SetModel(model);
   r = m_owners.Load(iload);
-  m_name = NameFromUtf16Le(bytes);
+  m_name = name;
   return r;
 }

@@ -205,7 +205,10 @@ void KxReferenceable::Hold() {
 
 void KxReferenceable::HoldDefaultRestore(KxModel* model, int, BOOL force) {
   if (force) ClearHostFlag(kKxHeldInHoldHostFlag);
-  if (m_flags.GetBit(KxBitFlags::kNeverHeld) != 0 || !theHold.Holding()) return;
+  if (m_flags.GetBit(KxBitFlags::kNeverHeld) != 0) return;
+  // An edit of the scene: outside any hold it makes the redo stack stale.
+  theHold.NoteChange();
+  if (!theHold.Holding()) return;
   if (TestHostFlag(kKxHeldInHoldHostFlag)) return;
   auto* record = new KxDefaultRestore(this, model);
   if (record != nullptr) theHold.Put(record);

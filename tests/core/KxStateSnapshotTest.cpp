@@ -133,7 +133,7 @@ TEST_F(KxStateSnapshotTest, WithoutTheBaseEachLevelWritesOnlyItsOwnFields) {
   SaveSnapshot(named, namedBuffer, FALSE);
   ASSERT_GE(namedBuffer.BlockCount(), 1);
   EXPECT_EQ(namedBuffer.BlockAt(0).size, sizeof(void*));
-  EXPECT_EQ(namedBuffer.WordAt(0).bits, 6u);  // byte count of "Nm" with its zero
+  EXPECT_EQ(namedBuffer.WordAt(0).bits, 3 * sizeof(wchar_t));  // byte count of "Nm" with its zero
   EXPECT_GT(namedBuffer.ChunkRecordCount(), 0);
   named->BitFlags().SetBit(KxBitFlags::kVisible, FALSE);
   named->SetName(L"other");

@@ -1,12 +1,20 @@
 // The configuration store: typed keys through an INI file, untouched outputs for missing or
-// malformed keys, configuration types 1 and 2 on the same data, and the process store's backing
-// file chosen from the environment.
+// malformed keys, configuration types 1 and 2 on the same data, what a put keeps of the file (its
+// other lines, its link, its mode, the file itself when it could not be read or written), and the
+// process store's backing file chosen from the environment.
+#include <ftw.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -41,16 +49,39 @@ void WriteAll(const std::string& path, const std::string& text) {
   out << text;
 }
 
+// Files written while it lives cannot grow past the given size (root included), as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &m_old);
+    rlimit lower = m_old;
+    lower.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &lower);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &m_old);
+    std::signal(SIGXFSZ, m_oldHandler);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit m_old{};
+  void (*m_oldHandler)(int) = nullptr;
+};
+
 class ConfigFile : public ::testing::Test {
- protected:
+ public:  // the case table reaches the folder through the fixture
   void SetUp() override {
     m_dir = MakeTempDir();
     ASSERT_FALSE(m_dir.empty());
     m_path = m_dir + "/kxnurbs.ini";
   }
   void TearDown() override {
-    std::remove(m_path.c_str());
-    ::rmdir(m_dir.c_str());
+    ::nftw(
+        m_dir.c_str(), [](const char* path, const struct stat*, int, FTW*) { return std::remove(path); }, 16,
+        FTW_DEPTH | FTW_PHYS);
   }
   std::string m_dir;
   std::string m_path;
@@ -172,6 +203,163 @@ TEST_F(ConfigFile, FailedWriteLeavesNoTemporaryBehind) {
   int k = 0;
   EXPECT_TRUE(cfg.getInt(L"K", &k, 2));  // a failed read keeps the store
   EXPECT_EQ(k, 1);
+}
+
+// A bound store meeting a file the user made or a file system that fails: what the puts answer and
+// what the file holds afterwards.
+struct ConfigFaultCase {
+  const char* name;
+  // Makes the files; answers the path the store binds to.
+  std::function<std::string(ConfigFile& t)> prepare;
+  // Puts and gets on the bound store, with their expectations.
+  std::function<void(ConfigFile& t, ConfigManager& cfg)> act;
+  // What the file system holds afterwards.
+  std::function<void(ConfigFile& t, const std::string& path)> check;
+};
+
+TEST_F(ConfigFile, PutsKeepWhatTheFileHolds) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const ConfigFaultCase cases[] = {
+      {"comments, unknown lines, text that is not UTF-8 and line ends stay byte for byte",
+       [](ConfigFile& t) {
+         WriteAll(t.m_path,
+                  "\xEF\xBB\xBF; my settings\r\n[SurfView]\r\n  Angle = 7.5  \r\nodd line\r\n"
+                  "name=\xFF\xFE\r\n\r\n[Other]\r\n# note\r\nX=1");
+         return t.m_path;
+       },
+       [](ConfigFile&, ConfigManager& cfg) {
+         cfg.setSection(L"surfview");
+         EXPECT_TRUE(cfg.putFloat(L"ANGLE", 2.5f, 1));
+         EXPECT_TRUE(cfg.putInt(L"Edge", 3, 1));
+         cfg.setSection(L"Other");
+         EXPECT_TRUE(cfg.putInt(L"Y", 4, 1));
+         cfg.setSection(L"New");
+         EXPECT_TRUE(cfg.putInt(L"Z", 5, 1));
+       },
+       [](ConfigFile&, const std::string& path) {
+         EXPECT_EQ(ReadAll(path),
+                   "\xEF\xBB\xBF; my settings\r\n[SurfView]\r\n  Angle = 2.5\r\nodd line\r\n"
+                   "name=\xFF\xFE\r\nEdge=3\r\n\r\n[Other]\r\n# note\r\nX=1\r\nY=4\r\n\r\n[New]\r\nZ=5\r\n");
+       }},
+      {"a symbolic link is written through to its target",
+       [](ConfigFile& t) {
+         ::mkdir((t.m_dir + "/real").c_str(), 0700);
+         WriteAll(t.m_dir + "/real/settings.ini", "[S]\nK=1\n");
+         ::symlink("real/settings.ini", t.m_path.c_str());
+         return t.m_path;
+       },
+       [](ConfigFile&, ConfigManager& cfg) {
+         cfg.setSection(L"S");
+         EXPECT_TRUE(cfg.putInt(L"K", 2, 1));
+       },
+       [](ConfigFile& t, const std::string& path) {
+         struct stat st {};
+         ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+         EXPECT_TRUE(S_ISLNK(st.st_mode));
+         EXPECT_EQ(ReadAll(t.m_dir + "/real/settings.ini"), "[S]\nK=2\n");
+       }},
+      {"the file keeps its permissions",
+       [](ConfigFile& t) {
+         WriteAll(t.m_path, "[S]\nK=1\n");
+         ::chmod(t.m_path.c_str(), 0640);
+         return t.m_path;
+       },
+       [](ConfigFile&, ConfigManager& cfg) {
+         cfg.setSection(L"S");
+         EXPECT_TRUE(cfg.putInt(L"K", 2, 1));
+       },
+       [](ConfigFile&, const std::string& path) {
+         struct stat st {};
+         ASSERT_EQ(::stat(path.c_str(), &st), 0);
+         EXPECT_EQ(st.st_mode & 07777, 0640u);
+         EXPECT_EQ(ReadAll(path), "[S]\nK=2\n");
+       }},
+      {"a file that cannot be read is never overwritten",
+       [](ConfigFile& t) {
+         WriteAll(t.m_path, "[S]\nK=1\n");
+         EXPECT_EQ(::truncate(t.m_path.c_str(), 17L << 20), 0);  // past the size the store reads
+         return t.m_path;
+       },
+       [](ConfigFile&, ConfigManager& cfg) {
+         cfg.setSection(L"S");
+         EXPECT_FALSE(cfg.putInt(L"K", 2, 1));
+         EXPECT_FALSE(cfg.putInt(L"K", 2, 1));  // still not written, so still false
+       },
+       [](ConfigFile&, const std::string& path) {
+         struct stat st {};
+         ASSERT_EQ(::stat(path.c_str(), &st), 0);
+         EXPECT_EQ(st.st_size, 17L << 20);
+         EXPECT_EQ(ReadAll(path).compare(0, 8, "[S]\nK=1\n"), 0);
+       }},
+      {"after a failed write the same put writes again",
+       [](ConfigFile& t) {
+         WriteAll(t.m_path, "[S]\nK=1\n");
+         return t.m_path;
+       },
+       [](ConfigFile&, ConfigManager& cfg) {
+         cfg.setSection(L"S");
+         {
+           FileSizeLimit limit(4);  // every write of the file fails, as on a full disk
+           EXPECT_FALSE(cfg.putInt(L"K", 2, 1));
+           EXPECT_FALSE(cfg.putInt(L"K", 2, 1));
+         }
+         EXPECT_TRUE(cfg.putInt(L"K", 2, 1));
+       },
+       [](ConfigFile&, const std::string& path) { EXPECT_EQ(ReadAll(path), "[S]\nK=2\n"); }},
+      {"a link planted where a temporary file once went is not followed",
+       [](ConfigFile& t) {
+         WriteAll(t.m_dir + "/victim", "precious");
+         ::symlink((t.m_dir + "/victim").c_str(), (t.m_path + ".tmp" + std::to_string(::getpid())).c_str());
+         return t.m_path;
+       },
+       [](ConfigFile&, ConfigManager& cfg) {
+         cfg.setSection(L"S");
+         EXPECT_TRUE(cfg.putInt(L"K", 1, 1));
+       },
+       [](ConfigFile& t, const std::string& path) {
+         EXPECT_EQ(ReadAll(t.m_dir + "/victim"), "precious");
+         struct stat st {};
+         ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+         EXPECT_TRUE(S_ISREG(st.st_mode));
+         EXPECT_EQ(ReadAll(path), "[S]\nK=1\n");
+       }},
+      {"nan and inf are neither read nor written as floats",
+       [](ConfigFile& t) {
+         WriteAll(t.m_path, "[S]\nF=nan\nG=inf\nH=-infinity\nK=1.5\n");
+         return t.m_path;
+       },
+       [nan, inf](ConfigFile&, ConfigManager& cfg) {
+         cfg.setSection(L"S");
+         float f = 42.0f;
+         EXPECT_FALSE(cfg.getFloat(L"F", &f, 2));
+         EXPECT_FALSE(cfg.getFloat(L"G", &f, 2));
+         EXPECT_FALSE(cfg.getFloat(L"H", &f, 2));
+         EXPECT_EQ(f, 42.0f);
+         EXPECT_TRUE(cfg.getFloat(L"K", &f, 2));
+         EXPECT_FALSE(cfg.putFloat(L"K", nan, 1));
+         EXPECT_FALSE(cfg.putFloat(L"K", -inf, 1));
+         EXPECT_TRUE(cfg.getFloat(L"K", &f, 2));
+         EXPECT_EQ(f, 1.5f);
+       },
+       [](ConfigFile&, const std::string& path) {
+         EXPECT_EQ(ReadAll(path), "[S]\nF=nan\nG=inf\nH=-infinity\nK=1.5\n");
+       }},
+  };
+  for (const ConfigFaultCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = c.prepare(*this);
+    {
+      ConfigManager cfg;
+      cfg.SetBackingFile(path);
+      c.act(*this, cfg);
+    }
+    c.check(*this, path);
+    ::nftw(
+        m_dir.c_str(),
+        [](const char* p, const struct stat*, int, FTW* f) { return f->level > 0 ? std::remove(p) : 0; }, 16,
+        FTW_DEPTH | FTW_PHYS);
+  }
 }
 
 TEST(ConfigPath, EnvironmentChoosesTheBackingFile) {

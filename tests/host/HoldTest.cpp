@@ -69,22 +69,54 @@ TEST_F(HoldRecords, PutWhenNotHoldingClosesAndDeletesAtOnce) {
   }
 }
 
-TEST_F(HoldRecords, NestedBeginOnlyTheOutermostActs) {
+TEST_F(HoldRecords, AnInnerCancelRollsBackWhatWasRecordedSinceItsOwnBegin) {
   theHold.Begin();
   theHold.Put(new LogRecord("outer"));
-  theHold.Begin();
-  theHold.Begin();
+  theHold.Begin();  // closes what the outer hold holds, so objects record afresh inside
+  EXPECT_EQ(Events(), (StrVec{"closed outer"}));
   theHold.Put(new LogRecord("inner"));
-  theHold.Accept();
-  theHold.Cancel();  // inner: does nothing
+  theHold.Begin();
+  theHold.Put(new LogRecord("innermost"));
+  theHold.Accept();  // stays with the hold around it, and goes with it
+  Events().clear();
+  theHold.Cancel();
+  EXPECT_EQ(Events(), (StrVec{"rollback0 innermost", "rollback0 inner", "closed innermost",
+                              "delete innermost", "delete inner"}));
   EXPECT_TRUE(theHold.Holding());
-  EXPECT_EQ(theHold.OpenRecordCount(), 2);
-  EXPECT_TRUE(Events().empty());
+  EXPECT_EQ(theHold.OpenRecordCount(), 1);
+
+  theHold.Put(new LogRecord("later"));
+  Events().clear();
   theHold.Accept();
+  EXPECT_EQ(Events(), (StrVec{"closed later"}));  // each record is closed once
   EXPECT_EQ(theHold.UndoDepth(), 1);
-  EXPECT_EQ(Events(), (StrVec{"closed outer", "closed inner"}));
+  Events().clear();
+  ASSERT_TRUE(theHold.Restore());
+  EXPECT_EQ(Events(), (StrVec{"rollback1 later", "rollback1 outer"}));
   theHold.Accept();  // unmatched: nothing
-  EXPECT_EQ(theHold.UndoDepth(), 1);
+  theHold.Cancel();
+  EXPECT_EQ(theHold.RedoDepth(), 1);
+}
+
+TEST_F(HoldRecords, AnInnerCancelOfReferenceChangesLeavesTheOuterOnesAlone) {
+  ReferenceHolder holder;
+  Node* a = new Node("a");
+  Node* b = new Node("b");
+  Node* c = new Node("c");
+  holder.Add(a);
+  theHold.Begin();
+  a->ReplaceReference(0, b);
+  theHold.Begin();
+  a->ReplaceReference(0, c);
+  a->ReplaceReference(1, b);
+  theHold.Cancel();
+  EXPECT_EQ(a->slots, (std::vector<ReferenceTarget*>{b, nullptr}));
+  EXPECT_FALSE(IsAlive(c));
+  theHold.Accept();
+  ASSERT_TRUE(theHold.Restore());
+  EXPECT_EQ(a->ReferenceSlotTarget(0), nullptr);
+  theHold.Flush();
+  EXPECT_FALSE(IsAlive(b));
 }
 
 TEST_F(HoldRecords, SuspendAndResumeNest) {
@@ -118,6 +150,34 @@ TEST_F(HoldRecords, AcceptDiscardsTheRedoStackUnlessNothingWasRecorded) {
   EXPECT_EQ(theHold.RedoDepth(), 0);
   EXPECT_EQ(theHold.UndoDepth(), 1);
   EXPECT_EQ(CountEvent("delete first"), 1);
+}
+
+TEST_F(HoldRecords, AChangeOutsideAnyHoldAfterAnUndoDiscardsTheRedoStack) {
+  ReferenceHolder holder;
+  Node* a = new Node("a");
+  Node* b = new Node("b");
+  Node* c = new Node("c");
+  holder.Add(a);
+  holder.Add(c);
+  theHold.Begin();
+  a->ReplaceReference(0, b);
+  theHold.Accept();
+  ASSERT_TRUE(theHold.Restore());
+
+  // Nothing to redo over: suspended, replaying or inside a hold, changes keep the redo stack.
+  theHold.Suspend();
+  theHold.NoteChange();
+  theHold.Resume();
+  theHold.Begin();
+  theHold.NoteChange();
+  theHold.Cancel();
+  EXPECT_EQ(theHold.RedoDepth(), 1);
+
+  a->ReplaceReference(0, c);  // an edit with no hold open
+  EXPECT_EQ(theHold.RedoDepth(), 0);
+  EXPECT_FALSE(theHold.Redo());
+  EXPECT_EQ(a->ReferenceSlotTarget(0), c);
+  EXPECT_FALSE(IsAlive(b));  // its record went with the redo entry
 }
 
 TEST_F(HoldRecords, RestoreAndRedoRefuseWithNothingToDoOrAHoldOpen) {

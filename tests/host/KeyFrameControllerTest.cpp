@@ -1,9 +1,11 @@
 // Key-frame controllers: values and exact validity at, between and outside keys, the store rules under
 // the animate and set-key modes, key search with wrap, world-unit rescaling, re-parenting, Matrix3
-// packets and interpolation, cloning, and undo of key changes.
+// packets and interpolation, cloning, and undo of key changes (each store recording only what it
+// changed).
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "ControlTestSupport.h"
 #include "host/Matrix3.h"
@@ -415,6 +417,47 @@ TEST_F(KeyFrameControl, UndoAndRedoOfStoresInsideAHold) {
   EXPECT_EQ(theHold.OpenRecordCount(), 1);
   theHold.Cancel();
   EXPECT_EQ(FloatAt(c, 0), 1.0f);
+}
+
+struct StoreChangeCase {
+  const char* name;
+  std::vector<Key<float>> keys;  // before the store; constant 1
+  int t;
+  float v;
+  bool keying;
+  int changedKeys;  // keys the change names
+};
+
+// A store answers what it changed, and that alone takes the track back and forth: the undo record of
+// a keyed edit is as small on a long track as on a short one.
+TEST(KeyTrackChange, RevertAndReapplyWalkBetweenTheTracksBeforeAndAfterAStore) {
+  const StoreChangeCase cases[] = {
+      {"keyless, not keying: the constant", {}, 5, 2.0f, false, 0},
+      {"keyless, the same constant: nothing", {}, 5, 1.0f, false, 0},
+      {"keyless, keying away from 0: a seed at 0 and the key", {}, 5, 2.0f, true, 2},
+      {"keyless, keying at 0: one key", {}, 0, 2.0f, true, 1},
+      {"a key replaced", {{0, 1.0f}, {10, 3.0f}}, 10, 4.0f, true, 1},
+      {"a key given its own value: nothing", {{0, 1.0f}, {10, 3.0f}}, 10, 3.0f, true, 0},
+      {"a key inserted between two", {{0, 1.0f}, {10, 3.0f}}, 4, 9.0f, true, 1},
+      {"a key inserted while not keying", {{0, 1.0f}, {10, 3.0f}}, 20, 9.0f, false, 1},
+  };
+  for (const StoreChangeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyTrack<float> track(1.0f);
+    for (const Key<float>& k : c.keys) track.Store(k.time, k.value, true);
+    const KeyTrack<float> before = track;
+    const KeyTrackChange<float> change = track.Store(c.t, c.v, c.keying);
+    const KeyTrack<float> after = track;
+    EXPECT_EQ(change.keyCount, c.changedKeys);
+    EXPECT_EQ(change.Empty(), before == after);
+    EXPECT_EQ(after.Value(c.t), c.v);
+    track.Revert(change);
+    EXPECT_TRUE(track == before);
+    track.Reapply(change);
+    EXPECT_TRUE(track == after);
+    track.Revert(change);
+    EXPECT_TRUE(track == before);
+  }
 }
 
 TEST_F(KeyFrameControl, AnUndoRecordKeepsItsControllerAlive) {

@@ -1,9 +1,16 @@
 // The master point controller: sub-controllers as reference slots, resizing, placing, animated state
-// and key search over the sub-controllers, undo of list changes, and cloning.
+// and key search over the sub-controllers, refusal of cycles (in the slots and in a scene file), undo
+// of list changes, and cloning.
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "ControlTestSupport.h"
 #include "host/MasterPointControl.h"
+#include "host/SceneFile.h"
 
 namespace {
 
@@ -166,6 +173,41 @@ TEST_F(MasterPointControlTest, ListLengthsPastTheLimitAreRefused) {
     EXPECT_EQ(m->ReferenceSlotCount(), 2) << huge;
   }
   EXPECT_EQ(m->LinkCountTo(p), 0);
+}
+
+TEST_F(MasterPointControlTest, ASubControllerThatWouldMakeACycleIsRefused) {
+  MasterPointControl* m = NewMaster();
+  MasterPointControl* inner = NewMaster();
+  KeyFramePoint3Control* p = KeyedPoint({5, 9});
+  m->PlaceSubController(0, m);
+  EXPECT_EQ(m->SubControllerAt(0), nullptr);
+  EXPECT_EQ(m->LinkCountTo(m), 0);
+
+  m->PlaceSubController(0, inner);
+  inner->PlaceSubController(0, p);
+  inner->PlaceSubController(1, m);  // m gathers inner: a cycle through two masters
+  EXPECT_EQ(inner->SubControllerAt(1), nullptr);
+  EXPECT_EQ(inner->LinkCountTo(m), 0);
+  EXPECT_FALSE(m->ReplaceReference(0, m));  // the slot keeps what it held
+  EXPECT_EQ(m->SubControllerAt(0), inner);
+
+  // The queries end, and see through the nested master.
+  EXPECT_TRUE(m->IsAnimated());
+  EXPECT_TRUE(m->IsKeyAtTime(9, 0));
+  int t = 5;
+  EXPECT_TRUE(m->SeekNextKey(t, 0));
+  EXPECT_EQ(t, 9);
+}
+
+TEST_F(MasterPointControlTest, ASceneWhoseMasterGathersItselfIsRefused) {
+  std::ifstream in(KX_TEST_DATA_DIR "/master-point-control-self-cycle.scene", std::ios::binary);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_EQ(bytes.size(), 112u);
+  std::string error;
+  ReferenceTarget* root = SceneFile::Load(bytes, &error);
+  if (root != nullptr) Held(root);
+  EXPECT_EQ(root, nullptr);
+  EXPECT_NE(error.find("cycle"), std::string::npos) << error;
 }
 
 TEST_F(MasterPointControlTest, CloneClonesSubControllersOnceAndIndependently) {

@@ -29,6 +29,35 @@ class NotifyDependents : public RefGraphTest {
   ReferenceHolder m_keep;
 };
 
+// An undo record that links a target to keep it alive and logs what it is told.
+class ListeningRecord : public KeepAliveRecord {
+ public:
+  using KeepAliveRecord::KeepAliveRecord;
+  RefResult HandleReferenceMessage(Interval, ReferenceTarget*, ChangePart&, MessageCode message) override {
+    told.push_back(message);
+    return HostResultContinue;
+  }
+  std::vector<MessageCode> told;
+};
+
+TEST_F(NotifyDependents, UndoRecordsHearOnlyOfTheDeletionOfWhatTheyHold) {
+  // However long the undo history, a change costs the same: the records are not among those told.
+  Node* s = new Node("s");
+  const int slot = m_keep.Add(s);
+  Node* d = Make("d");
+  DependOn(d, s);
+  ListeningRecord record(s);
+  EXPECT_EQ(s->DependentCount(), 3);
+  Send(s);
+  EXPECT_EQ(d->TimesTold(kTestMessage), 1);
+  EXPECT_TRUE(record.told.empty());
+  d->DeleteAllRefsFromMe();
+  m_keep.Release(slot);  // the record alone holds s now
+  ASSERT_TRUE(IsAlive(s));
+  delete s;
+  EXPECT_EQ(record.told, std::vector<MessageCode>{HostTargetDeletedMessage});
+}
+
 TEST_F(NotifyDependents, ChainPropagatesWithTheOriginalSender) {
   Node* s = Make("s");
   Node* a = Make("a");

@@ -61,7 +61,7 @@ class Node : public ReferenceTarget {
   void AssignReferenceSlot(int i, ReferenceTarget* target) override {
     if (i < 0) return;
     if (static_cast<size_t>(i) >= slots.size()) slots.resize(static_cast<size_t>(i) + 1, nullptr);
-    slots[static_cast<size_t>(i)] = target;
+    slots[static_cast<size_t>(i)] = storeFilter ? storeFilter(target) : target;
   }
 
   RefResult HandleReferenceMessage(Interval, ReferenceTarget* sender, ChangePart& part,
@@ -96,6 +96,8 @@ class Node : public ReferenceTarget {
   std::vector<Received> received;
   RefResult answer = HostResultContinue;
   std::function<void(Node&, ChangePart&)> onMessage;
+  // What a slot stores of the target it is given (a node refusing some targets stores null instead).
+  std::function<ReferenceTarget*(ReferenceTarget*)> storeFilter;
   bool clonable = true;
   int cloneCalls = 0;
 };

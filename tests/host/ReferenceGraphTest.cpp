@@ -47,6 +47,42 @@ TEST_F(ReferenceGraph, DestroySelfExactlyWhenTheLastLinkGoes) {
   EXPECT_EQ(second.Get(s3), nullptr);
 }
 
+TEST_F(ReferenceGraph, ARefusedTargetKeepsNoLinkAndTheSlotItsOldTarget) {
+  ReferenceHolder holder;
+  Node* a = new Node("a");
+  Node* old = new Node("old");
+  Node* b = new Node("b");
+  holder.Add(a);
+  holder.Add(b);
+  a->ReplaceReference(0, old);
+  // Like an object that takes only controllers: anything else is stored as null.
+  a->storeFilter = [b](ReferenceTarget* t) { return t == b ? nullptr : t; };
+
+  theHold.Begin();
+  EXPECT_FALSE(a->ReplaceReference(0, b));
+  EXPECT_EQ(theHold.OpenRecordCount(), 0);
+  theHold.Accept();
+  EXPECT_EQ(a->slots[0], old);
+  EXPECT_EQ(a->LinkCountTo(old), 1);
+  EXPECT_EQ(a->LinkCountTo(b), 0);
+  EXPECT_EQ(b->DependentCount(), 1);  // the holder's
+
+  // A node that refuses itself: no self link, and the node (linked by the holder only) stays.
+  a->storeFilter = [a](ReferenceTarget* t) { return t == a ? nullptr : t; };
+  EXPECT_FALSE(a->ReplaceReference(1, a));
+  EXPECT_EQ(a->LinkCountTo(a), 0);
+  EXPECT_EQ(a->DependentCount(), 1);
+  EXPECT_EQ(a->ReferenceSlotTarget(1), nullptr);
+
+  // A target nobody links, refused: left alone for its owner to free.
+  Node* loose = new Node("loose");
+  a->storeFilter = [](ReferenceTarget*) { return nullptr; };
+  EXPECT_FALSE(a->ReplaceReference(2, loose));
+  EXPECT_TRUE(IsAlive(loose));
+  EXPECT_EQ(loose->DependentCount(), 0);
+  delete loose;
+}
+
 TEST_F(ReferenceGraph, ReplaceWithoutDelOldKeepsTheUnlinkedTarget) {
   ReferenceHolder holder;
   Node* x = new Node("x");

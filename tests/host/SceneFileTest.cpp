@@ -2,7 +2,11 @@
 // pointers, post-load callbacks in run order), a table of damaged files that must fail cleanly with
 // nothing left alive, save failures, and an interrupted save that must leave the previous file intact.
 #include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "host/AtomicFile.h"
 #include "host/ChunkStream.h"
 #include "host/ClassRegistry.h"
 #include "host/Hold.h"
@@ -35,6 +40,7 @@ constexpr unsigned short kCallbackChunk = 120;  // int32 run order; int32 run or
 constexpr unsigned short kFailChunk = 130;      // Load answers an error
 constexpr unsigned short kThrowChunk = 140;     // Load throws
 constexpr unsigned short kNestChunk = 1000;     // walked recursively, contents ignored
+constexpr unsigned short kRefuseChunk = 150;    // the node takes no target into its slots
 
 constexpr int kThrowingOrder = 99;  // a callback of this order throws
 
@@ -58,7 +64,7 @@ class TestNode : public ReferenceTarget {
   void AssignReferenceSlot(int i, ReferenceTarget* target) override {
     if (i < 0) return;
     if (static_cast<size_t>(i) >= m_slots.size()) m_slots.resize(static_cast<size_t>(i) + 1, nullptr);
-    m_slots[static_cast<size_t>(i)] = target;
+    m_slots[static_cast<size_t>(i)] = refusesTargets ? nullptr : target;
   }
   HostClassId ClassID() override { return kNodeClass; }
   uint32_t SuperClassID() override { return HostReferenceTargetSuperClass; }
@@ -73,6 +79,7 @@ class TestNode : public ReferenceTarget {
   int callbackOrder = 0;               // 0: queue no callback
   int lateCallbackOrder = 0;           // 0: the callback queues nothing
   bool saveLeavesChunkOpen = false;
+  bool refusesTargets = false;
   bool callbackSawRestoredGraph = false;
 
  private:
@@ -160,6 +167,9 @@ IOResult TestNode::Load(ILoad* l) {
         throw std::out_of_range("test");
       case kNestChunk:
         if (WalkNested(l) != IOResultOk) return IOResultError;
+        break;
+      case kRefuseChunk:
+        refusesTargets = true;
         break;
     }
     l->LeaveChunk();
@@ -254,29 +264,6 @@ std::vector<RecordLayout> Layout(const std::vector<uint8_t>& bytes, size_t& head
     l.slots = r.Position();
     r.LeaveChunk();
     out.push_back(l);
-  }
-  return out;
-}
-
-// The records of a well-formed file as hand-made objects, to be re-composed with changes.
-std::vector<SceneFile::RawObject> Decompose(const std::vector<uint8_t>& bytes) {
-  size_t header = 0;
-  std::vector<SceneFile::RawObject> out;
-  for (const RecordLayout& l : Layout(bytes, header)) {
-    ChunkReader r(bytes);
-    SceneFile::RawObject o;
-    r.SetWindow(l.classChunk + kChunkHeaderSize, l.body);
-    r.ReadUInt32(o.classId.a);
-    r.ReadUInt32(o.classId.b);
-    r.ReadUInt32(o.superClass);
-    o.body.assign(bytes.begin() + static_cast<long>(l.body + kChunkHeaderSize),
-                  bytes.begin() + static_cast<long>(l.slots));
-    r.SetWindow(l.slots + kChunkHeaderSize, bytes.size());
-    int32_t n = 0;
-    r.ReadInt32(n);
-    o.slots.resize(static_cast<size_t>(n));
-    for (int32_t& id : o.slots) r.ReadInt32(id);
-    out.push_back(o);
   }
   return out;
 }
@@ -431,7 +418,8 @@ TEST_F(SceneFileTest, DamagedFilesFailWithATextAndLeaveNothingAlive) {
   }
 
   // Each object body cut inside one of its chunks, the container kept sound around it.
-  const std::vector<SceneFile::RawObject> objects = Decompose(good);
+  std::vector<SceneFile::RawObject> objects;
+  ASSERT_TRUE(SceneFile::Decompose(good, objects));
   ASSERT_EQ(SceneFile::Compose(objects), good);
   for (size_t k = 0; k < objects.size(); ++k) {
     std::vector<size_t> boundaries;
@@ -455,6 +443,18 @@ TEST_F(SceneFileTest, DamagedFilesFailWithATextAndLeaveNothingAlive) {
                    SceneFile::Compose({{kNodeClass, 16, value, {1}}, {kNeverRegistered, 16, value, {}}})});
   cases.push_back({"factory gives null",
                    SceneFile::Compose({{kNodeClass, 16, value, {1}}, {kNullFactoryClass, 16, value, {}}})});
+  cases.push_back({"a slot naming its own object", SceneFile::Compose({{kNodeClass, 16, value, {-1, 0}}})});
+  cases.push_back({"a reference cycle", SceneFile::Compose({{kNodeClass, 16, value, {1}},
+                                                            {kNodeClass, 16, value, {2}},
+                                                            {kNodeClass, 16, value, {1}}})});
+  cases.push_back({"a slot its object refuses", SceneFile::Compose({{kNodeClass,
+                                                                     16,
+                                                                     Body([](ChunkWriter& w) {
+                                                                       w.StartChunk(kRefuseChunk);
+                                                                       w.FinishChunk();
+                                                                     }),
+                                                                     {1}},
+                                                                    {kNodeClass, 16, value, {}}})});
   cases.push_back({"object not reachable from the root", SceneFile::Compose({{kNodeClass, 16, value, {1}},
                                                                              {kNodeClass, 16, value, {}},
                                                                              {kNodeClass, 16, value, {1}}})});
@@ -615,7 +615,7 @@ TEST_F(SceneFileTest, SaveFailsOnBadObjects) {
 }
 
 class SceneFileOnDisk : public SceneFileTest {
- protected:
+ public:  // the case tables reach the folder through the fixture
   void SetUp() override {
     SceneFileTest::SetUp();
     char pattern[] = "/tmp/kx_scene_test_XXXXXX";
@@ -624,20 +624,41 @@ class SceneFileOnDisk : public SceneFileTest {
     m_path = m_dir + "/scene.kxs";
   }
   void TearDown() override {
-    for (const std::string& f : Files()) unlink((m_dir + "/" + f).c_str());
-    rmdir(m_dir.c_str());
+    nftw(
+        m_dir.c_str(), [](const char* path, const struct stat*, int, FTW*) { return remove(path); }, 16,
+        FTW_DEPTH | FTW_PHYS);
     SceneFileTest::TearDown();
   }
-  std::vector<std::string> Files() const {
+  // The names in dir (the test's folder by default), sorted.
+  std::vector<std::string> Files(const std::string& dir = std::string()) const {
     std::vector<std::string> out;
-    if (DIR* d = opendir(m_dir.c_str())) {
+    if (DIR* d = opendir((dir.empty() ? m_dir : dir).c_str())) {
       while (dirent* e = readdir(d)) {
         const std::string n = e->d_name;
         if (n != "." && n != "..") out.push_back(n);
       }
       closedir(d);
     }
+    std::sort(out.begin(), out.end());
     return out;
+  }
+  static std::vector<uint8_t> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  static void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+  }
+  // The value of the root of the scene at path, or -1 when it does not load.
+  int32_t LoadedRootValue(const std::string& path) {
+    std::string error;
+    TestNode* root = Node(SceneFile::LoadFile(path, &error));
+    if (!root) return -1;
+    ReferenceHolder holder;
+    holder.Add(root);
+    gCallbackLog.clear();
+    return root->value;
   }
   std::vector<uint8_t> Read() const {
     std::ifstream in(m_path, std::ios::binary);
@@ -677,6 +698,174 @@ TEST_F(SceneFileOnDisk, InterruptedSaveLeavesThePreviousFileIntact) {
   m_holder->Add(loaded);
   EXPECT_EQ(loaded->value, 77);
   EXPECT_EQ(gCallbackLog.size(), 5u);
+}
+
+// A save over a file that is there already: what the file system holds afterwards.
+struct ResaveCase {
+  const char* name;
+  // Makes the files the save meets; answers the path to save to.
+  std::function<std::string(SceneFileOnDisk& t)> prepare;
+  std::function<void(SceneFileOnDisk& t, const std::string& path)> check;
+};
+
+TEST_F(SceneFileOnDisk, ResavingKeepsWhatTheFileWas) {
+  const ResaveCase cases[] = {
+      {"its permissions",
+       [](SceneFileOnDisk& t) {
+         t.WriteFile(t.m_path, "old");
+         chmod(t.m_path.c_str(), 0600);
+         return t.m_path;
+       },
+       [](SceneFileOnDisk& t, const std::string& path) {
+         struct stat st {};
+         ASSERT_EQ(stat(path.c_str(), &st), 0);
+         EXPECT_EQ(st.st_mode & 07777, 0600u);
+         EXPECT_EQ(t.Files(), std::vector<std::string>{"scene.kxs"});
+       }},
+      {"a symbolic link, whose target gets the scene",
+       [](SceneFileOnDisk& t) {
+         mkdir((t.m_dir + "/other").c_str(), 0700);
+         t.WriteFile(t.m_dir + "/other/real.kxs", "old");
+         symlink("other/real.kxs", t.m_path.c_str());
+         return t.m_path;
+       },
+       [](SceneFileOnDisk& t, const std::string& path) {
+         struct stat st {};
+         ASSERT_EQ(lstat(path.c_str(), &st), 0);
+         EXPECT_TRUE(S_ISLNK(st.st_mode));
+         EXPECT_EQ(t.LoadedRootValue(t.m_dir + "/other/real.kxs"), 77);
+         EXPECT_EQ(t.Files(t.m_dir + "/other"), std::vector<std::string>{"real.kxs"});
+       }},
+      {"its other hard links, which keep the old contents",
+       [](SceneFileOnDisk& t) {
+         t.WriteFile(t.m_path, "old");
+         link(t.m_path.c_str(), (t.m_dir + "/second-name").c_str());
+         return t.m_path;
+       },
+       [](SceneFileOnDisk& t, const std::string&) {
+         const std::vector<uint8_t> old{'o', 'l', 'd'};
+         EXPECT_EQ(t.ReadFile(t.m_dir + "/second-name"), old);
+         EXPECT_EQ(t.Files(), (std::vector<std::string>{"scene.kxs", "second-name"}));
+       }},
+      {"a name of 255 bytes, the longest a folder takes",
+       [](SceneFileOnDisk& t) {
+         const std::string path = t.m_dir + "/" + std::string(251, 'n') + ".kxs";
+         t.WriteFile(path, "old");
+         return path;
+       },
+       [](SceneFileOnDisk& t, const std::string&) { EXPECT_EQ(t.Files().size(), 1u); }},
+      {"the folder, but not the temporary files killed saves left an hour ago",
+       [](SceneFileOnDisk& t) {
+         const std::string stale = t.m_dir + "/" + kAtomicTempPrefix + "abcd1234";
+         t.WriteFile(stale, "half a scene");
+         const struct timespec twoHoursAgo[2] = {{time(nullptr) - 7200, 0}, {time(nullptr) - 7200, 0}};
+         utimensat(AT_FDCWD, stale.c_str(), twoHoursAgo, 0);
+         t.WriteFile(t.m_dir + "/" + kAtomicTempPrefix + "efgh5678", "a save still running");
+         t.WriteFile(t.m_dir + "/" + kAtomicTempPrefix + "user-file", "not ours");
+         return t.m_path;
+       },
+       [](SceneFileOnDisk& t, const std::string&) {
+         EXPECT_EQ(t.Files(),
+                   (std::vector<std::string>{std::string(kAtomicTempPrefix) + "efgh5678",
+                                             std::string(kAtomicTempPrefix) + "user-file", "scene.kxs"}));
+       }},
+  };
+  TestNode* root = BuildGraph();
+  root->value = 77;
+  for (const ResaveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = c.prepare(*this);
+    std::string error;
+    ASSERT_TRUE(SceneFile::SaveFile(root, path, {}, &error)) << error;
+    EXPECT_EQ(LoadedRootValue(path), 77);
+    c.check(*this, path);
+    nftw(
+        m_dir.c_str(),
+        [](const char* p, const struct stat*, int, FTW* f) { return f->level > 0 ? remove(p) : 0; }, 16,
+        FTW_DEPTH | FTW_PHYS);
+  }
+}
+
+TEST_F(SceneFileOnDisk, ASaveKilledHalfWayLeavesThePreviousFileAndNoTemporaryFile) {
+  TestNode* root = BuildGraph();
+  ASSERT_TRUE(SceneFile::SaveFile(root, m_path));
+  const std::vector<uint8_t> previous = Read();
+  root->value = 77;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SceneFile::InjectSaveFaultForTesting(SceneFile::SaveFault::Kill);
+    SceneFile::SaveFile(root, m_path);
+    _exit(0);  // not reached
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 86);
+  EXPECT_EQ(Read(), previous);
+  EXPECT_EQ(Files(), std::vector<std::string>{"scene.kxs"});
+}
+
+// A path the loader is given that is no scene: it answers at once, with a text, reading nothing.
+struct NotASceneCase {
+  const char* name;
+  std::function<std::string(SceneFileOnDisk& t)> prepare;  // answers the path to load
+  const char* text;                                        // part of the error
+};
+
+TEST_F(SceneFileOnDisk, LoadingWhatIsNoSceneFailsWithoutBlockingOrReadingIt) {
+  const NotASceneCase cases[] = {
+      {"a FIFO no one writes to",
+       [](SceneFileOnDisk& t) {
+         const std::string path = t.m_dir + "/fifo";
+         mkfifo(path.c_str(), 0600);
+         return path;
+       },
+       "not a regular file"},
+      {"a folder", [](SceneFileOnDisk& t) { return t.m_dir; }, "not a regular file"},
+      {"a missing file", [](SceneFileOnDisk& t) { return t.m_dir + "/missing.kxs"; }, "cannot open"},
+      {"a 2 TiB file of another kind, checked by its preamble before anything else is read",
+       [](SceneFileOnDisk& t) {
+         const std::string path = t.m_dir + "/huge.bin";
+         t.WriteFile(path, "PK\x03\x04 an archive");
+         truncate(path.c_str(), off_t{2} << 40);
+         return path;
+       },
+       "not a scene file"},
+      {"a file shorter than the preamble",
+       [](SceneFileOnDisk& t) {
+         const std::string path = t.m_dir + "/short";
+         t.WriteFile(path, "KXSC");
+         return path;
+       },
+       "not a scene file"},
+  };
+  for (const NotASceneCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = c.prepare(*this);
+    std::string error;
+    EXPECT_EQ(SceneFile::LoadFile(path, &error), nullptr);
+    EXPECT_NE(error.find(c.text), std::string::npos) << error;
+  }
+}
+
+TEST_F(SceneFileTest, ACodePageThatCannotBeConvertedIsRefusedAtSave) {
+  TestNode* root = BuildGraph();
+  for (unsigned page : {0u, 99999u}) {
+    std::vector<uint8_t> bytes{1};
+    std::string error;
+    EXPECT_FALSE(SceneFile::Save(root, bytes, {14899, page}, &error)) << page;
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_NE(error.find("code page"), std::string::npos) << error;
+  }
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(SceneFile::Save(root, bytes, {14899, 932}));
+  std::vector<SceneFile::RawObject> objects;
+  SceneFile::Options options;
+  ASSERT_TRUE(SceneFile::Decompose(bytes, objects, &options));
+  EXPECT_EQ(options.narrowCodePage, 932u);
+  EXPECT_EQ(options.targetVersion, 14899u);
+  EXPECT_EQ(objects.size(), 4u);
 }
 
 TEST_F(SceneFileOnDisk, SaveIntoAMissingFolderAndLoadOfAMissingFileFail) {

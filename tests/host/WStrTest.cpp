@@ -80,7 +80,11 @@ TEST(WStr, ToNarrowEncodesOrReportsFailure) {
       {1252, L"\u4e2d", false, ""},
       {1252, L"\u0080", false, ""},
       {1252, L"\U0001F600", false, ""},
-      {437, L"plain", false, ""},
+      // Other pages through iconv: Shift-JIS (932) and the DOS page 437; 0 names no page at all.
+      {932, L"A\u30ab\u30fc\u30d6", true, "A\x83\x4A\x81\x5B\x83\x75"},
+      {932, L"\u00e9", false, ""},
+      {437, L"\u00e9", true, "\x82"},
+      {0, L"plain", false, ""},
   };
   for (const NarrowCase& c : cases) {
     std::string out = "stale";
@@ -127,7 +131,23 @@ TEST(WStr, FromNarrowUtf8StopsAtZeroOrMaxBytesAndReplacesBadSequences) {
     EXPECT_EQ(WStr::FromNarrow(65001, c.bytes.data(), c.maxBytes).str(), c.expected) << c.bytes;
   }
   EXPECT_TRUE(WStr::FromNarrow(65001, nullptr, 10).Empty());
-  EXPECT_TRUE(WStr::FromNarrow(437, "text", 4).Empty());
+}
+
+TEST(WStr, OtherCodePagesConvertThroughIconvAndUnknownOnesKeepAscii) {
+  EXPECT_TRUE(WStr::CanConvertCodePage(65001));
+  EXPECT_TRUE(WStr::CanConvertCodePage(1252));
+  EXPECT_TRUE(WStr::CanConvertCodePage(932));
+  EXPECT_FALSE(WStr::CanConvertCodePage(0));
+  EXPECT_FALSE(WStr::CanConvertCodePage(99999));
+  const FromNarrowCase cases932[] = {
+      {"A\x83\x4A\x81\x5B\x83\x75", 7, L"A\u30ab\u30fc\u30d6"},
+      {"A\x83", 2, L"A\ufffd"},                // a double-byte character cut off
+      {"\x83\x4A\x00\x83\x4A", 5, L"\u30ab"},  // stops at the zero
+  };
+  for (const FromNarrowCase& c : cases932)
+    EXPECT_EQ(WStr::FromNarrow(932, c.bytes.data(), c.maxBytes).str(), c.expected) << c.bytes;
+  // A page nothing here converts: ASCII bytes still read, every other byte is replaced.
+  EXPECT_EQ(WStr::FromNarrow(0, "Curve\x83\x4A", 7).str(), L"Curve\ufffdJ");
 }
 
 TEST(WStr, FormatTakesWideStringsAndPointerSizedIntegers) {
