@@ -125,8 +125,9 @@ bool LinkUnnamed(const std::string& dir, Temp& temp) {
   return false;
 }
 
-}  // namespace
-
+// The path the chain of symbolic links starting at path ends at (path itself when it is no link). A
+// link that leads nowhere yet ends the chain at its target. False when the chain is longer than the
+// kernel allows or a link cannot be read.
 bool ResolveFinalLink(const std::string& path, std::string& resolved) {
   std::string at = path;
   for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
@@ -144,6 +145,8 @@ bool ResolveFinalLink(const std::string& path, std::string& resolved) {
   errno = ELOOP;
   return false;
 }
+
+}  // namespace
 
 bool ReplaceFileAtomically(const std::string& path, const void* data, size_t size, mode_t newFileMode,
                            std::string* error, AtomicFileFault fault) {

@@ -32,8 +32,3 @@ enum class AtomicFileFault { None, MidWrite, Sync, Rename, Kill };
 // and what it leads to are then as they were and no temporary file is left.
 bool ReplaceFileAtomically(const std::string& path, const void* data, size_t size, mode_t newFileMode,
                            std::string* error, AtomicFileFault fault = AtomicFileFault::None);
-
-// The path a chain of symbolic links starting at path ends at (path itself when it is no link). A link
-// that leads nowhere yet ends the chain at its target. False when the chain is longer than the system's
-// limit or a link cannot be read.
-bool ResolveFinalLink(const std::string& path, std::string& resolved);

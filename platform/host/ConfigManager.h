@@ -61,8 +61,6 @@ class ConfigManager {
   // never written (see the file comment).
   bool SetBackingFile(const std::string& path);
   const std::string& BackingFile() const { return m_backingFile; }
-  // The INI text the store holds (what WriteFile writes).
-  const std::string& Text() const { return m_text; }
 
  private:
   struct NoCase {
