@@ -158,7 +158,6 @@ bool ReferenceMaker::ReplaceReference(int i, ReferenceTarget* target, BOOL delOl
   // Releasing the old target may, through a chain of destructions, release this maker too.
   ReferenceTarget::BusyGuard self(dynamic_cast<ReferenceTarget*>(this));
 
-  theHold.NoteChange();
   if (target) AddLink(target);
   AssignReferenceSlot(i, target);
   if (ReferenceSlotTarget(i) != target) {
@@ -170,6 +169,7 @@ bool ReferenceMaker::ReplaceReference(int i, ReferenceTarget* target, BOOL delOl
     if (oldLinked && ReferenceSlotTarget(i) != old) RemoveLink(old, delOld != FALSE);
     return false;
   }
+  theHold.NoteChange();
   // The record is made before the old link goes, so its own links keep the old target alive.
   if (theHold.Holding()) {
     if (auto* record = new RefChangeRestore(this, i, old, target, oldLinked, target != nullptr))

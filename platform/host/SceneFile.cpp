@@ -385,7 +385,7 @@ ReferenceTarget* BuildScene(ChunkReader& r, const Container& c, std::string& tex
       const std::vector<int32_t>& slots = c.records[k].slots;
       for (size_t i = 0; i < slots.size(); ++i) {
         if (slots[i] < 0) continue;
-        // A refused target keeps no link; the file then says what the object cannot be.
+        // An object refusing a saved target (a damaged file) keeps no link to it; the load fails.
         if (!created[k]->ReplaceReference(static_cast<int>(i), created[static_cast<size_t>(slots[i])], TRUE))
           return fail(ObjectText(k, c.records[k].classId, c.records[k].superClass) + " refused object " +
                       std::to_string(slots[i]) + " in its slot " + std::to_string(i));
@@ -563,8 +563,8 @@ ReferenceTarget* SceneFile::LoadFile(const std::string& path, std::string* error
     uint8_t preamble[kPreambleSize];
     if (size < kPreambleSize || !ReadFully(fd, preamble, kPreambleSize, text, path)) {
       if (text.empty()) text = "not a scene file: " + path;
-    } else if (std::memcmp(preamble, kSceneMagic, kMagicSize) != 0) {
-      text = "not a scene file: " + path;
+    } else if (!CheckPreamble(preamble, kPreambleSize, text)) {
+      text += ": " + path;
     } else {
       try {
         bytes.resize(static_cast<size_t>(size));
