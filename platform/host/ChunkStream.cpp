@@ -275,17 +275,27 @@ void ChunkReader::QueuePostLoadCallback(PostLoadCallback* callback) {
   m_callbacks.push({callback->RunOrder(), m_nextSeq++, callback});
 }
 
+void ChunkReader::FailLoad(const char* reason) {
+  ++m_refusals;
+  m_callbackFailure =
+      reason != nullptr && reason[0] != '\0' ? reason : "a post-load callback refused the load";
+  Fail(m_callbackFailure);
+}
+
 bool ChunkReader::RunPostLoadCallbacks() {
   while (!m_callbacks.empty()) {
     PostLoadCallback* callback = m_callbacks.top().callback;
     m_callbacks.pop();
+    const int refusalsBefore = m_refusals;
     try {
       callback->RunAfterLoad(this);  // deletes itself at its end
     } catch (...) {
       delete callback;
-      Fail("a post-load callback raised an exception");
+      m_callbackFailure = "a post-load callback raised an exception";
+      Fail(m_callbackFailure);
       return false;
     }
+    if (m_refusals != refusalsBefore) return false;
   }
   return true;
 }

@@ -131,6 +131,10 @@ class ChunkReader : public ILoad {
   void QueuePostLoadCallback(PostLoadCallback* callback) override;
   unsigned NarrowCodePage() override { return m_codePage; }
   uint64_t BytesLeftInChunk() override { return LevelEnd() - m_pos; }
+  // Remembered as an error; RunPostLoadCallbacks stops after the callback that called it.
+  void FailLoad(const char* reason) override;
+  // Why RunPostLoadCallbacks answered false: a refusal's reason or the exception's note.
+  const std::string& CallbackFailure() const { return m_callbackFailure; }
 
   void SetNarrowCodePage(unsigned codePage) { m_codePage = codePage; }
 
@@ -206,5 +210,7 @@ class ChunkReader : public ILoad {
   uint64_t m_nextSeq = 0;
 
   int m_errorCount = 0;
+  int m_refusals = 0;
+  std::string m_callbackFailure;
   std::string m_firstError;
 };

@@ -419,7 +419,7 @@ ReferenceTarget* BuildScene(ChunkReader& r, const Container& c, std::string& tex
     LoadKeeper finalKeeper;
     for (size_t k = 0; k < present.size(); ++k) finalKeeper.ReplaceReference(static_cast<int>(k), present[k]);
     Teardown(finalKeeper, present);
-    text = "a post-load callback raised an exception";
+    text = r.CallbackFailure();
     return nullptr;
   }
   return root;

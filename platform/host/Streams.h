@@ -66,4 +66,8 @@ class ILoad {
   virtual unsigned NarrowCodePage() = 0;
   // Bytes left before the current chunk ends, so a loader can check a count before allocating.
   virtual uint64_t BytesLeftInChunk() = 0;
+  // Lets a post-load callback refuse the load it belongs to: the loader stops running callbacks,
+  // destroys what it made and answers the failure with reason. Streams that replay in-memory state
+  // (undo) have no load to refuse and ignore it.
+  virtual void FailLoad(const char* reason) { (void)reason; }
 };

@@ -4,7 +4,6 @@
 // control with the host's class registry.
 #include <algorithm>
 #include <new>
-#include <stdexcept>
 #include <vector>
 
 #include "core/KxClassIds.h"
@@ -39,13 +38,6 @@ struct ModelClassRegistration {
 };
 const ModelClassRegistration g_modelClassRegistration;
 
-// A post-load callback refuses a load only by throwing: the scene loader then destroys everything it
-// made and answers the failure.
-class ModelConversionRefused : public std::runtime_error {
- public:
-  ModelConversionRefused() : std::runtime_error("the model cannot be brought to the current form") {}
-};
-
 bool IsControlVertexType(Kx::Types type) {
   return type >= Kx::KxNonDependentCVType && type <= Kx::Kx2dCVType;
 }
@@ -66,9 +58,10 @@ IOResult ReadInNextChunk(ILoad* iload, Read&& read) {
 class KxModelPostLoadCallback : public PostLoadCallback {
  public:
   KxModelPostLoadCallback(KxModel* model, int version) : m_model(model), m_version(version) {}
-  void RunAfterLoad(ILoad*) override {
-    // The loader deletes a callback that throws.
-    if (!m_model->ConvertAfterLoad(m_version)) throw ModelConversionRefused();
+  void RunAfterLoad(ILoad* iload) override {
+    // A refusal makes the loader destroy everything it made and answer the failure.
+    if (!m_model->ConvertAfterLoad(m_version))
+      iload->FailLoad("the model cannot be brought to the current form");
     delete this;
   }
 

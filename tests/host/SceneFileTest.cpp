@@ -43,6 +43,7 @@ constexpr unsigned short kNestChunk = 1000;     // walked recursively, contents 
 constexpr unsigned short kRefuseChunk = 150;    // the node takes no target into its slots
 
 constexpr int kThrowingOrder = 99;  // a callback of this order throws
+constexpr int kRefusingOrder = 98;  // a callback of this order refuses the load
 
 std::vector<std::string> gCallbackLog;
 std::vector<int32_t> gDestroyed;  // values of destroyed nodes, in order
@@ -97,6 +98,11 @@ class TestCallback : public PostLoadCallback {
   int RunOrder() override { return m_order; }
   void RunAfterLoad(ILoad* iload) override {
     if (m_order == kThrowingOrder) throw std::out_of_range("test");
+    if (m_order == kRefusingOrder) {
+      iload->FailLoad("refused by a test callback");
+      delete this;
+      return;
+    }
     gCallbackLog.push_back(m_tag);
     bool restored = m_node->backPtrId < 0 || m_node->backPtr != nullptr;
     for (int i = 0; i < m_node->ReferenceSlotCount(); ++i) {
@@ -482,6 +488,24 @@ TEST_F(SceneFileTest, DamagedFilesFailWithATextAndLeaveNothingAlive) {
                                                          }),
                                                          {1}},
                                                         {kNodeClass, 16, value, {}}})});
+  cases.push_back({"a callback refuses the load", SceneFile::Compose({{kNodeClass,
+                                                                       16,
+                                                                       Body([](ChunkWriter& w) {
+                                                                         w.StartChunk(kCallbackChunk);
+                                                                         w.WriteInt32(kRefusingOrder);
+                                                                         w.WriteInt32(0);
+                                                                         w.FinishChunk();
+                                                                       }),
+                                                                       {1}},
+                                                                      {kNodeClass,
+                                                                       16,
+                                                                       Body([](ChunkWriter& w) {
+                                                                         w.StartChunk(kCallbackChunk);
+                                                                         w.WriteInt32(kRefusingOrder + 10);
+                                                                         w.WriteInt32(0);
+                                                                         w.FinishChunk();
+                                                                       }),
+                                                                       {}}})});
   cases.push_back({"a callback throws", SceneFile::Compose({{kNodeClass,
                                                              16,
                                                              Body([](ChunkWriter& w) {
@@ -561,6 +585,27 @@ TEST_F(SceneFileTest, FailedLoadUnlinksEverythingThenDestroysInReverseCreationOr
   EXPECT_EQ(SceneFile::Load(bytes, &error), nullptr);
   EXPECT_NE(error.find("77"), std::string::npos) << error;
   EXPECT_EQ(gDestroyed, (std::vector<int32_t>{3, 2, 1}));
+}
+
+TEST_F(SceneFileTest, ACallbackThatRefusesTheLoadStopsTheCallbacksAndGivesItsReason) {
+  auto callbackBody = [](int order) {
+    return Body([order](ChunkWriter& w) {
+      w.StartChunk(kCallbackChunk);
+      w.WriteInt32(order);
+      w.WriteInt32(0);
+      w.FinishChunk();
+    });
+  };
+  const std::vector<uint8_t> bytes =
+      SceneFile::Compose({{kNodeClass, 16, callbackBody(kRefusingOrder), {1}},
+                          {kNodeClass, 16, callbackBody(kRefusingOrder + 10), {}}});
+  gCallbackLog.clear();
+  std::string error;
+  EXPECT_EQ(SceneFile::Load(bytes, &error), nullptr);
+  EXPECT_NE(error.find("refused by a test callback"), std::string::npos) << error;
+  EXPECT_TRUE(gCallbackLog.empty());  // the later callback never ran
+  EXPECT_EQ(TestNode::s_live, 0);
+  EXPECT_EQ(gLiveCallbacks, 0);
 }
 
 TEST_F(SceneFileTest, NestingUpToTheLimitLoads) {
