@@ -4,6 +4,8 @@
 #include "core/KxRuntimeTypeable.h"
 #include "params/KxNonDependentCV.h"
 #include "params/KxNonDependentCVLite.h"
+#include "params/KxNonDependentPoint.h"
+#include "params/KxPointOffsetPoint.h"
 
 KxRuntimeTypeable* Kx::Factory(Types code) {
   switch (code) {
@@ -11,6 +13,10 @@ KxRuntimeTypeable* Kx::Factory(Types code) {
       return new KxNonDependentCV();
     case KxNonDependentCVLiteType:
       return new KxNonDependentCVLite();
+    case KxNonDependentPointType:
+      return new KxNonDependentPoint();
+    case KxPointOffsetPointType:
+      return new KxPointOffsetPoint();
     // Made here once their classes exist (each "return new X();", null when the heap is exhausted):
     case KxOffsetSurfaceType:  // KxOffsetSurface
     case KxWiggleSurfaceType:  // KxWiggleSurface
