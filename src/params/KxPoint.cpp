@@ -34,7 +34,7 @@ const KxObjectId2dArray* GridOf(KxObject* owner) {
 
 }  // namespace
 
-// The conversion of an older file, run once the file's objects exist and their pointers are fixed. The
+// The callback that runs AfterLoad once the file's objects exist and their pointers are fixed. The
 // point and the callback know each other, so whichever goes first tells the other.
 class KxPoint::PostLoad : public PostLoadCallback {
  public:
@@ -43,20 +43,17 @@ class KxPoint::PostLoad : public PostLoadCallback {
     if (m_point != nullptr) m_point->m_postLoad = nullptr;
   }
   void RunAfterLoad(ILoad*) override {
-    if (m_point != nullptr) Run(m_point);
+    if (m_point != nullptr) {
+      KxPoint* point = m_point;
+      point->m_postLoad = nullptr;
+      m_point = nullptr;
+      point->AfterLoad();
+    }
     delete this;
   }
   void Forget() { m_point = nullptr; }
 
  private:
-  static void Run(KxPoint* point) {
-    // Owners that did not come back left null ids.
-    while (point->IsOwnedBy(nullptr)) point->KxNamedObject::RemoveOwner(nullptr);
-    point->HoldForUndo(0, 0);
-    point->BitFlags().SetBit(KxBitFlags::kFused, point->IsShared());
-    point->InvalidateForEdit(Kx::EditGeometry);
-  }
-
   KxPoint* m_point;
 };
 
@@ -217,6 +214,25 @@ ReferenceTarget* KxPoint::MakeNonDependent(int t) {
   return freeId;
 }
 
+bool KxPoint::QueueAfterLoad(ILoad* iload) {
+  if (m_postLoad != nullptr) return true;
+  auto* callback = new (std::nothrow) PostLoad(this);
+  if (callback == nullptr) return false;
+  m_postLoad = callback;
+  iload->QueuePostLoadCallback(callback);
+  return true;
+}
+
+void KxPoint::AfterLoad() {
+  if (!m_olderLayout) return;
+  m_olderLayout = false;
+  // Owners that did not come back left null ids.
+  while (IsOwnedBy(nullptr)) KxNamedObject::RemoveOwner(nullptr);
+  HoldForUndo(0, 0);
+  BitFlags().SetBit(KxBitFlags::kFused, IsShared());
+  InvalidateForEdit(Kx::EditGeometry);
+}
+
 bool KxPoint::WouldMakeCycle(ReferenceTarget* input) {
   if (input == nullptr) return false;
   if (input == ObjectId()) return true;
@@ -279,13 +295,9 @@ IOResult KxPoint::Load(ILoad* iload) {
   const IOResult left = iload->LeaveChunk();
   if (read != IOResultOk) return read;
   if (left != IOResultOk) return left;
-  if (id == kKxPointOlderChunk && m_postLoad == nullptr) {
-    auto* callback = new (std::nothrow) PostLoad(this);
-    if (callback == nullptr) return IOResultError;
-    m_postLoad = callback;
-    iload->QueuePostLoadCallback(callback);
-  }
-  return IOResultOk;
+  if (id != kKxPointOlderChunk) return IOResultOk;
+  m_olderLayout = true;
+  return QueueAfterLoad(iload) ? IOResultOk : IOResultError;
 }
 
 IOResult KxPoint::SaveState(ISave* isave, BOOL callBase) {

@@ -130,6 +130,12 @@ class KX_API KxPoint : public KxNamedObject {
   bool WouldMakeCycle(ReferenceTarget* input);
   // Drops both cached positions.
   void ClearCaches();
+  // Queues (once) the point's after-load callback, which runs AfterLoad once the file's objects exist
+  // and their pointers are fixed. False without memory.
+  bool QueueAfterLoad(ILoad* iload);
+  // Run once after a load that queued it: the base converts the older layout (owners that did not
+  // come back are dropped, the fused flag is worked out). Kinds add their own conversions.
+  virtual void AfterLoad();
   // A parameter of this point made with its model: named by string stringId (fallback when the table
   // lacks it), auto-created, with default bounds. Null without memory.
   KxReal* NewParameter(int stringId, const wchar_t* fallback, double value, int worldUnits);
@@ -147,4 +153,6 @@ class KX_API KxPoint : public KxNamedObject {
   // file) answers null instead of recursing without end.
   bool m_computing = false;
   PostLoad* m_postLoad = nullptr;
+  // The file held the older base chunk.
+  bool m_olderLayout = false;
 };

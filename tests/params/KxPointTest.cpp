@@ -378,37 +378,30 @@ TEST_F(KxPointTest, DamagedFreePointChunksFailTheLoadCleanly) {
     const char* name;
     std::vector<uint8_t> tail;  // chunks after the base's
   };
-  auto chunk = [](unsigned short id, std::vector<uint8_t> body) {
-    ChunkWriter w;
-    w.StartChunk(id);
-    w.WriteBytes(body.data(), static_cast<unsigned long>(body.size()), nullptr);
-    w.FinishChunk();
-    return w.TakeBytes();
-  };
   const Case cases[] = {
-      {"short position", chunk(kKxFreePointChunk, std::vector<uint8_t>(20, 0))},
-      {"no position", chunk(0x4242, std::vector<uint8_t>(24, 0))},
+      {"short position", Chunk(kKxFreePointChunk, std::vector<uint8_t>(20, 0))},
+      {"no position", Chunk(0x4242, std::vector<uint8_t>(24, 0))},
   };
   for (const Case& c : cases) {
-    ChunkWriter body;
-    KxNonDependentPoint donor;
-    ASSERT_EQ(donor.KxPoint::Save(&body), IOResultOk);
-    body.WriteBytes(c.tail.data(), static_cast<unsigned long>(c.tail.size()), nullptr);
-    SceneFile::RawObject object;
-    object.classId = KxClassIdOf(Kx::KxNonDependentPointType);
-    object.body = body.TakeBytes();
-    object.slots = {-1, -1};
     std::string error;
-    EXPECT_EQ(SceneFile::Load(SceneFile::Compose({object}), &error), nullptr) << c.name;
+    EXPECT_EQ(LoadPointBody(KxClassIdOf(Kx::KxNonDependentPointType), 2, c.tail, &error), nullptr) << c.name;
   }
+  // Unknown chunks before the position are skipped.
+  std::vector<uint8_t> tail = Chunk(0x4242, {1, 2, 3});
+  const std::vector<uint8_t> position = Chunk(kKxFreePointChunk, std::vector<uint8_t>(24, 0));
+  tail.insert(tail.end(), position.begin(), position.end());
+  std::string error;
+  ReferenceTarget* loaded = Held(LoadPointBody(KxClassIdOf(Kx::KxNonDependentPointType), 2, tail, &error));
+  EXPECT_NE(KxNonDependentPoint::Cast(dynamic_cast<KxRuntimeTypeable*>(loaded)), nullptr) << error;
 }
 
 }  // namespace
 
 namespace {
 
-TEST(KxPointFactory, MakesEmptyFreeAndOffsetPoints) {
-  for (Kx::Types code : {Kx::KxNonDependentPointType, Kx::KxPointOffsetPointType}) {
+TEST(KxPointFactory, MakesEmptyPointsOfEveryBuiltKind) {
+  for (Kx::Types code : {Kx::KxNonDependentPointType, Kx::KxCurveCurveIntersectionPointType,
+                         Kx::KxCurveParameterPointType, Kx::KxPointOffsetPointType}) {
     KxRuntimeTypeable* made = Kx::Factory(code);
     ASSERT_NE(made, nullptr) << code;
     EXPECT_EQ(made->Type(), code);

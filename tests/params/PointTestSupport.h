@@ -6,13 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "CVTestSupport.h"
 #include "core/KxClassIds.h"
 #include "core/KxNamedObject.h"
 #include "core/KxObjectId2dArray.h"
 #include "geom/TqGePoint3d.h"
+#include "host/ChunkStream.h"
 #include "host/ClassRegistry.h"
+#include "host/SceneFile.h"
 #include "params/KxNonDependentPoint.h"
 #include "params/KxPoint.h"
 #include "params/KxReal.h"
@@ -135,6 +139,28 @@ class PointFixture : public cvtest::CVFixture {
   static TqGePoint3d* At(KxPoint* point, int t) {
     Interval valid = InfiniteTimeInterval;
     return point->GetPoint(t, valid);
+  }
+  // A chunk of the given id holding body.
+  static std::vector<uint8_t> Chunk(unsigned short id, const std::vector<uint8_t>& body) {
+    ChunkWriter w;
+    w.StartChunk(id);
+    w.WriteBytes(body.data(), static_cast<unsigned long>(body.size()), nullptr);
+    w.FinishChunk();
+    return w.TakeBytes();
+  }
+  // Loads one hand-made point of class id with slots empty reference slots: the point base's chunks
+  // (unfused), then tail. The loaded object, or null with error set.
+  static ReferenceTarget* LoadPointBody(HostClassId id, int slots, const std::vector<uint8_t>& tail,
+                                        std::string* error) {
+    ChunkWriter body;
+    KxNonDependentPoint donor;
+    EXPECT_EQ(donor.KxPoint::Save(&body), IOResultOk);
+    body.WriteBytes(tail.data(), static_cast<unsigned long>(tail.size()), nullptr);
+    SceneFile::RawObject object;
+    object.classId = id;
+    object.body = body.TakeBytes();
+    object.slots.assign(static_cast<size_t>(slots), -1);
+    return SceneFile::Load(SceneFile::Compose({object}), error);
   }
 };
 
