@@ -100,6 +100,7 @@ TEST_F(KxCurveCurveIntersectionPointTest, TrimsFollowCurvesEditedApartAndTogethe
   ASSERT_NE(t1, nullptr);
   ASSERT_NE(t2, nullptr);
   EXPECT_NE(t1, t2);
+  const unsigned long t1Pid = t1->PersistentId();
   double a = 0, b = 0;
   RangeOf(t1, a, b);
   EXPECT_NEAR(b, 0.3, 1e-9);  // keeps [0, 0.3]: the side that holds seed 0.1
@@ -112,7 +113,7 @@ TEST_F(KxCurveCurveIntersectionPointTest, TrimsFollowCurvesEditedApartAndTogethe
   RangeOf(t1, a, b);
   EXPECT_NEAR(a, 0.0, 1e-12);
   EXPECT_NEAR(b, 1.0, 1e-12);
-  EXPECT_TRUE(Listed(t1));
+  EXPECT_TRUE(Listed(t1Pid));
   EXPECT_EQ(p->Curve1TrimType(), Kx::TrimKeep);
 
   const ZqCVCurve together = Line({6, -5, 0}, {6, 5, 0});
@@ -128,6 +129,7 @@ TEST_F(KxCurveCurveIntersectionPointTest, KeepOtherFlipsTheResultSideButNotTheSe
   KxCurveCurveIntersectionPoint* p = Meet(m_x, 0.1, m_v, 0.9);
   p->TrimCurve1(Kx::TrimKeep);
   KxCurve* t1 = p->TrimmedCurve1();
+  const unsigned long t1Pid = t1->PersistentId();
   ASSERT_EQ(p->TrimCurve1(Kx::TrimKeepOther), Kx::Success);
   EXPECT_EQ(p->TrimmedCurve1(), t1);
   ASSERT_NE(At(p, 0), nullptr);
@@ -141,7 +143,7 @@ TEST_F(KxCurveCurveIntersectionPointTest, KeepOtherFlipsTheResultSideButNotTheSe
   Interval valid = InfiniteTimeInterval;
   EXPECT_EQ(p->CurveTrimPoint(0, m_v->ObjectId(), valid), ZqCurveTrimPoint());
   ASSERT_EQ(p->TrimCurve1(Kx::TrimNone), Kx::Success);
-  EXPECT_FALSE(Listed(t1));
+  EXPECT_FALSE(Listed(t1Pid));
   EXPECT_EQ(m_x->IsTopLevel(), 1);
 }
 
@@ -158,10 +160,10 @@ TEST_F(KxCurveCurveIntersectionPointTest, SeedsAreClampedIntoTheCurvesRanges) {
 TEST_F(KxCurveCurveIntersectionPointTest, NewInputsAreTrimmedTheSameWayAndLoopsAreRefused) {
   KxCurveCurveIntersectionPoint* p = Meet(m_x, 0.1, m_v, 0.1);
   p->TrimCurve1(Kx::TrimKeep);
-  KxCurve* t1 = p->TrimmedCurve1();
+  const unsigned long t1Pid = p->TrimmedCurve1()->PersistentId();
   SavedLine* other = NewLine(Line({0, 1, 0}, {10, -1, 0}));
   ASSERT_EQ(p->SetInputCurve1(other), Kx::Success);
-  EXPECT_FALSE(Listed(t1));
+  EXPECT_EQ(KxCurve::Cast(m_model->GetObject(t1Pid)), nullptr);
   EXPECT_EQ(m_x->IsTopLevel(), 1);
   ASSERT_NE(p->TrimmedCurve1(), nullptr);
   EXPECT_EQ(p->TrimmedCurve1()->BaseCurve(), other);
@@ -187,7 +189,6 @@ TEST_F(KxCurveCurveIntersectionPointTest, UndoAndRedoOfCreationTrimsSeedsAndDele
   ASSERT_NE(free, nullptr);
   EXPECT_TRUE(NearPoint(At(free, 0), TqGePoint3d(3, 0, 0), 1e-9));
   // Its generator replaced, curve 1's trim is kept as a free curve of its trimmed shape.
-  EXPECT_FALSE(Listed(t1));
   auto* frozen = KxCurve::Cast(m_model->GetObject(t1Pid));
   ASSERT_NE(frozen, nullptr);
   EXPECT_EQ(frozen->IsTrimmed(), 0);

@@ -124,6 +124,7 @@ TEST_F(KxCurveParameterPointTest, TrimsItsCurveOnTheSideTheTrimTypeSays) {
   ASSERT_EQ(p->TrimCurve(Kx::TrimKeep), Kx::Success);
   KxCurve* trimmed = p->TrimmedCurve();
   ASSERT_NE(trimmed, nullptr);
+  const unsigned long trimmedPid = trimmed->PersistentId();
   EXPECT_EQ(trimmed->BaseCurve(), curve);
   EXPECT_EQ(curve->HasBeenTrimmed(), 1);
   double a = 0, b = 0;
@@ -158,7 +159,7 @@ TEST_F(KxCurveParameterPointTest, TrimsItsCurveOnTheSideTheTrimTypeSays) {
 
   ASSERT_EQ(p->TrimCurve(Kx::TrimNone), Kx::Success);
   EXPECT_EQ(p->TrimmedCurve(), nullptr);
-  EXPECT_FALSE(Listed(trimmed));
+  EXPECT_FALSE(Listed(trimmedPid));
   EXPECT_EQ(curve->HasBeenTrimmed(), 0);
   EXPECT_EQ(curve->IsTopLevel(), 1);
 }
@@ -168,7 +169,7 @@ TEST_F(KxCurveParameterPointTest, NewInputIsTrimmedTheSameWayAndLoopsAreRefused)
   SavedLine* second = NewLine(Line({0, 0, 0}, {0, 10, 0}));
   KxCurveParameterPoint* p = PointOn(first, 0.4);
   p->TrimCurve(Kx::TrimKeepOther);
-  KxCurve* oldTrim = p->TrimmedCurve();
+  const unsigned long oldTrim = p->TrimmedCurve()->PersistentId();
   ASSERT_EQ(p->SetInputCurve(second), Kx::Success);
   EXPECT_FALSE(Listed(oldTrim));
   EXPECT_EQ(first->HasBeenTrimmed(), 0);
@@ -218,6 +219,7 @@ TEST_F(KxCurveParameterPointTest, UndoAndRedoOfCreationTrimsAndEdits) {
   Undoable([&] { p->TrimCurve(Kx::TrimKeep); });
   KxCurve* trimmed = p->TrimmedCurve();
   ASSERT_NE(trimmed, nullptr);
+  const unsigned long trimmedPid = trimmed->PersistentId();
   Undoable([&] { p->SetNormalizedParameter(0, 0.7); });
   Undoable([&] { p->TrimCurve(Kx::TrimKeepOther); });
   double a = 0, b = 0;
@@ -233,7 +235,7 @@ TEST_F(KxCurveParameterPointTest, UndoAndRedoOfCreationTrimsAndEdits) {
   EXPECT_EQ(p->TrimType(), Kx::TrimNone);
   EXPECT_EQ(p->TrimmedCurve(), nullptr);
   EXPECT_EQ(curve->HasBeenTrimmed(), 0);
-  EXPECT_FALSE(Listed(trimmed));
+  EXPECT_FALSE(Listed(trimmedPid));
   ASSERT_TRUE(theHold.Restore());  // the creation
   EXPECT_EQ(m_model->GetObject(pid), nullptr);
 
@@ -276,16 +278,19 @@ TEST_F(KxCurveParameterPointTest, DeletingTheCurveMakesThePointFreeWithItsLastPo
   KxCurve* trimmed = q->TrimmedCurve();
   ASSERT_NE(trimmed, nullptr);
   const unsigned long qid = q->PersistentId();
+  const unsigned long trimmedPid = trimmed->PersistentId();
+  const unsigned long otherPid = other->PersistentId();
   Undoable([&] { m_model->DeleteObject(trimmed, nullptr); });
-  EXPECT_FALSE(Listed(trimmed));
-  EXPECT_FALSE(Listed(other));
+  EXPECT_FALSE(Listed(trimmedPid));
+  EXPECT_FALSE(Listed(otherPid));
   auto* freeQ = KxNonDependentPoint::Cast(m_model->GetObject(qid));
   ASSERT_NE(freeQ, nullptr);
   EXPECT_TRUE(NearPoint(At(freeQ, 0), TqGePoint3d(0, 5, 0), 1e-12));
   ASSERT_TRUE(theHold.Restore());
   EXPECT_EQ(m_model->GetObject(qid), q);
   EXPECT_EQ(q->TrimmedCurve(), trimmed);
-  EXPECT_TRUE(Listed(trimmed));
+  EXPECT_TRUE(Listed(trimmedPid));
+  EXPECT_TRUE(Listed(otherPid));
   double a = 0, b = 0;
   RangeOf(trimmed, a, b);
   EXPECT_NEAR(b, 0.5, 1e-12);
@@ -296,8 +301,9 @@ TEST_F(KxCurveParameterPointTest, DeletingThePointRemovesItsTrim) {
   KxCurveParameterPoint* p = PointOn(curve, 0.3);
   p->TrimCurve(Kx::TrimKeep);
   KxCurve* trimmed = p->TrimmedCurve();
+  const unsigned long trimmedPid = trimmed->PersistentId();
   Undoable([&] { m_model->DeleteObject(p, nullptr); });
-  EXPECT_FALSE(Listed(trimmed));
+  EXPECT_FALSE(Listed(trimmedPid));
   EXPECT_EQ(curve->IsTopLevel(), 1);
   ASSERT_TRUE(theHold.Restore());
   EXPECT_EQ(p->TrimmedCurve(), trimmed);

@@ -133,13 +133,9 @@ class CurvePointFixture : public PointFixture {
     start = end = NAN;
     if (ZqCurve* g = KernelAt(curve, t)) g->ParameterRange(start, end);
   }
-  // Whether the model lists object.
-  bool Listed(const ReferenceTarget* object) const {
-    for (int i = 0; i < m_model->ObjectListCount(); ++i) {
-      if (m_model->ObjectListEntry(i) == object) return true;
-    }
-    return false;
-  }
+  // Whether the model still holds the object of persistent id pid (ids are never given twice, so this
+  // holds for objects already freed).
+  bool Listed(unsigned long pid) const { return m_model->GetObject(pid) != nullptr; }
 };
 
 }  // namespace pointtest
