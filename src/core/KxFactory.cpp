@@ -2,8 +2,12 @@
 // classes the factory makes are listed; each is made through its loading constructor.
 #include "core/Kx.h"
 #include "core/KxRuntimeTypeable.h"
+#include "params/KxCurveCurveIntersectionPoint.h"
+#include "params/KxCurveParameterPoint.h"
 #include "params/KxNonDependentCV.h"
 #include "params/KxNonDependentCVLite.h"
+#include "params/KxNonDependentPoint.h"
+#include "params/KxPointOffsetPoint.h"
 
 KxRuntimeTypeable* Kx::Factory(Types code) {
   switch (code) {
@@ -11,6 +15,14 @@ KxRuntimeTypeable* Kx::Factory(Types code) {
       return new KxNonDependentCV();
     case KxNonDependentCVLiteType:
       return new KxNonDependentCVLite();
+    case KxNonDependentPointType:
+      return new KxNonDependentPoint();
+    case KxCurveCurveIntersectionPointType:
+      return new KxCurveCurveIntersectionPoint();
+    case KxCurveParameterPointType:
+      return new KxCurveParameterPoint();
+    case KxPointOffsetPointType:
+      return new KxPointOffsetPoint();
     // Made here once their classes exist (each "return new X();", null when the heap is exhausted):
     case KxOffsetSurfaceType:  // KxOffsetSurface
     case KxWiggleSurfaceType:  // KxWiggleSurface
