@@ -2,6 +2,9 @@
 // classes the factory makes are listed; each is made through its loading constructor.
 #include "core/Kx.h"
 #include "core/KxRuntimeTypeable.h"
+#include "curves/KxMirrorCurve.h"
+#include "curves/KxOffsetCurve.h"
+#include "curves/KxTransformCurve.h"
 #include "params/KxCurveCurveIntersectionPoint.h"
 #include "params/KxCurveParameterPoint.h"
 #include "params/KxNonDependentCV.h"
@@ -23,6 +26,18 @@ KxRuntimeTypeable* Kx::Factory(Types code) {
       return new KxCurveParameterPoint();
     case KxPointOffsetPointType:
       return new KxPointOffsetPoint();
+    case KxWholeTransformCurveType:
+      return new KxWholeTransformCurve();
+    case KxTrimmedTransformCurveType:
+      return new KxTrimmedTransformCurve();
+    case KxWholeOffsetCurveType:
+      return new KxWholeOffsetCurve();
+    case KxTrimmedOffsetCurveType:
+      return new KxTrimmedOffsetCurve();
+    case KxWholeMirrorCurveType:
+      return new KxWholeMirrorCurve();
+    case KxTrimmedMirrorCurveType:
+      return new KxTrimmedMirrorCurve();
     // Made here once their classes exist (each "return new X();", null when the heap is exhausted):
     case KxOffsetSurfaceType:  // KxOffsetSurface
     case KxWiggleSurfaceType:  // KxWiggleSurface

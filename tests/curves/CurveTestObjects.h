@@ -144,12 +144,13 @@ class TestTrimmed : public KxTrimmedCurve<TestFamily<F>, TestTrimmed<F, W, T>> {
   int ShapeTag() override { return this->InputCurve() != nullptr ? this->InputCurve()->ShapeTag() : -1; }
 };
 
-// A family of the standard form (the transform family's codes: the trimmed class registers as 2301).
-using LineFamily = TestFamily<Kx::KxTransformCurveType>;
+// A family of the standard form (the external curve family's codes, a family not built here: the
+// trimmed class registers as 2301).
+using LineFamily = TestFamily<Kx::KxExternalCurveType>;
 using LineCurve =
-    TestWhole<Kx::KxTransformCurveType, Kx::KxWholeTransformCurveType, Kx::KxTrimmedTransformCurveType>;
+    TestWhole<Kx::KxExternalCurveType, Kx::KxWholeExternalCurveType, Kx::KxTrimmedExternalCurveType>;
 using TrimmedLine =
-    TestTrimmed<Kx::KxTransformCurveType, Kx::KxWholeTransformCurveType, Kx::KxTrimmedTransformCurveType>;
+    TestTrimmed<Kx::KxExternalCurveType, Kx::KxWholeExternalCurveType, Kx::KxTrimmedExternalCurveType>;
 // A family of the chamfer/fillet form (the fillet family's codes).
 using ArcCurve = TestWhole<Kx::KxFilletCurveType, Kx::KxWholeFilletCurveType, Kx::KxTrimmedFilletCurveType>;
 using TrimmedArc =

@@ -134,13 +134,13 @@ TEST_F(KxCurveCacheTest, FamiliesRegisterUnderTheirTableCodes) {
   model->EnableNotification(&listener);
   const ZqCVCurve segment = curvetest::Segment();
   auto* whole = new LineCurve(model, &segment);
-  EXPECT_EQ(listener.calls.back(), "Added 303");
+  EXPECT_EQ(listener.calls.back(), "Added 308");
   auto* trimmed = new curvetest::TrimmedLine(model, whole);
   EXPECT_EQ(listener.calls.back(), "Added 2301");
-  EXPECT_EQ(trimmed->Type(), Kx::KxTrimmedTransformCurveType);
-  EXPECT_TRUE(trimmed->IsKindOf(Kx::KxTransformCurveType));
+  EXPECT_EQ(trimmed->Type(), Kx::KxTrimmedExternalCurveType);
+  EXPECT_TRUE(trimmed->IsKindOf(Kx::KxExternalCurveType));
   EXPECT_TRUE(trimmed->IsKindOf(Kx::KxCurveType));
-  EXPECT_FALSE(trimmed->IsKindOf(Kx::KxWholeTransformCurveType));
+  EXPECT_FALSE(trimmed->IsKindOf(Kx::KxWholeExternalCurveType));
   model->RemoveNotification(&listener);
 }
 

@@ -52,7 +52,7 @@ TEST_F(KxTrimmedCurveTest, ATrimTakesTheInputsPlaceAndFollowsItsGenerator) {
   ASSERT_EQ(g->TrimCurve(Kx::TrimKeep), Kx::Success);
   KxCurve* trimmed = g->Trimmed();
   ASSERT_NE(trimmed, nullptr);
-  EXPECT_EQ(trimmed->Type(), Kx::KxTrimmedTransformCurveType);
+  EXPECT_EQ(trimmed->Type(), Kx::KxTrimmedExternalCurveType);
   EXPECT_EQ(trimmed->IsTrimmed(), 1);
   EXPECT_EQ(trimmed->BaseCurve(), whole);
   EXPECT_EQ(trimmed->WholeCurve(), whole);

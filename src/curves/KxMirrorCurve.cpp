@@ -1,0 +1,338 @@
+// The mirror curve family: construction with the auto-created transform and offset, the mirror plane
+// and the rebuild that reflects the input in it, the axis and offset setters, the placement calls, the
+// plane gizmo, references, chunks and snapshot, the trimmed class's hand-on, and the class
+// registrations.
+#include "curves/KxMirrorCurve.h"
+
+#include <memory>
+
+#include "core/KxClassIds.h"
+#include "core/KxGetString.h"
+#include "core/KxObjectIdSet.h"
+#include "core/KxValueIo.h"
+#include "geom/TqGeContext.h"
+#include "geom/TqGeMatrix3d.h"
+#include "geom/TqGePlane.h"
+#include "host/ClassRegistry.h"
+#include "host/PolyShape.h"
+#include "host/SetXFormPacket.h"
+#include "host/Streams.h"
+#include "kernel/ZqICurves.h"
+#include "params/KxReal.h"
+#include "params/KxTransform.h"
+
+namespace {
+
+constexpr int kTransformStringId = 16;
+constexpr int kOffsetStringId = 26;
+// The gizmo's scale per unit of the size the viewport asks for: the single-precision 0.1 the gizmo
+// has always been drawn at.
+constexpr double kGizmoScale = static_cast<double>(0.1f);
+
+ReferenceTarget* MakeLoadingWholeMirrorCurve() { return new KxWholeMirrorCurve(); }
+ReferenceTarget* MakeLoadingTrimmedMirrorCurve() { return new KxTrimmedMirrorCurve(); }
+
+struct MirrorCurveRegistration {
+  MirrorCurveRegistration() {
+    ClassRegistry::Register(KxClassIdOf(Kx::KxWholeMirrorCurveType), kKxSuperClassId,
+                            &MakeLoadingWholeMirrorCurve);
+    ClassRegistry::Register(KxClassIdOf(Kx::KxTrimmedMirrorCurveType), kKxSuperClassId,
+                            &MakeLoadingTrimmedMirrorCurve);
+  }
+};
+const MirrorCurveRegistration g_mirrorCurveRegistration;
+
+KxMirrorAxis CheckedAxis(int32_t axis) {
+  return KxIsMirrorAxis(axis) ? static_cast<KxMirrorAxis>(axis) : KxMirrorX;
+}
+
+}  // namespace
+
+// --- KxWholeMirrorCurve ------------------------------------------------------------------------------
+
+KxWholeMirrorCurve::KxWholeMirrorCurve() = default;
+
+KxWholeMirrorCurve::KxWholeMirrorCurve(KxModel* model, KxCurve* input, const SetXFormPacket& packet,
+                                       KxMirrorAxis axis, double offset)
+    : Base(model, KxCurveRegistrationCode(Kx::KxWholeMirrorCurveType)) {
+  if (input != nullptr) ReplaceReferenceAndNotify(kInputSlot, input->ObjectId());
+  const wchar_t* transformName = GetString(kTransformStringId);
+  ReplaceReferenceAndNotify(
+      kTransformSlot,
+      new KxTransform(model, transformName != nullptr ? transformName : L"Transform", packet));
+  const wchar_t* offsetName = GetString(kOffsetStringId);
+  ReplaceReferenceAndNotify(kOffsetSlot,
+                            new KxReal(model, offsetName != nullptr ? offsetName : L"Offset", offset, 1));
+  m_axis = CheckedAxis(axis);
+}
+
+KxWholeMirrorCurve::KxWholeMirrorCurve(const KxWholeMirrorCurve& other)
+    : Base(other),
+      m_input(other.m_input),
+      m_transform(other.m_transform),
+      m_axis(other.m_axis),
+      m_offset(other.m_offset) {}
+
+KxWholeMirrorCurve& KxWholeMirrorCurve::operator=(const KxWholeMirrorCurve& other) {
+  if (this == &other) return *this;
+  AssignFrom(other, 1);
+  m_input = other.m_input;
+  m_transform = other.m_transform;
+  m_axis = other.m_axis;
+  m_offset = other.m_offset;
+  return *this;
+}
+
+KxRuntimeTypeable* KxWholeMirrorCurve::Copy() const { return new KxWholeMirrorCurve(*this); }
+
+Kx::Status KxWholeMirrorCurve::SetInputCurve(KxCurve* curve) {
+  ReferenceTarget* id = curve != nullptr ? curve->ObjectId() : nullptr;
+  if (WouldDependOnItself(id)) return Kx::Failure;
+  HoldForUndo(0, 0);
+  ReplaceReferenceAndNotify(kInputSlot, id);
+  InvalidateForEdit(Kx::EditGeometry);
+  return Kx::Success;
+}
+
+ReferenceTarget* KxWholeMirrorCurve::GetTransformId() {
+  return m_transform != nullptr ? m_transform->ObjectId() : nullptr;
+}
+
+Kx::Status KxWholeMirrorCurve::SetOffset(int t, double v) {
+  if (m_offset == nullptr) return Kx::Success;
+  Interval scratch = InfiniteTimeInterval;
+  // The real records its own undo and tells this curve.
+  if (v != m_offset->GetReal(t, scratch)) m_offset->SetReal(t, v, Kx::EditGeometry);
+  return Kx::Success;
+}
+
+double KxWholeMirrorCurve::GetOffset(int t) {
+  Interval scratch = InfiniteTimeInterval;
+  return m_offset != nullptr ? m_offset->GetReal(t, scratch) : 0.0;
+}
+
+ReferenceTarget* KxWholeMirrorCurve::GetOffsetId() {
+  return m_offset != nullptr ? m_offset->ObjectId() : nullptr;
+}
+
+Kx::Status KxWholeMirrorCurve::SetAxis(KxMirrorAxis axis) {
+  // Any other value has no plane normal: the reflection would be degenerate.
+  if (!KxIsMirrorAxis(axis)) return Kx::Failure;
+  HoldForUndo(0, 0);
+  m_axis = axis;
+  InvalidateForEdit(Kx::EditGeometry);
+  return Kx::Success;
+}
+
+void KxWholeMirrorCurve::MirrorPlane(int t, Interval& valid, TqGePoint3d& point, TqGeVector3d& normal,
+                                     TqGeVector3d* inPlane) {
+  const TqGeMatrix3d frame = m_transform != nullptr ? m_transform->GetTransform(t, valid) : TqGeMatrix3d();
+  TqGePoint3d origin;
+  TqGeVector3d x, y, z;
+  frame.getCoordSystem(origin, x, y, z);
+  normal = KxMirrorNormal(m_axis, x, y, z);
+  // The offset is a distance along the plane's direction, whatever the length of the axes' sum.
+  if (!normal.normalize(TqGeContext::gTol)) normal = TqGeVector3d(0.0, 0.0, 0.0);
+  const double d = m_offset != nullptr ? m_offset->GetReal(t, valid) : 0.0;
+  point = origin + normal * d;
+  if (inPlane != nullptr) {
+    *inPlane = KxMirrorInPlaneDirection(m_axis, x, y, z);
+    if (!inPlane->normalize(TqGeContext::gTol)) *inPlane = TqGeVector3d(0.0, 0.0, 0.0);
+  }
+}
+
+ZqCurve* KxWholeMirrorCurve::ComputeCurve(int t, Interval& valid) {
+  Interval own = InfiniteTimeInterval;
+  ZqCurve* g = m_input != nullptr ? m_input->GetCurve(t, own) : nullptr;
+  std::unique_ptr<ZqCurve> copy(g != nullptr ? ZqI::CreateCVCurveFromCurve(*g) : nullptr);
+  if (copy != nullptr) {
+    TqGePoint3d point;
+    TqGeVector3d normal;
+    MirrorPlane(t, own, point, normal, nullptr);
+    TqGeMatrix3d reflection;
+    reflection.setToMirroring(TqGePlane(point, normal));
+    if (copy->Transform(reflection) != ZqI::eOk) copy.reset();
+  }
+  SetValidity(own);
+  if (copy != nullptr) valid &= own;
+  return copy.release();
+}
+
+int KxWholeMirrorCurve::IsTransformable(const KxObjectIdSet&) { return 1; }
+
+int KxWholeMirrorCurve::ImplicitTransform(const KxObjectIdSet&) { return 0; }
+
+Kx::Status KxWholeMirrorCurve::AppendTransformAlsoIdSet(KxObjectIdSet& set) {
+  if (m_input == nullptr) return Kx::Success;
+  set.Add(m_input->ObjectId());
+  m_input->AppendTransformAlsoIdSet(set);
+  return Kx::Success;
+}
+
+Kx::Status KxWholeMirrorCurve::SetTransform(int t, const SetXFormPacket& packet) {
+  if (m_transform != nullptr) m_transform->SetTransform(t, packet);
+  return Kx::Success;
+}
+
+TqGeMatrix3d KxWholeMirrorCurve::GetTransform(int t, Interval& valid) {
+  return m_transform != nullptr ? m_transform->GetTransform(t, valid) : TqGeMatrix3d();
+}
+
+void KxWholeMirrorCurve::RebaseParentFrame(const TqGeMatrix3d& oldParent, const TqGeMatrix3d& newParent) {
+  if (m_transform != nullptr) m_transform->RebaseParentFrame(oldParent, newParent);
+}
+
+TqGePoint3d KxWholeMirrorCurve::GetGizmoCenter(int t) {
+  Interval scratch = InfiniteTimeInterval;
+  TqGePoint3d point;
+  TqGeVector3d normal;
+  MirrorPlane(t, scratch, point, normal, nullptr);
+  return point;
+}
+
+PolyShape* KxWholeMirrorCurve::GetGizmoPolyShape(int t, double size) {
+  static PolyShape shape;
+  Interval scratch = InfiniteTimeInterval;
+  TqGePoint3d point;
+  TqGeVector3d normal, inPlane;
+  MirrorPlane(t, scratch, point, normal, &inPlane);
+  shape.SetNumLines(0, false);
+  AppendMirrorGizmoLines(point, normal, inPlane, size * kGizmoScale, &shape);
+  return &shape;
+}
+
+ReferenceTarget* KxWholeMirrorCurve::ReferenceSlotTarget(int i) {
+  if (i == kInputSlot) return m_input != nullptr ? m_input->ObjectId() : nullptr;
+  if (i == kTransformSlot) return m_transform != nullptr ? m_transform->ObjectId() : nullptr;
+  if (i == kOffsetSlot) return m_offset != nullptr ? m_offset->ObjectId() : nullptr;
+  return nullptr;
+}
+
+void KxWholeMirrorCurve::AssignReferenceSlot(int i, ReferenceTarget* target) {
+  // Anything but the slot's kind (a damaged file) leaves the slot empty.
+  if (i == kInputSlot) m_input = KxCurve::Cast(dynamic_cast<KxRuntimeTypeable*>(target));
+  if (i == kTransformSlot) m_transform = dynamic_cast<KxTransform*>(target);
+  if (i == kOffsetSlot) m_offset = dynamic_cast<KxReal*>(target);
+}
+
+HostClassId KxWholeMirrorCurve::ClassID() { return KxClassIdOf(Kx::KxWholeMirrorCurveType); }
+uint32_t KxWholeMirrorCurve::SuperClassID() { return kKxSuperClassId; }
+WStr KxWholeMirrorCurve::ClassName() { return WStr(L"KxWholeMirrorCurve"); }
+
+IOResult KxWholeMirrorCurve::Save(ISave* isave) {
+  const IOResult result = Base::Save(isave);
+  if (result != IOResultOk) return result;
+  return KxWriteInt32Chunk(isave, kKxMirrorCurveChunk, m_axis);
+}
+
+IOResult KxWholeMirrorCurve::Load(ILoad* iload) {
+  IOResult result = Base::Load(iload);
+  if (result != IOResultOk) return result;
+  // The axis chunk, past any chunk of another id.
+  for (;;) {
+    result = iload->EnterChunk();
+    if (result == IOResultEnd) return IOResultError;
+    if (result != IOResultOk) return result;
+    if (iload->EnteredChunkId() == kKxMirrorCurveChunk) break;
+    result = iload->LeaveChunk();
+    if (result != IOResultOk) return result;
+  }
+  int32_t axis = KxMirrorX;
+  const IOResult read = KxReadInt32(iload, axis);
+  const IOResult left = iload->LeaveChunk();
+  if (read != IOResultOk) return IOResultError;
+  if (left != IOResultOk) return left;
+  m_axis = CheckedAxis(axis);
+  return IOResultOk;
+}
+
+IOResult KxWholeMirrorCurve::SaveState(ISave* isave, BOOL callBase) {
+  const IOResult result = Base::SaveState(isave, callBase);
+  if (result != IOResultOk) return result;
+  return KxWriteInt32(isave, m_axis);
+}
+
+IOResult KxWholeMirrorCurve::LoadState(ILoad* iload, BOOL callBase) {
+  const IOResult result = Base::LoadState(iload, callBase);
+  if (result != IOResultOk) return result;
+  int32_t axis = KxMirrorX;
+  if (KxReadInt32(iload, axis) != IOResultOk) return IOResultError;
+  m_axis = CheckedAxis(axis);
+  return IOResultOk;
+}
+
+// --- KxTrimmedMirrorCurve ----------------------------------------------------------------------------
+
+KxTrimmedMirrorCurve::KxTrimmedMirrorCurve() = default;
+KxTrimmedMirrorCurve::KxTrimmedMirrorCurve(KxModel* model, KxCurve* input) : Base(model, input) {}
+KxTrimmedMirrorCurve::KxTrimmedMirrorCurve(const KxTrimmedMirrorCurve& other) : Base(other) {}
+
+KxCurve* KxTrimmedMirrorCurve::InputCurve() {
+  KxMirrorCurve* input = Base::InputCurve();
+  return input != nullptr ? input->InputCurve() : nullptr;
+}
+
+Kx::Status KxTrimmedMirrorCurve::SetInputCurve(KxCurve* curve) {
+  // The whole curve's own cycle test sees this curve too: it depends on that whole curve.
+  KxMirrorCurve* input = Base::InputCurve();
+  return input != nullptr ? input->SetInputCurve(curve) : Kx::Failure;
+}
+
+ReferenceTarget* KxTrimmedMirrorCurve::GetTransformId() {
+  KxMirrorCurve* input = Base::InputCurve();
+  return input != nullptr ? input->GetTransformId() : nullptr;
+}
+
+Kx::Status KxTrimmedMirrorCurve::SetOffset(int t, double v) {
+  KxMirrorCurve* input = Base::InputCurve();
+  return input != nullptr ? input->SetOffset(t, v) : Kx::Success;
+}
+
+double KxTrimmedMirrorCurve::GetOffset(int t) {
+  KxMirrorCurve* input = Base::InputCurve();
+  return input != nullptr ? input->GetOffset(t) : 0.0;
+}
+
+ReferenceTarget* KxTrimmedMirrorCurve::GetOffsetId() {
+  KxMirrorCurve* input = Base::InputCurve();
+  return input != nullptr ? input->GetOffsetId() : nullptr;
+}
+
+Kx::Status KxTrimmedMirrorCurve::SetAxis(KxMirrorAxis axis) {
+  KxMirrorCurve* input = Base::InputCurve();
+  return input != nullptr ? input->SetAxis(axis) : Kx::Failure;
+}
+
+KxMirrorAxis KxTrimmedMirrorCurve::GetAxis() {
+  KxMirrorCurve* input = Base::InputCurve();
+  return input != nullptr ? input->GetAxis() : KxMirrorX;
+}
+
+Kx::Status KxTrimmedMirrorCurve::SetTransform(int t, const SetXFormPacket& packet) {
+  KxMirrorCurve* input = Base::InputCurve();
+  return input != nullptr ? input->SetTransform(t, packet) : Kx::Success;
+}
+
+TqGeMatrix3d KxTrimmedMirrorCurve::GetTransform(int t, Interval& valid) {
+  KxMirrorCurve* input = Base::InputCurve();
+  return input != nullptr ? input->GetTransform(t, valid) : TqGeMatrix3d();
+}
+
+int KxTrimmedMirrorCurve::HasGizmo() {
+  KxMirrorCurve* input = Base::InputCurve();
+  return input != nullptr ? input->HasGizmo() : 0;
+}
+
+TqGePoint3d KxTrimmedMirrorCurve::GetGizmoCenter(int t) {
+  KxMirrorCurve* input = Base::InputCurve();
+  return input != nullptr ? input->GetGizmoCenter(t) : TqGePoint3d();
+}
+
+PolyShape* KxTrimmedMirrorCurve::GetGizmoPolyShape(int t, double size) {
+  KxMirrorCurve* input = Base::InputCurve();
+  return input != nullptr ? input->GetGizmoPolyShape(t, size) : nullptr;
+}
+
+HostClassId KxTrimmedMirrorCurve::ClassID() { return KxClassIdOf(Kx::KxTrimmedMirrorCurveType); }
+uint32_t KxTrimmedMirrorCurve::SuperClassID() { return kKxSuperClassId; }
+WStr KxTrimmedMirrorCurve::ClassName() { return WStr(L"KxTrimmedMirrorCurve"); }
