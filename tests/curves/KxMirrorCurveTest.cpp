@@ -246,6 +246,38 @@ TEST_F(KxMirrorCurveTest, ATrimmedMirrorCurveHandsItsOperationsToItsInput) {
   EXPECT_LT(start.distanceTo(TqGePoint3d(0, 2, 0)), 1e-9);
 }
 
+TEST_F(KxMirrorCurveTest, DeletingTheCurveTakesItsPlaneAlongAndDeletingTheInputLeavesAFreeCopy) {
+  auto* input = new LineCurve(model, &m_arch);
+  KxWholeMirrorCurve* curve = NewCurve(input, Matrix3::Identity(), KxMirrorX, 0.0);
+  ReferenceTarget* transform = curve->GetTransformId();
+  ReferenceTarget* offset = curve->GetOffsetId();
+  ASSERT_TRUE(Listed(transform) && Listed(offset));
+  theHold.Begin();
+  ASSERT_EQ(model->DeleteObject(0, curve->ObjectId(), nullptr, 1), Kx::Success);
+  theHold.Accept(L"delete");
+  EXPECT_FALSE(Listed(curve) || Listed(transform) || Listed(offset));
+  EXPECT_TRUE(Listed(input));
+  ASSERT_TRUE(theHold.Restore());
+  ASSERT_TRUE(Listed(curve) && Listed(transform) && Listed(offset));
+  EXPECT_TRUE(ReflectsItsInput(curve));
+
+  KxCurve::SetFreeCurveMaker(&curvetest::MakeFreeLine);
+  ASSERT_EQ(model->DeleteObject(0, input->ObjectId(), nullptr, 1), Kx::Success);
+  EXPECT_FALSE(Listed(curve));
+  // The free curve in its place keeps the reflected shape.
+  LineCurve* free = nullptr;
+  for (int i = 0; i < model->ObjectListCount(); ++i) {
+    auto* line = dynamic_cast<LineCurve*>(model->ObjectListEntry(i));
+    if (line != nullptr && line->tag == 99) free = line;
+  }
+  ASSERT_NE(free, nullptr);
+  TqGePoint3d end;
+  ZqCurve* shape = CurveAt(free);
+  ASSERT_NE(shape, nullptr);
+  ASSERT_EQ(shape->Evaluate(End(shape), end), ZqI::eOk);
+  EXPECT_LT(end.distanceTo(TqGePoint3d(-4, 0, 0)), 1e-9);
+}
+
 TEST_F(KxMirrorCurveTest, TheAxisChunkRoundTripsAndDamagedChunksFailTheLoad) {
   auto* input = new LineCurve(model, &m_arch);
   KxWholeMirrorCurve* curve = NewCurve(input, Matrix3::Identity(), KxMirrorYZ, 0.0);
