@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -60,17 +61,21 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::printf("\nRatios, ours / baseline of the real time per iteration (%s):\n",
                 AnyMedian() ? "medians of the repetitions" : "single runs");
     for (const RatioPair& pair : Pairs()) {
+      std::vector<std::pair<std::string, double>> rows;  // args, ratio
       for (const auto& [key, ours] : m_times) {
         const size_t bar = key.find('|');
         if (key.substr(0, bar) != pair.ours) continue;
         const std::string args = key.substr(bar + 1);
         auto base = m_times.find(pair.baseline + "|" + args);
-        if (base == m_times.end()) continue;
-        const double b = base->second.Time();
-        if (!(b > 0.0)) continue;
-        std::printf("  %-58s %-12s %8.3f\n", pair.label.c_str(), args.empty() ? "-" : args.c_str(),
-                    ours.Time() / b);
+        if (base == m_times.end() || !(base->second.Time() > 0.0)) continue;
+        rows.emplace_back(args, ours.Time() / base->second.Time());
       }
+      // Numeric arguments in numeric order.
+      std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+        return a.first.size() != b.first.size() ? a.first.size() < b.first.size() : a.first < b.first;
+      });
+      for (const auto& [args, ratio] : rows)
+        std::printf("  %-62s %-8s %9.4g\n", pair.label.c_str(), args.empty() ? "-" : args.c_str(), ratio);
     }
   }
 

@@ -336,4 +336,31 @@ void GridEvaluator::Evaluate(const GridBasis& bu, const GridBasis& bv, const dou
   }
 }
 
+void GridEvaluator::EvaluateRow(const GridBasis& bu, const GridBasis& bv, const double* pw, int nV, int i,
+                                double* points) {
+  const int pU = bu.Degree();
+  const int pV = bv.Degree();
+  m_row.resize(static_cast<size_t>(nV) * 4);
+  double* row = m_row.data();
+  const int fu = bu.First(i);
+  const double* nu = bu.Basis(i);
+  std::fill(row, row + static_cast<size_t>(nV) * 4, 0.0);
+  for (int k = 0; k <= pU; ++k) {
+    const double* src = pw + static_cast<size_t>(fu + k) * nV * 4;
+    const double a = nu[k];
+    for (int q = 0; q < nV * 4; ++q) row[q] += a * src[q];
+  }
+  for (int j = 0; j < bv.Count(); ++j) {
+    const int fv = bv.First(j);
+    const double* nv = bv.Basis(j);
+    double s[4] = {0, 0, 0, 0};
+    for (int l = 0; l <= pV; ++l) {
+      const double* r = row + static_cast<size_t>(fv + l) * 4;
+      for (int c = 0; c < 4; ++c) s[c] += nv[l] * r[c];
+    }
+    const double inv = s[3] != 0.0 ? 1.0 / s[3] : 0.0;
+    for (int c = 0; c < 3; ++c) points[static_cast<size_t>(j) * 3 + c] = s[c] * inv;
+  }
+}
+
 }  // namespace ZqNurbsMath
