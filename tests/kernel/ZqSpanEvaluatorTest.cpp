@@ -273,9 +273,10 @@ TEST_P(ZqSpanEvaluatorSurfaces, AgreeWithOcctOnKnotsEndsAndInside) {
 
 // The numeric core's second partials (ZqSurface exposes first partials only), on the open cases' NURBS
 // data, in the same two passes.
-TEST_P(ZqSpanEvaluatorSurfaces, SecondPartialsOfTheCoreAgreeWithOcct) {
+class ZqSpanEvaluatorOpenSurfaces : public ::testing::TestWithParam<SurfaceCase> {};
+
+TEST_P(ZqSpanEvaluatorOpenSurfaces, SecondPartialsOfTheCoreAgreeWithOcct) {
   const SurfaceCase& sc = GetParam();
-  if (sc.periodicU || sc.periodicV) GTEST_SKIP() << "open nets only";
   std::unique_ptr<ZqSurface> surface = MakeSurface(sc);
   ASSERT_TRUE(surface && surface->IsValid());
   const ZqOcctBaseline occt(*surface);
@@ -314,12 +315,22 @@ TEST_P(ZqSpanEvaluatorSurfaces, SecondPartialsOfTheCoreAgreeWithOcct) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ZqSpanEvaluatorSurfaces, ::testing::ValuesIn(SurfaceCases()),
-                         [](const ::testing::TestParamInfo<SurfaceCase>& info) {
-                           std::string n = info.param.name;
-                           for (char& ch : n)
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return n;
-                         });
+std::string SurfaceName(const ::testing::TestParamInfo<SurfaceCase>& info) {
+  std::string n = info.param.name;
+  for (char& ch : n)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return n;
+}
+
+std::vector<SurfaceCase> OpenSurfaceCases() {
+  std::vector<SurfaceCase> open;
+  for (const SurfaceCase& c : SurfaceCases())
+    if (!c.periodicU && !c.periodicV) open.push_back(c);
+  return open;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ZqSpanEvaluatorSurfaces, ::testing::ValuesIn(SurfaceCases()), SurfaceName);
+INSTANTIATE_TEST_SUITE_P(Table, ZqSpanEvaluatorOpenSurfaces, ::testing::ValuesIn(OpenSurfaceCases()),
+                         SurfaceName);
 
 }  // namespace
