@@ -27,23 +27,22 @@ bool Mesh::SetNumVerts(int n, bool keep) { return ResizeVector(m_verts, n, keep)
 
 bool Mesh::SetNumFaces(int n, bool keep) {
   if (n < 0) return false;
-  // Size everything into copies first so a failure leaves the mesh as it was.
+  // Reserve everything first: reserve either succeeds or leaves the sizes as they were, and the
+  // resizes after it cannot fail, so the faces and their texture faces change together, in place.
   try {
-    std::vector<MeshFace> faces;
-    if (keep) faces = m_faces;
-    if (!ResizeVector(faces, n, true)) return false;
-    std::map<int, std::vector<MeshTVFace>> mapFaces;
-    for (const auto& entry : m_maps) {
-      std::vector<MeshTVFace> tv;
-      if (keep) tv = entry.second.faces;
-      if (!ResizeVector(tv, n, true)) return false;
-      mapFaces.emplace(entry.first, std::move(tv));
-    }
-    m_faces.swap(faces);
-    for (auto& entry : m_maps) entry.second.faces.swap(mapFaces[entry.first]);
+    m_faces.reserve(static_cast<size_t>(n));
+    for (auto& entry : m_maps) entry.second.faces.reserve(static_cast<size_t>(n));
   } catch (const std::bad_alloc&) {
     return false;
+  } catch (const std::length_error&) {
+    return false;
   }
+  if (!keep) {
+    m_faces.clear();
+    for (auto& entry : m_maps) entry.second.faces.clear();
+  }
+  m_faces.resize(static_cast<size_t>(n));
+  for (auto& entry : m_maps) entry.second.faces.resize(static_cast<size_t>(n));
   return true;
 }
 

@@ -79,7 +79,8 @@ class Mesh {
 
   int NumFaces() const { return static_cast<int>(m_faces.size()); }
   // Sets the face count; the texture faces of every channel follow. keep false resets every face
-  // (and texture face) to zero. False (mesh unchanged) for n < 0 or when memory is short.
+  // (and texture face) to zero. In place: storage is kept and grown, never copied. False (mesh
+  // unchanged) for n < 0 or when memory is short.
   bool SetNumFaces(int n, bool keep = false);
   // Face i, 0 <= i < NumFaces().
   MeshFace& Face(int i) { return m_faces[static_cast<size_t>(i)]; }

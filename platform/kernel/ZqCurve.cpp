@@ -1,7 +1,7 @@
 // The general kernel curve (kind 100) and the shared behaviour of every curve kind: evaluation through
-// the span-cached adaptor, normals that do not fail on straight pieces, transforms by any affine matrix,
-// reversal, re-starting closed curves, knot re-spacing from the control polygon and the B-spline record
-// it saves. Every entry runs inside the exception fence.
+// the kernel's span evaluator (B-splines) or the adaptor (other kinds), normals that do not fail on straight
+// pieces, transforms by any affine matrix, reversal, re-starting closed curves, knot re-spacing from the
+// control polygon and the B-spline record it saves. Every entry runs inside the exception fence.
 #include "kernel/ZqCurve.h"
 
 #include <GeomConvert.hxx>
@@ -15,6 +15,7 @@
 #include "kernel/ZqCurveGeom.h"
 #include "kernel/ZqFactory.h"
 #include "kernel/ZqOcct.h"
+#include "kernel/ZqSpanEvaluatorOcct.h"
 
 namespace {
 
@@ -35,6 +36,38 @@ bool AdaptorParameter(const ZqCurveGeom& geom, double u, double& uu) {
   if (u < a - slack || u > b + slack) return false;
   uu = std::min(std::max(u, a), b);
   return true;
+}
+
+// Point and derivatives up to order (0..2) at u into out (3 doubles each): B-splines through the span
+// evaluator, periodic ones folded into the period; other kinds through the adaptor.
+ZqI::errCode CurveDerivatives(const ZqCurveGeom& geom, double u, int order, double* out) {
+  if (ZqSpanEvaluator::CurveData* span = geom.Span()) {
+    if (!std::isfinite(u)) return ZqI::eOutOfRange;
+    const double a = span->first, b = span->last;
+    double uu = u;
+    if (span->periodic) {
+      uu = ZqCurveParam::IntoPeriod(u, a, b);
+    } else {
+      const double slack = Slack(a, b);
+      if (u < a - slack || u > b + slack) return ZqI::eOutOfRange;
+      uu = std::min(std::max(u, a), b);
+    }
+    ZqSpanEvaluator::EvaluateCurve(span->net, span->cache, uu, order, out);
+    return ZqI::eOk;
+  }
+  double uu = u;
+  if (!AdaptorParameter(geom, u, uu)) return ZqI::eOutOfRange;
+  gp_Pnt p;
+  gp_Vec v1, v2;
+  if (order <= 0)
+    p = geom.adaptor.Value(uu);
+  else if (order == 1)
+    geom.adaptor.D1(uu, p, v1);
+  else
+    geom.adaptor.D2(uu, p, v1, v2);
+  const double values[9] = {p.X(), p.Y(), p.Z(), v1.X(), v1.Y(), v1.Z(), v2.X(), v2.Y(), v2.Z()};
+  std::copy(values, values + 3 * (std::min(order, 2) + 1), out);
+  return ZqI::eOk;
 }
 
 // Control-polygon parameters in [0, 1] for the spacing; uniform when the polygon has no length.
@@ -99,6 +132,14 @@ gp_Vec AnyPerpendicular(const gp_Vec& d) {
 
 }  // namespace
 
+ZqSpanEvaluator::CurveData* ZqCurveGeom::Span() const {
+  if (m_spanState == SpanState::kStale) {
+    Handle(Geom_BSplineCurve) bs = BSpline();
+    m_spanState = !bs.IsNull() && ZqLoadSpanCurve(bs, m_span) ? SpanState::kReady : SpanState::kNone;
+  }
+  return m_spanState == SpanState::kReady ? &m_span : nullptr;
+}
+
 ZqCurve* ZqCurveAccess::NewCurve(const Handle(Geom_Curve) & curve) {
   if (curve.IsNull()) return nullptr;
   auto* c = new ZqCurve;
@@ -158,23 +199,21 @@ ZqI::errCode ZqCurve::ParameterRange(double& start, double& end) const {
 ZqI::errCode ZqCurve::Evaluate(double u, TqGePoint3d& point) const {
   if (!IsValid()) return ZqI::eNoResult;
   return ZqOcct::Fence([&]() {
-    double uu = u;
-    if (!AdaptorParameter(*m_geom, u, uu)) return ZqI::eOutOfRange;
-    point = ZqOcct::ToGe(m_geom->adaptor.Value(uu));
-    return ZqI::eOk;
+    double d[3];
+    const ZqI::errCode code = CurveDerivatives(*m_geom, u, 0, d);
+    if (code == ZqI::eOk) point = TqGePoint3d(d[0], d[1], d[2]);
+    return code;
   });
 }
 
 ZqI::errCode ZqCurve::EvaluateDerivative(double u, TqGePoint3d& point, TqGeVector3d& tangent) const {
   if (!IsValid()) return ZqI::eNoResult;
   return ZqOcct::Fence([&]() {
-    double uu = u;
-    if (!AdaptorParameter(*m_geom, u, uu)) return ZqI::eOutOfRange;
-    gp_Pnt p;
-    gp_Vec v;
-    m_geom->adaptor.D1(uu, p, v);
-    point = ZqOcct::ToGe(p);
-    tangent = ZqOcct::ToGe(v);
+    double d[6];
+    const ZqI::errCode code = CurveDerivatives(*m_geom, u, 1, d);
+    if (code != ZqI::eOk) return code;
+    point = TqGePoint3d(d[0], d[1], d[2]);
+    tangent = TqGeVector3d(d[3], d[4], d[5]);
     return ZqI::eOk;
   });
 }
@@ -183,14 +222,12 @@ ZqI::errCode ZqCurve::EvaluateSecondDerivative(double u, TqGePoint3d& point, TqG
                                                TqGeVector3d& d2) const {
   if (!IsValid()) return ZqI::eNoResult;
   return ZqOcct::Fence([&]() {
-    double uu = u;
-    if (!AdaptorParameter(*m_geom, u, uu)) return ZqI::eOutOfRange;
-    gp_Pnt p;
-    gp_Vec v1, v2;
-    m_geom->adaptor.D2(uu, p, v1, v2);
-    point = ZqOcct::ToGe(p);
-    d1 = ZqOcct::ToGe(v1);
-    d2 = ZqOcct::ToGe(v2);
+    double d[9];
+    const ZqI::errCode code = CurveDerivatives(*m_geom, u, 2, d);
+    if (code != ZqI::eOk) return code;
+    point = TqGePoint3d(d[0], d[1], d[2]);
+    d1 = TqGeVector3d(d[3], d[4], d[5]);
+    d2 = TqGeVector3d(d[6], d[7], d[8]);
     return ZqI::eOk;
   });
 }

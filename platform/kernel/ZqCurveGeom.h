@@ -1,5 +1,6 @@
-// The OCCT side of a kernel curve (private to the kernel): the bounded Geom_Curve and the span-cached
-// GeomAdaptor_Curve every evaluation goes through, reloaded whenever the curve changes; and
+// The OCCT side of a kernel curve (private to the kernel): the bounded Geom_Curve, the GeomAdaptor_Curve
+// that evaluates curves of other kinds, and for B-splines the kernel's own span evaluator (built on first
+// use after a change), both reset whenever the curve changes; and
 // ZqCurveAccess, the kernel's way to reach and replace that geometry and to wrap OCCT curves into
 // kernel objects; and the parameter rules every curve kind shares (range slack, periodic folding).
 #pragma once
@@ -12,6 +13,7 @@
 #include <memory>
 
 #include "kernel/ZqCurve.h"
+#include "kernel/ZqSpanEvaluator.h"
 
 namespace ZqCurveParam {
 
@@ -33,9 +35,14 @@ inline double IntoPeriod(double u, double a, double b) {
 
 struct ZqCurveGeom {
   explicit ZqCurveGeom(const Handle(Geom_Curve) & c) : curve(c) { adaptor.Load(c); }
+  ZqCurveGeom(const ZqCurveGeom&) = delete;
+  ZqCurveGeom& operator=(const ZqCurveGeom&) = delete;
 
-  // Rebuilds the evaluator's span cache after the curve was changed in place or replaced.
-  void Reload() { adaptor.Load(curve); }
+  // Resets the evaluators after the curve was changed in place or replaced.
+  void Reload() {
+    adaptor.Load(curve);
+    m_spanState = SpanState::kStale;
+  }
   void Replace(const Handle(Geom_Curve) & c) {
     curve = c;
     Reload();
@@ -47,8 +54,17 @@ struct ZqCurveGeom {
     return std::make_unique<ZqCurveGeom>(Handle(Geom_Curve)::DownCast(curve->Copy()));
   }
 
+  // The span evaluator of a B-spline curve; null for other kinds (they go through the adaptor). May
+  // throw OCCT exceptions on first use: call inside a fence.
+  ZqSpanEvaluator::CurveData* Span() const;
+
   Handle(Geom_Curve) curve;
   GeomAdaptor_Curve adaptor;
+
+ private:
+  enum class SpanState { kStale, kReady, kNone };
+  mutable SpanState m_spanState = SpanState::kStale;
+  mutable ZqSpanEvaluator::CurveData m_span;
 };
 
 struct ZqCurveAccess {

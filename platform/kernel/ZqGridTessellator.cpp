@@ -181,14 +181,42 @@ void ChooseSpanCounts(const ZqNetView& net, const ZqGridTessParams& params, std:
   }
 }
 
-bool TessellateGrid(const ZqNetView& net, const ZqGridTessParams& params, bool reverse, ZqTessPatch& out) {
+bool PlanGrid(const ZqNetView& net, const ZqGridTessParams& params, ZqGridPlan& plan) {
   using namespace ZqNurbsMath;
-  out.Clear();
+  plan.u.clear();
+  plan.v.clear();
   if (!ValidView(net)) return false;
   std::vector<int> countsU, countsV;
   ChooseSpanCounts(net, params, countsU, countsV);
-  const std::vector<double> su = SpanSamples(DomainBreaks(net.degU, net.knotsU, net.nU), countsU);
-  const std::vector<double> sv = SpanSamples(DomainBreaks(net.degV, net.knotsV, net.nV), countsV);
+  plan.u = SpanSamples(DomainBreaks(net.degU, net.knotsU, net.nU), countsU);
+  plan.v = SpanSamples(DomainBreaks(net.degV, net.knotsV, net.nV), countsV);
+  return true;
+}
+
+bool ZqGridPointRows::Start(const ZqNetView& net, const ZqGridPlan& plan) {
+  m_net = net;
+  const int cu = static_cast<int>(plan.u.size());
+  const int cv = static_cast<int>(plan.v.size());
+  if (!ValidView(net) || cu == 0 || cv == 0) return false;
+  if (!m_bu.Build(net.degU, net.knotsU, net.nU + net.degU + 1, net.nU, plan.u.data(), cu) ||
+      !m_bv.Build(net.degV, net.knotsV, net.nV + net.degV + 1, net.nV, plan.v.data(), cv))
+    return false;
+  m_points.resize(static_cast<size_t>(cv) * 3);
+  return true;
+}
+
+const double* ZqGridPointRows::Row(int i) {
+  m_eval.EvaluateRow(m_bu, m_bv, m_net.pw, m_net.nV, i, m_points.data());
+  return m_points.data();
+}
+
+bool TessellateGrid(const ZqNetView& net, const ZqGridTessParams& params, bool reverse, ZqTessPatch& out) {
+  using namespace ZqNurbsMath;
+  out.Clear();
+  ZqGridPlan plan;
+  if (!PlanGrid(net, params, plan)) return false;
+  const std::vector<double>& su = plan.u;
+  const std::vector<double>& sv = plan.v;
   const int cu = static_cast<int>(su.size());
   const int cv = static_cast<int>(sv.size());
   GridBasis bu, bv;
@@ -234,23 +262,12 @@ bool TessellateGrid(const ZqNetView& net, const ZqGridTessParams& params, bool r
     }
   }
 
-  const size_t nTri = static_cast<size_t>(cu - 1) * (cv - 1) * 2;
-  out.tri.reserve(nTri * 3);
-  out.edgeVis.reserve(nTri);
-  for (int i = 0; i + 1 < cu; ++i) {
-    for (int j = 0; j + 1 < cv; ++j) {
-      const int a = i * cv + j;  // (u_i, v_j)
-      const int b = a + 1;       // (u_i, v_j+1)
-      const int c = a + cv + 1;  // (u_i+1, v_j+1)
-      const int d = a + cv;      // (u_i+1, v_j)
-      if (!reverse) {
-        out.tri.insert(out.tri.end(), {a, d, c, c, b, a});
-        out.edgeVis.insert(out.edgeVis.end(), {uint8_t(0x3), uint8_t(0x3)});  // a-c hidden
-      } else {
-        out.tri.insert(out.tri.end(), {a, c, d, c, a, b});
-        out.edgeVis.insert(out.edgeVis.end(), {uint8_t(0x6), uint8_t(0x6)});
-      }
-    }
-  }
+  const size_t nTri = static_cast<size_t>(plan.TriangleCount());
+  out.tri.resize(nTri * 3);
+  out.edgeVis.resize(nTri);
+  size_t t = 0;
+  for (int i = 0; i + 1 < cu; ++i)
+    for (int j = 0; j + 1 < cv; ++j, t += 2)
+      GridCellTriangles(i, j, cv, reverse, &out.tri[t * 3], &out.edgeVis[t]);
   return true;
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "kernel/ZqNurbsMath.h"
+
 // One tessellated patch: vertices with their surface parameters and unit normals, and triangles with
 // three edge-visibility bits each (bit k = edge from corner k to corner k + 1 is visible). Triangles
 // wind counter-clockwise seen from the side the normals point to.
@@ -59,3 +61,46 @@ void ChooseSpanCounts(const ZqNetView& net, const ZqGridTessParams& params, std:
 // Tessellates the surface into out (cleared first). reverse turns every triangle over and negates the
 // normals. False for an invalid view; out is then empty.
 bool TessellateGrid(const ZqNetView& net, const ZqGridTessParams& params, bool reverse, ZqTessPatch& out);
+
+// The sample parameters of a grid, chosen as TessellateGrid chooses them: u.size() x v.size() vertices
+// (vertex (i, j) at i * v.size() + j) and two triangles per cell. Lets a writer size its output before
+// the grid is evaluated.
+struct ZqGridPlan {
+  std::vector<double> u;
+  std::vector<double> v;
+  int VertexCount() const { return static_cast<int>(u.size() * v.size()); }
+  int TriangleCount() const {
+    return u.size() < 2 || v.size() < 2 ? 0 : static_cast<int>(2 * (u.size() - 1) * (v.size() - 1));
+  }
+};
+
+// The plan of the grid; false (plan empty) for an invalid view.
+bool PlanGrid(const ZqNetView& net, const ZqGridTessParams& params, ZqGridPlan& plan);
+
+// The two triangles of cell (i, j) of a grid with cv vertices per row, as TessellateGrid emits them:
+// tri[0..5] the corners, vis[0..1] the edge-visibility bits (the cell diagonal hidden).
+inline void GridCellTriangles(int i, int j, int cv, bool reverse, int* tri, uint8_t* vis) {
+  const int a = i * cv + j;  // (u_i, v_j)
+  const int b = a + 1;       // (u_i, v_j+1)
+  const int c = a + cv + 1;  // (u_i+1, v_j+1)
+  const int d = a + cv;      // (u_i+1, v_j)
+  const int fwd[6] = {a, d, c, c, b, a};
+  const int rev[6] = {a, c, d, c, a, b};
+  for (int k = 0; k < 6; ++k) tri[k] = reverse ? rev[k] : fwd[k];
+  vis[0] = vis[1] = reverse ? 0x6 : 0x3;
+}
+
+// The grid's points row by row, without partials or normals, for writers that need the positions only:
+// Row(i) evaluates the v.size() points of row i into a buffer kept between rows (3 doubles each).
+class ZqGridPointRows {
+ public:
+  // False for an invalid view or an empty plan.
+  bool Start(const ZqNetView& net, const ZqGridPlan& plan);
+  const double* Row(int i);
+
+ private:
+  ZqNetView m_net;
+  ZqNurbsMath::GridBasis m_bu, m_bv;
+  ZqNurbsMath::GridEvaluator m_eval;
+  std::vector<double> m_points;
+};

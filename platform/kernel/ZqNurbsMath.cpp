@@ -81,7 +81,13 @@ void BasisFunctionDerivatives(int span, double u, int degree, int nDers, const d
   }
   for (int j = 0; j <= p; ++j) ders[j] = ndu[j][p];
   const int top = std::min(nDers, p);
-  for (int r = 0; r <= p; ++r) {
+  // The derivative recurrences divide by the knot differences of the lower triangle again and again:
+  // take their reciprocals once (0 for an empty span, as the division guards gave).
+  double inv[kMaxDegree + 1][kMaxDegree + 1];
+  if (top > 0)
+    for (int j = 1; j <= p; ++j)
+      for (int r = 0; r < j; ++r) inv[j][r] = ndu[j][r] != 0.0 ? 1.0 / ndu[j][r] : 0.0;
+  for (int r = 0; r <= p && top > 0; ++r) {
     int s1 = 0;
     int s2 = 1;
     a[0][0] = 1.0;
@@ -90,18 +96,17 @@ void BasisFunctionDerivatives(int span, double u, int degree, int nDers, const d
       const int rk = r - k;
       const int pk = p - k;
       if (r >= k) {
-        a[s2][0] = ndu[pk + 1][rk] != 0.0 ? a[s1][0] / ndu[pk + 1][rk] : 0.0;
+        a[s2][0] = a[s1][0] * inv[pk + 1][rk];
         d = a[s2][0] * ndu[rk][pk];
       }
       const int j1 = rk >= -1 ? 1 : -rk;
       const int j2 = (r - 1 <= pk) ? k - 1 : p - r;
       for (int j = j1; j <= j2; ++j) {
-        const double denom = ndu[pk + 1][rk + j];
-        a[s2][j] = denom != 0.0 ? (a[s1][j] - a[s1][j - 1]) / denom : 0.0;
+        a[s2][j] = (a[s1][j] - a[s1][j - 1]) * inv[pk + 1][rk + j];
         d += a[s2][j] * ndu[rk + j][pk];
       }
       if (r <= pk) {
-        a[s2][k] = ndu[pk + 1][r] != 0.0 ? -a[s1][k - 1] / ndu[pk + 1][r] : 0.0;
+        a[s2][k] = -a[s1][k - 1] * inv[pk + 1][r];
         d += a[s2][k] * ndu[r][pk];
       }
       ders[k * width + r] = d;
@@ -328,6 +333,33 @@ void GridEvaluator::Evaluate(const GridBasis& bu, const GridBasis& bv, const dou
       if (dv)
         for (int c = 0; c < 3; ++c) dv[at + c] = (sV[c] - sV[3] * p[c]) * inv;
     }
+  }
+}
+
+void GridEvaluator::EvaluateRow(const GridBasis& bu, const GridBasis& bv, const double* pw, int nV, int i,
+                                double* points) {
+  const int pU = bu.Degree();
+  const int pV = bv.Degree();
+  m_row.resize(static_cast<size_t>(nV) * 4);
+  double* row = m_row.data();
+  const int fu = bu.First(i);
+  const double* nu = bu.Basis(i);
+  std::fill(row, row + static_cast<size_t>(nV) * 4, 0.0);
+  for (int k = 0; k <= pU; ++k) {
+    const double* src = pw + static_cast<size_t>(fu + k) * nV * 4;
+    const double a = nu[k];
+    for (int q = 0; q < nV * 4; ++q) row[q] += a * src[q];
+  }
+  for (int j = 0; j < bv.Count(); ++j) {
+    const int fv = bv.First(j);
+    const double* nv = bv.Basis(j);
+    double s[4] = {0, 0, 0, 0};
+    for (int l = 0; l <= pV; ++l) {
+      const double* r = row + static_cast<size_t>(fv + l) * 4;
+      for (int c = 0; c < 4; ++c) s[c] += nv[l] * r[c];
+    }
+    const double inv = s[3] != 0.0 ? 1.0 / s[3] : 0.0;
+    for (int c = 0; c < 3; ++c) points[static_cast<size_t>(j) * 3 + c] = s[c] * inv;
   }
 }
 

@@ -90,6 +90,8 @@ class GridEvaluator {
   // pw is the homogeneous net (nU * nV x 4) the bases were built for.
   void Evaluate(const GridBasis& bu, const GridBasis& bv, const double* pw, int nU, int nV, double* points,
                 double* du, double* dv);
+  // The points only of U sample i (row i of the grid) into points (bv.Count() * 3 doubles).
+  void EvaluateRow(const GridBasis& bu, const GridBasis& bv, const double* pw, int nV, int i, double* points);
 
  private:
   std::vector<double> m_row;   // nV x 4: sum over U of N_i(u) Pw_ij

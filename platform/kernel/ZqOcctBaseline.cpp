@@ -1,6 +1,6 @@
-// ZqOcctBaseline, ZqOcctCurveBaseline: the OCCT baselines of the kernel benchmarks. The adaptor is built
-// once, as a caller of OCCT would keep it; each mesh is made on a fresh face, since a meshed face keeps its
-// triangulation.
+// ZqOcctBaseline, ZqOcctCurveBaseline: the OCCT baselines of the kernel benchmarks and tests. The adaptors
+// are built once, as a caller of OCCT would keep them; each mesh is made on a fresh face, since a meshed face
+// keeps its triangulation.
 #include "kernel/ZqOcctBaseline.h"
 
 #include <BRepBuilderAPI_MakeFace.hxx>
@@ -8,22 +8,29 @@
 #include <BRep_Tool.hxx>
 #include <GeomAPI_ExtremaCurveCurve.hxx>
 #include <GeomAPI_Interpolate.hxx>
+#include <GeomAdaptor_Curve.hxx>
 #include <GeomAdaptor_Surface.hxx>
 #include <Geom_BSplineSurface.hxx>
+#include <Geom_Curve.hxx>
+#include <IMeshTools_Parameters.hxx>
 #include <Poly_Triangulation.hxx>
 #include <Precision.hxx>
 #include <TColStd_HArray1OfReal.hxx>
 #include <TColgp_HArray1OfPnt.hxx>
 #include <TopoDS_Face.hxx>
+#include <algorithm>
 #include <cmath>
 
+#include "kernel/ZqCurveGeom.h"
 #include "kernel/ZqCurveSpline.h"
 #include "kernel/ZqOcct.h"
 #include "kernel/ZqSurfaceOcct.h"
 
 struct ZqOcctBaseline::Impl {
   Handle(Geom_BSplineSurface) surface;
-  GeomAdaptor_Surface adaptor;
+  GeomAdaptor_Surface surfaceAdaptor;
+  Handle(Geom_Curve) curve;
+  GeomAdaptor_Curve curveAdaptor;
 };
 
 ZqOcctBaseline::ZqOcctBaseline(const ZqSurface& surface) : m_impl(new Impl) {
@@ -31,48 +38,120 @@ ZqOcctBaseline::ZqOcctBaseline(const ZqSurface& surface) : m_impl(new Impl) {
     Handle(Geom_BSplineSurface) s = ZqSurfaceAccess::BSpline(surface);
     if (s.IsNull()) return ZqI::eBadInput;
     m_impl->surface = Handle(Geom_BSplineSurface)::DownCast(s->Copy());
-    m_impl->adaptor.Load(m_impl->surface);
+    m_impl->surfaceAdaptor.Load(m_impl->surface);
+    return ZqI::eOk;
+  });
+}
+
+ZqOcctBaseline::ZqOcctBaseline(const ZqCurve& curve) : m_impl(new Impl) {
+  ZqOcct::Fence([&] {
+    Handle(Geom_Curve) c = ZqCurveAccess::Curve(curve);
+    if (c.IsNull()) return ZqI::eBadInput;
+    m_impl->curve = Handle(Geom_Curve)::DownCast(c->Copy());
+    m_impl->curveAdaptor.Load(m_impl->curve);
     return ZqI::eOk;
   });
 }
 
 ZqOcctBaseline::~ZqOcctBaseline() = default;
 
-bool ZqOcctBaseline::Valid() const { return !m_impl->surface.IsNull(); }
+bool ZqOcctBaseline::Valid() const { return !m_impl->surface.IsNull() || !m_impl->curve.IsNull(); }
 
-int ZqOcctBaseline::MeshTriangles(double deflection, double angle) const {
-  if (!Valid()) return 0;
+int ZqOcctBaseline::MeshTriangles(double deflection, double angle, Mesher mesher) const {
+  if (m_impl->surface.IsNull()) return 0;
   return ZqOcct::FenceValue(0, [&] {
     TopoDS_Face face = BRepBuilderAPI_MakeFace(m_impl->surface, Precision::Confusion()).Face();
-    BRepMesh_IncrementalMesh mesher(face, deflection, Standard_False, angle, Standard_False);
+    IMeshTools_Parameters params;
+    params.Deflection = deflection;
+    params.Angle = angle;
+    params.Relative = Standard_False;
+    params.InParallel = Standard_False;
+    params.MeshAlgo =
+        mesher == Mesher::kDelabella ? IMeshTools_MeshAlgoType_Delabella : IMeshTools_MeshAlgoType_Watson;
+    BRepMesh_IncrementalMesh run(face, params);
     TopLoc_Location loc;
     Handle(Poly_Triangulation) t = BRep_Tool::Triangulation(face, loc);
     return t.IsNull() ? 0 : t->NbTriangles();
   });
 }
 
-double ZqOcctBaseline::SumGridValues(int n) const {
-  if (!Valid() || n < 2) return 0.0;
+double ZqOcctBaseline::SumSurfaceValues(const double* uv, int count) const {
+  if (m_impl->surface.IsNull() || uv == nullptr) return 0.0;
   return ZqOcct::FenceValue(0.0, [&] {
     double sum = 0.0;
-    for (int i = 0; i < n; ++i)
-      for (int j = 0; j < n; ++j) sum += m_impl->adaptor.Value(i / (n - 1.0), j / (n - 1.0)).Z();
+    for (int k = 0; k < count; ++k) {
+      const gp_Pnt p = m_impl->surfaceAdaptor.Value(uv[2 * k], uv[2 * k + 1]);
+      sum += p.X() + p.Y() + p.Z();
+    }
     return sum;
   });
 }
 
-double ZqOcctBaseline::SumGridD1(int n) const {
-  if (!Valid() || n < 2) return 0.0;
+double ZqOcctBaseline::SumSurfaceD1(const double* uv, int count) const {
+  if (m_impl->surface.IsNull() || uv == nullptr) return 0.0;
   return ZqOcct::FenceValue(0.0, [&] {
     double sum = 0.0;
-    for (int i = 0; i < n; ++i)
-      for (int j = 0; j < n; ++j) {
-        gp_Pnt p;
-        gp_Vec a, b;
-        m_impl->adaptor.D1(i / (n - 1.0), j / (n - 1.0), p, a, b);
-        sum += p.Z() + a.X() + b.Y();
-      }
+    for (int k = 0; k < count; ++k) {
+      gp_Pnt p;
+      gp_Vec a, b;
+      m_impl->surfaceAdaptor.D1(uv[2 * k], uv[2 * k + 1], p, a, b);
+      sum += p.X() + p.Y() + p.Z() + a.X() + a.Y() + a.Z() + b.X() + b.Y() + b.Z();
+    }
     return sum;
+  });
+}
+
+double ZqOcctBaseline::SumCurveValues(const double* u, int count) const {
+  if (m_impl->curve.IsNull() || u == nullptr) return 0.0;
+  return ZqOcct::FenceValue(0.0, [&] {
+    double sum = 0.0;
+    for (int k = 0; k < count; ++k) {
+      const gp_Pnt p = m_impl->curveAdaptor.Value(u[k]);
+      sum += p.X() + p.Y() + p.Z();
+    }
+    return sum;
+  });
+}
+
+double ZqOcctBaseline::SumCurveD1(const double* u, int count) const {
+  if (m_impl->curve.IsNull() || u == nullptr) return 0.0;
+  return ZqOcct::FenceValue(0.0, [&] {
+    double sum = 0.0;
+    for (int k = 0; k < count; ++k) {
+      gp_Pnt p;
+      gp_Vec d;
+      m_impl->curveAdaptor.D1(u[k], p, d);
+      sum += p.X() + p.Y() + p.Z() + d.X() + d.Y() + d.Z();
+    }
+    return sum;
+  });
+}
+
+bool ZqOcctBaseline::CurveD2(double u, double* out) const {
+  if (m_impl->curve.IsNull() || out == nullptr) return false;
+  return ZqOcct::FenceValue(false, [&] {
+    gp_Pnt p;
+    gp_Vec d1, d2;
+    m_impl->curve->D2(u, p, d1, d2);
+    const double v[9] = {p.X(), p.Y(), p.Z(), d1.X(), d1.Y(), d1.Z(), d2.X(), d2.Y(), d2.Z()};
+    std::copy(v, v + 9, out);
+    return true;
+  });
+}
+
+bool ZqOcctBaseline::SurfaceD2(double u, double v, double* out) const {
+  if (m_impl->surface.IsNull() || out == nullptr) return false;
+  return ZqOcct::FenceValue(false, [&] {
+    gp_Pnt p;
+    gp_Vec du, dv, duu, dvv, duv;
+    m_impl->surface->D2(u, v, p, du, dv, duu, dvv, duv);
+    const gp_XYZ all[6] = {p.XYZ(), du.XYZ(), dv.XYZ(), duu.XYZ(), duv.XYZ(), dvv.XYZ()};
+    for (int k = 0; k < 6; ++k) {
+      out[3 * k] = all[k].X();
+      out[3 * k + 1] = all[k].Y();
+      out[3 * k + 2] = all[k].Z();
+    }
+    return true;
   });
 }
 

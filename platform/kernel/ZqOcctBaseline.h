@@ -1,6 +1,7 @@
-// ZqOcctBaseline: OCCT's own mesher and evaluator run on a kernel surface, and OCCT's own curve services
-// (ZqOcctCurveBaseline) run on kernel curves, so benchmarks can measure the kernel against them in the
-// same run without seeing OCCT themselves. Nothing else in the system uses them.
+// ZqOcctBaseline: OCCT's own mesher and evaluators run on a kernel surface or curve, and OCCT's own curve
+// services (ZqOcctCurveBaseline) run on kernel curves, so benchmarks can measure the kernel against them
+// in the same run, and tests can check the kernel's evaluation against OCCT's, without seeing OCCT
+// themselves. Nothing else in the system uses them.
 #pragma once
 
 #include <memory>
@@ -15,19 +16,35 @@ class ZqOcctBaseline {
  public:
   // Takes a copy of the surface's B-spline form; Valid() is false when it has none.
   explicit ZqOcctBaseline(const ZqSurface& surface);
+  // Takes a copy of the curve's geometry; Valid() is false when it has none.
+  explicit ZqOcctBaseline(const ZqCurve& curve);
   ~ZqOcctBaseline();
   ZqOcctBaseline(const ZqOcctBaseline&) = delete;
   ZqOcctBaseline& operator=(const ZqOcctBaseline&) = delete;
 
   bool Valid() const;
+
+  // BRepMesh's 2-D triangulation: its default (Watson) or its Delabella algorithm.
+  enum class Mesher { kDefault, kDelabella };
   // Meshes a fresh face of the surface with BRepMesh_IncrementalMesh (absolute linear deflection,
   // angular deflection in radians, single-threaded); returns its triangle count, 0 on failure.
-  int MeshTriangles(double deflection, double angle) const;
-  // Evaluates an n x n grid of the unit parameter square in grid (span) order through one span-cached
-  // GeomAdaptor_Surface; returns the sum of the points' z, so the work cannot be optimised away.
-  double SumGridValues(int n) const;
-  // As SumGridValues with first partials; returns the sum of z + du.x + dv.y.
-  double SumGridD1(int n) const;
+  int MeshTriangles(double deflection, double angle, Mesher mesher = Mesher::kDefault) const;
+
+  // Evaluates the surface through one span-cached GeomAdaptor_Surface at the count parameter pairs
+  // (uv[2k], uv[2k + 1]), in the order given. Returns the sum of every coordinate of the points (D1: of
+  // the points and both partials), so the work cannot be optimised away and the kernel side can be
+  // checked to compute the same.
+  double SumSurfaceValues(const double* uv, int count) const;
+  double SumSurfaceD1(const double* uv, int count) const;
+  // The same for the curve through one GeomAdaptor_Curve at the count parameters u[k].
+  double SumCurveValues(const double* u, int count) const;
+  double SumCurveD1(const double* u, int count) const;
+
+  // OCCT's direct evaluation (the geometry's D2, not the adaptor's cache), for accuracy checks: the
+  // curve's point, first and second derivative at u (9 doubles); the surface's point, du, dv, duu, duv,
+  // dvv at (u, v) (18 doubles). False without geometry or when OCCT refuses.
+  bool CurveD2(double u, double* out) const;
+  bool SurfaceD2(double u, double v, double* out) const;
 
  private:
   struct Impl;

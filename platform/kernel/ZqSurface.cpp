@@ -1,6 +1,6 @@
-// ZqSurface: evaluation through the span-cached adaptor, NURBS data, affine transformation, the display
-// properties and texture channels, persistence of the B-spline record, and the kernel-private access.
-// Every entry runs inside the OCCT fence.
+// ZqSurface: evaluation through the kernel's span evaluator (B-splines) or the adaptor, NURBS data, affine
+// transformation, the display properties and texture channels, persistence of the B-spline record, and the
+// kernel-private access. Every entry runs inside the OCCT fence.
 #include "kernel/ZqSurface.h"
 
 #include <GeomConvert.hxx>
@@ -9,11 +9,14 @@
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array2OfPnt.hxx>
+#include <algorithm>
 #include <cmath>
 
+#include "kernel/ZqCurveGeom.h"
 #include "kernel/ZqFactory.h"
 #include "kernel/ZqOcct.h"
 #include "kernel/ZqPersist.h"
+#include "kernel/ZqSpanEvaluatorOcct.h"
 #include "kernel/ZqSurfaceOcct.h"
 #include "kernel/ZqTextureSurface.h"
 
@@ -25,6 +28,30 @@ double Determinant3(const TqGeMatrix3d& m) {
   return m(0, 0) * (m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) -
          m(0, 1) * (m(1, 0) * m(2, 2) - m(1, 2) * m(2, 0)) +
          m(0, 2) * (m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0));
+}
+
+// Point and partials up to order (0..1) at (u, v), which InBox accepted, into out (3 doubles each):
+// B-splines through the span evaluator (periodic directions folded into the period, others clamped onto
+// the box the slack lets through), other kinds through the adaptor.
+void SurfaceDerivatives(const ZqSurfaceGeometry& g, double u, double v, int order, double* out) {
+  if (ZqSpanEvaluator::SurfaceData* span = g.Span()) {
+    const double* box = span->box;
+    const double uu =
+        span->periodicU ? ZqCurveParam::IntoPeriod(u, box[0], box[1]) : std::clamp(u, box[0], box[1]);
+    const double vv =
+        span->periodicV ? ZqCurveParam::IntoPeriod(v, box[2], box[3]) : std::clamp(v, box[2], box[3]);
+    ZqSpanEvaluator::EvaluateSurface(span->net, span->cache, uu, vv, order, out);
+    return;
+  }
+  gp_Pnt p;
+  gp_Vec a, b;
+  if (order <= 0) {
+    p = g.Adaptor().Value(u, v);
+  } else {
+    g.Adaptor().D1(u, v, p, a, b);
+  }
+  const double values[9] = {p.X(), p.Y(), p.Z(), a.X(), a.Y(), a.Z(), b.X(), b.Y(), b.Z()};
+  std::copy(values, values + (order <= 0 ? 3 : 9), out);
 }
 
 }  // namespace
@@ -42,6 +69,14 @@ GeomAdaptor_Surface& ZqSurfaceGeometry::Adaptor() const {
     m_loaded = true;
   }
   return m_adaptor;
+}
+
+ZqSpanEvaluator::SurfaceData* ZqSurfaceGeometry::Span() const {
+  if (m_spanState == SpanState::kStale) {
+    Handle(Geom_BSplineSurface) bs = Handle(Geom_BSplineSurface)::DownCast(surface);
+    m_spanState = !bs.IsNull() && ZqLoadSpanSurface(bs, m_span) ? SpanState::kReady : SpanState::kNone;
+  }
+  return m_spanState == SpanState::kReady ? &m_span : nullptr;
 }
 
 bool ZqSurfaceGeometry::InBox(double u, double v) const {
@@ -170,7 +205,9 @@ ZqI::errCode ZqSurface::Evaluate(double u, double v, TqGePoint3d& point) const {
   if (m_geom->surface.IsNull()) return ZqI::eNoResult;
   return ZqOcct::Fence([&] {
     if (!m_geom->InBox(u, v)) return ZqI::eOutOfRange;
-    point = ZqOcct::ToGe(m_geom->Adaptor().Value(u, v));
+    double d[3];
+    SurfaceDerivatives(*m_geom, u, v, 0, d);
+    point = TqGePoint3d(d[0], d[1], d[2]);
     return ZqI::eOk;
   });
 }
@@ -180,12 +217,11 @@ ZqI::errCode ZqSurface::EvaluatePartials(double u, double v, TqGePoint3d& point,
   if (m_geom->surface.IsNull()) return ZqI::eNoResult;
   return ZqOcct::Fence([&] {
     if (!m_geom->InBox(u, v)) return ZqI::eOutOfRange;
-    gp_Pnt p;
-    gp_Vec a, b;
-    m_geom->Adaptor().D1(u, v, p, a, b);
-    point = ZqOcct::ToGe(p);
-    du = ZqOcct::ToGe(a);
-    dv = ZqOcct::ToGe(b);
+    double d[9];
+    SurfaceDerivatives(*m_geom, u, v, 1, d);
+    point = TqGePoint3d(d[0], d[1], d[2]);
+    du = TqGeVector3d(d[3], d[4], d[5]);
+    dv = TqGeVector3d(d[6], d[7], d[8]);
     return ZqI::eOk;
   });
 }
@@ -194,10 +230,9 @@ ZqI::errCode ZqSurface::EvaluateNormal(double u, double v, TqGePoint3d& point, T
   if (m_geom->surface.IsNull()) return ZqI::eNoResult;
   return ZqOcct::Fence([&] {
     if (!m_geom->InBox(u, v)) return ZqI::eOutOfRange;
-    const GeomAdaptor_Surface& ad = m_geom->Adaptor();
-    gp_Pnt p;
-    gp_Vec a, b;
-    ad.D1(u, v, p, a, b);
+    double d[9];
+    SurfaceDerivatives(*m_geom, u, v, 1, d);
+    gp_Vec a(d[3], d[4], d[5]), b(d[6], d[7], d[8]);
     gp_Vec n = a.Crossed(b);
     if (n.Magnitude() <= 1e-12 * std::max(1e-300, a.Magnitude() * b.Magnitude())) {
       // A collapsed edge: take the normal just inside the domain.
@@ -205,13 +240,13 @@ ZqI::errCode ZqSurface::EvaluateNormal(double u, double v, TqGePoint3d& point, T
       m_geom->surface->Bounds(u0, u1, v0, v1);
       const double uu = u + (u < 0.5 * (u0 + u1) ? 1e-7 : -1e-7) * (u1 - u0);
       const double vv = v + (v < 0.5 * (v0 + v1) ? 1e-7 : -1e-7) * (v1 - v0);
-      gp_Pnt q;
-      ad.D1(uu, vv, q, a, b);
-      n = a.Crossed(b);
+      double e[9];
+      SurfaceDerivatives(*m_geom, uu, vv, 1, e);
+      n = gp_Vec(e[3], e[4], e[5]).Crossed(gp_Vec(e[6], e[7], e[8]));
       if (n.Magnitude() <= Precision::Confusion() * 1e-6) return ZqI::eNoResult;
     }
     n.Normalize();
-    point = ZqOcct::ToGe(p);
+    point = TqGePoint3d(d[0], d[1], d[2]);
     normal = ZqOcct::ToGe(n);
     return ZqI::eOk;
   });

@@ -1,7 +1,7 @@
 // Kernel-private (includes OCCT): the OCCT side of a ZqSurface and the access the kernel's builders
 // use to read and replace it. A surface holds one bounded Geom_Surface (normally a B-spline), the fit
-// parameters of an interpolated surface, and a span-cached GeomAdaptor_Surface that is reloaded
-// whenever the geometry changes.
+// parameters of an interpolated surface, the kernel's own span evaluator for B-splines and a
+// GeomAdaptor_Surface for other kinds, both reset whenever the geometry changes.
 #pragma once
 
 #include <GeomAdaptor_Surface.hxx>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kernel/ZqPersist.h"
+#include "kernel/ZqSpanEvaluator.h"
 #include "kernel/ZqSurface.h"
 
 struct ZqSurfaceGeometry {
@@ -19,7 +20,13 @@ struct ZqSurfaceGeometry {
 
   // The evaluator on the current surface (loaded on first use after a change).
   GeomAdaptor_Surface& Adaptor() const;
-  void Changed() { m_loaded = false; }
+  // The span evaluator when the surface is a B-spline (built on first use after a change), else null.
+  // May throw OCCT exceptions: call inside a fence.
+  ZqSpanEvaluator::SurfaceData* Span() const;
+  void Changed() {
+    m_loaded = false;
+    m_spanState = SpanState::kStale;
+  }
   // Whether (u, v) lies in the box within a relative slack (periodic directions always do); uses the
   // box cached with the evaluator.
   bool InBox(double u, double v) const;
@@ -30,6 +37,9 @@ struct ZqSurfaceGeometry {
   mutable double m_box[4] = {0, 0, 0, 0};
   mutable double m_slack[2] = {0, 0};
   mutable bool m_periodic[2] = {false, false};
+  enum class SpanState { kStale, kReady, kNone };
+  mutable SpanState m_spanState = SpanState::kStale;
+  mutable ZqSpanEvaluator::SurfaceData m_span;
 };
 
 struct ZqSurfaceAccess {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <map>
 #include <unordered_map>
 
 #include "kernel/ZqGridTessellator.h"
@@ -191,69 +192,128 @@ Point3 MapTexture(const ZqTextureChannelState& ch, double un, double vn) {
   return Point3(px, py, 0.0);
 }
 
-// Appends the patch of one surface to the mesh.
-// keep (after welding) maps each face to its index in origTri, the triangles before welding.
-bool Append(const ZqSurface& surface, const ZqTessPatch& patch, const std::vector<int>* keep,
-            const std::vector<int>& origTri, const std::vector<double>& uvPerOriginal,
-            const Matrix3& transform, Mesh& mesh) {
-  const int baseV = mesh.NumVerts();
-  const int baseF = mesh.NumFaces();
-  const int nV = patch.VertexCount();
-  const int nF = patch.TriangleCount();
-  if (static_cast<long long>(baseV) + nV > INT_MAX || static_cast<long long>(baseF) + nF > INT_MAX)
-    return false;
-  if (!mesh.SetNumVerts(baseV + nV, true) || !mesh.SetNumFaces(baseF + nF, true)) return false;
+// One surface's share of the mesh, prepared before the mesh is sized so that it is sized once: a planned
+// grid whose points are evaluated straight into the mesh, or a finished patch (sheets, welded grids).
+struct Job {
+  const ZqSurface* surface = nullptr;
+  bool grid = false;
+  Net net;          // grid: the net its rows are evaluated from
+  ZqGridPlan plan;  // grid
+  bool reverse = false;
+  ZqTessPatch patch;
+  // Welded patches: per face, its corners before welding (the texture vertices stay per original
+  // vertex); empty when the texture faces have the faces' own corners.
+  std::vector<int> textureCorners;
+
+  int VertexCount() const { return grid ? plan.VertexCount() : patch.VertexCount(); }
+  int FaceCount() const { return grid ? plan.TriangleCount() : patch.TriangleCount(); }
+  int TextureVertexCount() const { return grid ? plan.VertexCount() : static_cast<int>(patch.uv.size() / 2); }
+  // The surface parameters of texture vertex k.
+  void TextureUV(int k, double& u, double& v) const {
+    if (grid) {
+      const int nv = static_cast<int>(plan.v.size());
+      u = plan.u[static_cast<size_t>(k / nv)];
+      v = plan.v[static_cast<size_t>(k % nv)];
+    } else {
+      u = patch.uv[static_cast<size_t>(k) * 2];
+      v = patch.uv[static_cast<size_t>(k) * 2 + 1];
+    }
+  }
+};
+
+uint32_t FaceFlags(const ZqSurface& surface, uint8_t vis) {
+  MeshFace f;
+  f.SetEdgeVisFlags(vis & 1, vis & 2, vis & 4);
+  f.SetMatID(static_cast<uint16_t>(std::clamp(surface.MaterialId() - 1, 0, 0xFFFF)));
+  return f.flags;
+}
+
+Point3 MeshPoint(const double* p, const Matrix3& transform, bool identity) {
+  const Point3 q(static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]));
+  return identity ? q : transform.PointTransform(q);
+}
+
+// Evaluates the grid's points row by row into the mesh's vertices from baseV and writes its faces from
+// baseF; nothing is copied in between.
+bool WriteGrid(Job& job, const Matrix3& transform, Mesh& mesh, int baseV, int baseF) {
+  ZqGridPointRows rows;
+  if (!rows.Start(job.net.view, job.plan)) return false;
+  const int cu = static_cast<int>(job.plan.u.size());
+  const int cv = static_cast<int>(job.plan.v.size());
   const bool identity = transform.IsIdentity();
-  for (int i = 0; i < nV; ++i) {
-    const double* p = &patch.xyz[static_cast<size_t>(i) * 3];
-    const Point3 q(p[0], p[1], p[2]);
-    mesh.SetVert(baseV + i, identity ? q : transform.PointTransform(q));
+  Point3* verts = mesh.Verts() + baseV;
+  for (int i = 0; i < cu; ++i) {
+    const double* row = rows.Row(i);
+    for (int j = 0; j < cv; ++j)
+      verts[static_cast<size_t>(i) * cv + j] = MeshPoint(row + 3 * j, transform, identity);
   }
-  const uint16_t mat = static_cast<uint16_t>(std::clamp(surface.MaterialId() - 1, 0, 0xFFFF));
-  for (int t = 0; t < nF; ++t) {
-    MeshFace& f = mesh.Face(baseF + t);
+  int tri[6];
+  uint8_t vis[2];
+  GridCellTriangles(0, 0, cv, job.reverse, tri, vis);
+  const uint32_t flags = FaceFlags(*job.surface, vis[0]);
+  MeshFace* f = mesh.Faces() + baseF;
+  for (int i = 0; i + 1 < cu; ++i)
+    for (int j = 0; j + 1 < cv; ++j, f += 2) {
+      GridCellTriangles(i, j, cv, job.reverse, tri, vis);
+      f[0].SetVerts(baseV + tri[0], baseV + tri[1], baseV + tri[2]);
+      f[1].SetVerts(baseV + tri[3], baseV + tri[4], baseV + tri[5]);
+      f[0].smGroup = f[1].smGroup = 1;
+      f[0].flags = f[1].flags = flags;
+    }
+  return true;
+}
+
+void WritePatch(const Job& job, const Matrix3& transform, Mesh& mesh, int baseV, int baseF) {
+  const ZqTessPatch& patch = job.patch;
+  const bool identity = transform.IsIdentity();
+  Point3* verts = mesh.Verts() + baseV;
+  for (int i = 0; i < patch.VertexCount(); ++i)
+    verts[i] = MeshPoint(&patch.xyz[static_cast<size_t>(i) * 3], transform, identity);
+  MeshFace* f = mesh.Faces() + baseF;
+  for (int t = 0; t < patch.TriangleCount(); ++t) {
     const int* v = &patch.tri[static_cast<size_t>(t) * 3];
-    f.SetVerts(baseV + v[0], baseV + v[1], baseV + v[2]);
-    const uint8_t bits = patch.edgeVis[static_cast<size_t>(t)];
-    f.SetEdgeVisFlags(bits & 1, bits & 2, bits & 4);
-    f.SetSmGroup(1);
-    f.SetMatID(mat);
+    f[t].SetVerts(baseV + v[0], baseV + v[1], baseV + v[2]);
+    f[t].SetSmGroup(1);
+    f[t].flags = FaceFlags(*job.surface, patch.edgeVis[static_cast<size_t>(t)]);
   }
-  // Texture channels: one texture vertex per original vertex, texture faces on the original corners.
+}
+
+// Texture channels of one job: one texture vertex per original vertex (at baseT of the channel) and
+// texture faces on the original corners; channels the surface does not have point at one (0, 0)
+// vertex. The channels were sized for every job before.
+void WriteTextures(const Job& job, Mesh& mesh, int baseV, int baseF, std::map<int, int>& baseT) {
+  const ZqSurface& surface = *job.surface;
   double u0, u1, v0, v1;
   surface.ParameterRange(u0, u1, v0, v1);
   const double du = u1 > u0 ? 1.0 / (u1 - u0) : 0.0;
   const double dv = v1 > v0 ? 1.0 / (v1 - v0) : 0.0;
-  const int nT = static_cast<int>(uvPerOriginal.size() / 2);
-  std::vector<int> channels = mesh.MapChannels();
-  for (const auto& [channel, state] : surface.TextureChannels())
-    if (state.coordinates && std::find(channels.begin(), channels.end(), channel) == channels.end())
-      channels.push_back(channel);
-  for (int channel : channels) {
+  const int nF = job.FaceCount();
+  for (auto& [channel, next] : baseT) {
     auto it = surface.TextureChannels().find(channel);
     const bool on = it != surface.TextureChannels().end() && it->second.coordinates;
-    if (!mesh.MapSupport(channel) && !mesh.SetMapSupport(channel, true)) return false;
-    const int baseT = mesh.NumMapVerts(channel);
-    const int add = on ? nT : 1;  // surfaces without the channel point at one (0, 0) vertex
-    if (!mesh.SetNumMapVerts(channel, baseT + add, true)) return false;
-    Point3* tv = mesh.MapVerts(channel);
-    for (int i = 0; i < add; ++i)
-      tv[baseT + i] = on ? MapTexture(it->second, (uvPerOriginal[static_cast<size_t>(i) * 2] - u0) * du,
-                                      (uvPerOriginal[static_cast<size_t>(i) * 2 + 1] - v0) * dv)
-                         : Point3();
-    MeshTVFace* tf = mesh.MapFaces(channel);
+    const int add = on ? job.TextureVertexCount() : 1;
+    Point3* tv = mesh.MapVerts(channel) + next;
+    for (int k = 0; k < add; ++k) {
+      double u = 0.0, v = 0.0;
+      if (on) job.TextureUV(k, u, v);
+      tv[k] = on ? MapTexture(it->second, (u - u0) * du, (v - v0) * dv) : Point3();
+    }
+    MeshTVFace* tf = mesh.MapFaces(channel) + baseF;
     for (int t = 0; t < nF; ++t) {
       if (!on) {
-        tf[baseF + t].SetTVerts(baseT, baseT, baseT);
+        tf[t].SetTVerts(next, next, next);
         continue;
       }
-      // Texture vertices are per original vertex: welded faces take their original corners.
-      const int* v = keep ? &origTri[static_cast<size_t>((*keep)[static_cast<size_t>(t)]) * 3]
-                          : &patch.tri[static_cast<size_t>(t) * 3];
-      tf[baseF + t].SetTVerts(baseT + v[0], baseT + v[1], baseT + v[2]);
+      if (!job.textureCorners.empty()) {
+        const int* c = &job.textureCorners[static_cast<size_t>(t) * 3];
+        tf[t].SetTVerts(next + c[0], next + c[1], next + c[2]);
+      } else {
+        const MeshFace& f = mesh.Face(baseF + t);
+        tf[t].SetTVerts(next + f.v[0] - baseV, next + f.v[1] - baseV, next + f.v[2] - baseV);
+      }
     }
+    next += add;
   }
-  return true;
 }
 
 // Sheet mesher settings from the surface's settings: deflections in per mille of the diagonal, angles
@@ -296,36 +356,40 @@ ZqI::errCode MeshSheet(const ZqSheetSurface& sheet, const TessApprox& s, double 
   }
 }
 
-ZqI::errCode MeshOne(const ZqSurface& surface, const TessApprox* argument, const Matrix3& transform,
-                     Mesh& mesh) {
+// Resolves the surface's settings and prepares its job: untrimmed surfaces are planned (or, when
+// welded, tessellated into a patch), sheets meshed into a patch.
+ZqI::errCode Prepare(const ZqSurface& surface, const TessApprox* argument, Job& job) {
   return ZqOcct::Fence([&] {
     if (!surface.IsValid()) return ZqI::eBadInput;
     const TessApprox defaults;
     const TessApprox& s = surface.SurfApprox() ? *surface.SurfApprox() : (argument ? *argument : defaults);
     Handle(Geom_BSplineSurface) bs = ZqSurfaceAccess::BSpline(surface);
     if (bs.IsNull()) return ZqI::eNotSupported;
-    Net net;
-    BuildNet(bs, net);
-    const double diagonal = net.diagonal > 0.0 ? net.diagonal : 1.0;
-    ZqTessPatch patch;
+    job.surface = &surface;
+    BuildNet(bs, job.net);
+    const double diagonal = job.net.diagonal > 0.0 ? job.net.diagonal : 1.0;
+    const bool weld = s.merge > 0.0f;
     const ZqSheetSurface* sheet = ZqSheetSurface::Cast(&surface);
     if (sheet != nullptr) {
-      const ZqI::errCode code = MeshSheet(*sheet, s, diagonal, patch);
+      const ZqI::errCode code = MeshSheet(*sheet, s, diagonal, job.patch);
       if (code != ZqI::eOk) return code;
-    } else if (!TessellateGrid(net.view, GridParams(s, diagonal), surface.ReverseNormal(), patch)) {
+    } else if (!weld) {
+      job.grid = true;
+      job.reverse = surface.ReverseNormal();
+      return PlanGrid(job.net.view, GridParams(s, diagonal), job.plan) ? ZqI::eOk : ZqI::eNoResult;
+    } else if (!TessellateGrid(job.net.view, GridParams(s, diagonal), surface.ReverseNormal(), job.patch)) {
       return ZqI::eNoResult;
     }
     // Welding replaces the triangles but keeps the per-vertex uv the texture vertices are made from.
-    std::vector<int> origTri;
-    std::vector<int> keep;
-    const bool weld = s.merge > 0.0f;
     if (weld) {
-      origTri = patch.tri;
-      Weld(patch, s.merge * 1e-3 * diagonal, keep);
+      const std::vector<int> origTri = job.patch.tri;
+      std::vector<int> keep;
+      Weld(job.patch, s.merge * 1e-3 * diagonal, keep);
+      job.textureCorners.resize(keep.size() * 3);
+      for (size_t t = 0; t < keep.size(); ++t)
+        std::copy_n(&origTri[static_cast<size_t>(keep[t]) * 3], 3, &job.textureCorners[t * 3]);
     }
-    return Append(surface, patch, weld ? &keep : nullptr, origTri, patch.uv, transform, mesh)
-               ? ZqI::eOk
-               : ZqI::eInternal;
+    return ZqI::eOk;
   });
 }
 
@@ -334,13 +398,71 @@ ZqI::errCode MeshOne(const ZqSurface& surface, const TessApprox* argument, const
 int TessellateSurfaces(const ZqSurfaceEntry* list, int count, const Matrix3& transform, Mesh* target,
                        const TessApprox* settings, int, int, int, int, int) {
   if (target == nullptr) return ZqI::eBadInput;
-  target->Clear();
-  if (list == nullptr || count < 0) return ZqI::eBadInput;
+  if (list == nullptr || count < 0) {
+    target->Clear();
+    return ZqI::eBadInput;
+  }
   int result = ZqI::eOk;
+  // Every surface first, so the mesh and its channels are sized once for all of them.
+  std::vector<Job> jobs(static_cast<size_t>(count));
+  std::vector<bool> ok(static_cast<size_t>(count), false);
+  long long totalV = 0, totalF = 0;
+  std::map<int, long long> channelVerts;  // every channel any surface has on
   for (int k = 0; k < count; ++k) {
     const ZqSurface* s = list[k].surface;
-    const ZqI::errCode code = s == nullptr ? ZqI::eBadInput : MeshOne(*s, settings, transform, *target);
-    if (code != ZqI::eOk) result = code;
+    ZqI::errCode code = s == nullptr ? ZqI::eBadInput : Prepare(*s, settings, jobs[static_cast<size_t>(k)]);
+    const Job& job = jobs[static_cast<size_t>(k)];
+    if (code == ZqI::eOk && (totalV + job.VertexCount() > INT_MAX || totalF + job.FaceCount() > INT_MAX))
+      code = ZqI::eInternal;
+    if (code != ZqI::eOk) {
+      result = code;
+      continue;
+    }
+    ok[static_cast<size_t>(k)] = true;
+    totalV += job.VertexCount();
+    totalF += job.FaceCount();
+    for (const auto& [channel, state] : s->TextureChannels())
+      if (state.coordinates) channelVerts[channel] = 0;
+  }
+  for (int k = 0; k < count; ++k)
+    if (ok[static_cast<size_t>(k)])
+      for (auto& [channel, n] : channelVerts) {
+        const Job& job = jobs[static_cast<size_t>(k)];
+        auto it = job.surface->TextureChannels().find(channel);
+        n += it != job.surface->TextureChannels().end() && it->second.coordinates ? job.TextureVertexCount()
+                                                                                  : 1;
+      }
+  // The mesh keeps its storage from the last call (every vertex and face is written below), so meshing
+  // again into the same mesh neither frees nor first touches its memory; channels start afresh.
+  for (int channel : target->MapChannels()) target->SetMapSupport(channel, false);
+  bool sized = target->SetNumVerts(static_cast<int>(totalV), true) &&
+               target->SetNumFaces(static_cast<int>(totalF), true);
+  for (const auto& [channel, n] : channelVerts)
+    sized = sized && n <= INT_MAX && target->SetMapSupport(channel, true) &&
+            target->SetNumMapVerts(channel, static_cast<int>(n), true);
+  if (!sized) {
+    target->Clear();
+    return ZqI::eInternal;
+  }
+  std::map<int, int> baseT;
+  for (const auto& entry : channelVerts) baseT[entry.first] = 0;
+  int baseV = 0, baseF = 0;
+  for (int k = 0; k < count; ++k) {
+    if (!ok[static_cast<size_t>(k)]) continue;
+    Job& job = jobs[static_cast<size_t>(k)];
+    if (job.grid) {
+      if (!WriteGrid(job, transform, *target, baseV, baseF)) {
+        std::fill_n(target->Verts() + baseV, job.VertexCount(), Point3());
+        std::fill_n(target->Faces() + baseF, job.FaceCount(), MeshFace());
+        result = ZqI::eInternal;
+      }
+    } else {
+      WritePatch(job, transform, *target, baseV, baseF);
+    }
+    WriteTextures(job, *target, baseV, baseF, baseT);
+    baseV += job.VertexCount();
+    baseF += job.FaceCount();
+    jobs[static_cast<size_t>(k)] = Job();  // a sheet's patch is not needed past here
   }
   return result;
 }

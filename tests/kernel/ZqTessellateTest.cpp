@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "ZqSurfaceTestUtil.h"
+#include "kernel/ZqGridTessellator.h"
 #include "kernel/ZqMesh.h"
 #include "kernel/ZqSheetSurface.h"
 #include "kernel/ZqTessellate.h"
@@ -460,6 +461,63 @@ TEST(ZqTessellate, BadEntriesFailWithoutThrowing) {
   ASSERT_EQ(TessellateSurfaces(two, 2, Matrix3::Identity(), &both, nullptr, 0, 0, 0, 0, 0), 0);
   EXPECT_GT(both.NumFaces(), one.NumFaces());
   EXPECT_TRUE(both.IsValid());
+}
+
+// The mesh is written straight from the grid, sized once for every surface: each surface's slice holds
+// the grid tessellator's own points and triangles, offset by the surfaces before it, also when the
+// mesh is reused from a larger earlier result and when a texture channel is on for one surface only.
+TEST(ZqTessellate, SurfacesLandInTheirSlicesOfAReusedMesh) {
+  auto a = MakeWavy(true), b = MakeFlatSquare(3.0), c = MakeWavy(false);
+  c->SetReverseNormal(true);
+  b->SetTextureCoordinates(1);
+  TessApprox fine;
+  fine.type = 0;
+  fine.uSteps = fine.vSteps = 9;
+  ZqMesh mesh;
+  ZqSurfaceEntry big{a.get(), 0, 0};
+  ASSERT_EQ(TessellateSurfaces(&big, 1, Matrix3::Identity(), &mesh, &fine, 0, 0, 0, 0, 0), 0);
+  ZqSurfaceEntry three[] = {{a.get(), 0, 0}, {b.get(), 0, 0}, {c.get(), 0, 0}};
+  ASSERT_EQ(TessellateSurfaces(three, 3, Matrix3::Identity(), &mesh, nullptr, 0, 0, 0, 0, 0), 0);
+  ASSERT_TRUE(mesh.IsValid());
+  int baseV = 0, baseF = 0;
+  for (const ZqSurface* s : {a.get(), b.get(), c.get()}) {
+    ZqNurbsSurfaceData d;
+    ASSERT_EQ(s->NurbsData(d), ZqI::eOk);
+    std::vector<double> pw;
+    for (const ZqControlVertex& cv : d.cvs)
+      pw.insert(pw.end(), {cv.x * cv.w, cv.y * cv.w, cv.z * cv.w, cv.w});
+    const ZqNetView view{d.orderU - 1, d.orderV - 1, d.nU, d.nV, d.knotsU.data(), d.knotsV.data(), pw.data()};
+    const TessApprox defaults;
+    ZqGridTessParams params;
+    params.adaptive = false;
+    params.uPerSpan = defaults.uSteps + 1;
+    params.vPerSpan = defaults.vSteps + 1;
+    ASSERT_EQ(defaults.type, 0);
+    ZqTessPatch patch;
+    ASSERT_TRUE(TessellateGrid(view, params, s->ReverseNormal(), patch));
+    for (int i = 0; i < patch.VertexCount(); ++i) {
+      const Point3& p = mesh.Vert(baseV + i);
+      EXPECT_EQ(p.x, static_cast<float>(patch.xyz[i * 3]));
+      EXPECT_EQ(p.y, static_cast<float>(patch.xyz[i * 3 + 1]));
+      EXPECT_EQ(p.z, static_cast<float>(patch.xyz[i * 3 + 2]));
+    }
+    for (int t = 0; t < patch.TriangleCount(); ++t) {
+      const MeshFace& f = mesh.Face(baseF + t);
+      for (int k = 0; k < 3; ++k) EXPECT_EQ(f.v[k], static_cast<uint32_t>(baseV + patch.tri[t * 3 + k]));
+      for (int k = 0; k < 3; ++k) EXPECT_EQ(f.GetEdgeVis(k), (patch.edgeVis[t] >> k & 1) != 0);
+      // Channel 1: b's faces on its own texture vertices, the others' on one shared (0, 0) vertex.
+      const MeshTVFace& tf = mesh.MapFaces(1)[baseF + t];
+      if (s == b.get()) {
+        EXPECT_EQ(tf.t[0] - tf.t[1], f.v[0] - f.v[1]);
+      } else {
+        EXPECT_EQ(tf.t[0], tf.t[2]);
+      }
+    }
+    baseV += patch.VertexCount();
+    baseF += patch.TriangleCount();
+  }
+  EXPECT_EQ(mesh.NumVerts(), baseV);
+  EXPECT_EQ(mesh.NumFaces(), baseF);
 }
 
 }  // namespace

@@ -1,0 +1,104 @@
+// The kernel's span-cached evaluator for B-spline curves and surfaces, on plain data beside ZqNurbsMath:
+// points and derivatives up to second order. Consecutive parameters tend to stay in one knot span (a
+// row of display samples, a tessellation cell), so the span's piece is kept as a polynomial in the
+// local parameter, expanded about the span's middle, and each point costs one Horner pass. A point
+// outside the cached span is evaluated directly from its basis functions; a second point in that span
+// turns it into the cached one, so scattered parameters never pay for a cache they do not reuse.
+// Degrees above kMaxCachedDegree are always evaluated directly (the power form loses accuracy there).
+// No OCCT, no allocation: the caches are fixed-size and owned by the caller.
+#pragma once
+
+#include <vector>
+
+#include "kernel/ZqNurbsMath.h"
+
+namespace ZqSpanEvaluator {
+
+constexpr int kMaxCachedDegree = 9;
+
+// A non-periodic B-spline curve: flat knots (nCtrl + degree + 1 values) and homogeneous control
+// points (w x, w y, w z, w). rational false promises every weight is 1.
+struct CurveNet {
+  int degree = 0;
+  int nCtrl = 0;
+  bool rational = false;
+  const double* knots = nullptr;
+  const double* pw = nullptr;
+};
+
+// A non-periodic B-spline surface: flat knots per direction and the U-major homogeneous net
+// (point (i, j) at i * nV + j).
+struct SurfaceNet {
+  int degU = 0, degV = 0;
+  int nU = 0, nV = 0;
+  bool rational = false;
+  const double* knotsU = nullptr;
+  const double* knotsV = nullptr;
+  const double* pw = nullptr;
+};
+
+// One direction's cached span: its knot index, bounds, and the map to the local parameter
+// s = (u - mid) * scale in [-1, 1].
+struct SpanKey {
+  int span = -1;     // -1: nothing cached
+  double lo = 0.0, hi = 0.0;
+  bool closedHi = false;  // the last span of the domain also holds its end
+  double mid = 0.0, scale = 0.0;
+};
+
+struct CurveCache {
+  SpanKey key;
+  double coef[(kMaxCachedDegree + 1) * 4];  // s^k coefficient at k * 4
+};
+
+struct SurfaceCache {
+  SpanKey keyU, keyV;
+  double coef[(kMaxCachedDegree + 1) * (kMaxCachedDegree + 1) * 4];  // s^i t^j at (i * (degV + 1) + j) * 4
+};
+
+// Derivatives of the curve at u up to order (0..2) into out: point, first, second derivative, 3 doubles
+// each. A u outside the domain is evaluated on the first or last span's polynomial; a clamped end gives
+// its end control point exactly.
+void EvaluateCurve(const CurveNet& net, CurveCache& cache, double u, int order, double* out);
+
+// Partials of the surface at (u, v) up to order (0..2) into out, 3 doubles each: order 0 the point;
+// 1 adds du, dv; 2 adds duu, duv, dvv.
+void EvaluateSurface(const SurfaceNet& net, SurfaceCache& cache, double u, double v, int order, double* out);
+
+// A curve with its own storage: what a kernel object keeps beside its OCCT geometry. The net points into
+// the vectors (so it is not copied); Bind refreshes it after they were filled.
+struct CurveData {
+  CurveData() = default;
+  CurveData(const CurveData&) = delete;
+  CurveData& operator=(const CurveData&) = delete;
+
+  std::vector<double> knots;
+  std::vector<double> pw;
+  CurveNet net;
+  CurveCache cache;
+  bool periodic = false;  // parameters are folded into [first, last]
+  double first = 0.0, last = 0.0;
+
+  // Points net at the storage and drops the cache; false (net empty) when the data is not a usable
+  // B-spline.
+  bool Bind(int degree, bool rational);
+  bool Valid() const { return net.pw != nullptr; }
+};
+
+struct SurfaceData {
+  SurfaceData() = default;
+  SurfaceData(const SurfaceData&) = delete;
+  SurfaceData& operator=(const SurfaceData&) = delete;
+
+  std::vector<double> knotsU, knotsV;
+  std::vector<double> pw;
+  SurfaceNet net;
+  SurfaceCache cache;
+  bool periodicU = false, periodicV = false;
+  double box[4] = {0, 0, 0, 0};  // uLo, uHi, vLo, vHi
+
+  bool Bind(int degU, int degV, int nU, int nV, bool rational);
+  bool Valid() const { return net.pw != nullptr; }
+};
+
+}  // namespace ZqSpanEvaluator
