@@ -5,6 +5,8 @@
 #include "curves/KxMirrorCurve.h"
 #include "curves/KxOffsetCurve.h"
 #include "curves/KxTransformCurve.h"
+#include "curves/KxTrimmedCVCurve.h"
+#include "curves/KxWholeCVCurve.h"
 #include "params/KxCurveCurveIntersectionPoint.h"
 #include "params/KxCurveParameterPoint.h"
 #include "params/KxNonDependentCV.h"
@@ -38,6 +40,10 @@ KxRuntimeTypeable* Kx::Factory(Types code) {
       return new KxWholeMirrorCurve();
     case KxTrimmedMirrorCurveType:
       return new KxTrimmedMirrorCurve();
+    case KxWholeCVCurveType:
+      return new KxWholeCVCurve();
+    case KxTrimmedCVCurveType:
+      return new KxTrimmedCVCurve();
     // Made here once their classes exist (each "return new X();", null when the heap is exhausted):
     case KxOffsetSurfaceType:  // KxOffsetSurface
     case KxWiggleSurfaceType:  // KxWiggleSurface

@@ -257,8 +257,8 @@ class TrimListener : public KxNotify {
   std::vector<std::string> calls;
 };
 
-// A model held through a ReferenceHolder; the undo hold and the free-curve maker are reset around
-// every test.
+// A model held through a ReferenceHolder; the undo hold is reset around every test, and the free-curve
+// maker is taken away for the test and given back afterwards.
 class CurveFixture : public ::testing::Test {
  protected:
   CurveFixture() {
@@ -270,7 +270,7 @@ class CurveFixture : public ::testing::Test {
   ~CurveFixture() override {
     while (theHold.BeginDepth() > 0) theHold.Cancel();
     theHold.Flush();
-    KxCurve::SetFreeCurveMaker(nullptr);
+    KxCurve::SetFreeCurveMaker(m_registeredMaker);
     holder.Release(0);
   }
 
@@ -299,6 +299,10 @@ class CurveFixture : public ::testing::Test {
 
   ReferenceHolder holder;
   KxModel* model = nullptr;
+
+ private:
+  // Read before the constructor body takes the maker away.
+  const KxCurve::FreeCurveMaker m_registeredMaker = KxCurve::GetFreeCurveMaker();
 };
 
 }  // namespace curvetest

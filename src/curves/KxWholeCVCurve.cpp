@@ -1,0 +1,403 @@
+// KxWholeCVCurve: construction from a kernel curve, the rebuild from the vertices, the vertex grid and
+// its liveness checks, the transform, shared vertices, the deletion and copy sets, the animation tree
+// and the class registrations. Edits are in KxWholeCVCurveEdits.cpp, chunks and snapshots in
+// KxWholeCVCurveChunks.cpp.
+#include "curves/KxWholeCVCurve.h"
+
+#include <new>
+
+#include "core/KxClassIds.h"
+#include "core/KxGetString.h"
+#include "core/KxIdToIdMap.h"
+#include "core/KxModel.h"
+#include "core/KxObjectIdSet.h"
+#include "geom/TqGeContext.h"
+#include "host/ClassRegistry.h"
+#include "host/SetXFormPacket.h"
+#include "kernel/ZqCVCurve.h"
+#include "kernel/ZqICurves.h"
+#include "kernel/ZqTrimmedCurve.h"
+#include "params/KxNonDependentCVLite.h"
+#include "params/KxTransform.h"
+
+namespace {
+
+constexpr int kTransformStringId = 16;
+constexpr int kUnknownStringId = 38;
+
+ReferenceTarget* MakeLoadingWholeCVCurve() { return new KxWholeCVCurve(); }
+ReferenceTarget* MakeLoadingTrimmedCVCurve() { return new KxTrimmedCVCurve(); }
+
+// The loading factories of both classes, and the maker that turns every curve whose parent goes into
+// a whole CV curve.
+struct CVCurveRegistration {
+  CVCurveRegistration() {
+    ClassRegistry::Register(KxClassIdOf(Kx::KxWholeCVCurveType), kKxSuperClassId, &MakeLoadingWholeCVCurve);
+    ClassRegistry::Register(KxClassIdOf(Kx::KxTrimmedCVCurveType), kKxSuperClassId,
+                            &MakeLoadingTrimmedCVCurve);
+    KxCurve::SetFreeCurveMaker(&KxWholeCVCurve::MakeFreeCurve);
+  }
+};
+const CVCurveRegistration g_cvCurveRegistration;
+
+ZqCVCurve* AsCVCurve(ZqCurve* curve) {
+  ZqCVCurve* cv = ZqCVCurve::Cast(curve);
+  if (cv == nullptr) delete curve;
+  return cv;
+}
+
+// The template for curve: the curve as a CV curve; a trimmed curve that cannot be converted without its
+// trim points; else the line between its end points (or the unit diagonal when they coincide).
+std::unique_ptr<ZqCVCurve> TemplateFor(const ZqCurve& curve) {
+  std::unique_ptr<ZqCVCurve> cv(AsCVCurve(ZqI::CreateCVCurveFromCurve(curve)));
+  if (cv != nullptr && cv->IsValid()) return cv;
+  if (const ZqTrimmedCurve* trimmed = ZqTrimmedCurve::Cast(&curve)) {
+    std::unique_ptr<ZqTrimmedCurve> whole(ZqTrimmedCurve::Cast(trimmed->Copy()));
+    if (whole != nullptr) {
+      whole->RemoveAllTrimPoints();
+      cv.reset(AsCVCurve(ZqI::CreateCVCurveFromCurve(*whole)));
+      if (cv != nullptr && cv->IsValid()) return cv;
+    }
+  }
+  double s = 0.0, e = 0.0;
+  TqGePoint3d a, b;
+  curve.ParameterRange(s, e);
+  const bool ends = curve.Evaluate(s, a) == ZqI::eOk && curve.Evaluate(e, b) == ZqI::eOk;
+  if (!ends || a.isEqualTo(b, TqGeContext::gTol)) {
+    a = TqGePoint3d(0, 0, 0);
+    b = TqGePoint3d(1, 1, 1);
+  }
+  TqArray<TqGePoint3d> points;
+  points.append(a);
+  points.append(b);
+  ZqCurve* fit = nullptr;
+  if (ZqI::CreateCurveFromFitPoints(points, 0, fit) == ZqI::eOk && fit != nullptr) {
+    cv.reset(AsCVCurve(ZqI::CreateCVCurveFromCurve(*fit)));
+    delete fit;
+    if (cv != nullptr && cv->IsValid()) return cv;
+  }
+  // The kernel could not even make a line: the line is built here.
+  const ZqControlVertex line[2] = {{a.x, a.y, a.z, 1.0}, {b.x, b.y, b.z, 1.0}};
+  const double knots[4] = {0.0, 0.0, 1.0, 1.0};
+  return std::make_unique<ZqCVCurve>(1, 2, line, 4, knots, false);
+}
+
+}  // namespace
+
+// --- Construction ------------------------------------------------------------------------------------
+
+KxWholeCVCurve::KxWholeCVCurve() = default;
+
+KxWholeCVCurve::KxWholeCVCurve(KxModel* model, const ZqCurve& curve)
+    : Base(model, KxCurveRegistrationCode(Kx::KxWholeCVCurveType)), m_cvs(0, 1) {
+  m_template = TemplateFor(curve);
+  const wchar_t* name = GetString(kTransformStringId);
+  auto* transform = new KxTransform(model, name != nullptr ? name : L"Transform", MakeIdentityPacket());
+  if (transform != nullptr) ReplaceReferenceAndNotify(kTransformSlot, transform);
+  const int n = m_template->NumberOfCV();
+  ResizeCVs(n);
+  for (int i = 0; i < n; ++i) SetCVId(i, NewVertex(*m_template, i));
+}
+
+KxWholeCVCurve::KxWholeCVCurve(const KxWholeCVCurve& other)
+    : Base(other),
+      m_cvs(other.m_cvs),
+      m_cvPids(other.m_cvPids),
+      m_template(other.TemplateCopy()),
+      m_autoReParam(other.m_autoReParam),
+      m_transform(other.m_transform) {}
+
+KxWholeCVCurve& KxWholeCVCurve::operator=(const KxWholeCVCurve& other) {
+  if (this == &other) return *this;
+  AssignFrom(other, 1);
+  m_cvs = other.m_cvs;
+  m_cvPids = other.m_cvPids;
+  m_template = other.TemplateCopy();
+  m_autoReParam = other.m_autoReParam;
+  m_transform = other.m_transform;
+  return *this;
+}
+
+KxRuntimeTypeable* KxWholeCVCurve::Copy() const { return new KxWholeCVCurve(*this); }
+
+KxCurve* KxWholeCVCurve::MakeFreeCurve(KxModel* model, const ZqCurve& shape) {
+  if (model == nullptr) return nullptr;
+  return new KxWholeCVCurve(model, shape);
+}
+
+// --- The vertex grid ---------------------------------------------------------------------------------
+
+int KxWholeCVCurve::CVCount() const { return m_cvs.Ids().Count(); }
+
+ReferenceTarget* KxWholeCVCurve::CVId(int i) const {
+  ReferenceTarget* id = nullptr;
+  if (i < 0 || m_cvs.Get(i, id) != Kx::Success) return nullptr;
+  return id;
+}
+
+KxWholeCVCurve::Entry KxWholeCVCurve::EntryAt(int i) const {
+  Entry entry;
+  entry.id = CVId(i);
+  if (i >= 0 && i < static_cast<int>(m_cvPids.size())) entry.persistentId = m_cvPids[i];
+  return entry;
+}
+
+KxCV* KxWholeCVCurve::Resolve(const Entry& entry) const {
+  KxModel* model = Model();
+  if (entry.id == nullptr || entry.persistentId == 0 || model == nullptr) return nullptr;
+  // The model finds objects by persistent id without touching the id we hold; a persistent id is never
+  // given twice, so a match is the vertex itself, alive.
+  KxObject* object = model->GetObject(static_cast<unsigned long>(entry.persistentId));
+  if (object == nullptr || object->ObjectId() != entry.id) return nullptr;
+  return KxCV::Cast(object);
+}
+
+void KxWholeCVCurve::SetEntry(int i, const Entry& entry) {
+  if (m_cvs.Set(i, entry.id) != Kx::Success) return;
+  if (static_cast<int>(m_cvPids.size()) <= i) m_cvPids.resize(static_cast<size_t>(i) + 1, 0);
+  m_cvPids[i] = entry.persistentId;
+}
+
+void KxWholeCVCurve::SetCVId(int i, ReferenceTarget* id) {
+  auto* object = dynamic_cast<KxObject*>(id);
+  SetEntry(i, Entry{id, object != nullptr ? static_cast<uint32_t>(object->PersistentId()) : 0});
+}
+
+void KxWholeCVCurve::ResizeCVs(int n) {
+  m_cvs.SetSize(n, 1);
+  m_cvPids.resize(static_cast<size_t>(n), 0);
+}
+
+void KxWholeCVCurve::NotePersistentIds() {
+  const int n = CVCount();
+  m_cvPids.assign(static_cast<size_t>(n), 0);
+  for (int i = 0; i < n; ++i) SetCVId(i, CVId(i));
+}
+
+ReferenceTarget* KxWholeCVCurve::NewVertex(const ZqCVCurve& from, int i) {
+  auto* cv = new KxNonDependentCVLite(Model(), this, from.ControlVertex(i));
+  return cv != nullptr ? cv->ObjectId() : nullptr;
+}
+
+int KxWholeCVCurve::CVUseCount(ReferenceTarget* cv) {
+  if (cv == nullptr) return 0;
+  int count = 0;
+  for (int i = 0; i < CVCount(); ++i) count += CVId(i) == cv ? 1 : 0;
+  return count;
+}
+
+// --- Family accessors --------------------------------------------------------------------------------
+
+ReferenceTarget* KxWholeCVCurve::GetTransformId() const {
+  return m_transform != nullptr ? m_transform->ObjectId() : nullptr;
+}
+
+int KxWholeCVCurve::EditableCVCount() { return m_template != nullptr ? m_template->NumberOfCV() : 0; }
+
+TqGePoint3d KxWholeCVCurve::EditableCVPoint(int t, int i) {
+  KxCV* cv = LiveCV(i);
+  Interval valid = InfiniteTimeInterval;
+  ZqControlVertex* v = cv != nullptr ? cv->GetCV(t, valid) : nullptr;
+  return v != nullptr ? v->Point() : TqGePoint3d();
+}
+
+ReferenceTarget* KxWholeCVCurve::EditableCVId(int i) { return i >= 0 && i < CVCount() ? CVId(i) : nullptr; }
+
+int KxWholeCVCurve::MaximumDegree() {
+  int max = 0;
+  if (m_template != nullptr) m_template->SafeToIncreaseDegree(max);
+  return max;
+}
+
+int KxWholeCVCurve::CVsOverMinimum() {
+  const int order = m_template != nullptr ? m_template->Order() : 0;
+  return CVCount() > order ? CVCount() - order : 0;
+}
+
+// --- The rebuild -------------------------------------------------------------------------------------
+
+ZqCurve* KxWholeCVCurve::ComputeCurve(int t, Interval& valid) {
+  Interval own = InfiniteTimeInterval;
+  if (m_template == nullptr) {
+    SetValidity(own);
+    return nullptr;
+  }
+  const int n = CVCount();
+  bool complete = n == m_template->NumberOfCV();
+  m_template->BeginCVMods();
+  for (int i = 0; complete && i < n; ++i) {
+    KxCV* cv = LiveCV(i);
+    ZqControlVertex* v = cv != nullptr ? cv->GetCV(t, own) : nullptr;
+    complete = v != nullptr && m_template->SetControlVertexInner(i, v) == ZqI::eOk;
+  }
+  m_template->EndCVMods();
+  if (!complete) {
+    // Asked again at every request: the missing vertex may come back by undo without telling us.
+    SetValidity(EmptyTimeInterval);
+    return nullptr;
+  }
+  valid &= own;
+  SetValidity(own);
+  // A spacing the kernel refuses leaves the knots as they were.
+  SpaceKnotsByMode(*m_template, m_autoReParam);
+  return new (std::nothrow) ZqCVCurve(*m_template);
+}
+
+ReferenceTarget* KxWholeCVCurve::MakeNonDependent(int) { return ObjectId(); }
+
+// --- Transform ---------------------------------------------------------------------------------------
+
+Kx::Status KxWholeCVCurve::SetTransform(int t, const SetXFormPacket& packet) {
+  HoldForUndo(0, 0);
+  if (m_transform == nullptr) {
+    const wchar_t* name = GetString(kTransformStringId);
+    auto* transform = new KxTransform(Model(), name != nullptr ? name : L"Transform", packet);
+    if (transform != nullptr) ReplaceReferenceAndNotify(kTransformSlot, transform);
+  }
+  if (m_transform != nullptr) m_transform->SetTransform(t, packet);
+  // Light vertices are placed by the transform.
+  for (int i = 0; i < CVCount(); ++i) {
+    KxCV* cv = LiveCV(i);
+    if (cv != nullptr && cv->Type() == Kx::KxNonDependentCVLiteType) cv->Invalidate(1);
+  }
+  InvalidateForEdit(Kx::EditGeometry);
+  return Kx::Success;
+}
+
+TqGeMatrix3d KxWholeCVCurve::GetTransform(int t, Interval& valid) {
+  return m_transform != nullptr ? m_transform->GetTransform(t, valid) : TqGeMatrix3d();
+}
+
+void KxWholeCVCurve::RebaseParentFrame(const TqGeMatrix3d& oldParent, const TqGeMatrix3d& newParent) {
+  if (m_transform != nullptr) m_transform->RebaseParentFrame(oldParent, newParent);
+}
+
+Kx::Status KxWholeCVCurve::AppendTransformAlsoIdSet(KxObjectIdSet& set) {
+  for (int i = 0; i < CVCount(); ++i) {
+    KxCV* cv = LiveCV(i);
+    if (cv != nullptr && cv->Type() == Kx::KxNonDependentCVType) set.Add(cv->ObjectId());
+  }
+  return Kx::Success;
+}
+
+void KxWholeCVCurve::RescaleWorldUnits(float f) {
+  if (m_transform != nullptr) m_transform->RescaleWorldUnits(f);
+}
+
+// --- Shared vertices ---------------------------------------------------------------------------------
+
+Kx::Status KxWholeCVCurve::FuseCV(ReferenceTarget* old, ReferenceTarget* replacement) {
+  KxModel* model = Model();
+  KxObject* object = model != nullptr ? model->GetObject(replacement) : nullptr;
+  if (KxCV::Cast(object) == nullptr || object->Model() != model || CVUseCount(old) == 0) return Kx::Failure;
+  HoldForUndo(0, 0);
+  for (int i = 0; i < CVCount(); ++i) {
+    if (CVId(i) != old) continue;
+    SetCVId(i, replacement);
+    object->AddOwner(ObjectId());
+  }
+  InvalidateForEdit(Kx::EditGeometry);
+  return Kx::Success;
+}
+
+Kx::Status KxWholeCVCurve::UnFuseCV(int t, ReferenceTarget* cv) {
+  if (CVUseCount(cv) == 0) return Kx::Failure;
+  HoldForUndo(0, 0);
+  // The template holds every vertex's position at t (or the last one known of a missing vertex).
+  const ZqCVCurve* shape = TemplateAt(t);
+  for (int i = 0; i < CVCount(); ++i) {
+    if (CVId(i) != cv) continue;
+    const ZqControlVertex value = shape != nullptr ? shape->ControlVertex(i) : ZqControlVertex();
+    auto* lite = new KxNonDependentCVLite(Model(), this, value);
+    if (lite == nullptr) continue;
+    lite->SetCV(t, value);
+    SetCVId(i, lite->ObjectId());
+  }
+  InvalidateForEdit(Kx::EditGeometry);
+  return Kx::Success;
+}
+
+// --- Deletion, copies, connected curves --------------------------------------------------------------
+
+Kx::Status KxWholeCVCurve::DeleteAlsoIdSet(KxObjectIdSet& alsoDelete, KxObjectIdSet& owned) {
+  for (int i = 0; i < CVCount(); ++i) {
+    KxCV* cv = LiveCV(i);
+    if (cv == nullptr) continue;
+    if (cv->AutoCreated() != 0) alsoDelete.Add(cv->ObjectId());
+    if (cv->IsOwnedBy(ObjectId()) != 0) owned.Add(cv->ObjectId());
+  }
+  return Base::DeleteAlsoIdSet(alsoDelete, owned);
+}
+
+Kx::Status KxWholeCVCurve::CopyAlsoIdSet(KxObjectIdSet& set) {
+  for (int i = 0; i < CVCount(); ++i) {
+    KxCV* cv = LiveCV(i);
+    if (cv == nullptr || set.Contains(cv->ObjectId())) continue;
+    set.Add(cv->ObjectId());
+    cv->CopyAlsoIdSet(set);
+  }
+  return Base::CopyAlsoIdSet(set);
+}
+
+int KxWholeCVCurve::RemapReferences(KxIdToIdMap& map, BOOL notify) {
+  for (int i = 0; i < CVCount(); ++i) {
+    ReferenceTarget* to = nullptr;
+    if (CVId(i) != nullptr && map.Map(CVId(i), to) == Kx::Success && to != nullptr) SetCVId(i, to);
+  }
+  return Base::RemapReferences(map, notify);
+}
+
+void KxWholeCVCurve::CollectConnectedCurves(KxObjectIdSet& set) {
+  KxBitFlags& flags = BitFlags();
+  if (flags.GetBit(KxBitFlags::kVisitMark)) return;
+  flags.SetBit(KxBitFlags::kVisitMark, 1);
+  const int n = CVCount();
+  KxModel* model = Model();
+  for (int end : {0, n - 1}) {
+    KxCV* cv = n > 0 ? LiveCV(end) : nullptr;
+    if (cv == nullptr || model == nullptr) continue;
+    for (int k = 0; k < cv->OwnerCount(); ++k) {
+      ReferenceTarget* ownerId = cv->OwnerId(k);
+      if (ownerId == ObjectId()) continue;
+      auto* owner = KxWholeCVCurve::Cast(model->GetObject(ownerId));
+      if (owner == nullptr) continue;
+      int u = -1, v = -1;
+      if (cv->GetPosition(k, u, v) != Kx::Success) continue;
+      if (u != 0 && u != owner->CVCount() - 1) continue;
+      set.Add(ownerId);
+      owner->CollectConnectedCurves(set);
+    }
+    if (n == 1) break;
+  }
+  if (set.Contains(ObjectId())) NotifyCollectConnectedCurves(set);
+}
+
+// --- Animation tree and references -------------------------------------------------------------------
+
+int KxWholeCVCurve::SubAnimCount() { return CVCount() + 1; }
+
+Animatable* KxWholeCVCurve::SubAnimAt(int i) {
+  if (i == 0) return m_transform;
+  KxCV* cv = i > 0 ? LiveCV(i - 1) : nullptr;
+  return cv != nullptr && cv->ShowAsSubAnim() ? cv : nullptr;
+}
+
+WStr KxWholeCVCurve::SubAnimName(int i) {
+  const wchar_t* unknown = GetString(kUnknownStringId);
+  const WStr none(unknown != nullptr ? unknown : L"Unknown");
+  if (i == 0) return m_transform != nullptr ? WStr(m_transform->Name()) : none;
+  KxCV* cv = i > 0 ? LiveCV(i - 1) : nullptr;
+  return cv != nullptr ? WStr(cv->Name()) : none;
+}
+
+ReferenceTarget* KxWholeCVCurve::ReferenceSlotTarget(int i) {
+  return i == kTransformSlot && m_transform != nullptr ? m_transform->ObjectId() : nullptr;
+}
+
+void KxWholeCVCurve::AssignReferenceSlot(int i, ReferenceTarget* target) {
+  if (i == kTransformSlot) m_transform = dynamic_cast<KxTransform*>(target);
+}
+
+HostClassId KxWholeCVCurve::ClassID() { return KxClassIdOf(Kx::KxWholeCVCurveType); }
+WStr KxWholeCVCurve::ClassName() { return WStr(L"KxWholeCVCurve"); }
+uint32_t KxWholeCVCurve::SuperClassID() { return kKxSuperClassId; }

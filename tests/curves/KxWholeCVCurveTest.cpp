@@ -1,0 +1,281 @@
+// The whole CV curve as a model object: made from kernel curves of any kind with one light vertex per
+// control point, rebuilt from its vertices (following moves, the curve's transform and animation),
+// shared vertices, vertices deleted behind the curve's back, deletion, the trimmed class handing its
+// operations on, and dependent curves made free as whole CV curves.
+#include <gtest/gtest.h>
+
+#include "CVCurveTestSupport.h"
+#include "core/Kx.h"
+#include "core/KxObjectIdSet.h"
+#include "host/AnimateMode.h"
+#include "host/SetXFormPacket.h"
+#include "kernel/ZqICurves.h"
+#include "kernel/ZqTrimmedCurve.h"
+#include "params/KxNonDependentCV.h"
+#include "params/KxNonDependentCVLite.h"
+#include "params/KxTransform.h"
+
+namespace {
+
+using cvcurvetest::CVCurveFixture;
+
+class KxWholeCVCurveTest : public CVCurveFixture {};
+
+TEST_F(KxWholeCVCurveTest, AKernelCurveGivesOneLightVertexPerControlPoint) {
+  const ZqCVCurve circle = curvetest::UnitCircle();
+  KxWholeCVCurve* curve = MakeCurve(circle);
+  ASSERT_EQ(curve->EditableCVCount(), circle.NumberOfCV());
+  EXPECT_NE(curve->GetTransformId(), nullptr);
+  for (int i = 0; i < curve->EditableCVCount(); ++i) {
+    auto* cv = KxNonDependentCVLite::Cast(model->GetObject(curve->EditableCVId(i)));
+    ASSERT_NE(cv, nullptr) << i;
+    EXPECT_EQ(cv->OwnerId(0), curve->ObjectId());
+    EXPECT_TRUE(curve->EditableCVPoint(0, i).isEqualTo(circle.ControlVertex(i).Point()));
+  }
+  EXPECT_EQ(curve->EditableCVId(-1), nullptr);
+  EXPECT_EQ(curve->EditableCVId(circle.NumberOfCV()), nullptr);
+  // The rebuilt curve is the circle, weights included.
+  for (double u : {0.0, 0.1, 0.37, 0.5, 0.9}) {
+    const TqGePoint3d p = PointAt(curve, u);
+    EXPECT_NEAR(std::hypot(p.x, p.y), 1.0, 1e-9) << u;
+  }
+  EXPECT_STREQ(KxCV::Cast(model->GetObject(curve->EditableCVId(2)))->Name(), L"Curve1(3)");
+  EXPECT_EQ(curve->SubAnimCount(), circle.NumberOfCV() + 1);
+  EXPECT_EQ(std::wstring(curve->SubAnimName(0).data()), L"Transform");
+}
+
+TEST_F(KxWholeCVCurveTest, ATrimmedKernelCurveGivesItsKeptPiece) {
+  const ZqCVCurve segment = curvetest::Segment(10.0);
+  std::unique_ptr<ZqCurve> trimmed(ZqI::CreateTrimmedCurve(&segment));
+  ZqTrimmedCurve::Cast(trimmed.get())->AddATrimPoint(ZqCurveTrimPoint(0.5, ZqCurveTrimPoint::kKeepBefore));
+  KxWholeCVCurve* curve = MakeCurve(*trimmed);
+  ZqCurve* built = CurveAt(curve);
+  ASSERT_NE(built, nullptr);
+  TqGePoint3d end;
+  built->Evaluate(End(built), end);
+  EXPECT_NEAR(end.x, 5.0, 1e-9);
+}
+
+TEST_F(KxWholeCVCurveTest, ACurveWithoutGeometryBecomesTheUnitDiagonal) {
+  const ZqCurve empty;
+  KxWholeCVCurve* curve = MakeCurve(empty);
+  ASSERT_NE(CurveAt(curve), nullptr);
+  EXPECT_TRUE(PointAt(curve, Start(CurveAt(curve))).isEqualTo(TqGePoint3d(0, 0, 0)));
+  EXPECT_TRUE(PointAt(curve, End(CurveAt(curve))).isEqualTo(TqGePoint3d(1, 1, 1)));
+  EXPECT_GE(curve->EditableCVCount(), 2);
+}
+
+TEST_F(KxWholeCVCurveTest, TheCurveFollowsAVertexMoveAndItsAnimation) {
+  KxWholeCVCurve* curve = MakeCurve(cvcurvetest::Cubic(6));
+  const double u = 0.5;
+  const TqGePoint3d before = PointAt(curve, u);
+  ASSERT_NE(curve->GetPolyLine(0), nullptr);
+  MoveVertex(curve, 2, 0.0, 0.0, 3.0);
+  EXPECT_TRUE(curve->ValidityInterval().Empty()) << "the move reached the curve";
+  EXPECT_GT(PointAt(curve, u).z, before.z + 0.1);
+  EXPECT_NE(curve->GetPolyLine(0), nullptr);
+
+  // Keyed at 10, the curve is valid over a part of time only and differs between 0 and 10.
+  SetAnimateMode(true);
+  MoveVertex(curve, 3, 0.0, 5.0, 0.0, 10);
+  SetAnimateMode(false);
+  Interval valid = InfiniteTimeInterval;
+  ZqCurve* at10 = curve->GetCurve(10, valid);
+  ASSERT_NE(at10, nullptr);
+  EXPECT_FALSE(valid == InfiniteTimeInterval);
+  TqGePoint3d p10;
+  at10->Evaluate(u, p10);
+  EXPECT_GT(p10.y, PointAt(curve, u).y + 0.5);
+}
+
+TEST_F(KxWholeCVCurveTest, LightVerticesFollowTheCurvesTransform) {
+  KxWholeCVCurve* curve = MakeCurve(curvetest::Segment(10.0));
+  TqGeMatrix3d shift;
+  shift.setToTranslation(TqGeVector3d(0, 4, 0));
+  ASSERT_EQ(curve->SetTransform(0, MakeAssignPacket(KxTransform::OvrexMat(shift))), Kx::Success);
+  EXPECT_NEAR(curve->EditableCVPoint(0, 1).y, 4.0, 1e-9);
+  EXPECT_NEAR(PointAt(curve, 1.0).y, 4.0, 1e-9);
+  EXPECT_NEAR(PointAt(curve, 1.0).x, 10.0, 1e-9);
+}
+
+// Two curves share one free vertex (as the model's fuse leaves them): moving it moves both, deleting
+// one curve keeps it for the other.
+TEST_F(KxWholeCVCurveTest, AFusedVertexIsSharedByItsCurves) {
+  KxWholeCVCurve* a = MakeCurve(cvcurvetest::Cubic(5), L"A");
+  KxWholeCVCurve* b = MakeCurve(cvcurvetest::Cubic(5), L"B");
+  auto* shared = new KxNonDependentCV(model, ZqControlVertex(4, 0, 0, 1));
+  ReferenceTarget* oldA = a->EditableCVId(4);
+  ReferenceTarget* oldB = b->EditableCVId(0);
+  ASSERT_EQ(a->FuseCV(oldA, shared->ObjectId()), Kx::Success);
+  ASSERT_EQ(b->FuseCV(oldB, shared->ObjectId()), Kx::Success);
+  model->DeleteObject(oldA, a);
+  model->DeleteObject(oldB, b);
+  EXPECT_EQ(a->CVUseCount(shared->ObjectId()), 1);
+  EXPECT_EQ(shared->OwnerCount(), 2);
+  EXPECT_NEAR(PointAt(a, 1.0).x, 4.0, 1e-9);
+  EXPECT_NEAR(PointAt(b, 0.0).x, 4.0, 1e-9);
+
+  shared->SetCV(0, ZqControlVertex(4, 7, 0, 1));
+  EXPECT_NEAR(PointAt(a, 1.0).y, 7.0, 1e-9);
+  EXPECT_NEAR(PointAt(b, 0.0).y, 7.0, 1e-9);
+
+  KxObjectIdSet connected;
+  connected.Add(a->ObjectId());
+  a->CollectConnectedCurves(connected);
+  EXPECT_TRUE(connected.Contains(b->ObjectId()));
+
+  KxObjectIdSet transformed;
+  a->AppendTransformAlsoIdSet(transformed);
+  EXPECT_TRUE(transformed.Contains(shared->ObjectId()));
+
+  ASSERT_EQ(model->DeleteObject(0, a->ObjectId(), nullptr, 1), Kx::Success);
+  EXPECT_TRUE(Listed(shared));
+  EXPECT_EQ(shared->OwnerCount(), 1);
+  shared->SetCV(0, ZqControlVertex(4, -2, 0, 1));
+  EXPECT_NEAR(PointAt(b, 0.0).y, -2.0, 1e-9);
+}
+
+TEST_F(KxWholeCVCurveTest, UnfusingGivesTheCurveLightVerticesWhereTheSharedOneWas) {
+  KxWholeCVCurve* curve = MakeCurve(cvcurvetest::Cubic(5));
+  auto* shared = new KxNonDependentCV(model, ZqControlVertex(1, 2, 3, 1));
+  ASSERT_EQ(curve->FuseCV(curve->EditableCVId(1), shared->ObjectId()), Kx::Success);
+  ASSERT_EQ(curve->FuseCV(curve->EditableCVId(3), shared->ObjectId()), Kx::Success);
+  EXPECT_EQ(curve->CVUseCount(shared->ObjectId()), 2);
+  EXPECT_EQ(curve->FuseCV(shared->ObjectId(), curve->ObjectId()), Kx::Failure) << "not a vertex";
+
+  ASSERT_EQ(curve->UnFuseCV(0, shared->ObjectId()), Kx::Success);
+  EXPECT_EQ(curve->CVUseCount(shared->ObjectId()), 0);
+  for (int i : {1, 3}) {
+    auto* lite = KxNonDependentCVLite::Cast(model->GetObject(curve->EditableCVId(i)));
+    ASSERT_NE(lite, nullptr);
+    EXPECT_TRUE(curve->EditableCVPoint(0, i).isEqualTo(TqGePoint3d(1, 2, 3)));
+  }
+  EXPECT_NE(curve->EditableCVId(1), curve->EditableCVId(3));
+  EXPECT_EQ(curve->UnFuseCV(0, shared->ObjectId()), Kx::Failure);
+}
+
+// A vertex the client deletes while the curve still lists it: the curve never touches it again, has
+// no geometry while it is gone, and is whole again once undo brings it back.
+TEST_F(KxWholeCVCurveTest, AVertexDeletedBehindTheCurvesBackIsNeverTouched) {
+  KxWholeCVCurve* curve = MakeCurve(cvcurvetest::Cubic(6));
+  ReferenceTarget* gone = curve->EditableCVId(2);
+  theHold.Begin();
+  ASSERT_EQ(model->DeleteObject(0, gone, nullptr, 1), Kx::Success);
+  theHold.Accept(L"delete vertex");
+  MoveVertex(curve, 4, 0, 1, 0);
+  EXPECT_EQ(CurveAt(curve), nullptr);
+  EXPECT_EQ(curve->GetPolyLine(0), nullptr);
+  EXPECT_TRUE(curve->EditableCVPoint(0, 2).isEqualTo(TqGePoint3d()));
+  EXPECT_EQ(curve->SubAnimAt(3), nullptr);
+  EXPECT_EQ(curve->InsertCV(0, 0.5), Kx::Failure);
+
+  ASSERT_TRUE(theHold.Restore());
+  EXPECT_NE(CurveAt(curve), nullptr);
+}
+
+TEST_F(KxWholeCVCurveTest, AFreedVertexIsNotTouchedByTheRebuildNorByDeletingTheCurve) {
+  KxWholeCVCurve* curve = MakeCurve(cvcurvetest::Cubic(6));
+  // No hold: the vertex is freed at once.
+  ASSERT_EQ(model->DeleteObject(0, curve->EditableCVId(1), nullptr, 1), Kx::Success);
+  MoveVertex(curve, 3, 0, 1, 0);
+  EXPECT_EQ(CurveAt(curve), nullptr);
+  KxObjectIdSet alsoDelete, owned;
+  curve->DeleteAlsoIdSet(alsoDelete, owned);
+  EXPECT_EQ(owned.Count(), 5);
+  EXPECT_EQ(model->DeleteObject(0, curve->ObjectId(), nullptr, 1), Kx::Success);
+  EXPECT_TRUE(ObjectsOf<KxCV>(model).empty());
+}
+
+TEST_F(KxWholeCVCurveTest, DeletingTheCurveDeletesItsLightVerticesAndUndoBringsThemBack) {
+  KxWholeCVCurve* curve = MakeCurve(cvcurvetest::Cubic(5));
+  const cvcurvetest::CurveState before = Capture(curve);
+  Undoable([&] { model->DeleteObject(0, curve->ObjectId(), nullptr, 1); });
+  EXPECT_TRUE(ObjectsOf<KxCV>(model).empty());
+  EXPECT_TRUE(ObjectsOf<KxTransform>(model).empty());
+  ASSERT_TRUE(theHold.Restore());
+  EXPECT_TRUE(cvcurvetest::SameState(Capture(curve), before));
+  EXPECT_EQ(ObjectsOf<KxCV>(model).size(), 5u);
+}
+
+TEST_F(KxWholeCVCurveTest, ATrimmedCVCurveIsEditedThroughItsInput) {
+  KxWholeCVCurve* whole = MakeCurve(cvcurvetest::Cubic(6));
+  auto* generator = new curvetest::TestGenerator(model, whole, 0.6);
+  ASSERT_EQ(generator->TrimCurve(Kx::TrimKeep), Kx::Success);
+  auto* trimmed = KxTrimmedCVCurve::Cast(generator->Trimmed());
+  ASSERT_NE(trimmed, nullptr);
+  EXPECT_EQ(KxCVCurve::Cast(trimmed), trimmed);
+  EXPECT_EQ(trimmed->EditableCVCount(), 6);
+  EXPECT_EQ(&trimmed->GetCVArray(), &whole->GetCVArray());
+  EXPECT_EQ(trimmed->GetTransformId(), whole->GetTransformId());
+  EXPECT_EQ(trimmed->CanReverse(), 0);
+  EXPECT_EQ(trimmed->Reverse(), Kx::Failure);
+  ASSERT_EQ(trimmed->InsertCV(0, 0.3), Kx::Success);
+  EXPECT_EQ(whole->EditableCVCount(), 7);
+  // A vertex of the input names itself after the curve that lists it in its grid.
+  int u = -1, v = -1;
+  EXPECT_EQ(KxCV::Cast(model->GetObject(whole->EditableCVId(0)))->GetPosition(0, u, v), Kx::Success);
+  EXPECT_EQ(u, 0);
+  ZqCurve* cut = CurveAt(trimmed);
+  ASSERT_NE(cut, nullptr);
+  EXPECT_NEAR(End(cut), 0.6, 1e-9);
+}
+
+TEST_F(KxWholeCVCurveTest, ACurveWhoseParentGoesBecomesAWholeCVCurveOfItsShapeUnderUndo) {
+  const ZqCVCurve arch = curvetest::Arch();
+  auto* parent = new curvetest::LineCurve(model, &arch);
+  auto* child = new curvetest::LineCurve(model, &arch);
+  child->SetName(L"Child");
+  child->SetParent(parent);
+  const unsigned long persistentId = child->PersistentId();
+  theHold.Begin();
+  ASSERT_EQ(model->DeleteObject(0, parent->ObjectId(), nullptr, 1), Kx::Success);
+  theHold.Accept(L"delete");
+  EXPECT_FALSE(Listed(child));
+  const std::vector<KxWholeCVCurve*> free = ObjectsOf<KxWholeCVCurve>(model);
+  ASSERT_EQ(free.size(), 1u);
+  EXPECT_EQ(free[0]->PersistentId(), persistentId);
+  EXPECT_STREQ(free[0]->Name(), L"Child");
+  EXPECT_EQ(free[0]->EditableCVCount(), arch.NumberOfCV());
+  for (double u : {0.0, 0.3, 0.8, 1.0}) {
+    TqGePoint3d expected;
+    arch.Evaluate(u, expected);
+    EXPECT_TRUE(PointAt(free[0], u).isEqualTo(expected)) << u;
+  }
+  EXPECT_EQ(free[0]->MakeNonDependent(0), free[0]->ObjectId());
+
+  ASSERT_TRUE(theHold.Restore());
+  EXPECT_TRUE(Listed(child));
+  EXPECT_EQ(child->Parent(), parent);
+  EXPECT_TRUE(ObjectsOf<KxWholeCVCurve>(model).empty());
+  EXPECT_TRUE(ObjectsOf<KxCV>(model).empty());
+  ASSERT_TRUE(theHold.Redo());
+  EXPECT_EQ(ObjectsOf<KxWholeCVCurve>(model).size(), 1u);
+}
+
+TEST(KxWholeCVCurveRegistrationTest, TheClassesAreMadeByTheFactoriesAndMakeCurvesFree) {
+  EXPECT_EQ(KxCurve::GetFreeCurveMaker(), &KxWholeCVCurve::MakeFreeCurve);
+  for (Kx::Types code : {Kx::KxWholeCVCurveType, Kx::KxTrimmedCVCurveType}) {
+    std::unique_ptr<KxRuntimeTypeable> made(Kx::Factory(code));
+    ASSERT_NE(made, nullptr) << code;
+    EXPECT_EQ(made->Type(), code);
+    EXPECT_EQ(made->IsKindOf(Kx::KxCVCurveType), 1);
+    EXPECT_EQ(made->IsKindOf(Kx::KxCurveType), 1);
+    auto* target = dynamic_cast<ReferenceTarget*>(made.get());
+    ASSERT_NE(target, nullptr);
+    EXPECT_TRUE(ClassRegistry::Find(target->ClassID(), kKxSuperClassId) != nullptr) << code;
+  }
+}
+
+TEST_F(KxWholeCVCurveTest, BothClassesRegisterWithTheModelAsCVCurves) {
+  curvetest::TrimListener listener;
+  model->EnableNotification(&listener);
+  KxWholeCVCurve* whole = MakeCurve(cvcurvetest::Cubic(4));
+  auto* generator = new curvetest::TestGenerator(model, whole, 1.0);
+  generator->TrimCurve(Kx::TrimKeep);
+  model->RemoveNotification(&listener);
+  int cvCurves = 0;
+  for (const std::string& call : listener.calls) cvCurves += call == "Added 1316" ? 1 : 0;
+  EXPECT_EQ(cvCurves, 2);
+}
+
+}  // namespace
