@@ -96,13 +96,13 @@ KxWholeCVCurve::KxWholeCVCurve(KxModel* model, const ZqCurve& curve)
   if (transform != nullptr) ReplaceReferenceAndNotify(kTransformSlot, transform);
   const int n = m_template->NumberOfCV();
   ResizeCVs(n);
-  for (int i = 0; i < n; ++i) SetCVId(i, NewVertex(*m_template, i));
+  for (int i = 0; i < n; ++i) SetEntry(i, NewVertex(*m_template, i));
 }
 
 KxWholeCVCurve::KxWholeCVCurve(const KxWholeCVCurve& other)
     : Base(other),
       m_cvs(other.m_cvs),
-      m_cvPids(other.m_cvPids),
+      m_links(other.m_links),
       m_template(other.TemplateCopy()),
       m_autoReParam(other.m_autoReParam),
       m_transform(other.m_transform) {}
@@ -111,7 +111,7 @@ KxWholeCVCurve& KxWholeCVCurve::operator=(const KxWholeCVCurve& other) {
   if (this == &other) return *this;
   AssignFrom(other, 1);
   m_cvs = other.m_cvs;
-  m_cvPids = other.m_cvPids;
+  m_links = other.m_links;
   m_template = other.TemplateCopy();
   m_autoReParam = other.m_autoReParam;
   m_transform = other.m_transform;
@@ -138,45 +138,62 @@ ReferenceTarget* KxWholeCVCurve::CVId(int i) const {
 KxWholeCVCurve::Entry KxWholeCVCurve::EntryAt(int i) const {
   Entry entry;
   entry.id = CVId(i);
-  if (i >= 0 && i < static_cast<int>(m_cvPids.size())) entry.persistentId = m_cvPids[i];
+  if (i >= 0 && i < static_cast<int>(m_links.size())) entry.link = m_links[i];
   return entry;
 }
 
 KxCV* KxWholeCVCurve::Resolve(const Entry& entry) const {
   KxModel* model = Model();
-  if (entry.id == nullptr || entry.persistentId == 0 || model == nullptr) return nullptr;
+  if (entry.id == nullptr || model == nullptr) return nullptr;
+  const Link& link = entry.link;
+  if (link.slot >= 0 && model->ObjectListEntry(link.slot) == entry.id) return link.cv;
+  if (link.persistentId == 0) return nullptr;
   // The model finds objects by persistent id without touching the id we hold; a persistent id is never
   // given twice, so a match is the vertex itself, alive.
-  KxObject* object = model->GetObject(static_cast<unsigned long>(entry.persistentId));
+  KxObject* object = model->GetObject(static_cast<unsigned long>(link.persistentId));
   if (object == nullptr || object->ObjectId() != entry.id) return nullptr;
   return KxCV::Cast(object);
 }
 
+KxCV* KxWholeCVCurve::LiveCV(int i) const { return Resolve(EntryAt(i)); }
+
 void KxWholeCVCurve::SetEntry(int i, const Entry& entry) {
   if (m_cvs.Set(i, entry.id) != Kx::Success) return;
-  if (static_cast<int>(m_cvPids.size()) <= i) m_cvPids.resize(static_cast<size_t>(i) + 1, 0);
-  m_cvPids[i] = entry.persistentId;
+  if (static_cast<int>(m_links.size()) <= i) m_links.resize(static_cast<size_t>(i) + 1);
+  m_links[i] = entry.link;
 }
 
 void KxWholeCVCurve::SetCVId(int i, ReferenceTarget* id) {
-  auto* object = dynamic_cast<KxObject*>(id);
-  SetEntry(i, Entry{id, object != nullptr ? static_cast<uint32_t>(object->PersistentId()) : 0});
+  Entry entry;
+  entry.id = id;
+  if (auto* object = dynamic_cast<KxObject*>(id))
+    entry.link.persistentId = static_cast<uint32_t>(object->PersistentId());
+  SetEntry(i, entry);
 }
 
 void KxWholeCVCurve::ResizeCVs(int n) {
   m_cvs.SetSize(n, 1);
-  m_cvPids.resize(static_cast<size_t>(n), 0);
+  m_links.resize(static_cast<size_t>(n));
 }
 
 void KxWholeCVCurve::NotePersistentIds() {
   const int n = CVCount();
-  m_cvPids.assign(static_cast<size_t>(n), 0);
+  m_links.assign(static_cast<size_t>(n), Link());
   for (int i = 0; i < n; ++i) SetCVId(i, CVId(i));
 }
 
-ReferenceTarget* KxWholeCVCurve::NewVertex(const ZqCVCurve& from, int i) {
-  auto* cv = new KxNonDependentCVLite(Model(), this, from.ControlVertex(i));
-  return cv != nullptr ? cv->ObjectId() : nullptr;
+KxWholeCVCurve::Entry KxWholeCVCurve::NewVertex(const ZqCVCurve& from, int i) {
+  Entry entry;
+  KxModel* model = Model();
+  auto* cv = new KxNonDependentCVLite(model, this, from.ControlVertex(i));
+  if (cv == nullptr) return entry;
+  entry.id = cv->ObjectId();
+  entry.link.persistentId = static_cast<uint32_t>(cv->PersistentId());
+  entry.link.cv = cv;
+  // Registration puts a new object last in the model's list.
+  const int last = model != nullptr ? model->ObjectListCount() - 1 : -1;
+  if (last >= 0 && model->ObjectListEntry(last) == entry.id) entry.link.slot = last;
+  return entry;
 }
 
 int KxWholeCVCurve::CVUseCount(ReferenceTarget* cv) {
@@ -216,6 +233,34 @@ int KxWholeCVCurve::CVsOverMinimum() {
 
 // --- The rebuild -------------------------------------------------------------------------------------
 
+bool KxWholeCVCurve::VertexAt(int i, int t, Interval& valid, Frame& frame, ZqControlVertex& value) {
+  KxCV* cv = LiveCV(i);
+  if (cv == nullptr) return false;
+  // A light vertex of this curve without controllers is its stored value in the curve's frame: the
+  // frame is evaluated once for all of them.
+  if (cv->Type() == Kx::KxNonDependentCVLiteType) {
+    auto* lite = static_cast<KxNonDependentCVLite*>(cv);
+    if (lite->OwnerId(0) == ObjectId() && lite->PointController() == nullptr &&
+        lite->WeightController() == nullptr) {
+      if (!frame.known) {
+        Interval own = InfiniteTimeInterval;
+        frame.matrix = GetTransform(t, own);
+        valid &= own;
+        frame.known = true;
+      }
+      value = lite->StoredCV();
+      TqGePoint3d p(value.x, value.y, value.z);
+      p.transformBy(frame.matrix);
+      value = ZqControlVertex(p.x, p.y, p.z, value.w);
+      return true;
+    }
+  }
+  ZqControlVertex* v = cv->GetCV(t, valid);
+  if (v == nullptr) return false;
+  value = *v;
+  return true;
+}
+
 ZqCurve* KxWholeCVCurve::ComputeCurve(int t, Interval& valid) {
   Interval own = InfiniteTimeInterval;
   if (m_template == nullptr) {
@@ -224,11 +269,14 @@ ZqCurve* KxWholeCVCurve::ComputeCurve(int t, Interval& valid) {
   }
   const int n = CVCount();
   bool complete = n == m_template->NumberOfCV();
+  Frame frame;
   m_template->BeginCVMods();
   for (int i = 0; complete && i < n; ++i) {
-    KxCV* cv = LiveCV(i);
-    ZqControlVertex* v = cv != nullptr ? cv->GetCV(t, own) : nullptr;
-    complete = v != nullptr && m_template->SetControlVertexInner(i, v) == ZqI::eOk;
+    ZqControlVertex value;
+    complete = VertexAt(i, t, own, frame, value);
+    // Only vertices that moved since the last rebuild are written.
+    if (complete && value != m_template->ControlVertex(i))
+      complete = m_template->SetControlVertexInner(i, &value) == ZqI::eOk;
   }
   m_template->EndCVMods();
   if (!complete) {

@@ -169,10 +169,18 @@ class KX_API KxWholeCVCurve : public KxWholeCurve<KxCVCurve, KxTrimmedCVCurve> {
   class PostLoad;
   friend class PostLoad;
 
-  // A position's id with the persistent id noted for it (never read from the vertex again).
+  // What is noted with the id at a position, so that the vertex's presence in the model can be
+  // checked without touching the vertex: its persistent id (never given twice), and, for a vertex the
+  // curve made itself, the model-list slot it was registered in with the vertex as a KxCV (a slot that
+  // still holds the id holds the vertex alive: a slot only ever gets back the object it lost).
+  struct Link {
+    uint32_t persistentId = 0;
+    int slot = -1;
+    KxCV* cv = nullptr;
+  };
   struct Entry {
     ReferenceTarget* id = nullptr;
-    uint32_t persistentId = 0;
+    Link link;
   };
   Entry EntryAt(int i) const;
 
@@ -181,7 +189,7 @@ class KX_API KxWholeCVCurve : public KxWholeCurve<KxCVCurve, KxTrimmedCVCurve> {
   ReferenceTarget* CVId(int i) const;
   // The vertex at position i when it is still a vertex of the curve's model; null otherwise. Only
   // pointers are compared: a vertex deleted meanwhile is never touched.
-  KxCV* LiveCV(int i) const { return Resolve(EntryAt(i)); }
+  KxCV* LiveCV(int i) const;
   KxCV* Resolve(const Entry& entry) const;
   // Sets position i to entry as it is.
   void SetEntry(int i, const Entry& entry);
@@ -192,6 +200,13 @@ class KX_API KxWholeCVCurve : public KxWholeCurve<KxCVCurve, KxTrimmedCVCurve> {
   // Notes the persistent ids of every entry (all known alive).
   void NotePersistentIds();
 
+  // The curve's frame, evaluated at the first light vertex that needs it.
+  struct Frame {
+    bool known = false;
+    TqGeMatrix3d matrix;
+  };
+  // The world position and weight of vertex i at t (valid narrowed); false when the vertex is missing.
+  bool VertexAt(int i, int t, Interval& valid, Frame& frame, ZqControlVertex& value);
   // The template brought up to date at t (a rebuild when the cache is not valid at t); null when the
   // curve has no template.
   ZqCVCurve* TemplateAt(int t);
@@ -204,8 +219,9 @@ class KX_API KxWholeCVCurve : public KxWholeCurve<KxCVCurve, KxTrimmedCVCurve> {
   // refuses, the curve unchanged.
   static bool SpaceKnots(ZqCVCurve& curve, int parameterization);
   static bool SpaceKnotsByMode(ZqCVCurve& curve, int mode);
-  // A new light vertex of the curve at the template's vertex i (world position).
-  ReferenceTarget* NewVertex(const ZqCVCurve& from, int i);
+  // A new light vertex of the curve at the template's vertex i (world position); an empty entry
+  // without memory.
+  Entry NewVertex(const ZqCVCurve& from, int i);
   // Releases the vertex of entry through the model (deleted once it has no owner left); nothing when
   // it is no longer in the model.
   void Release(const Entry& entry);
@@ -219,9 +235,8 @@ class KX_API KxWholeCVCurve : public KxWholeCurve<KxCVCurve, KxTrimmedCVCurve> {
   Kx::Status ReplaceKeeping(std::unique_ptr<ZqCVCurve> edited, const std::vector<Entry>& entries);
 
   KxObjectId2dArray m_cvs{4, 4};
-  // Persistent id of the vertex at each position when it was put there, so that a vertex's presence
-  // in the model can be checked without touching it.
-  std::vector<uint32_t> m_cvPids;
+  // One per position; the lookups fill in what they learn.
+  mutable std::vector<Link> m_links;
   std::unique_ptr<ZqCVCurve> m_template;
   Kx::AutoReParam m_autoReParam = Kx::AutoReParamOff;
   KxTransform* m_transform = nullptr;

@@ -99,7 +99,7 @@ IOResult KxWholeCVCurve::Load(ILoad* iload) {
   ClearCaches();
   m_template = std::move(loaded);
   m_autoReParam = mode;
-  m_cvPids.clear();
+  m_links.clear();
   if (m_postLoad == nullptr) {
     m_postLoad = new (std::nothrow) PostLoad(this);
     if (m_postLoad == nullptr) return IOResultError;
@@ -116,10 +116,14 @@ IOResult KxWholeCVCurve::SaveState(ISave* isave, BOOL callBase) {
   IOResult result = KxWriteInt32Chunk(isave, kKxCVCurveAutoReParamChunk, m_autoReParam);
   if (result == IOResultOk) result = m_template != nullptr ? m_template->Save(isave) : IOResultError;
   if (result == IOResultOk) result = m_cvs.Save(isave);
-  // The persistent ids noted with the ids: a snapshot's vertex may be gone when it is read back.
-  if (result == IOResultOk) result = KxWriteInt32(isave, static_cast<int32_t>(m_cvPids.size()));
-  for (size_t i = 0; result == IOResultOk && i < m_cvPids.size(); ++i)
-    result = KxWriteRaw(isave, m_cvPids[i]);
+  // What is noted with the ids (a snapshot's vertex may be gone when it is read back); snapshots never
+  // leave the process, so the vertex pointers go raw.
+  if (result == IOResultOk) result = KxWriteInt32(isave, static_cast<int32_t>(m_links.size()));
+  for (size_t i = 0; result == IOResultOk && i < m_links.size(); ++i) {
+    result = KxWriteRaw(isave, m_links[i].persistentId);
+    if (result == IOResultOk) result = KxWriteInt32(isave, m_links[i].slot);
+    if (result == IOResultOk) result = KxWriteRaw(isave, m_links[i].cv);
+  }
   return result;
 }
 
@@ -146,15 +150,19 @@ IOResult KxWholeCVCurve::LoadState(ILoad* iload, BOOL callBase) {
   int32_t count = 0;
   if (KxReadInt32(iload, count) != IOResultOk || count < 0 || count != ids.Ids().Count())
     return IOResultError;
-  std::vector<uint32_t> pids(static_cast<size_t>(count), 0);
-  for (uint32_t& pid : pids) {
-    if (KxReadRaw(iload, pid) != IOResultOk) return IOResultError;
+  std::vector<Link> links(static_cast<size_t>(count));
+  for (Link& link : links) {
+    int32_t slot = -1;
+    if (KxReadRaw(iload, link.persistentId) != IOResultOk || KxReadInt32(iload, slot) != IOResultOk ||
+        KxReadRaw(iload, link.cv) != IOResultOk)
+      return IOResultError;
+    link.slot = slot;
   }
 
   m_autoReParam = mode;
   m_template = std::move(loaded);
   m_cvs = ids;
-  m_cvPids = pids;
+  m_links = links;
   Invalidate(1);
   ResizeCVs(m_template->NumberOfCV());
   for (int i = 0; i < CVCount(); ++i) {

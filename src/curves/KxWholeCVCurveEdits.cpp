@@ -73,7 +73,7 @@ Kx::Status KxWholeCVCurve::ReplaceAll(std::unique_ptr<ZqCVCurve> edited) {
   m_template = std::move(edited);
   const int n = m_template->NumberOfCV();
   ResizeCVs(n);
-  for (int i = 0; i < n; ++i) SetCVId(i, NewVertex(*m_template, i));
+  for (int i = 0; i < n; ++i) SetEntry(i, NewVertex(*m_template, i));
   InvalidateForEdit(Kx::EditGeometry);
   return Kx::Success;
 }
@@ -152,10 +152,7 @@ Kx::Status KxWholeCVCurve::InsertCV(int t, double u) {
       k > n)
     return Kx::Failure;
   HoldForUndo(0, 0);
-  Entry added;
-  added.id = NewVertex(*edited, k);
-  if (auto* cv = dynamic_cast<KxObject*>(added.id))
-    added.persistentId = static_cast<uint32_t>(cv->PersistentId());
+  const Entry added = NewVertex(*edited, k);
   std::vector<Entry> entries;
   for (int i = 0; i < n; ++i) {
     if (i == k) entries.push_back(added);
