@@ -10,10 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/KxClassIds.h"
 #include "curves/CurveTestObjects.h"
 #include "curves/KxWholeCVCurve.h"
-#include "host/ClassRegistry.h"
 #include "host/SceneFile.h"
 #include "kernel/ZqCVCurve.h"
 #include "kernel/ZqNurbsMath.h"
@@ -75,12 +73,7 @@ inline ::testing::AssertionResult SameState(const CurveState& a, const CurveStat
 
 class CVCurveFixture : public curvetest::CurveFixture {
  protected:
-  CVCurveFixture() {
-    KxCurve::SetFreeCurveMaker(&KxWholeCVCurve::MakeFreeCurve);
-    // The model itself loads as its loading form; its own chunks are not part of these tests.
-    ClassRegistry::Register(kKxModelClassId, kKxSuperClassId,
-                            [] { return (ReferenceTarget*)new KxModel(1); });
-  }
+  CVCurveFixture() { KxCurve::SetFreeCurveMaker(&KxWholeCVCurve::MakeFreeCurve); }
 
   KxWholeCVCurve* MakeCurve(const ZqCurve& shape, const wchar_t* name = L"Curve1") {
     auto* curve = new KxWholeCVCurve(model, shape);

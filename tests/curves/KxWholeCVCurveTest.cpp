@@ -6,8 +6,10 @@
 
 #include "CVCurveTestSupport.h"
 #include "core/Kx.h"
+#include "core/KxClassIds.h"
 #include "core/KxObjectIdSet.h"
 #include "host/AnimateMode.h"
+#include "host/ClassRegistry.h"
 #include "host/SetXFormPacket.h"
 #include "kernel/ZqICurves.h"
 #include "kernel/ZqTrimmedCurve.h"
@@ -218,6 +220,17 @@ TEST_F(KxWholeCVCurveTest, ATrimmedCVCurveIsEditedThroughItsInput) {
   ZqCurve* cut = CurveAt(trimmed);
   ASSERT_NE(cut, nullptr);
   EXPECT_NEAR(End(cut), 0.6, 1e-9);
+  // The trimmed curve is placed by its input's transform.
+  TqGeMatrix3d shift;
+  shift.setToTranslation(TqGeVector3d(0, 0, 3));
+  ASSERT_EQ(trimmed->SetTransform(0, MakeAssignPacket(KxTransform::OvrexMat(shift))), Kx::Success);
+  Interval valid = InfiniteTimeInterval;
+  EXPECT_TRUE(whole->GetTransform(0, valid).isEqualTo(shift));
+  EXPECT_TRUE(trimmed->GetTransform(0, valid).isEqualTo(shift));
+  EXPECT_EQ(trimmed->ImplicitTransform(KxObjectIdSet()), 0);
+  TqGePoint3d start;
+  CurveAt(trimmed)->Evaluate(0.0, start);
+  EXPECT_NEAR(start.z, 3.25, 1e-9) << "first vertex at z 0.25, lifted by 3";
 }
 
 TEST_F(KxWholeCVCurveTest, ACurveWhoseParentGoesBecomesAWholeCVCurveOfItsShapeUnderUndo) {
