@@ -142,20 +142,29 @@ KxWholeCVCurve::Entry KxWholeCVCurve::EntryAt(int i) const {
   return entry;
 }
 
-KxCV* KxWholeCVCurve::Resolve(const Entry& entry) const {
+KxCV* KxWholeCVCurve::Resolve(ReferenceTarget* id, Link& link) const {
   KxModel* model = Model();
-  if (entry.id == nullptr || model == nullptr) return nullptr;
-  const Link& link = entry.link;
-  if (link.slot >= 0 && model->ObjectListEntry(link.slot) == entry.id) return link.cv;
+  if (id == nullptr || model == nullptr) return nullptr;
+  if (link.slot >= 0 && model->ObjectListEntry(link.slot) == id) return link.cv;
   if (link.persistentId == 0) return nullptr;
   // The model finds objects by persistent id without touching the id we hold; a persistent id is never
-  // given twice, so a match is the vertex itself, alive.
+  // given twice, so a match is the vertex itself, alive. Its slot is noted for the next time.
   KxObject* object = model->GetObject(static_cast<unsigned long>(link.persistentId));
-  if (object == nullptr || object->ObjectId() != entry.id) return nullptr;
-  return KxCV::Cast(object);
+  if (object == nullptr || object->ObjectId() != id) return nullptr;
+  link.cv = KxCV::Cast(object);
+  link.slot = link.cv != nullptr ? model->ObjectListPosition(id) : -1;
+  return link.cv;
 }
 
-KxCV* KxWholeCVCurve::LiveCV(int i) const { return Resolve(EntryAt(i)); }
+KxCV* KxWholeCVCurve::Resolve(const Entry& entry) const {
+  Link link = entry.link;
+  return Resolve(entry.id, link);
+}
+
+KxCV* KxWholeCVCurve::LiveCV(int i) const {
+  if (i < 0 || i >= static_cast<int>(m_links.size())) return nullptr;
+  return Resolve(CVId(i), m_links[i]);
+}
 
 void KxWholeCVCurve::SetEntry(int i, const Entry& entry) {
   if (m_cvs.Set(i, entry.id) != Kx::Success) return;

@@ -170,9 +170,10 @@ class KX_API KxWholeCVCurve : public KxWholeCurve<KxCVCurve, KxTrimmedCVCurve> {
   friend class PostLoad;
 
   // What is noted with the id at a position, so that the vertex's presence in the model can be
-  // checked without touching the vertex: its persistent id (never given twice), and, for a vertex the
-  // curve made itself, the model-list slot it was registered in with the vertex as a KxCV (a slot that
-  // still holds the id holds the vertex alive: a slot only ever gets back the object it lost).
+  // checked without touching the vertex: its persistent id (never given twice), and, once known, the
+  // model-list slot it stands in with the vertex as a KxCV (a slot that still holds the id holds the
+  // vertex alive: the list holds only live objects, and a freed vertex's slot is emptied, never
+  // given to a newcomer).
   struct Link {
     uint32_t persistentId = 0;
     int slot = -1;
@@ -191,6 +192,8 @@ class KX_API KxWholeCVCurve : public KxWholeCurve<KxCVCurve, KxTrimmedCVCurve> {
   // pointers are compared: a vertex deleted meanwhile is never touched.
   KxCV* LiveCV(int i) const;
   KxCV* Resolve(const Entry& entry) const;
+  // The vertex id when it is alive; a match found by persistent id is noted in link.
+  KxCV* Resolve(ReferenceTarget* id, Link& link) const;
   // Sets position i to entry as it is.
   void SetEntry(int i, const Entry& entry);
   // Sets position i to id (known alive), noting its persistent id.
