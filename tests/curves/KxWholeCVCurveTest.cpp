@@ -98,6 +98,10 @@ TEST_F(KxWholeCVCurveTest, LightVerticesFollowTheCurvesTransform) {
   EXPECT_NEAR(curve->EditableCVPoint(0, 1).y, 4.0, 1e-9);
   EXPECT_NEAR(PointAt(curve, 1.0).y, 4.0, 1e-9);
   EXPECT_NEAR(PointAt(curve, 1.0).x, 10.0, 1e-9);
+  // World units scale every world position once: the transform's and the vertices' parts alike.
+  model->RescaleWorldUnits(2.0f);
+  EXPECT_NEAR(PointAt(curve, 1.0).y, 8.0, 1e-6);
+  EXPECT_NEAR(PointAt(curve, 1.0).x, 20.0, 1e-6);
 }
 
 // Two curves share one free vertex (as the model's fuse leaves them): moving it moves both, deleting
@@ -129,6 +133,11 @@ TEST_F(KxWholeCVCurveTest, AFusedVertexIsSharedByItsCurves) {
   KxObjectIdSet transformed;
   a->AppendTransformAlsoIdSet(transformed);
   EXPECT_TRUE(transformed.Contains(shared->ObjectId()));
+  EXPECT_EQ(transformed.Count(), 1) << "light vertices move with the curve's transform";
+  KxObjectIdSet copied;
+  a->CopyAlsoIdSet(copied);
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(copied.Contains(a->EditableCVId(i))) << i;
+  EXPECT_TRUE(copied.Contains(a->GetTransformId()));
 
   ASSERT_EQ(model->DeleteObject(0, a->ObjectId(), nullptr, 1), Kx::Success);
   EXPECT_TRUE(Listed(shared));
