@@ -8,6 +8,7 @@
 // 2. One free vertex fused into k CV curves (k = 1 .. 1,000), moved, and every curve's poly-line
 //    asked again (time per curve should not grow with k); and the same queries at a time inside the
 //    curves' validity, which must rebuild nothing (checked: every poly-line stays the cached one).
+//    The raw kernel's cost of one such curve (vertex edit and linearisation) runs beside them.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -166,7 +167,24 @@ void BM_QueryInsideValidityRebuildsNothing(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The raw kernel's share of one curve in the fused benchmark: the 8-vertex cubic's first vertex moved
+// and the curve linearised (8 steps per span).
+void BM_RawFusedCurveShare(benchmark::State& state) {
+  ZqCVCurve curve = Cubic(8);
+  Tab<double> params;
+  TqArray<TqGePoint3d> points;
+  int flip = 0;
+  for (auto _ : state) {
+    flip ^= 1;
+    const ZqControlVertex moved(0, 0.5 * flip, 0, 1);
+    curve.SetControlVertexInner(0, &moved);
+    ZqI::LinearizeCurve(&curve, 8, 0, params, points);
+    benchmark::DoNotOptimize(points.length());
+  }
+}
+
 BENCHMARK(BM_RawMoveVertexAndLinearize)->Apply(MoveSizes);
+BENCHMARK(BM_RawFusedCurveShare);
 BENCHMARK(BM_ModelMoveVertexAndPolyLine)->Apply(ModelSizes);
 BENCHMARK(BM_FusedVertexMovedAndEveryPolyLineAsked)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->ArgName("curves");
 BENCHMARK(BM_QueryInsideValidityRebuildsNothing)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->ArgName("curves");
