@@ -10,6 +10,7 @@
 #include "core/KxUndoISave.h"
 #include "core/KxValueIo.h"
 #include "host/ChunkStream.h"
+#include "host/ReferenceHolder.h"
 #include "host/SetXFormPacket.h"
 #include "params/KxNonDependentCV.h"
 #include "params/KxTransform.h"
@@ -206,6 +207,39 @@ TEST_F(KxWholeCVCurveChunksTest, ATruncatedSceneFailsToLoadAndLeavesNothingBehin
         SceneFile::Load(std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut), &text);
     EXPECT_EQ(loaded, nullptr) << cut;
   }
+}
+
+// Damaged bytes anywhere in a scene with CV curves: the load fails, or the model it gives builds,
+// draws, edits and deletes its curves without touching anything that is not there.
+TEST_F(KxWholeCVCurveChunksTest, ACorruptedSceneLoadsNothingBrokenOrNothingAtAll) {
+  KxWholeCVCurve* a = MakeCurve(cvcurvetest::Cubic(5), L"A");
+  MakeCurve(cvcurvetest::ClosedCubic(), L"B");
+  a->AutoReparameterize(0, Kx::AutoReParamUniform);
+  std::vector<uint8_t> bytes;
+  std::string text;
+  ASSERT_TRUE(SceneFile::Save(model, bytes, {}, &text)) << text;
+  int survived = 0;
+  for (size_t at = 0; at < bytes.size(); at += 5) {
+    std::vector<uint8_t> damaged = bytes;
+    damaged[at] ^= 0x5A;
+    ReferenceTarget* root = SceneFile::Load(damaged, &text);
+    if (root == nullptr) continue;
+    ReferenceHolder keep;
+    keep.Add(root);
+    auto* loaded = dynamic_cast<KxModel*>(root);
+    if (loaded == nullptr) continue;
+    ++survived;
+    for (KxWholeCVCurve* curve : ObjectsOf<KxWholeCVCurve>(loaded)) {
+      Interval valid = InfiniteTimeInterval;
+      curve->GetCurve(0, valid);
+      curve->GetPolyLine(0);
+      for (int i = 0; i < curve->EditableCVCount(); ++i) curve->EditableCVPoint(0, i);
+      curve->InsertCV(0, 0.5);
+      curve->Close(0);
+      loaded->DeleteObject(0, curve->ObjectId(), nullptr, 1);
+    }
+  }
+  EXPECT_GT(survived, 0) << "some damage (names, values) still loads";
 }
 
 }  // namespace
