@@ -274,6 +274,28 @@ TEST_F(KxWholeCVCurveTest, ACurveWhoseParentGoesBecomesAWholeCVCurveOfItsShapeUn
   EXPECT_EQ(ObjectsOf<KxWholeCVCurve>(model).size(), 1u);
 }
 
+TEST_F(KxWholeCVCurveTest, ATrimmedCVCurveWhoseInputGoesBecomesAWholeCVCurveOfTheKeptPiece) {
+  KxWholeCVCurve* whole = MakeCurve(cvcurvetest::Cubic(6));
+  auto* generator = new curvetest::TestGenerator(model, whole, 0.6);
+  ASSERT_EQ(generator->TrimCurve(Kx::TrimKeep), Kx::Success);
+  KxCurve* trimmed = generator->Trimmed();
+  ASSERT_NE(trimmed, nullptr);
+  const TqGePoint3d cut = PointAt(trimmed, 0.6);
+  const unsigned long persistentId = trimmed->PersistentId();
+  Undoable([&] { ASSERT_EQ(model->DeleteObject(0, whole->ObjectId(), nullptr, 1), Kx::Success); });
+  const std::vector<KxWholeCVCurve*> free = ObjectsOf<KxWholeCVCurve>(model);
+  ASSERT_EQ(free.size(), 1u);
+  EXPECT_EQ(free[0]->PersistentId(), persistentId);
+  ZqCurve* shape = CurveAt(free[0]);
+  ASSERT_NE(shape, nullptr);
+  TqGePoint3d end;
+  shape->Evaluate(End(shape), end);
+  EXPECT_TRUE(end.isEqualTo(cut));
+  ASSERT_TRUE(theHold.Restore());
+  EXPECT_TRUE(Listed(whole));
+  EXPECT_TRUE(Listed(trimmed));
+}
+
 TEST(KxWholeCVCurveRegistrationTest, TheClassesAreMadeByTheFactoriesAndMakeCurvesFree) {
   EXPECT_EQ(KxCurve::GetFreeCurveMaker(), &KxWholeCVCurve::MakeFreeCurve);
   for (Kx::Types code : {Kx::KxWholeCVCurveType, Kx::KxTrimmedCVCurveType}) {
