@@ -113,6 +113,7 @@ KxWholeCVCurve& KxWholeCVCurve::operator=(const KxWholeCVCurve& other) {
   m_cvs = other.m_cvs;
   m_links = other.m_links;
   m_template = other.TemplateCopy();
+  m_written.clear();
   m_autoReParam = other.m_autoReParam;
   m_transform = other.m_transform;
   return *this;
@@ -278,16 +279,24 @@ ZqCurve* KxWholeCVCurve::ComputeCurve(int t, Interval& valid) {
   }
   const int n = CVCount();
   bool complete = n == m_template->NumberOfCV();
+  if (complete && static_cast<int>(m_written.size()) != n) {
+    m_written.clear();
+    for (int i = 0; i < n; ++i) m_written.push_back(m_template->ControlVertex(i));
+  }
   Frame frame;
   m_template->BeginCVMods();
   for (int i = 0; complete && i < n; ++i) {
     ZqControlVertex value;
     complete = VertexAt(i, t, own, frame, value);
     // Only vertices that moved since the last rebuild are written.
-    if (complete && value != m_template->ControlVertex(i))
-      complete = m_template->SetControlVertexInner(i, &value) == ZqI::eOk;
+    if (!complete || value == m_written[i]) continue;
+    complete = m_template->SetControlVertexInner(i, &value) == ZqI::eOk;
+    m_written[i] = value;
   }
-  m_template->EndCVMods();
+  // The kernel applies all of them or none.
+  const bool applied = m_template->EndCVMods() == ZqI::eOk;
+  if (!applied || !complete) m_written.clear();
+  complete = complete && applied;
   if (!complete) {
     // Asked again at every request: the missing vertex may come back by undo without telling us.
     SetValidity(EmptyTimeInterval);

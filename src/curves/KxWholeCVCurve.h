@@ -241,6 +241,9 @@ class KX_API KxWholeCVCurve : public KxWholeCurve<KxCVCurve, KxTrimmedCVCurve> {
   // One per position; the lookups fill in what they learn.
   mutable std::vector<Link> m_links;
   std::unique_ptr<ZqCVCurve> m_template;
+  // The vertex values the template holds as the rebuilds wrote them; empty when not known (a new
+  // template), then read from the template once.
+  std::vector<ZqControlVertex> m_written;
   Kx::AutoReParam m_autoReParam = Kx::AutoReParamOff;
   KxTransform* m_transform = nullptr;
   PostLoad* m_postLoad = nullptr;

@@ -98,6 +98,7 @@ IOResult KxWholeCVCurve::Load(ILoad* iload) {
 
   ClearCaches();
   m_template = std::move(loaded);
+  m_written.clear();
   m_autoReParam = mode;
   m_links.clear();
   if (m_postLoad == nullptr) {
@@ -161,6 +162,7 @@ IOResult KxWholeCVCurve::LoadState(ILoad* iload, BOOL callBase) {
 
   m_autoReParam = mode;
   m_template = std::move(loaded);
+  m_written.clear();
   m_cvs = ids;
   m_links = links;
   Invalidate(1);

@@ -71,6 +71,7 @@ Kx::Status KxWholeCVCurve::ReplaceAll(std::unique_ptr<ZqCVCurve> edited) {
   HoldForUndo(0, 0);
   ReleaseAll();
   m_template = std::move(edited);
+  m_written.clear();
   const int n = m_template->NumberOfCV();
   ResizeCVs(n);
   for (int i = 0; i < n; ++i) SetEntry(i, NewVertex(*m_template, i));
@@ -82,6 +83,7 @@ Kx::Status KxWholeCVCurve::ReplaceKeeping(std::unique_ptr<ZqCVCurve> edited,
                                           const std::vector<Entry>& entries) {
   HoldForUndo(0, 0);
   m_template = std::move(edited);
+  m_written.clear();
   ResizeCVs(static_cast<int>(entries.size()));
   for (size_t i = 0; i < entries.size(); ++i) SetEntry(static_cast<int>(i), entries[i]);
   InvalidateForEdit(Kx::EditGeometry);
