@@ -2,6 +2,9 @@
 // classes the factory makes are listed; each is made through its loading constructor.
 #include "core/Kx.h"
 #include "core/KxRuntimeTypeable.h"
+#include "curves/KxBlendCurve.h"
+#include "curves/KxChamferCurve.h"
+#include "curves/KxFilletCurve.h"
 #include "curves/KxMirrorCurve.h"
 #include "curves/KxOffsetCurve.h"
 #include "curves/KxTransformCurve.h"
@@ -44,6 +47,18 @@ KxRuntimeTypeable* Kx::Factory(Types code) {
       return new KxWholeCVCurve();
     case KxTrimmedCVCurveType:
       return new KxTrimmedCVCurve();
+    case KxWholeBlendCurveType:
+      return new KxWholeBlendCurve();
+    case KxTrimmedBlendCurveType:
+      return new KxTrimmedBlendCurve();
+    case KxWholeChamferCurveType:
+      return new KxWholeChamferCurve();
+    case KxTrimmedChamferCurveType:
+      return new KxTrimmedChamferCurve();
+    case KxWholeFilletCurveType:
+      return new KxWholeFilletCurve();
+    case KxTrimmedFilletCurveType:
+      return new KxTrimmedFilletCurve();
     // Made here once their classes exist (each "return new X();", null when the heap is exhausted):
     case KxOffsetSurfaceType:  // KxOffsetSurface
     case KxWiggleSurfaceType:  // KxWiggleSurface

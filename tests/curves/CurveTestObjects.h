@@ -41,6 +41,24 @@ inline ZqCVCurve Segment(double length = 10.0) {
   return ZqCVCurve(1, 2, cvs, 4, knots, false);
 }
 
+// The segment from a to b on [0, 1].
+inline ZqCVCurve Line(const TqGePoint3d& a, const TqGePoint3d& b) {
+  const ZqControlVertex cvs[2] = {{a.x, a.y, a.z, 1}, {b.x, b.y, b.z, 1}};
+  const double knots[4] = {0, 0, 1, 1};
+  return ZqCVCurve(1, 2, cvs, 4, knots, false);
+}
+
+// The circle of radius r about centre in a plane parallel to xy, starting at centre + (r, 0, 0).
+inline ZqCVCurve Circle(const TqGePoint3d& centre, double r) {
+  const double w = 0.70710678118654752;
+  const double x = centre.x, y = centre.y, z = centre.z;
+  const ZqControlVertex cvs[9] = {{x + r, y, z, 1},     {x + r, y + r, z, w}, {x, y + r, z, 1},
+                                  {x - r, y + r, z, w}, {x - r, y, z, 1},     {x - r, y - r, z, w},
+                                  {x, y - r, z, 1},     {x + r, y - r, z, w}, {x + r, y, z, 1}};
+  const double knots[12] = {0, 0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1, 1};
+  return ZqCVCurve(2, 9, cvs, 12, knots, false);
+}
+
 // An open cubic whose control polygon reaches y = 2 while the curve stays below it.
 inline ZqCVCurve Arch() {
   const ZqControlVertex cvs[4] = {{0, 0, 0, 1}, {1, 2, 0, 1}, {3, 2, 1, 1}, {4, 0, 0, 1}};
