@@ -5,6 +5,7 @@
 #include "curves/KxBlendCurve.h"
 #include "curves/KxChamferCurve.h"
 #include "curves/KxFilletCurve.h"
+#include "curves/KxFitPointCurve.h"
 #include "curves/KxMirrorCurve.h"
 #include "curves/KxOffsetCurve.h"
 #include "curves/KxTransformCurve.h"
@@ -47,6 +48,10 @@ KxRuntimeTypeable* Kx::Factory(Types code) {
       return new KxWholeCVCurve();
     case KxTrimmedCVCurveType:
       return new KxTrimmedCVCurve();
+    case KxWholeFitPointCurveType:
+      return new KxWholeFitPointCurve();
+    case KxTrimmedFitPointCurveType:
+      return new KxTrimmedFitPointCurve();
     case KxWholeBlendCurveType:
       return new KxWholeBlendCurve();
     case KxTrimmedBlendCurveType:
