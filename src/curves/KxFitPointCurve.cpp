@@ -82,6 +82,7 @@ KxWholeFitPointCurve& KxWholeFitPointCurve::operator=(const KxWholeFitPointCurve
   m_editableState = 0;
   m_closed = other.m_closed;
   m_points = other.m_points;
+  m_resolvedStale = true;
   m_transform = other.m_transform;
   return *this;
 }
@@ -173,11 +174,20 @@ void KxWholeFitPointCurve::Invalidate(int stopIfInvalid) {
 
 // --- Rebuild ----------------------------------------------------------------------------------------
 
+const std::vector<KxPoint*>& KxWholeFitPointCurve::Resolved() {
+  if (m_resolvedStale) {
+    const Tab<ReferenceTarget*>& ids = m_points.Ids();
+    m_resolved.resize(static_cast<size_t>(ids.Count()));
+    for (int i = 0; i < ids.Count(); ++i) m_resolved[static_cast<size_t>(i)] = PointOf(ids[i]);
+    m_resolvedStale = false;
+  }
+  return m_resolved;
+}
+
 bool KxWholeFitPointCurve::Positions(int t, Interval& own, TqArray<TqGePoint3d>& positions) {
-  const Tab<ReferenceTarget*>& ids = m_points.Ids();
-  positions.setPhysicalLength(ids.Count());
-  for (int i = 0; i < ids.Count(); ++i) {
-    KxPoint* point = PointOf(ids[i]);
+  const std::vector<KxPoint*>& points = Resolved();
+  positions.setPhysicalLength(static_cast<int>(points.size()));
+  for (KxPoint* point : points) {
     TqGePoint3d* p = point != nullptr ? point->GetPoint(t, own) : nullptr;
     if (p == nullptr) return false;
     positions.append(*p);
@@ -287,6 +297,7 @@ void KxWholeFitPointCurve::AssignReferenceSlot(int i, ReferenceTarget* target) {
   }
   const int k = i - kFirstPointSlot;
   if (k < 0) return;
+  m_resolvedStale = true;
   // An empty slot past the end is no place: the grid grows only for a point.
   if (k >= PointCount() && (target == nullptr || m_points.SetSize(k + 1, 1) != Kx::Success)) return;
   m_points.Set(k, target);
@@ -336,6 +347,7 @@ IOResult KxWholeFitPointCurve::Load(ILoad* iload) {
   if (count < 0 || count > kMaxLoadedPoints) return IOResultError;
   if (m_points.SetSize(count, 1) != Kx::Success) return IOResultError;
   m_points.Clear();
+  m_resolvedStale = true;
   m_closed = closed != 0 ? 1 : 0;
   m_editableState = 0;
   return IOResultOk;
@@ -358,6 +370,7 @@ IOResult KxWholeFitPointCurve::LoadState(ILoad* iload, BOOL callBase) {
     return IOResultError;
   }
   m_points.SetSize(count, 1);
+  m_resolvedStale = true;
   m_closed = closed;
   Invalidate(1);
   const Tab<ReferenceTarget*>& ids = m_points.Ids();

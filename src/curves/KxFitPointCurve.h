@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/KxExport.h"
 #include "core/KxObjectId2dArray.h"
@@ -206,12 +207,17 @@ class KX_API KxWholeFitPointCurve : public KxWholeCurve<KxFitPointCurve, KxTrimm
   void HoldSizeForRedo();
   // The editable-point set, rebuilt when out of date.
   const KxObjectIdSet& Editable();
+  // The point objects of the places, looked up again after any change of the places (a rebuild then
+  // needs no type look-up per point).
+  const std::vector<KxPoint*>& Resolved();
 
   int32_t m_editableState = 0;
   KxObjectIdSet m_editable;
   int32_t m_closed = 0;
   KxObjectId2dArray m_points{0, 1};
   KxTransform* m_transform = nullptr;
+  std::vector<KxPoint*> m_resolved;
+  bool m_resolvedStale = true;
 };
 
 class KX_API KxTrimmedFitPointCurve : public KxTrimmedCurve<KxFitPointCurve, KxTrimmedFitPointCurve> {

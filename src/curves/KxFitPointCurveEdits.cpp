@@ -10,6 +10,7 @@ void KxWholeFitPointCurve::Reorder(const Tab<ReferenceTarget*>& order) {
   for (int i = 0; i < n; ++i) DeleteReferenceAndNotify(kFirstPointSlot + i);
   m_points.SetSize(order.Count(), 1);
   m_points.Clear();
+  m_resolvedStale = true;
   for (int i = 0; i < order.Count(); ++i) ReplaceReferenceAndNotify(kFirstPointSlot + i, order[i]);
   HoldSizeForRedo();
   InvalidateForEdit(Kx::EditGeometry);
@@ -41,6 +42,7 @@ Kx::Status KxWholeFitPointCurve::UnClose(int t) {
   const int n = PointCount();
   ReferenceTarget* copy = NewPoint(first);
   m_points.SetSize(n + 1, 1);
+  m_resolvedStale = true;
   ReplaceReferenceAndNotify(kFirstPointSlot + n, copy);
   HoldSizeForRedo();
   InvalidateForEdit(Kx::EditGeometry);

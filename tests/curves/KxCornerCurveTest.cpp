@@ -18,9 +18,11 @@
 #include "curves/CurveTestObjects.h"
 #include "curves/KxChamferCurve.h"
 #include "curves/KxFilletCurve.h"
+#include "curves/KxFitPointCurve.h"
 #include "host/AnimateMode.h"
 #include "host/ChunkStream.h"
 #include "host/ClassRegistry.h"
+#include "host/SceneFile.h"
 #include "kernel/ZqCurve.h"
 #include "params/KxReal.h"
 
@@ -368,6 +370,68 @@ TEST_F(KxCornerCurveTest, TheCornerChunkRoundTripsWithItsTrimmedLinks) {
   EXPECT_EQ(fillet->FromResult(), result);
   EXPECT_DOUBLE_EQ(fillet->GetFromCurveSeed(), 0.9);
   EXPECT_DOUBLE_EQ(fillet->GetToCurveSeed(), 0.7);
+}
+
+TEST_F(KxCornerCurveTest, CornerCurvesAndTheirTrimsRoundTripThroughASceneFile) {
+  // Inputs the scene file can hold: fit-point curves through two points each.
+  auto straight = [&](const TqGePoint3d& a, const TqGePoint3d& b) {
+    TqArray<TqGePoint3d> positions;
+    positions.append(a);
+    positions.append(b);
+    return new KxWholeFitPointCurve(model, positions);
+  };
+  KxWholeFitPointCurve* from = straight({-2, 0, 0}, {10, 0, 0});
+  KxWholeFitPointCurve* to = straight({0, -2, 0}, {0, 10, 0});
+  KxWholeFitPointCurve* other = straight({-2, 5, 0}, {10, 5, 0});
+  auto* fillet = new KxWholeFilletCurve(model, from, 0.5, to, 0.5, 1.5);
+  fillet->SetName(L"Round");
+  ASSERT_EQ(fillet->TrimFromCurve(Kx::TrimKeep), Kx::Success);
+  ASSERT_EQ(fillet->TrimToCurve(Kx::TrimKeepOther), Kx::Success);
+  auto* chamfer = new KxWholeChamferCurve(model, other, 0.5, fillet->TrimmedToCurve(), 0.9);
+  chamfer->SetDistance(0, 1, 2.0);
+  ASSERT_EQ(chamfer->TrimFromCurve(Kx::TrimKeep), Kx::Success);
+  const std::vector<TqGePoint3d> arc = Ends(fillet), kept = Ends(fillet->TrimmedFromCurve());
+  const std::vector<TqGePoint3d> cut = Ends(chamfer);
+  ASSERT_EQ(arc.size(), 2u);
+  ASSERT_EQ(cut.size(), 2u);
+
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(SceneFile::Save(model, bytes, {}, &error)) << error;
+  ReferenceTarget* root = SceneFile::Load(bytes, &error);
+  ASSERT_NE(root, nullptr) << error;
+  holder.Add(root);
+  auto* loaded = dynamic_cast<KxModel*>(root);
+  ASSERT_NE(loaded, nullptr);
+  auto* back = KxWholeFilletCurve::Cast(loaded->GetObject(fillet->PersistentId()));
+  auto* backChamfer = KxWholeChamferCurve::Cast(loaded->GetObject(chamfer->PersistentId()));
+  ASSERT_TRUE(back != nullptr && backChamfer != nullptr);
+  EXPECT_STREQ(back->Name(), L"Round");
+  EXPECT_DOUBLE_EQ(back->GetRadius(0), 1.5);
+  EXPECT_EQ(back->FromCurveTrimType(), Kx::TrimKeep);
+  EXPECT_EQ(back->ToCurveTrimType(), Kx::TrimKeepOther);
+  ASSERT_NE(back->TrimmedFromCurve(), nullptr);
+  ASSERT_NE(back->TrimmedToCurve(), nullptr);
+  EXPECT_EQ(back->TrimmedFromCurve()->BaseCurve(), back->GetFromCurve());
+  EXPECT_EQ(back->TrimmedFromCurve()->PersistentId(), fillet->TrimmedFromCurve()->PersistentId());
+  ASSERT_NE(backChamfer->TrimmedFromCurve(), nullptr);
+  EXPECT_EQ(backChamfer->GetToCurve(), back->TrimmedToCurve());
+  const std::vector<TqGePoint3d> arcBack = Ends(back), keptBack = Ends(back->TrimmedFromCurve());
+  const std::vector<TqGePoint3d> cutBack = Ends(backChamfer);
+  ASSERT_EQ(arcBack.size(), 2u);
+  ASSERT_EQ(cutBack.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_TRUE(Near(arcBack[i], arc[i]));
+    EXPECT_TRUE(Near(keptBack[i], kept[i]));
+    EXPECT_TRUE(Near(cutBack[i], cut[i]));
+  }
+  // The loaded trims still follow their generator.
+  ASSERT_EQ(back->SetRadius(0, 0.5), Kx::Success);
+  // The seeds lie before the corner on both inputs' parameter ranges: the from curve keeps its start.
+  EXPECT_TRUE(Near(Ends(back->TrimmedFromCurve())[1], TqGePoint3d(-0.5, 0, 0)));
+  ASSERT_EQ(back->TrimFromCurve(Kx::TrimNone), Kx::Success);
+  EXPECT_EQ(back->TrimmedFromCurve(), nullptr);
+  EXPECT_EQ(back->GetFromCurve()->IsTopLevel(), 1);
 }
 
 TEST_F(KxCornerCurveTest, OlderDamagedAndUnknownCornerChunks) {
