@@ -210,6 +210,8 @@ Kx::Status KxModel::GetPolyLineArray(PolyLineArray& out, int t) {
     if (next >= out.Count() && out.SetCount(next + 1) <= next) return Kx::Failure;
     out[next++] = line;
   }
+  // Entries past the last curve (an earlier, longer answer) go, so the count is the curves' count.
+  out.SetCount(next);
   return Kx::Success;
 }
 

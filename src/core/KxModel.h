@@ -93,8 +93,9 @@ class KX_API KxModel : public KxReferenceable {
   bool FirstRescaleOf(const ReferenceTarget* object);
   // The viewport mesh of the surface id at t; null when id is not a surface or has no mesh.
   ZqMesh* GetMesh(ReferenceTarget* id, int t);
-  // The display poly-line at t of every curve, in list order, at indices 0, 1, 2, ... of out (grown as
-  // needed; a curve without one leaves null). Nothing is written without curves. Success.
+  // The display poly-line at t of every curve, in list order, at indices 0, 1, 2, ... of out (a curve
+  // without one leaves null); out holds exactly one entry per curve afterwards, none without curves.
+  // Success; Failure when out cannot grow.
   Kx::Status GetPolyLineArray(PolyLineArray& out, int t);
 
   // --- Listeners (KxModelListeners.cpp). ---

@@ -162,7 +162,8 @@ class KxTrimmedCurve : public Family {
     return nullptr;
   }
   void AssignReferenceSlot(int i, ReferenceTarget* target) override {
-    // Anything but a curve of the family (a damaged file) leaves no input.
+    // Anything but a curve of the family (a damaged file) is refused: the slot reads null, so the host
+    // keeps no link to it and a load fails.
     if (i == kInputSlot) m_input = Family::Cast(dynamic_cast<KxRuntimeTypeable*>(target));
     if (i == kGeneratorSlot) m_generator = target;
   }

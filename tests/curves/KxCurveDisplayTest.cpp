@@ -1,6 +1,6 @@
 // What viewports get of a curve: the display poly-line (closed flag without a repeated point, end and
-// inner point flags, the material word), the error poly-line, both dropped on a display change, the
-// model's kernel curve record, and the model's array of poly-lines.
+// inner point flags, the material word and its undo), the error poly-line, both dropped on a display change,
+// the model's kernel curve record, and the model's array of poly-lines.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -49,7 +49,7 @@ TEST_F(KxCurveDisplayTest, AnOpenCurveRunsFromStartToEnd) {
   EXPECT_EQ(line->Pt(line->NumPts() - 1).flags, kKxPolyPtEnd);
 }
 
-TEST_F(KxCurveDisplayTest, MaterialIdsGoIntoEveryPointAndIdsBelowOneAreRefused) {
+TEST_F(KxCurveDisplayTest, MaterialIdsGoIntoEveryPointIdsBelowOneAreRefusedAndChangesUndo) {
   const ZqCVCurve segment = curvetest::Segment();
   auto* curve = new LineCurve(model, &segment);
   ASSERT_NE(curve->GetPolyLine(0), nullptr);
@@ -62,6 +62,21 @@ TEST_F(KxCurveDisplayTest, MaterialIdsGoIntoEveryPointAndIdsBelowOneAreRefused) 
   curve->SetMaterialId(-4);
   EXPECT_EQ(curve->MaterialId(), 3);
   EXPECT_EQ(curve->rebuilds, 1) << "a display change rebuilds no geometry";
+
+  // The change is undone and redone, and the line drawn after each carries the id of the moment.
+  theHold.Begin();
+  curve->SetMaterialId(5);
+  theHold.Accept(L"material");
+  ASSERT_TRUE(theHold.Restore());
+  EXPECT_EQ(curve->MaterialId(), 3);
+  line = curve->GetPolyLine(0);
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->Pt(0).mtl, 2u << 16);
+  ASSERT_TRUE(theHold.Redo());
+  EXPECT_EQ(curve->MaterialId(), 5);
+  line = curve->GetPolyLine(0);
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->Pt(0).mtl, 4u << 16);
 }
 
 TEST_F(KxCurveDisplayTest, ErrorLinesExistOnlyWhereErrorPointsDo) {
@@ -126,25 +141,33 @@ TEST_F(KxCurveDisplayTest, ErrorLineRequestsKeepTheCachedCurveConsistent) {
   EXPECT_NE(CurveAt(curve, 5), nullptr) << "never a null curve cached for an interval that had one";
 }
 
-TEST_F(KxCurveDisplayTest, TheModelListsEveryCurvesLine) {
+TEST_F(KxCurveDisplayTest, TheModelListsEveryCurvesLineAndNothingElse) {
+  // A caller's array pre-sized past the curves: what is left of it after the call must not pass for
+  // lines.
   PolyLineArray lines;
   PolyLine* sentinel = reinterpret_cast<PolyLine*>(&lines);
-  lines.Append(1, &sentinel);
+  for (int i = 0; i < 5; ++i) lines.Append(1, &sentinel);
+  new curvetest::TestGenerator(model, nullptr, 0.0);  // not a curve
   ASSERT_EQ(model->GetPolyLineArray(lines, 0), Kx::Success);
-  ASSERT_EQ(lines.Count(), 1) << "untouched without curves";
-  EXPECT_EQ(lines[0], sentinel);
+  EXPECT_EQ(lines.Count(), 0) << "no curves, no entries";
 
+  for (int i = 0; i < 5; ++i) lines.Append(1, &sentinel);
   const ZqCVCurve segment = curvetest::Segment();
   auto* a = new LineCurve(model, &segment);
   auto* failing = new LineCurve(model, nullptr);
-  new curvetest::TestGenerator(model, nullptr, 0.0);  // not a curve
   auto* b = new LineCurve(model, &segment);
   ASSERT_EQ(model->GetPolyLineArray(lines, 0), Kx::Success);
-  ASSERT_EQ(lines.Count(), 3);
+  ASSERT_EQ(lines.Count(), 3) << "one entry per curve";
   EXPECT_EQ(lines[0], a->GetPolyLine(0));
   EXPECT_EQ(lines[1], nullptr);
   EXPECT_EQ(lines[2], b->GetPolyLine(0));
   (void)failing;
+
+  // An empty array grows to the same answer.
+  PolyLineArray fresh;
+  ASSERT_EQ(model->GetPolyLineArray(fresh, 0), Kx::Success);
+  ASSERT_EQ(fresh.Count(), 3);
+  EXPECT_EQ(fresh[2], b->GetPolyLine(0));
 }
 
 }  // namespace

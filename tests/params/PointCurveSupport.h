@@ -2,7 +2,8 @@
 // abstract family class, a whole class on KxWholeCurve, a trimmed class on KxTrimmedCurve) whose whole
 // curve holds a kernel curve set by the test (an edit standing in for a moved control vertex) and saves
 // it, so scenes with points on curves round trip; known kernel curves; and a fixture that registers the
-// free-curve maker.
+// free-curve maker. The family has the surface edge curve codes (a family not built here, and not the
+// curve tests' own), so no real family class takes these curves for its own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ inline ZqCVCurve Line(const TqGePoint3d& a, const TqGePoint3d& b, double u0 = 0.
 }
 
 class LineFamily : public KxCurve {
-  KX_RUNTIME_TYPE(LineFamily, KxCurve, Kx::KxTransformCurveType)
+  KX_RUNTIME_TYPE(LineFamily, KxCurve, Kx::KxSurfaceEdgeCurveType)
 
  public:
   LineFamily() = default;
@@ -46,7 +47,7 @@ class SavedTrimmedLine;
 // A whole curve of a kernel curve held by the test (null: it cannot be built), saved with it.
 class SavedLine : public KxWholeCurve<LineFamily, SavedTrimmedLine> {
   using Base = KxWholeCurve<LineFamily, SavedTrimmedLine>;
-  KX_RUNTIME_TYPE(SavedLine, Base, Kx::KxWholeTransformCurveType)
+  KX_RUNTIME_TYPE(SavedLine, Base, Kx::KxWholeSurfaceEdgeCurveType)
 
  public:
   SavedLine() = default;
@@ -93,7 +94,7 @@ class SavedLine : public KxWholeCurve<LineFamily, SavedTrimmedLine> {
 
 class SavedTrimmedLine : public KxTrimmedCurve<LineFamily, SavedTrimmedLine> {
   using Base = KxTrimmedCurve<LineFamily, SavedTrimmedLine>;
-  KX_RUNTIME_TYPE(SavedTrimmedLine, Base, Kx::KxTrimmedTransformCurveType)
+  KX_RUNTIME_TYPE(SavedTrimmedLine, Base, Kx::KxTrimmedSurfaceEdgeCurveType)
 
  public:
   SavedTrimmedLine() = default;
