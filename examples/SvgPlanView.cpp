@@ -28,7 +28,7 @@ bool SvgPlanView::Write(const std::string& path, std::string* error) const {
   for (const Dot& dot : m_dots) grow(dot.p);
   if (x0 > x1) x0 = y0 = x1 = y1 = 0;
   const double extent = std::max({x1 - x0, y1 - y0, 1e-6});
-  const double margin = 0.05 * extent, stroke = extent / 300, radius = extent / 100;
+  const double margin = 0.05 * extent, stroke = extent / 300, radius = extent / 150;
   const double width = x1 - x0 + 2 * margin, height = y1 - y0 + 2 * margin;
 
   std::FILE* out = std::fopen(path.c_str(), "w");
@@ -36,7 +36,8 @@ bool SvgPlanView::Write(const std::string& path, std::string* error) const {
     if (error != nullptr) *error = path + ": " + std::strerror(errno);
     return false;
   }
-  // SVG's y grows downwards: every y is written negated, so the view box starts at -(y1 + margin).
+  // SVG's y grows downwards: every y is written negated (0 - y, so no "-0"), and the view box starts at
+  // -(y1 + margin).
   std::fprintf(out,
                "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"800\" height=\"%.0f\" "
                "viewBox=\"%g %g %g %g\">\n",
@@ -48,11 +49,11 @@ bool SvgPlanView::Write(const std::string& path, std::string* error) const {
     if (line.dashed) std::fprintf(out, " stroke-dasharray=\"%g %g\"", 4 * stroke, 3 * stroke);
     std::fprintf(out, " d=\"");
     for (size_t i = 0; i < line.points.size(); ++i)
-      std::fprintf(out, "%s%g %g", i == 0 ? "M" : " L", line.points[i].x, -line.points[i].y);
+      std::fprintf(out, "%s%g %g", i == 0 ? "M" : " L", line.points[i].x, 0.0 - line.points[i].y);
     std::fprintf(out, "%s\"/>\n", line.closed ? " Z" : "");
   }
   for (const Dot& dot : m_dots)
-    std::fprintf(out, "<circle cx=\"%g\" cy=\"%g\" r=\"%g\" fill=\"%s\"/>\n", dot.p.x, -dot.p.y, radius,
+    std::fprintf(out, "<circle cx=\"%g\" cy=\"%g\" r=\"%g\" fill=\"%s\"/>\n", dot.p.x, 0.0 - dot.p.y, radius,
                  dot.colour.c_str());
   std::fprintf(out, "</svg>\n");
   const bool written = std::ferror(out) == 0;
