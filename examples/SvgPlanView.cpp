@@ -18,7 +18,8 @@ void SvgPlanView::AddLine(const PolyLine& line, const std::string& colour, bool 
 void SvgPlanView::AddPoint(const Point3& p, const std::string& colour) { m_dots.push_back({p, colour}); }
 
 bool SvgPlanView::Write(const std::string& path, std::string* error) const {
-  // The plan box of everything drawn; an empty or degenerate one still gets a unit-sized view.
+  // The plan box of everything drawn. Margin, stroke and dot sizes follow its larger side (1 for a
+  // drawing of one point or of nothing).
   double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
   auto grow = [&](const Point3& p) {
     x0 = std::min(x0, double(p.x)), x1 = std::max(x1, double(p.x));
@@ -27,7 +28,8 @@ bool SvgPlanView::Write(const std::string& path, std::string* error) const {
   for (const Line& line : m_lines) std::for_each(line.points.begin(), line.points.end(), grow);
   for (const Dot& dot : m_dots) grow(dot.p);
   if (x0 > x1) x0 = y0 = x1 = y1 = 0;
-  const double extent = std::max({x1 - x0, y1 - y0, 1e-6});
+  double extent = std::max(x1 - x0, y1 - y0);
+  if (!(extent > 0)) extent = 1;
   const double margin = 0.05 * extent, stroke = extent / 300, radius = extent / 150;
   const double width = x1 - x0 + 2 * margin, height = y1 - y0 + 2 * margin;
 
