@@ -1,165 +1,138 @@
-// The main example. First the library: a model with two parameters, an animated edit, a listener that
-// hears of a deletion, and undo and redo of both. Then the host layer underneath: a position controller
-// keyed inside an undo hold, undone, redone, saved to a scene file and loaded back. Prints each step.
-#include <cstdio>
-#include <string>
+// The main example: a small model of curves, drawn in plan view (x, y) to an SVG file.
+//
+// Two lines meet at a corner; a point sits a quarter of the way along one. Beside them a cubic CV
+// curve is crossed by a third line, and an intersection point trims both where they cross. The cubic's
+// degree is edited and the edit undone;
+// the model is saved to a scene file and loaded back, and the loaded model is drawn: every visible
+// curve as a path, the inputs the trims hide as dashed grey lines, the points as dots.
+//
+// Usage: kx_example [file.svg]   (default kx_example.svg in the current directory)
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "SvgPlanView.h"
 #include "core/KxModel.h"
-#include "core/KxNotify.h"
-#include "host/AnimateMode.h"
-#include "host/ClassRegistry.h"
-#include "host/Control.h"
+#include "curves/KxWholeCVCurve.h"
 #include "host/Hold.h"
-#include "host/Point3.h"
+#include "host/PolyShape.h"
 #include "host/ReferenceHolder.h"
 #include "host/SceneFile.h"
-#include "params/KxReal.h"
+#include "kernel/ZqCVCurve.h"
+#include "params/KxCurveCurveIntersectionPoint.h"
+#include "params/KxCurveParameterPoint.h"
 
 namespace {
 
-// The scene's root: one slot holding the position controller. It has a class id of its own and is
-// registered so that a scene file can recreate it.
-class ExampleRoot : public ReferenceTarget {
- public:
-  static constexpr HostClassId kClassId{0x4B580E00u, 1u};
-  HostClassId ClassID() override { return kClassId; }
-  uint32_t SuperClassID() override { return HostReferenceTargetSuperClass; }
-  int ReferenceSlotCount() override { return 1; }
-  ReferenceTarget* ReferenceSlotTarget(int i) override { return i == 0 ? m_position : nullptr; }
-  void AssignReferenceSlot(int i, ReferenceTarget* target) override {
-    if (i == 0) m_position = target;
+// A free CV curve of the given degree on the given control vertices (z = 0), with its knots
+// clamped at both ends.
+KxWholeCVCurve* NewCVCurve(KxModel* model, int degree, std::initializer_list<std::pair<double, double>> xy) {
+  std::vector<ZqControlVertex> cvs;
+  for (const auto& [x, y] : xy) cvs.push_back({x, y, 0, 1});
+  const int n = static_cast<int>(cvs.size());
+  std::vector<double> knots;
+  for (int i = 0; i < n + degree + 1; ++i)
+    knots.push_back(std::clamp(i - degree, 0, n - degree) / double(n - degree));
+  const ZqCVCurve shape(degree, n, cvs.data(), static_cast<int>(knots.size()), knots.data(), false);
+  return new KxWholeCVCurve(model, shape);
+}
+
+// The model's curves at time 0 as one list of poly-line copies (a curve that cannot be built gives
+// an empty line), to compare two models by what they show.
+std::vector<PolyLine> Drawn(KxModel* model) {
+  PolyLineArray lines;
+  model->GetPolyLineArray(lines, 0);
+  std::vector<PolyLine> copies;
+  for (int i = 0; i < lines.Count(); ++i) copies.push_back(lines[i] != nullptr ? *lines[i] : PolyLine());
+  return copies;
+}
+
+// The plan view of the model at time 0.
+SvgPlanView PlanView(KxModel* model) {
+  static const char* const kColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd", "#ff7f0e"};
+  SvgPlanView view;
+  int visible = 0;
+  for (int i = 0; i < model->ObjectListCount(); ++i) {
+    ReferenceTarget* object = model->ObjectListEntry(i);
+    if (auto* curve = dynamic_cast<KxCurve*>(object)) {
+      PolyLine* line = curve->GetPolyLine(0);
+      if (line == nullptr) continue;
+      if (curve->HasBeenTrimmed())
+        view.AddLine(*line, "#bbbbbb", true);
+      else
+        view.AddLine(*line, kColours[visible++ % 5]);
+    } else if (auto* point = dynamic_cast<KxPoint*>(object)) {
+      Interval valid = InfiniteTimeInterval;
+      if (TqGePoint3d* p = point->GetPoint(0, valid)) view.AddPoint(Point3(p->x, p->y, p->z), "black");
+    }
   }
-  Control* Position() { return dynamic_cast<Control*>(m_position); }
-
- private:
-  ReferenceTarget* m_position = nullptr;
-};
-
-ReferenceTarget* MakeExampleRoot() { return new ExampleRoot; }
-
-Point3 PositionAt(Control* c, int t) {
-  Point3 p;
-  Interval valid = InfiniteTimeInterval;
-  c->EvalValue(t, &p, valid, ValueMethodAbsolute);
-  return p;
-}
-
-void Print(const char* label, Control* c) {
-  const Point3 a = PositionAt(c, 0);
-  const Point3 b = PositionAt(c, 50);
-  const Point3 d = PositionAt(c, 100);
-  std::printf("%-28s t=0 (%.2f, %.2f, %.2f)  t=50 (%.2f, %.2f, %.2f)  t=100 (%.2f, %.2f, %.2f)\n", label, a.x,
-              a.y, a.z, b.x, b.y, b.z, d.x, d.y, d.z);
-}
-
-// A client listener: prints what the model tells it.
-class PrintingListener : public KxNotify {
- public:
-  void KxObjectAdded(KxModel*, ReferenceTarget*, Kx::Types type) override {
-    std::printf("  listener: object of type %d added\n", static_cast<int>(type));
-  }
-  void KxObjectDeleted(KxModel*, ReferenceTarget*) override { std::printf("  listener: object deleted\n"); }
-};
-
-double ValueAt(KxReal* r, int t) {
-  Interval valid = InfiniteTimeInterval;
-  return r->GetReal(t, valid);
-}
-
-void LibraryPart() {
-  std::printf("-- the model --\n");
-  ReferenceHolder client;
-  auto* model = new KxModel();
-  client.Add(model);
-  PrintingListener listener;
-  model->EnableNotification(&listener);
-
-  auto* radius = new KxReal(model, L"Radius", 2.0, 1);
-  auto* tension = new KxReal(model, L"Tension", 0.5, 0);
-  std::printf("objects in the model: %d (persistent ids %lu and %lu)\n", model->ObjectListCount(),
-              radius->PersistentId(), tension->PersistentId());
-
-  // Editing away from time 0 in animate mode animates the parameter: its old value stays at time 0.
-  theHold.Begin();
-  SetAnimateMode(true);
-  radius->SetReal(100, 6.0);
-  SetAnimateMode(false);
-  theHold.Accept(L"Animate radius");
-  std::printf("radius at 0, 50, 100: %.2f %.2f %.2f\n", ValueAt(radius, 0), ValueAt(radius, 50),
-              ValueAt(radius, 100));
-  theHold.Restore();
-  std::printf("after undo:           %.2f %.2f %.2f\n", ValueAt(radius, 0), ValueAt(radius, 50),
-              ValueAt(radius, 100));
-
-  // Deleting through the model tells the listener; undo brings the object back.
-  const unsigned long tensionId = tension->PersistentId();
-  theHold.Begin();
-  model->DeleteObject(tension, nullptr);
-  theHold.Accept(L"Delete tension");
-  std::printf("tension found after delete: %s\n", model->GetObject(tensionId) ? "yes" : "no");
-  theHold.Restore();
-  std::printf("tension found after undo:   %s\n", model->GetObject(tensionId) ? "yes" : "no");
-
-  model->RemoveNotification(&listener);
-  theHold.Flush();
+  return view;
 }
 
 }  // namespace
 
-int main() {
-  LibraryPart();
-  std::printf("-- the host layer --\n");
-  ClassRegistry::Register(ExampleRoot::kClassId, HostReferenceTargetSuperClass, &MakeExampleRoot);
+int main(int argc, char** argv) {
+  const std::string svgPath = argc > 1 ? argv[1] : "kx_example.svg";
 
-  // The client keeps the scene root through a reference; the root references a position controller.
+  // The client keeps the model alive through a reference.
   ReferenceHolder client;
-  auto* root = new ExampleRoot;
-  client.Add(root);
-  Control* position = NewDefaultPoint3Controller();
-  root->ReplaceReference(0, position);
-  Point3 start(1, 2, 3);
-  position->StoreValue(0, &start);
-  Print("created:", position);
+  auto* model = new KxModel();
+  client.Add(model);
 
-  // An animated edit inside one undo hold: a key at 100 (the value at 0 is kept as a key there).
+  // A corner of two lines (CV curves of degree 1) and a point a quarter of the way along one.
+  KxCurve* across = NewCVCurve(model, 1, {{0, 0}, {10, 0}});
+  NewCVCurve(model, 1, {{0, 0}, {0, 8}});
+  new KxCurveParameterPoint(model, across, 0.25, KxOffsetXYZ, 0);
+
+  // A cubic wave crossed by a line; the intersection point trims both where they cross, each keeping
+  // the side of its seed (before the crossing on the wave, after it on the line).
+  KxWholeCVCurve* wave = NewCVCurve(model, 3, {{14, 0}, {17, 9}, {22, -3}, {26, 7}});
+  KxCurve* cutter = NewCVCurve(model, 1, {{14, 8}, {26, -1}});
+  auto* crossing = new KxCurveCurveIntersectionPoint(model, wave, 0.2, cutter, 0.8);
+  crossing->TrimCurve1(Kx::TrimKeep);
+  crossing->TrimCurve2(Kx::TrimKeep);
+  Interval valid = InfiniteTimeInterval;
+  const TqGePoint3d* at = crossing->GetPoint(0, valid);
+  std::printf("model: %d objects; the curves cross at (%.2f, %.2f)\n", model->ObjectListCount(),
+              at != nullptr ? at->x : NAN, at != nullptr ? at->y : NAN);
+
+  // An edit inside an undo hold, and its undo.
   theHold.Begin();
-  SetAnimateMode(true);
-  Point3 moved(10, 2, 3);
-  position->StoreValue(100, &moved);
-  SetAnimateMode(false);
-  theHold.Accept(L"Move");
-  Print("keyed at 100:", position);
-
+  wave->SetDegree(2);
+  theHold.Accept(L"Degree");
+  const int edited = wave->Template()->Degree();
   theHold.Restore();
-  Print("after undo:", position);
-  theHold.Redo();
-  Print("after redo:", position);
+  std::printf("wave's degree edited to %d, back to %d after undo\n", edited, wave->Template()->Degree());
 
-  // Save to a file (atomically) and load it back into a fresh graph.
-  const std::string path = "/tmp/kx_example_" + std::to_string(getpid()) + ".kxscene";
+  // Save the scene with the model as its root and load it back as a second model.
+  const std::string scenePath = "/tmp/kx_example_" + std::to_string(getpid()) + ".kxscene";
   std::string error;
-  if (!SceneFile::SaveFile(root, path, {}, &error)) {
+  if (!SceneFile::SaveFile(model, scenePath, {}, &error)) {
     std::printf("save failed: %s\n", error.c_str());
     return 1;
   }
-  ReferenceTarget* loaded = SceneFile::LoadFile(path, &error);
-  std::remove(path.c_str());
-  if (!loaded) {
+  auto* loaded = dynamic_cast<KxModel*>(SceneFile::LoadFile(scenePath, &error));
+  std::remove(scenePath.c_str());
+  if (loaded == nullptr) {
     std::printf("load failed: %s\n", error.c_str());
     return 1;
   }
   client.Add(loaded);
-  auto* loadedRoot = dynamic_cast<ExampleRoot*>(loaded);
-  Control* loadedPosition = loadedRoot ? loadedRoot->Position() : nullptr;
-  if (!loadedPosition) {
-    std::printf("loaded scene has no controller\n");
+  std::printf("saved and loaded back: %d objects, drawn the same: %s\n", loaded->ObjectListCount(),
+              Drawn(loaded) == Drawn(model) ? "yes" : "no");
+
+  if (!PlanView(loaded).Write(svgPath, &error)) {
+    std::printf("%s\n", error.c_str());
     return 1;
   }
-  Print("loaded back:", loadedPosition);
-  std::printf("keys survive the round trip: %s\n",
-              loadedPosition->IsKeyAtTime(100, 0) && loadedPosition->IsKeyAtTime(0, 0) ? "yes" : "no");
-
+  std::printf("plan view written to %s (open it in a browser)\n", std::filesystem::absolute(svgPath).c_str());
   theHold.Flush();
   return 0;
 }
