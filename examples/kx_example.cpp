@@ -1,8 +1,8 @@
 // The main example: a small model of curves, drawn in plan view (x, y) to an SVG file.
 //
-// Two lines meet at a corner; a point sits a quarter of the way along one. Beside them a cubic CV
-// curve is crossed by a third line, and an intersection point trims both where they cross. The cubic's
-// degree is edited and the edit undone;
+// Two lines meet at a corner that a fillet rounds off, trimming both back to its arc; a point sits
+// halfway along the fillet. Beside them a cubic CV curve is crossed by a third line, and an
+// intersection point trims both where they cross. The fillet's radius is edited and the edit undone;
 // the model is saved to a scene file and loaded back, and the loaded model is drawn: every visible
 // curve as a path, the inputs the trims hide as dashed grey lines, the points as dots.
 //
@@ -20,6 +20,7 @@
 
 #include "SvgPlanView.h"
 #include "core/KxModel.h"
+#include "curves/KxFilletCurve.h"
 #include "curves/KxWholeCVCurve.h"
 #include "host/Hold.h"
 #include "host/PolyShape.h"
@@ -33,7 +34,7 @@ namespace {
 
 // A free CV curve of the given degree on the given control vertices (z = 0), with its knots
 // clamped at both ends.
-KxWholeCVCurve* NewCVCurve(KxModel* model, int degree, std::initializer_list<std::pair<double, double>> xy) {
+KxCurve* NewCVCurve(KxModel* model, int degree, std::initializer_list<std::pair<double, double>> xy) {
   std::vector<ZqControlVertex> cvs;
   for (const auto& [x, y] : xy) cvs.push_back({x, y, 0, 1});
   const int n = static_cast<int>(cvs.size());
@@ -86,14 +87,18 @@ int main(int argc, char** argv) {
   auto* model = new KxModel();
   client.Add(model);
 
-  // A corner of two lines (CV curves of degree 1) and a point a quarter of the way along one.
+  // A corner of two lines (CV curves of degree 1), rounded by a fillet of radius 3 that trims both
+  // lines back to where the arc meets them; the seeds (0.9 on each line) pick the parts to keep.
   KxCurve* across = NewCVCurve(model, 1, {{0, 0}, {10, 0}});
-  NewCVCurve(model, 1, {{0, 0}, {0, 8}});
-  new KxCurveParameterPoint(model, across, 0.25, KxOffsetXYZ, 0);
+  KxCurve* up = NewCVCurve(model, 1, {{0, 0}, {0, 8}});
+  auto* fillet = new KxWholeFilletCurve(model, across, 0.9, up, 0.9, 3.0);
+  fillet->TrimFromCurve(Kx::TrimKeep);
+  fillet->TrimToCurve(Kx::TrimKeep);
+  new KxCurveParameterPoint(model, fillet, 0.5, KxOffsetXYZ, 0);
 
   // A cubic wave crossed by a line; the intersection point trims both where they cross, each keeping
   // the side of its seed (before the crossing on the wave, after it on the line).
-  KxWholeCVCurve* wave = NewCVCurve(model, 3, {{14, 0}, {17, 9}, {22, -3}, {26, 7}});
+  KxCurve* wave = NewCVCurve(model, 3, {{14, 0}, {17, 9}, {22, -3}, {26, 7}});
   KxCurve* cutter = NewCVCurve(model, 1, {{14, 8}, {26, -1}});
   auto* crossing = new KxCurveCurveIntersectionPoint(model, wave, 0.2, cutter, 0.8);
   crossing->TrimCurve1(Kx::TrimKeep);
@@ -105,11 +110,11 @@ int main(int argc, char** argv) {
 
   // An edit inside an undo hold, and its undo.
   theHold.Begin();
-  wave->SetDegree(2);
-  theHold.Accept(L"Degree");
-  const int edited = wave->Template()->Degree();
+  fillet->SetRadius(0, 5.0);
+  theHold.Accept(L"Radius");
+  const double edited = fillet->GetRadius(0);
   theHold.Restore();
-  std::printf("wave's degree edited to %d, back to %d after undo\n", edited, wave->Template()->Degree());
+  std::printf("fillet radius edited to %.1f, back to %.1f after undo\n", edited, fillet->GetRadius(0));
 
   // Save the scene with the model as its root and load it back as a second model.
   const std::string scenePath = "/tmp/kx_example_" + std::to_string(getpid()) + ".kxscene";
