@@ -56,13 +56,26 @@ double BoxSize(const ZqSurface& s) {
   return std::max({1e-12, u1 - u0, v1 - v0});
 }
 
-// Whether a closed loop of valid edges encloses area in uv: a loop that folds back on itself (or
-// shrinks to a point) bounds nothing and makes a face the mesher cannot handle.
-bool EnclosesArea(const ZqLoop& loop, double boxSize) {
+std::vector<Handle(Geom2d_Curve)> CurvesOf(const ZqLoop& loop) {
   std::vector<Handle(Geom2d_Curve)> curves;
   for (int k = 0; k < loop.NumberOfEdges(); ++k) curves.push_back(CurveOf(*loop.GetEdgeByIndex(k)));
-  const double area = ZqOcct::FenceValue(0.0, [&] { return ZqLoopSignedArea(curves); });
-  return std::fabs(area) > 1e-12 * boxSize * boxSize;
+  return curves;
+}
+
+// Whether a loop can bound part of the sheet on base: closed, enclosing area in uv (a loop that folds
+// back on itself or shrinks to a point bounds nothing and makes a face the mesher cannot handle), and
+// inside the base surface's parameter box within a small tolerance (outside it the face would be
+// surface that does not exist, which the mesher may refine without end).
+bool UsableLoop(const ZqLoop& loop, const ZqSurface& base) {
+  const double size = BoxSize(base);
+  if (!loop.IsClosedLoop(1e-7 * size + 1e-9)) return false;
+  double u0, u1, v0, v1;
+  base.ParameterRange(u0, u1, v0, v1);
+  const std::vector<Handle(Geom2d_Curve)> curves = CurvesOf(loop);
+  return ZqOcct::FenceValue(false, [&] {
+    return std::fabs(ZqLoopSignedArea(curves)) > 1e-12 * size * size &&
+           ZqLoopWithinBox(curves, u0, u1, v0, v1, 1e-6 * size + 1e-9);
+  });
 }
 
 }  // namespace
@@ -178,8 +191,7 @@ void ZqSheetSurface::ResetToNaturalLoop() {
 ZqI::errCode ZqSheetSurface::AddLoop(const ZqLoop& loop) {
   if (!IsValid()) return ZqI::eNoResult;
   if (loop.LoopType() != 0 && loop.LoopType() != 1) return ZqI::eBadInput;
-  const double size = BoxSize(*this);
-  if (!loop.IsClosedLoop(1e-7 * size + 1e-9) || !EnclosesArea(loop, size)) return ZqI::eBadInput;
+  if (!UsableLoop(loop, *this)) return ZqI::eBadInput;
   std::vector<ZqLoop>& loops = m_face.m_loops;
   if (loop.LoopType() == 0) {
     loops.erase(std::remove_if(loops.begin(), loops.end(), [](const ZqLoop& l) { return l.LoopType() == 0; }),
@@ -224,8 +236,6 @@ bool ZqSheetSurface::LoadBody(ZqReader& in, uint32_t version, int kind) {
   (void)kind;
   ZqSurface base;
   if (!ZqSurfaceAccess::ReadBody(in, base)) return false;
-  const double size = BoxSize(base);
-  const double tol = 1e-7 * size + 1e-9;
   int32_t nLoops = 0;
   // A loop is at least three int32s and one edge of an int32 and a minimal curve record.
   if (!in.Count(nLoops, 12)) return false;
@@ -244,7 +254,7 @@ bool ZqSheetSurface::LoadBody(ZqReader& in, uint32_t version, int kind) {
     }
     ZqLoop loop(type, std::move(edges), natural != 0);
     outerLoops += type == 0 ? 1 : 0;
-    if (outerLoops > 1 || !loop.IsClosedLoop(tol) || !EnclosesArea(loop, size)) return in.Fail();
+    if (outerLoops > 1 || !UsableLoop(loop, base)) return in.Fail();
     loops.push_back(std::move(loop));
   }
   ZqSurfaceAccess::SetSurface(*this, ZqSurfaceAccess::Surface(base));
