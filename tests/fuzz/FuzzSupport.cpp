@@ -1,4 +1,4 @@
-// The fuzz targets' shared pieces: class registration, the host-style query walk and the snapshot codec.
+// The fuzz targets' shared pieces: the target list, the host-style query walk and the snapshot codec.
 #include "FuzzSupport.h"
 
 #include <cstdio>
@@ -7,12 +7,10 @@
 #include <unordered_set>
 
 #include "FuzzEntries.h"
-#include "core/KxClassIds.h"
 #include "core/KxGeometry.h"
 #include "core/KxModel.h"
 #include "core/KxObject.h"
 #include "core/KxUndoBuffer.h"
-#include "host/ClassRegistry.h"
 #include "params/KxCV.h"
 #include "params/KxRay.h"
 #include "params/KxReal.h"
@@ -53,15 +51,6 @@ const std::vector<Target>& Targets() {
       {"object-chunks", &ObjectChunks}, {"undo-stream", &UndoStream},
   };
   return targets;
-}
-
-void RegisterModelClass() {
-  static const bool registered = [] {
-    ClassRegistry::Register(kKxModelClassId, kKxSuperClassId,
-                            [] { return (ReferenceTarget*)new KxModel(1); });
-    return true;
-  }();
-  (void)registered;
 }
 
 void QueryObject(ReferenceTarget* object) {

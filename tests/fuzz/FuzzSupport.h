@@ -1,6 +1,5 @@
-// What the fuzz targets share: the registration of the classes a host would register before loading,
-// the walk that queries a loaded graph the way a host does, and the byte form of a state snapshot that
-// the undo target reads and the seed tool writes.
+// What the fuzz targets share: the walk that queries a loaded graph the way a host does, and the byte
+// form of a state snapshot that the undo target reads and the seed tool writes.
 #pragma once
 
 #include <cstddef>
@@ -43,8 +42,6 @@ enum class SnapshotClass : uint8_t {
   kCount
 };
 
-// Registers the model's loading form, as a host that keeps models in scenes does (once).
-void RegisterModelClass();
 // Queries root and everything reachable from it through slots and the animation tree (up to a few
 // thousand objects): key queries, children, names, validity, controllers evaluated, transforms, values,
 // vertices and boxes at several times.

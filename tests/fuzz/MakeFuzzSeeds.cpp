@@ -330,7 +330,6 @@ int main(int argc, char** argv) {
   }
   g_root = argv[1];
   fuzz::RegisterClasses();
-  kxfuzz::RegisterModelClass();
   SceneReaderSeeds();
   SceneClassSeeds();
   KernelRecordSeeds();

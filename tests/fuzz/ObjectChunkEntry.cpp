@@ -147,7 +147,6 @@ static_assert(sizeof(kLoaders) / sizeof(kLoaders[0]) == static_cast<size_t>(Chun
 
 int ObjectChunks(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  RegisterModelClass();
   theHold.Flush();
   const std::vector<uint8_t> bytes(data + 1, data + size);
   kLoaders[data[0] % static_cast<int>(ChunkClass::kCount)](bytes);

@@ -13,7 +13,6 @@
 namespace kxfuzz {
 
 int SceneClasses(const uint8_t* data, size_t size) {
-  RegisterModelClass();
   theHold.Flush();
   const std::vector<uint8_t> bytes(data, data + size);
   std::string error;
