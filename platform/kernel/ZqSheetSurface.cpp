@@ -40,9 +40,20 @@ ZqEdge EdgeOf(const ZqCurveRecord& rec, bool natural) {
   return ZqEdge(rec.degree, rec.periodic, std::move(cvs), rec.knots, natural);
 }
 
+// The edge's curve for geometry and topology, its knots mapped onto [0, 1]: here only where an edge
+// runs matters, not how it is parametrised, and OCCT's 3-D curve builder fails or crashes on parameter
+// ranges far from 1 (a hole edge on [-1e200, 1e200] crashed it while the trim wire was built). Knots
+// the mapping merges make a curve with too high a multiplicity, which is refused as invalid.
 Handle(Geom2d_BSplineCurve) CurveOf(const ZqEdge& e) {
+  ZqCurveRecord rec = RecordOf(e);
+  if (!rec.knots.empty()) {
+    // Halves first, so that the span of the widest finite range does not overflow.
+    const double a = rec.knots.front() / 2, span = rec.knots.back() / 2 - a;
+    if (span > 0.0)
+      for (double& k : rec.knots) k = (k / 2 - a) / span;
+  }
   return ZqOcct::FenceValue(Handle(Geom2d_BSplineCurve)(),
-                            [&] { return ZqOcct::Curve2dFromRecord(RecordOf(e), nullptr); });
+                            [&] { return ZqOcct::Curve2dFromRecord(rec, nullptr); });
 }
 
 ZqEdge Line(double u0, double v0, double u1, double v1) {

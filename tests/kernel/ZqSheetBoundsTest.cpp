@@ -223,6 +223,36 @@ TEST(ZqSheetBounds, LoopsLeavingTheParameterBoxAreRefused) {
   EXPECT_FALSE(moved.IsValid());
 }
 
+// How an edge is parametrised does not reach the face builder: holes whose edges run over extreme
+// parameter ranges (one of [-1e200, 1e200] crashed OCCT's 3-D curve builder while the trim wire was
+// built) mesh with their area removed.
+TEST(ZqSheetBounds, EdgeParameterRangesDoNotReachTheFaceBuilder) {
+  auto base = MakeFlatSquare(10.0);
+  auto edge = [](double u0, double v0, double u1, double v1, double a, double b) {
+    return ZqEdge(1, false, {ZqControlVertex(u0, v0, 0), ZqControlVertex(u1, v1, 0)}, {a, a, b, b});
+  };
+  const double ranges[][2] = {{-1e200, 1e200}, {-1e308, 1e308}, {1e15, 1e15 + 1}, {5, 5 + 1e-12}};
+  for (const auto& r : ranges) {
+    ZqSheetSurface sheet(*base);
+    // A triangle of area 0.08 in uv: 8 in the 10 x 10 square.
+    ASSERT_EQ(sheet.AddLoop(ZqLoop(1, {edge(0.2, 0.2, 0.6, 0.2, 0, 1), edge(0.6, 0.2, 0.4, 0.6, r[0], r[1]),
+                                       edge(0.4, 0.6, 0.2, 0.2, r[0], r[1])})),
+              ZqI::eOk)
+        << r[0];
+    ZqMesh mesh;
+    ASSERT_EQ(MeshWith(sheet, mesh, 0, 0), ZqI::eOk) << r[0];
+    double area = 0.0;
+    for (int f = 0; f < mesh.NumFaces(); ++f) {
+      Point3 a = mesh.Vert(mesh.Face(f).v[0]), b = mesh.Vert(mesh.Face(f).v[1]),
+             c = mesh.Vert(mesh.Face(f).v[2]);
+      b -= a;
+      c -= a;
+      area += 0.5 * std::fabs(b.x * c.y - b.y * c.x);
+    }
+    EXPECT_NEAR(area, 100.0 - 8.0, 1e-3) << r[0];
+  }
+}
+
 // The deflection follows the trimmed face, not the control box: a small face of a large curved surface
 // is meshed within its own tolerance.
 TEST(ZqSheetBounds, DeflectionFollowsTheTrimmedFace) {
