@@ -214,6 +214,14 @@ void KernelRecordSeeds() {
   };
   sheet.AddLoop(ZqLoop(1, {line(0.3, 0.3, 0.7, 0.3), line(0.7, 0.3, 0.5, 0.7), line(0.5, 0.7, 0.3, 0.3)}));
   PutRecord("sheet", sheet);
+  // A hole edge over [-1e200, 1e200]: it once crashed OCCT's 3-D curve builder while the wire was built.
+  ZqSheetSurface wide(*surface);
+  auto ranged = [](double u0, double v0, double u1, double v1, double a, double b) {
+    return ZqEdge(1, false, {ZqControlVertex(u0, v0, 0), ZqControlVertex(u1, v1, 0)}, {a, a, b, b});
+  };
+  wide.AddLoop(ZqLoop(1, {ranged(0.2, 0.2, 0.6, 0.2, 0, 1), ranged(0.6, 0.2, 0.4, 0.6, -1e200, 1e200),
+                          ranged(0.4, 0.6, 0.2, 0.2, 0, 1)}));
+  PutRecord("sheet-edge-over-1e200", wide);
   std::unique_ptr<ZqTextureSurface> texture(ZqTextureSurface::Identity());
   PutRecord("texture_surface", *texture);
   const ZqControlVertex uv[3] = {{0.1, 0.1, 0, 1}, {0.5, 0.9, 0, 1}, {0.9, 0.2, 0, 1}};
