@@ -16,11 +16,8 @@ namespace {
 
 const ZqKindRegistration kRegistration(ZqKind::kCVCurve, []() -> ZqObject* { return new ZqCVCurve; });
 
-// Finite, with a weight OCCT accepts (it refuses weights at or below gp::Resolution()).
-bool FiniteVertex(const ZqControlVertex& cv) {
-  return std::isfinite(cv.x) && std::isfinite(cv.y) && std::isfinite(cv.z) && std::isfinite(cv.w) &&
-         cv.w > gp::Resolution();
-}
+// Within what a saved record may carry (ZqCheckPole), so that every edit reads back.
+bool FiniteVertex(const ZqControlVertex& cv) { return ZqCheckPole(cv.x, cv.y, cv.z, cv.w); }
 
 }  // namespace
 

@@ -15,10 +15,7 @@ Handle(Geom_BSplineSurface) OwnBSpline(const ZqSurface& s) {
   return Handle(Geom_BSplineSurface)::DownCast(ZqSurfaceAccess::Surface(s));
 }
 
-bool Usable(const ZqControlVertex& cv) {
-  return std::isfinite(cv.x) && std::isfinite(cv.y) && std::isfinite(cv.z) && std::isfinite(cv.w) &&
-         cv.w > 0.0;
-}
+bool Usable(const ZqControlVertex& cv) { return ZqCheckPole(cv.x, cv.y, cv.z, cv.w); }
 
 }  // namespace
 

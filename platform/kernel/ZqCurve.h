@@ -53,8 +53,8 @@ class ZqCurve : public ZqObject {
   // The end u belongs to: the end nearer in parameter (ties go to the start).
   virtual ZqI::errCode GetEndId(double u, ZqCurveEndId& end) const;
   // Applies any affine matrix in place (mirrors and non-uniform scale included). eBadInput for a
-  // non-affine or non-finite matrix, eOutOfRange when the moved curve would leave the double range; the
-  // curve is unchanged on failure.
+  // non-affine or non-finite matrix, eOutOfRange when the moved curve would leave the coordinate range
+  // (kZqMaxCoordinate); the curve is unchanged on failure.
   virtual ZqI::errCode Transform(const TqGeMatrix3d& m);
   // Reverses the direction in place, keeping the parameter range: old u is start + end - u.
   virtual ZqI::errCode Reverse();

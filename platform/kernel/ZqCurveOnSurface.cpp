@@ -62,10 +62,7 @@ void FillNurbs(const ZqCurveRecord& rec, int& order, int& rational, int& numCV, 
   for (double v : rec.knots) knots.append(v);
 }
 
-bool UsableCV(const ZqControlVertex& cv) {
-  return std::isfinite(cv.x) && std::isfinite(cv.y) && std::isfinite(cv.z) && std::isfinite(cv.w) &&
-         cv.w > 0.0;
-}
+bool UsableCV(const ZqControlVertex& cv) { return ZqCheckPole(cv.x, cv.y, cv.z, cv.w); }
 
 }  // namespace
 

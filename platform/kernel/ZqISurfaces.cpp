@@ -189,9 +189,7 @@ errCode CreateSurfaceFromNurbsDataWithOutHiddenCVs(int nU, int nV, const ZqContr
     if (rows[i] == nullptr) return eBadInput;
     for (int j = 0; j < nV; ++j) {
       const ZqControlVertex& cv = rows[i][j];
-      if (!std::isfinite(cv.x) || !std::isfinite(cv.y) || !std::isfinite(cv.z) || !std::isfinite(cv.w) ||
-          !(cv.w > 0.0))
-        return eBadInput;
+      if (!ZqCheckPole(cv.x, cv.y, cv.z, cv.w)) return eBadInput;
       rec.poles.insert(rec.poles.end(), {cv.x, cv.y, cv.z, cv.w});
       if (cv.w != 1.0) rec.rational = true;
     }

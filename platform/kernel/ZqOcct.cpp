@@ -106,11 +106,10 @@ void MapPoles(const Handle(Geom_BSplineSurface) & surface, const TqGeMatrix3d& m
 
 namespace {
 
-bool FinitePoint(const gp_Pnt& p) {
-  return std::isfinite(p.X()) && std::isfinite(p.Y()) && std::isfinite(p.Z());
-}
+bool FinitePoint(const gp_Pnt& p) { return ZqCheckPole(p.X(), p.Y(), p.Z(), 1.0); }
 
-// Whether every pole is finite: a huge scale overflows them, and such geometry could not be read back.
+// Whether every pole is within the coordinate range of a record: a huge scale overflows them, and such
+// geometry could not be read back.
 bool FinitePoles(const Handle(Geom_BSplineCurve) & curve) {
   for (int i = 1; i <= curve->NbPoles(); ++i)
     if (!FinitePoint(curve->Pole(i))) return false;
@@ -293,7 +292,7 @@ Handle(Geom_BSplineSurface) SurfaceFromRecord(const ZqSurfaceRecord& rec) {
   return FenceValue(Handle(Geom_BSplineSurface)(), [&]() -> Handle(Geom_BSplineSurface) {
     if (rec.nU < 2 || rec.nV < 2) return nullptr;
     const size_t count = static_cast<size_t>(rec.nU) * static_cast<size_t>(rec.nV);
-    if (rec.poles.size() != count * 4) return nullptr;
+    if (rec.poles.size() != count * 4 || !ZqCheckPoles(rec.poles, rec.rational)) return nullptr;
     if (!ZqCheckKnots(rec.degreeU, rec.periodicU, rec.nU, rec.knotsU) ||
         !ZqCheckKnots(rec.degreeV, rec.periodicV, rec.nV, rec.knotsV))
       return nullptr;
@@ -307,9 +306,6 @@ Handle(Geom_BSplineSurface) SurfaceFromRecord(const ZqSurfaceRecord& rec) {
     for (int i = 0; i < rec.nU; ++i)
       for (int j = 0; j < rec.nV; ++j) {
         const double* p = &rec.poles[(static_cast<size_t>(i) * rec.nV + j) * 4];
-        if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]) || !(p[3] > 0.0) ||
-            !std::isfinite(p[3]))
-          return nullptr;
         poles.SetValue(i + 1, j + 1, gp_Pnt(p[0], p[1], p[2]));
         weights.SetValue(i + 1, j + 1, p[3]);
       }

@@ -77,8 +77,9 @@ gp_Pnt Apply(const TqGeMatrix3d& m, const gp_Pnt& p);
 
 // Applies any affine m to the curve in place: similarities through Geom_Curve::Transform, anything else
 // on the curve's B-spline form with every pole mapped (weights unchanged; a non-B-spline curve is
-// replaced by its B-spline). eOutOfRange when a pole leaves the double range (the curve is then
-// unusable: transform a copy). Throws only what OCCT throws; run inside Fence.
+// replaced by its B-spline). eOutOfRange when a pole leaves the coordinate range of a record
+// (kZqMaxCoordinate; the curve is then unusable: transform a copy). Throws only what OCCT throws; run inside
+// Fence.
 ZqI::errCode TransformCurve(Handle(Geom_Curve) & curve, const TqGeMatrix3d& m);
 // The same for surfaces.
 ZqI::errCode TransformSurface(Handle(Geom_Surface) & surface, const TqGeMatrix3d& m);

@@ -25,11 +25,9 @@ void WriteKnots(ZqWriter& out, const std::vector<double>& knots) {
   out.Doubles(knots.data(), knots.size());
 }
 
-bool ReadPoles(ZqReader& in, int32_t n, std::vector<double>& poles) {
+bool ReadPoles(ZqReader& in, int32_t n, bool rational, std::vector<double>& poles) {
   if (!in.FiniteDoubles(poles, n * 4)) return false;
-  for (int32_t i = 0; i < n; ++i)
-    if (!(poles[static_cast<size_t>(i) * 4 + 3] > 0.0)) return in.Fail();
-  return true;
+  return ZqCheckPoles(poles, rational) || in.Fail();
 }
 
 bool ReadFlag(ZqReader& in, bool& flag) {
@@ -156,15 +154,25 @@ bool ZqCheckKnots(int degree, bool periodic, int nPoles, const std::vector<doubl
          static_cast<int>(knots.size()) <= nPoles + degree;
 }
 
-bool ZqCheckCurveRecord(const ZqCurveRecord& rec) {
-  if (rec.poles.size() % 4 != 0) return false;
-  const int n = rec.NumPoles();
-  for (int i = 0; i < n; ++i) {
-    for (int k = 0; k < 4; ++k)
-      if (!std::isfinite(rec.poles[static_cast<size_t>(i) * 4 + k])) return false;
-    if (!(rec.poles[static_cast<size_t>(i) * 4 + 3] > 0.0)) return false;
+bool ZqCheckPole(double x, double y, double z, double w) {
+  // Written so that NaN fails every comparison.
+  return std::fabs(x) <= kZqMaxCoordinate && std::fabs(y) <= kZqMaxCoordinate &&
+         std::fabs(z) <= kZqMaxCoordinate && w >= kZqMinWeight && w <= kZqMaxWeight;
+}
+
+bool ZqCheckPoles(const std::vector<double>& poles, bool rational) {
+  if (poles.size() % 4 != 0) return false;
+  for (size_t i = 0; i < poles.size(); i += 4) {
+    const double* p = &poles[i];
+    if (!ZqCheckPole(p[0], p[1], p[2], p[3])) return false;
+    if (!rational && p[3] != 1.0) return false;
   }
-  return ZqCheckKnots(rec.degree, rec.periodic, n, rec.knots);
+  return true;
+}
+
+bool ZqCheckCurveRecord(const ZqCurveRecord& rec) {
+  return ZqCheckPoles(rec.poles, rec.rational) &&
+         ZqCheckKnots(rec.degree, rec.periodic, rec.NumPoles(), rec.knots);
 }
 
 void ZqWriteCurveRecord(ZqWriter& out, const ZqCurveRecord& rec) {
@@ -183,7 +191,7 @@ bool ZqReadCurveRecord(ZqReader& in, ZqCurveRecord& rec) {
   if (r.degree < 1 || r.degree > kZqMaxDegree) return in.Fail();
   if (!in.Count(nPoles, 4 * sizeof(double), kMaxItems)) return false;
   if (nPoles < 2) return in.Fail();
-  if (!ReadPoles(in, nPoles, r.poles) || !ReadKnots(in, r.knots)) return false;
+  if (!ReadPoles(in, nPoles, r.rational, r.poles) || !ReadKnots(in, r.knots)) return false;
   if (!ZqCheckKnots(r.degree, r.periodic, nPoles, r.knots)) return in.Fail();
   rec = std::move(r);
   return true;
@@ -241,7 +249,7 @@ bool ZqReadSurfaceRecord(ZqReader& in, ZqSurfaceRecord& rec, bool withFit) {
   const uint64_t nPoles = static_cast<uint64_t>(r.nU) * static_cast<uint64_t>(r.nV);
   if (nPoles > static_cast<uint64_t>(kMaxItems) || nPoles * 4 * sizeof(double) > in.BytesLeft())
     return in.Fail();
-  if (!ReadPoles(in, static_cast<int32_t>(nPoles), r.poles)) return false;
+  if (!ReadPoles(in, static_cast<int32_t>(nPoles), r.rational, r.poles)) return false;
   if (!ReadKnots(in, r.knotsU) || !ReadKnots(in, r.knotsV)) return false;
   if (withFit && (!ReadKnots(in, r.fitU) || !ReadKnots(in, r.fitV))) return false;
   if (!ZqCheckKnots(r.degreeU, r.periodicU, r.nU, r.knotsU) ||

@@ -25,6 +25,13 @@ constexpr uint32_t kZqLayoutVersion = 1;
 constexpr int kZqMaxDegree = 25;
 // Deepest nesting of composite records (a trimmed curve's basis, a sheet's base surface).
 constexpr int kZqMaxNesting = 4;
+// Largest coordinate magnitude of a pole (OCCT treats 2e100 as infinite; products of a few such values
+// still fit a double).
+constexpr double kZqMaxCoordinate = 1e100;
+// Range of a rational pole's weight. Weights further apart than this make the rational form lose all
+// precision, and the mesher then refines without end near such a pole.
+constexpr double kZqMinWeight = 1e-10;
+constexpr double kZqMaxWeight = 1e10;
 
 // Appends values to the current chunk of an ISave; remembers the first failure.
 class ZqWriter {
@@ -102,8 +109,9 @@ struct ZqFitRecord {
 
 // int32 degree, periodic, rational, nPoles; poles; int32 nKnots; knots.
 void ZqWriteCurveRecord(ZqWriter& out, const ZqCurveRecord& rec);
-// Reads and checks a curve record: degree 1..25, at least 2 poles, finite values, positive weights,
-// non-decreasing knots, and for an open curve the knot count and a usable domain.
+// Reads and checks a curve record: degree 1..25, at least 2 poles, finite values, poles as
+// ZqCheckPoles wants them (weights 1 unless the record is rational), non-decreasing knots, and for an
+// open curve the knot count and a usable domain.
 bool ZqReadCurveRecord(ZqReader& in, ZqCurveRecord& rec);
 // int32 n; n x {f64 parameter; f64 x, y, z}.
 void ZqWriteFitRecord(ZqWriter& out, const ZqFitRecord& rec);
@@ -125,6 +133,12 @@ struct ZqSurfaceRecord {
 void ZqWriteSurfaceRecord(ZqWriter& out, const ZqSurfaceRecord& rec, bool withFit = true);
 // Reads and checks a surface record as the curve record is checked, per direction.
 bool ZqReadSurfaceRecord(ZqReader& in, ZqSurfaceRecord& rec, bool withFit = true);
+
+// Whether a pole is usable: finite coordinates within kZqMaxCoordinate and a weight within
+// [kZqMinWeight, kZqMaxWeight].
+bool ZqCheckPole(double x, double y, double z, double w);
+// The same for a flat (x, y, z, w) list; a non-rational list must have every weight exactly 1.
+bool ZqCheckPoles(const std::vector<double>& poles, bool rational);
 
 // The same structural checks as the readers apply, for data built in memory.
 bool ZqCheckCurveRecord(const ZqCurveRecord& rec);

@@ -8,8 +8,14 @@
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepLib.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
+#include <BndLib_Add2dCurve.hxx>
+#include <Bnd_Box2d.hxx>
+#include <Geom2d_BSplineCurve.hxx>
 #include <GeomAdaptor_Surface.hxx>
+#include <Message_ProgressIndicator.hxx>
+#include <Message_ProgressScope.hxx>
 #include <Poly_Triangulation.hxx>
 #include <Precision.hxx>
 #include <Standard_Failure.hxx>
@@ -37,7 +43,48 @@ double ZqLoopSignedArea(const std::vector<Handle(Geom2d_Curve)>& edges) {
   return 0.5 * area;
 }
 
+bool ZqLoopWithinBox(const std::vector<Handle(Geom2d_Curve)>& edges, double u0, double u1, double v0,
+                     double v1, double tol) {
+  auto inside = [&](double u, double v) {
+    return u >= u0 - tol && u <= u1 + tol && v >= v0 - tol && v <= v1 + tol;
+  };
+  for (const Handle(Geom2d_Curve) & c : edges) {
+    if (c.IsNull()) return false;
+    // A B-spline lies in the hull of its poles: poles inside settle it without any search.
+    Handle(Geom2d_BSplineCurve) bs = Handle(Geom2d_BSplineCurve)::DownCast(c);
+    bool polesInside = !bs.IsNull();
+    for (int i = 1; polesInside && i <= bs->NbPoles(); ++i)
+      polesInside = inside(bs->Pole(i).X(), bs->Pole(i).Y());
+    if (polesInside) continue;
+    Bnd_Box2d box;
+    BndLib_Add2dCurve::AddOptimal(c, c->FirstParameter(), c->LastParameter(), 0.0, box);
+    if (box.IsVoid()) return false;
+    double a0, b0, a1, b1;
+    box.Get(a0, b0, a1, b1);
+    if (!inside(a0, b0) || !inside(a1, b1)) return false;
+  }
+  return true;
+}
+
 namespace {
+
+// Stops the mesher after a number of progress checks: its loops over nodes and passes check once per
+// step, so the count bounds its work.
+class StepLimit : public Message_ProgressIndicator {
+ public:
+  explicit StepLimit(long limit) : m_limit(limit) {}
+  Standard_Boolean UserBreak() override {
+    if (m_limit > 0 && ++m_steps > m_limit) m_stopped = true;
+    return m_stopped;
+  }
+  void Show(const Message_ProgressScope&, const Standard_Boolean) override {}
+  bool Stopped() const { return m_stopped; }
+
+ private:
+  long m_limit;
+  long m_steps = 0;
+  bool m_stopped = false;
+};
 
 // The wire of a loop, turned counter-clockwise in uv for the outer boundary and clockwise for a hole,
 // as a forward face needs them.
@@ -100,11 +147,22 @@ TopoDS_Face ZqBuildSheetFace(const Handle(Geom_Surface) & surface, const std::ve
   }
 }
 
-bool ZqMeshSheetFace(const TopoDS_Face& face, const Handle(Geom_Surface) & surface,
-                     const ZqSheetMeshParams& params, bool reverse, ZqTessPatch& out) {
+bool ZqSheetFaceUVBox(const TopoDS_Face& face, double& u0, double& u1, double& v0, double& v1) {
+  try {
+    if (face.IsNull()) return false;
+    BRepTools::UVBounds(face, u0, u1, v0, v1);
+    return u0 <= u1 && v0 <= v1;
+  } catch (...) {
+    return false;
+  }
+}
+
+ZqSheetMeshStatus ZqMeshSheetFace(const TopoDS_Face& face, const Handle(Geom_Surface) & surface,
+                                  const ZqSheetMeshParams& params, bool reverse, ZqTessPatch& out) {
+  using Status = ZqSheetMeshStatus;
   out.Clear();
   try {
-    if (face.IsNull() || surface.IsNull()) return false;
+    if (face.IsNull() || surface.IsNull()) return Status::kFailed;
     IMeshTools_Parameters mp;
     mp.Deflection = params.edgeDeflection;
     mp.Angle = params.edgeAngle;
@@ -116,10 +174,16 @@ bool ZqMeshSheetFace(const TopoDS_Face& face, const Handle(Geom_Surface) & surfa
     // The face is cached with its sheet and keeps its last triangulation: let coarser settings (a view
     // mesh after a render mesh, a retry under a triangle budget) replace a finer one.
     mp.AllowQualityDecrease = Standard_True;
-    BRepMesh_IncrementalMesh mesher(face, mp);
+    Handle(StepLimit) limit = new StepLimit(params.maxSteps);
+    BRepMesh_IncrementalMesh mesher(face, mp, limit->Start());
+    // A stopped mesher may leave a partial triangulation, or the face's previous one: use neither.
+    if (limit->Stopped()) {
+      BRepTools::Clean(face);
+      return Status::kStopped;
+    }
     TopLoc_Location loc;
     Handle(Poly_Triangulation) tri = BRep_Tool::Triangulation(face, loc);
-    if (tri.IsNull() || tri->NbTriangles() == 0 || !tri->HasUVNodes()) return false;
+    if (tri.IsNull() || tri->NbTriangles() == 0 || !tri->HasUVNodes()) return Status::kFailed;
     const bool flip = reverse != (face.Orientation() == TopAbs_REVERSED);
     const gp_Trsf trsf = loc.Transformation();
     const bool moved = !loc.IsIdentity();
@@ -175,12 +239,9 @@ bool ZqMeshSheetFace(const TopoDS_Face& face, const Handle(Geom_Surface) & surfa
         if (edgeUse[key(v[e] + 1, v[(e + 1) % 3] + 1)] == 1) bits |= static_cast<uint8_t>(1u << e);
       out.edgeVis[static_cast<size_t>(t)] = bits;
     }
-    return true;
-  } catch (const Standard_Failure&) {
-    out.Clear();
-    return false;
+    return Status::kMeshed;
   } catch (...) {
     out.Clear();
-    return false;
+    return Status::kFailed;
   }
 }

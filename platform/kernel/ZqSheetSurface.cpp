@@ -40,9 +40,20 @@ ZqEdge EdgeOf(const ZqCurveRecord& rec, bool natural) {
   return ZqEdge(rec.degree, rec.periodic, std::move(cvs), rec.knots, natural);
 }
 
+// The edge's curve for geometry and topology, its knots mapped onto [0, 1]: here only where an edge
+// runs matters, not how it is parametrised, and OCCT's 3-D curve builder fails or crashes on parameter
+// ranges far from 1 (a hole edge on [-1e200, 1e200] crashed it while the trim wire was built). Knots
+// the mapping merges make a curve with too high a multiplicity, which is refused as invalid.
 Handle(Geom2d_BSplineCurve) CurveOf(const ZqEdge& e) {
+  ZqCurveRecord rec = RecordOf(e);
+  if (!rec.knots.empty()) {
+    // Halves first, so that the span of the widest finite range does not overflow.
+    const double a = rec.knots.front() / 2, span = rec.knots.back() / 2 - a;
+    if (span > 0.0)
+      for (double& k : rec.knots) k = (k / 2 - a) / span;
+  }
   return ZqOcct::FenceValue(Handle(Geom2d_BSplineCurve)(),
-                            [&] { return ZqOcct::Curve2dFromRecord(RecordOf(e), nullptr); });
+                            [&] { return ZqOcct::Curve2dFromRecord(rec, nullptr); });
 }
 
 ZqEdge Line(double u0, double v0, double u1, double v1) {
@@ -56,13 +67,26 @@ double BoxSize(const ZqSurface& s) {
   return std::max({1e-12, u1 - u0, v1 - v0});
 }
 
-// Whether a closed loop of valid edges encloses area in uv: a loop that folds back on itself (or
-// shrinks to a point) bounds nothing and makes a face the mesher cannot handle.
-bool EnclosesArea(const ZqLoop& loop, double boxSize) {
+std::vector<Handle(Geom2d_Curve)> CurvesOf(const ZqLoop& loop) {
   std::vector<Handle(Geom2d_Curve)> curves;
   for (int k = 0; k < loop.NumberOfEdges(); ++k) curves.push_back(CurveOf(*loop.GetEdgeByIndex(k)));
-  const double area = ZqOcct::FenceValue(0.0, [&] { return ZqLoopSignedArea(curves); });
-  return std::fabs(area) > 1e-12 * boxSize * boxSize;
+  return curves;
+}
+
+// Whether a loop can bound part of the sheet on base: closed, enclosing area in uv (a loop that folds
+// back on itself or shrinks to a point bounds nothing and makes a face the mesher cannot handle), and
+// inside the base surface's parameter box within a small tolerance (outside it the face would be
+// surface that does not exist, which the mesher may refine without end).
+bool UsableLoop(const ZqLoop& loop, const ZqSurface& base) {
+  const double size = BoxSize(base);
+  if (!loop.IsClosedLoop(1e-7 * size + 1e-9)) return false;
+  double u0, u1, v0, v1;
+  base.ParameterRange(u0, u1, v0, v1);
+  const std::vector<Handle(Geom2d_Curve)> curves = CurvesOf(loop);
+  return ZqOcct::FenceValue(false, [&] {
+    return std::fabs(ZqLoopSignedArea(curves)) > 1e-12 * size * size &&
+           ZqLoopWithinBox(curves, u0, u1, v0, v1, 1e-6 * size + 1e-9);
+  });
 }
 
 }  // namespace
@@ -178,8 +202,7 @@ void ZqSheetSurface::ResetToNaturalLoop() {
 ZqI::errCode ZqSheetSurface::AddLoop(const ZqLoop& loop) {
   if (!IsValid()) return ZqI::eNoResult;
   if (loop.LoopType() != 0 && loop.LoopType() != 1) return ZqI::eBadInput;
-  const double size = BoxSize(*this);
-  if (!loop.IsClosedLoop(1e-7 * size + 1e-9) || !EnclosesArea(loop, size)) return ZqI::eBadInput;
+  if (!UsableLoop(loop, *this)) return ZqI::eBadInput;
   std::vector<ZqLoop>& loops = m_face.m_loops;
   if (loop.LoopType() == 0) {
     loops.erase(std::remove_if(loops.begin(), loops.end(), [](const ZqLoop& l) { return l.LoopType() == 0; }),
@@ -224,8 +247,6 @@ bool ZqSheetSurface::LoadBody(ZqReader& in, uint32_t version, int kind) {
   (void)kind;
   ZqSurface base;
   if (!ZqSurfaceAccess::ReadBody(in, base)) return false;
-  const double size = BoxSize(base);
-  const double tol = 1e-7 * size + 1e-9;
   int32_t nLoops = 0;
   // A loop is at least three int32s and one edge of an int32 and a minimal curve record.
   if (!in.Count(nLoops, 12)) return false;
@@ -244,7 +265,7 @@ bool ZqSheetSurface::LoadBody(ZqReader& in, uint32_t version, int kind) {
     }
     ZqLoop loop(type, std::move(edges), natural != 0);
     outerLoops += type == 0 ? 1 : 0;
-    if (outerLoops > 1 || !loop.IsClosedLoop(tol) || !EnclosesArea(loop, size)) return in.Fail();
+    if (outerLoops > 1 || !UsableLoop(loop, base)) return in.Fail();
     loops.push_back(std::move(loop));
   }
   ZqSurfaceAccess::SetSurface(*this, ZqSurfaceAccess::Surface(base));

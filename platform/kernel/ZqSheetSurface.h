@@ -101,7 +101,8 @@ class ZqSheetSurface : public ZqSurface {
   const ZqFace* GetFaceByIndex(int i) const;
 
   // Adds a trim loop. A non-natural outer loop replaces the natural boundary (one outer loop at most);
-  // holes are added. eBadInput for an invalid or open loop, or one enclosing no area (nothing changes).
+  // holes are added. eBadInput for an invalid or open loop, one enclosing no area, or one leaving the
+  // base surface's parameter box by more than a millionth of its size (nothing changes).
   ZqI::errCode AddLoop(const ZqLoop& loop);
   // Drops every loop but the natural boundary.
   void RemoveTrimLoops();

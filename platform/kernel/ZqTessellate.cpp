@@ -5,12 +5,14 @@
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array2OfPnt.hxx>
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <map>
 #include <unordered_map>
 
 #include "kernel/ZqGridTessellator.h"
+#include "kernel/ZqMeshEstimate.h"
 #include "kernel/ZqOcct.h"
 #include "kernel/ZqSheetFaceOcct.h"
 #include "kernel/ZqSheetSurface.h"
@@ -26,6 +28,7 @@ constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
 struct Net {
   std::vector<double> ku, kv, pw;
   ZqNetView view;
+  double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};  // the box of the control vertices
   double diagonal = 0.0;
 };
 
@@ -61,6 +64,8 @@ bool BuildNet(const Handle(Geom_BSplineSurface) & source, Net& net) {
         hi[k] = std::max(hi[k], c[k]);
       }
     }
+  std::copy_n(lo, 3, net.lo);
+  std::copy_n(hi, 3, net.hi);
   net.diagonal = std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
                            (hi[2] - lo[2]) * (hi[2] - lo[2]));
   net.view = {bs->UDegree(), bs->VDegree(), nU, nV, net.ku.data(), net.kv.data(), net.pw.data()};
@@ -316,13 +321,42 @@ void WriteTextures(const Job& job, Mesh& mesh, int baseV, int baseF, std::map<in
   }
 }
 
-// Sheet mesher settings from the surface's settings: deflections in per mille of the diagonal, angles
-// in degrees, each kept within [kMin..., kMax...] so a bad setting can neither make the mesher run
+bool FinitePoint(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+bool FiniteMatrix(const Matrix3& m) {
+  for (int r = 0; r < 4; ++r)
+    if (!FinitePoint(m.GetRow(r))) return false;
+  return true;
+}
+
+// Whether every vertex of a surface on net, moved by transform, fits the mesh's floats: the surface lies
+// in the hull of its control vertices, so the moved corners of their box bound every vertex.
+bool FitsFloats(const Net& net, const Matrix3& transform) {
+  constexpr double kLimit = 0.5 * FLT_MAX;  // room for the float rounding of the transform
+  for (int corner = 0; corner < 8; ++corner) {
+    double p[3];
+    for (int k = 0; k < 3; ++k) p[k] = (corner >> k) & 1 ? net.hi[k] : net.lo[k];
+    for (int c = 0; c < 3; ++c) {
+      double q = transform.GetRow(3)[c];
+      for (int r = 0; r < 3; ++r) q += p[r] * transform.GetRow(r)[c];
+      if (!(std::fabs(q) <= kLimit)) return false;
+    }
+  }
+  return true;
+}
+
+// Sheet mesher settings from the surface's settings: deflections in per mille of the face's diagonal,
+// angles in degrees, each kept within [kMin..., kMax...] so a bad setting can neither make the mesher run
 // without bound nor be meaningless.
 constexpr double kMinSheetDeflection = 0.1;  // per mille of the diagonal
 constexpr double kMaxSheetDeflection = 1000.0;
 constexpr double kMinSheetAngle = 1.0;  // degrees
 constexpr double kMaxSheetAngle = 90.0;
+// Smallest edge the mesher may make, of the face's diagonal: where the surface folds or pinches, the
+// mesher would otherwise refine down to the coincidence tolerance.
+constexpr double kMinSheetEdge = 1e-5;
+// Mesher calls per sheet: the first, then coarser ones while the mesh is over its budget.
+constexpr int kMaxSheetAttempts = 4;
 
 double SheetDeflection(float perMille, double fallback, double diagonal) {
   const double d = perMille > 0.0f ? perMille : fallback;
@@ -334,31 +368,64 @@ double SheetAngle(float degrees, double fallback) {
   return std::clamp(a, kMinSheetAngle, kMaxSheetAngle) * kDegToRad;
 }
 
-// Meshes a sheet's trimmed face; when maxTris is set, coarsens deflection and angle until the mesh fits.
-ZqI::errCode MeshSheet(const ZqSheetSurface& sheet, const TessApprox& s, double diagonal,
-                       ZqTessPatch& patch) {
+// Doubles the deflections and widens the angles by half, within their upper bounds; false when all
+// four are there already.
+bool Coarsen(ZqSheetMeshParams& mp, double diagonal) {
+  const double maxDeflection = kMaxSheetDeflection * 1e-3 * diagonal;
+  const double maxAngle = kMaxSheetAngle * kDegToRad;
+  const ZqSheetMeshParams before = mp;
+  mp.deflection = std::min(mp.deflection * 2.0, maxDeflection);
+  mp.edgeDeflection = std::min(mp.edgeDeflection * 2.0, maxDeflection);
+  mp.angle = std::min(mp.angle * 1.5, maxAngle);
+  mp.edgeAngle = std::min(mp.edgeAngle * 1.5, maxAngle);
+  return mp.deflection != before.deflection || mp.edgeDeflection != before.edgeDeflection ||
+         mp.angle != before.angle || mp.edgeAngle != before.edgeAngle;
+}
+
+// Meshes a sheet's trimmed face within its budget (maxTris when set, never above kMaxSheetTriangles):
+// settings are coarsened first until the estimate fits, the mesher's steps are bounded, and a mesh
+// still over the budget is made again coarser. net is the base surface's; diagonal receives the face's.
+ZqI::errCode MeshSheet(const ZqSheetSurface& sheet, const TessApprox& s, const Net& net, ZqTessPatch& patch,
+                       double& diagonal) {
   const TopoDS_Face& face = ZqSheetAccess::Face(sheet);
   if (face.IsNull()) return ZqI::eNoResult;
+  double u0, u1, v0, v1;
+  if (!ZqSheetFaceUVBox(face, u0, u1, v0, v1)) return ZqI::eNoResult;
+  const ZqMeshEstimate estimate(net.view, u0, u1, v0, v1);
+  diagonal = estimate.Valid() && estimate.Diagonal() > 0.0 ? estimate.Diagonal() : net.diagonal;
+  if (!(diagonal > 0.0)) diagonal = 1.0;
   ZqSheetMeshParams mp;
   mp.deflection = SheetDeflection(s.dist, 1.0, diagonal);
   mp.angle = SheetAngle(s.angle, 30.0);
   const TessApprox* c = sheet.CurveApprox();
   mp.edgeDeflection = c && c->dist > 0.0f ? SheetDeflection(c->dist, 1.0, diagonal) : mp.deflection;
   mp.edgeAngle = c && c->angle > 0.0f ? SheetAngle(c->angle, 30.0) : mp.angle;
-  for (int attempt = 0;; ++attempt) {
-    if (!ZqMeshSheetFace(face, ZqSurfaceAccess::Surface(sheet), mp, sheet.ReverseNormal(), patch))
+  mp.minSize = kMinSheetEdge * diagonal;
+  const int budget = s.maxTris > 0 ? std::min(s.maxTris, kMaxSheetTriangles) : kMaxSheetTriangles;
+  // The mesher checks its progress about once per node, and a mesh has about twice as many triangles
+  // as nodes: this lets it make twice the budget at most.
+  mp.maxSteps = budget + 1000L;
+  while (estimate.Triangles(mp.deflection, mp.angle) > budget && Coarsen(mp, diagonal)) {
+  }
+  for (int attempt = 1;; ++attempt) {
+    const ZqSheetMeshStatus status =
+        ZqMeshSheetFace(face, ZqSurfaceAccess::Surface(sheet), mp, sheet.ReverseNormal(), patch);
+    if (status == ZqSheetMeshStatus::kFailed) return ZqI::eNoResult;
+    const bool meshed = status == ZqSheetMeshStatus::kMeshed;
+    if (meshed && patch.TriangleCount() <= budget) return ZqI::eOk;
+    if (attempt >= kMaxSheetAttempts || !Coarsen(mp, diagonal)) {
+      // A maxTris the face cannot reach keeps the coarsest mesh; the hard bound never gives way.
+      if (meshed && patch.TriangleCount() <= kMaxSheetTriangles) return ZqI::eOk;
+      patch.Clear();
       return ZqI::eNoResult;
-    if (s.maxTris <= 0 || patch.TriangleCount() <= s.maxTris || attempt >= 8) return ZqI::eOk;
-    mp.deflection *= 2.0;
-    mp.edgeDeflection *= 2.0;
-    mp.angle = std::min(mp.angle * 1.5, kMaxSheetAngle * kDegToRad);
-    mp.edgeAngle = std::min(mp.edgeAngle * 1.5, kMaxSheetAngle * kDegToRad);
+    }
   }
 }
 
 // Resolves the surface's settings and prepares its job: untrimmed surfaces are planned (or, when
 // welded, tessellated into a patch), sheets meshed into a patch.
-ZqI::errCode Prepare(const ZqSurface& surface, const TessApprox* argument, Job& job) {
+ZqI::errCode Prepare(const ZqSurface& surface, const TessApprox* argument, const Matrix3& transform,
+                     Job& job) {
   return ZqOcct::Fence([&] {
     if (!surface.IsValid()) return ZqI::eBadInput;
     const TessApprox defaults;
@@ -367,11 +434,12 @@ ZqI::errCode Prepare(const ZqSurface& surface, const TessApprox* argument, Job& 
     if (bs.IsNull()) return ZqI::eNotSupported;
     job.surface = &surface;
     BuildNet(bs, job.net);
-    const double diagonal = job.net.diagonal > 0.0 ? job.net.diagonal : 1.0;
+    if (!FitsFloats(job.net, transform)) return ZqI::eOutOfRange;
+    double diagonal = job.net.diagonal > 0.0 ? job.net.diagonal : 1.0;
     const bool weld = s.merge > 0.0f;
     const ZqSheetSurface* sheet = ZqSheetSurface::Cast(&surface);
     if (sheet != nullptr) {
-      const ZqI::errCode code = MeshSheet(*sheet, s, diagonal, job.patch);
+      const ZqI::errCode code = MeshSheet(*sheet, s, job.net, job.patch, diagonal);
       if (code != ZqI::eOk) return code;
     } else if (!weld) {
       job.grid = true;
@@ -398,7 +466,7 @@ ZqI::errCode Prepare(const ZqSurface& surface, const TessApprox* argument, Job& 
 int TessellateSurfaces(const ZqSurfaceEntry* list, int count, const Matrix3& transform, Mesh* target,
                        const TessApprox* settings, int, int, int, int, int) {
   if (target == nullptr) return ZqI::eBadInput;
-  if (list == nullptr || count < 0) {
+  if (list == nullptr || count < 0 || !FiniteMatrix(transform)) {
     target->Clear();
     return ZqI::eBadInput;
   }
@@ -410,7 +478,8 @@ int TessellateSurfaces(const ZqSurfaceEntry* list, int count, const Matrix3& tra
   std::map<int, long long> channelVerts;  // every channel any surface has on
   for (int k = 0; k < count; ++k) {
     const ZqSurface* s = list[k].surface;
-    ZqI::errCode code = s == nullptr ? ZqI::eBadInput : Prepare(*s, settings, jobs[static_cast<size_t>(k)]);
+    ZqI::errCode code =
+        s == nullptr ? ZqI::eBadInput : Prepare(*s, settings, transform, jobs[static_cast<size_t>(k)]);
     const Job& job = jobs[static_cast<size_t>(k)];
     if (code == ZqI::eOk && (totalV + job.VertexCount() > INT_MAX || totalF + job.FaceCount() > INT_MAX))
       code = ZqI::eInternal;

@@ -388,6 +388,7 @@ TEST(ZqCurvePersist, PlausibleRecordsLoadSafelyOrFail) {
     b.degree = 1 + static_cast<int32_t>(next(6));
     b.periodic = static_cast<int32_t>(next(2));
     b.nPoles = 2 + static_cast<int32_t>(next(6));
+    b.rational = 1;  // the weights below are not all 1
     b.poles.clear();
     for (int i = 0; i < b.nPoles; ++i)
       b.poles.insert(b.poles.end(), {double(next(10)), double(next(10)), double(next(10)), 0.5 + next(3)});

@@ -208,10 +208,17 @@ TEST(ZqCurve, TransformRefusesResultsPastDoubleRange) {
 }
 
 // Scales far from 1, uniform or not, stay exact: a non-uniform one is never handed to gp_Trsf (which
-// would make it uniform), however large its entries.
+// would make it uniform), however large its entries. Coordinates past kZqMaxCoordinate are refused.
 TEST(ZqCurve, TransformKeepsScalesOfAnyMagnitude) {
   const ZqCVCurve cubic = zqtest::OpenCubic();
-  for (double f : {1e160, 1e-160}) {
+  {
+    TqGeMatrix3d m;
+    m(0, 0) = 1e160;
+    ZqCVCurve c = cubic;
+    EXPECT_EQ(c.Transform(m), ZqI::eOutOfRange);
+    ExpectSameCurve(c, cubic, 0.0);
+  }
+  for (double f : {1e90, 1e-160}) {
     for (bool uniform : {false, true}) {
       TqGeMatrix3d m;
       m(0, 0) = f;

@@ -309,13 +309,13 @@ TEST(ZqICurves, LinearizeBySpansSamplesEachSpan) {
   EXPECT_EQ(pts.length(), 5);
 }
 
-// Coordinates past OCCT's infinity (1e100) overflow the deflection sampler, which then never ends: they
-// are refused. A span setting on a curve of many spans is held to a bounded number of points.
+// Coordinates past OCCT's infinity (1e100) overflow the deflection sampler, which then never ends: no
+// curve holds them. A span setting on a curve of many spans is held to a bounded number of points.
 TEST(ZqICurves, LinearizeRefusesUnboundedWork) {
   const ZqControlVertex huge[4] = {{0, 0, 0, 1}, {1e200, 1e200, 0, 1}, {-1e200, -1e200, 0, 1}, {3, 0, 0, 1}};
   const double knots[8] = {0, 0, 0, 0, 1, 1, 1, 1};
   const ZqCVCurve far(3, 4, huge, 8, knots, false);
-  ASSERT_TRUE(far.IsValid());
+  EXPECT_FALSE(far.IsValid());
   Tab<double> params;
   TqArray<TqGePoint3d> pts;
   EXPECT_NE(ZqI::LinearizeCurve(&far, params, pts), ZqI::eOk);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "ZqSurfaceTestUtil.h"
 #include "kernel/ZqGridTessellator.h"
@@ -209,6 +210,36 @@ TEST(ZqTessellate, TransformMovesTheVertices) {
   for (int i = 0; i < a.NumVerts(); ++i) {
     EXPECT_FLOAT_EQ(b.Vert(i).x, a.Vert(i).x + 5.0f);
     EXPECT_FLOAT_EQ(b.Vert(i).z, a.Vert(i).z + 2.0f);
+  }
+}
+
+// A transform with a non-finite entry is refused before anything is meshed; one that moves vertices out
+// of the mesh's float range fails that surface. Neither leaves a non-finite vertex.
+TEST(ZqTessellate, TransformsGivingNonFiniteVerticesAreRefused) {
+  auto grid = MakeFlatSquare(4.0);
+  auto base = MakeFlatSquare(4.0);
+  ZqSheetSurface sheet(*base);
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    Matrix3 m;
+    int code;
+  };
+  const Case cases[] = {
+      {"NaN axis", Matrix3(Point3(nan, 0, 0), Point3(0, 1, 0), Point3(0, 0, 1), Point3()), ZqI::eBadInput},
+      {"infinite translation", Matrix3(Point3(1, 0, 0), Point3(0, 1, 0), Point3(0, 0, 1), Point3(0, inf, 0)),
+       ZqI::eBadInput},
+      {"overflowing scale", Matrix3(Point3(1e38f, 0, 0), Point3(0, 1, 0), Point3(0, 0, 1), Point3()),
+       ZqI::eOutOfRange},
+  };
+  for (ZqSurface* s : {static_cast<ZqSurface*>(grid.get()), static_cast<ZqSurface*>(&sheet)}) {
+    for (const Case& c : cases) {
+      ZqMesh mesh;
+      EXPECT_EQ(Mesh1(*s, mesh, nullptr, c.m), c.code) << c.name << " " << s->Kind();
+      EXPECT_EQ(mesh.NumVerts(), 0) << c.name;
+      EXPECT_EQ(mesh.NumFaces(), 0) << c.name;
+    }
   }
 }
 
