@@ -1,5 +1,6 @@
-// The master point controller: its sub-controller slots, the undo record of list-length changes, key
-// queries over the sub-controllers, save, load, cloning and its class registration.
+// The master point controller: its sub-controller slots, the undo records of list-length changes and
+// of entries taken out, key queries over the sub-controllers, save, load, cloning and its class
+// registration.
 #include "host/MasterPointControl.h"
 
 #include <algorithm>
@@ -29,6 +30,24 @@ class MasterLengthRestore : public ControlRestore {
   }
   int m_before;
   int m_after;
+};
+
+// Undo record of one entry taken out of the middle of the list. The entry is empty when it goes (its
+// sub-controller is released first, which the reference graph records), so undo puts an empty entry
+// back at the index and redo takes it out again.
+class MasterEraseRestore : public ControlRestore {
+ public:
+  MasterEraseRestore(MasterPointControl* master, int index) : ControlRestore(master), m_index(index) {}
+  void RollBack(int) override {
+    if (auto* master = static_cast<MasterPointControl*>(Controlled())) master->InsertEmptyEntry(m_index);
+  }
+  void RollForward() override {
+    if (auto* master = static_cast<MasterPointControl*>(Controlled())) master->RemoveEntry(m_index);
+  }
+  WStr Describe() override { return WStr(L"Sub-controller removal"); }
+
+ private:
+  int m_index;
 };
 
 namespace {
@@ -62,57 +81,80 @@ const bool kRegistered = [] {
 void MasterPointControl::SetLength(int count) {
   count = std::max(count, 0);
   // Entries beyond are normally empty; release any that are not so no link is left behind.
-  for (int i = static_cast<int>(m_subs.size()) - 1; i >= count; --i) {
-    if (m_subs[static_cast<size_t>(i)]) DeleteReference(i);
+  for (int i = m_subs.Count() - 1; i >= count; --i) {
+    if (m_subs.At(i)) DeleteReference(i);
   }
-  m_subs.resize(static_cast<size_t>(count), nullptr);
+  m_subs.Resize(count, nullptr);
+}
+
+void MasterPointControl::RemoveEntry(int i) {
+  if (i < 0 || i >= m_subs.Count()) return;
+  if (m_subs.At(i)) DeleteReference(i);
+  m_subs.Erase(i);
+}
+
+void MasterPointControl::InsertEmptyEntry(int i) {
+  if (i < 0 || i > m_subs.Count()) return;
+  m_subs.Insert(i, nullptr);
 }
 
 void MasterPointControl::ResizeSubControllers(int count, BOOL) {
   count = std::max(count, 0);
   if (count > kMaxMasterSubControllers) return;
-  const int before = static_cast<int>(m_subs.size());
+  const int before = m_subs.Count();
   if (count == before) return;
   theHold.NoteChange();
   for (int i = before - 1; i >= count; --i) {
-    if (m_subs[static_cast<size_t>(i)]) DeleteReference(i);
+    if (m_subs.At(i)) DeleteReference(i);
   }
   if (theHold.Holding()) {
     if (auto* record = new MasterLengthRestore(this, before, count)) theHold.Put(record);
   }
-  m_subs.resize(static_cast<size_t>(count), nullptr);
+  m_subs.Resize(count, nullptr);
 }
 
 Control* MasterPointControl::SubControllerAt(int i) { return dynamic_cast<Control*>(ReferenceSlotTarget(i)); }
 
 void MasterPointControl::PlaceSubController(int i, Control* controller) {
   if (i < 0 || i >= kMaxMasterSubControllers) return;
-  const int before = static_cast<int>(m_subs.size());
+  const int before = m_subs.Count();
   if (i >= before) {
     // Lengthened here, not by the slot store: placing null changes no slot, yet the list grows.
     theHold.NoteChange();
     if (theHold.Holding()) {
       if (auto* record = new MasterLengthRestore(this, before, i + 1)) theHold.Put(record);
     }
-    m_subs.resize(static_cast<size_t>(i) + 1, nullptr);
+    m_subs.Resize(i + 1, nullptr);
   }
   ReplaceReference(i, controller, TRUE);
 }
 
-BOOL MasterPointControl::IsAnimated() {
-  for (int i = 0; i < SubControllerCount(); ++i) {
-    Control* c = SubControllerAt(i);
-    if (c && c->IsAnimated()) return TRUE;
+void MasterPointControl::EraseSubController(int i) {
+  if (i < 0 || i >= m_subs.Count()) return;
+  theHold.NoteChange();
+  if (m_subs.At(i)) DeleteReference(i);
+  if (theHold.Holding()) {
+    if (auto* record = new MasterEraseRestore(this, i)) theHold.Put(record);
   }
-  return FALSE;
+  m_subs.Erase(i);
+}
+
+BOOL MasterPointControl::IsAnimated() {
+  bool animated = false;
+  m_subs.ForEach([&](ReferenceTarget* sub) {
+    auto* c = dynamic_cast<Control*>(sub);
+    if (!animated && c && c->IsAnimated()) animated = true;
+  });
+  return animated ? TRUE : FALSE;
 }
 
 BOOL MasterPointControl::IsKeyAtTime(int t, unsigned flags) {
-  for (int i = 0; i < SubControllerCount(); ++i) {
-    Control* c = SubControllerAt(i);
-    if (c && c->IsKeyAtTime(t, flags)) return TRUE;
-  }
-  return FALSE;
+  bool key = false;
+  m_subs.ForEach([&](ReferenceTarget* sub) {
+    auto* c = dynamic_cast<Control*>(sub);
+    if (!key && c && c->IsKeyAtTime(t, flags)) key = true;
+  });
+  return key ? TRUE : FALSE;
 }
 
 BOOL MasterPointControl::SeekNextKey(int& t, unsigned flags) {
@@ -120,10 +162,10 @@ BOOL MasterPointControl::SeekNextKey(int& t, unsigned flags) {
   bool haveAny = false;
   int after = 0;
   int first = 0;
-  for (int i = 0; i < SubControllerCount(); ++i) {
-    Control* c = SubControllerAt(i);
+  m_subs.ForEach([&](ReferenceTarget* sub) {
+    auto* c = dynamic_cast<Control*>(sub);
     int next = t;
-    if (!c || !c->SeekNextKey(next, flags)) continue;
+    if (!c || !c->SeekNextKey(next, flags)) return;
     if (next > t) {
       after = haveAfter ? std::min(after, next) : next;
       haveAfter = true;
@@ -132,7 +174,7 @@ BOOL MasterPointControl::SeekNextKey(int& t, unsigned flags) {
       first = haveAny ? std::min(first, next) : next;
       haveAny = true;
     }
-  }
+  });
   if (haveAfter) {
     t = after;
     return TRUE;
@@ -145,21 +187,23 @@ BOOL MasterPointControl::SeekNextKey(int& t, unsigned flags) {
 }
 
 ReferenceTarget* MasterPointControl::ReferenceSlotTarget(int i) {
-  return i >= 0 && i < SubControllerCount() ? m_subs[static_cast<size_t>(i)] : nullptr;
+  return i >= 0 && i < SubControllerCount() ? m_subs.At(i) : nullptr;
 }
 
 void MasterPointControl::AssignReferenceSlot(int i, ReferenceTarget* target) {
   if (i < 0 || i >= kMaxMasterSubControllers) return;
   // A sub-controller that leads back here would make every key query recurse without end.
   if (target && Reaches(target, this)) return;
-  if (i >= SubControllerCount()) m_subs.resize(static_cast<size_t>(i) + 1, nullptr);
-  m_subs[static_cast<size_t>(i)] = target;
+  if (i >= SubControllerCount()) m_subs.Resize(i + 1, nullptr);
+  m_subs.At(i) = target;
 }
 
 RefResult MasterPointControl::HandleReferenceMessage(Interval, ReferenceTarget* sender, ChangePart&,
                                                      MessageCode message) {
   if (message == HostTargetDeletedMessage) {
-    std::replace(m_subs.begin(), m_subs.end(), sender, static_cast<ReferenceTarget*>(nullptr));
+    m_subs.ForEachMutable([&](ReferenceTarget*& sub) {
+      if (sub == sender) sub = nullptr;
+    });
     return HostResultContinue;
   }
   return message == HostChangeMessage ? HostResultStop : HostResultContinue;
@@ -168,7 +212,7 @@ RefResult MasterPointControl::HandleReferenceMessage(Interval, ReferenceTarget* 
 IOResult MasterPointControl::Save(ISave* isave) {
   isave->StartChunk(kMasterPointControlChunk);
   unsigned char bytes[4];
-  PutI32LE(bytes, static_cast<int32_t>(m_subs.size()));
+  PutI32LE(bytes, static_cast<int32_t>(m_subs.Count()));
   unsigned long written = 4;
   const IOResult result = isave->WriteBytes(bytes, 4, &written);
   isave->FinishChunk();
@@ -188,7 +232,7 @@ IOResult MasterPointControl::Load(ILoad* iload) {
   });
   if (result != IOResultOk || length < 0) return IOResultError;
   // Loading makes the list at least length long; restored references may lengthen it further.
-  if (length > SubControllerCount()) m_subs.resize(static_cast<size_t>(length), nullptr);
+  if (length > SubControllerCount()) m_subs.Resize(length, nullptr);
   return IOResultOk;
 }
 
@@ -197,12 +241,14 @@ ReferenceTarget* MasterPointControl::Clone(RemapDir& remap) {
   if (!copy) return nullptr;
   // Building a new object is no undoable change.
   theHold.Suspend();
-  copy->m_subs.resize(m_subs.size(), nullptr);
-  for (size_t i = 0; i < m_subs.size(); ++i) {
-    if (!m_subs[i]) continue;
-    if (ReferenceTarget* clone = remap.CloneOnce(m_subs[i]))
-      copy->ReplaceReference(static_cast<int>(i), clone);
-  }
+  copy->m_subs.Resize(m_subs.Count(), nullptr);
+  int i = 0;
+  m_subs.ForEach([&](ReferenceTarget* sub) {
+    if (sub) {
+      if (ReferenceTarget* clone = remap.CloneOnce(sub)) copy->ReplaceReference(i, clone);
+    }
+    ++i;
+  });
   theHold.Resume();
   return copy;
 }

@@ -4,14 +4,16 @@
 // Sub-controller i is reference slot i. ResizeSubControllers keeps the entries below the new count,
 // releases those beyond (DeleteReference) and adds empty ones; PlaceSubController is
 // ReplaceReference(i, c, TRUE). While theHold is holding, slot changes are recorded by the reference
-// graph and list-length changes by the controller, so undo and redo restore both. It is animated when
+// graph and list-length changes by the controller, so undo and redo restore both. EraseSubController
+// takes one entry out of the middle, the later ones moving down a place, as one undo record whatever
+// the list's length: the list is a GapList, so reaching, erasing and inserting an entry take
+// logarithmic time. It is animated when
 // any sub-controller is; key queries combine the sub-controllers'. Change messages from
 // sub-controllers stop here (each sub-controller's owner hears them directly).
 #pragma once
 
-#include <vector>
-
 #include "host/Control.h"
+#include "host/GapList.h"
 
 class MasterPointControl : public Control {
  public:
@@ -24,7 +26,11 @@ class MasterPointControl : public Control {
   // would make the list longer than kMaxMasterSubControllers, is ignored. A controller that would make
   // a cycle is refused (see AssignReferenceSlot).
   void PlaceSubController(int i, Control* controller) override;
-  int SubControllerCount() const { return static_cast<int>(m_subs.size()); }
+  int SubControllerCount() const { return m_subs.Count(); }
+  // Releases sub-controller i (a recorded DeleteReference) and takes its entry out of the list, every
+  // later sub-controller moving down one place; undo puts the empty entry back and the reference graph
+  // its sub-controller. An i outside the list is ignored.
+  void EraseSubController(int i);
 
   // TRUE when any sub-controller is animated.
   BOOL IsAnimated() override;
@@ -34,7 +40,7 @@ class MasterPointControl : public Control {
   // FALSE when no sub-controller has keys.
   BOOL SeekNextKey(int& t, unsigned flags) override;
 
-  int ReferenceSlotCount() override { return static_cast<int>(m_subs.size()); }
+  int ReferenceSlotCount() override { return m_subs.Count(); }
   ReferenceTarget* ReferenceSlotTarget(int i) override;
   // Lengthens the list when i is at or past its end; i outside [0, kMaxMasterSubControllers) is ignored.
   // A target from which this controller can be reached through slots (itself, or a controller that
@@ -58,10 +64,14 @@ class MasterPointControl : public Control {
 
  private:
   friend class MasterLengthRestore;
+  friend class MasterEraseRestore;
   // Sets the list length without touching links (entries beyond must already be empty).
   void SetLength(int count);
+  // Takes entry i out (releasing any link it still holds) / puts an empty entry in at i; no record.
+  void RemoveEntry(int i);
+  void InsertEmptyEntry(int i);
 
-  std::vector<ReferenceTarget*> m_subs;
+  GapList<ReferenceTarget*> m_subs;
 };
 
 constexpr unsigned short kMasterPointControlChunk = 0x0200;

@@ -6,9 +6,11 @@
 
 #include "core/KxClassIds.h"
 #include "core/KxGetString.h"
+#include "core/KxModel.h"
 #include "host/ClassRegistry.h"
 #include "host/Control.h"
 #include "host/Hold.h"
+#include "host/MasterPointControl.h"
 #include "host/Streams.h"
 #include "params/KxCV.h"
 
@@ -58,7 +60,8 @@ KxMasterControl::KxMasterControl(KxModel* model) {
   ReplaceReference(0, NewDefaultMasterPointController(), TRUE);
 }
 
-KxMasterControl::KxMasterControl(const KxMasterControl& other) : KxNamedObject(other), m_cvs(other.m_cvs) {
+KxMasterControl::KxMasterControl(const KxMasterControl& other)
+    : KxNamedObject(other), m_cvs(other.m_cvs), m_indexed(false) {
   theHold.Suspend();
   ReplaceReference(0, other.m_controller, TRUE);
   theHold.Resume();
@@ -75,51 +78,108 @@ KxRuntimeTypeable* KxMasterControl::Copy() const { return new KxMasterControl(*t
 
 // --- The served vertices -----------------------------------------------------------------------------
 
+void KxMasterControl::EnsureIndexed() {
+  if (m_indexed) return;
+  m_order.Clear();
+  m_slotOf.Clear();
+  const int count = m_cvs.Count();
+  for (int i = 0; i < count; ++i) {
+    ReferenceTarget* id = m_cvs.GetIdByIndex(i);
+    if (m_slotOf.First(id) < 0) m_slotOf.Insert(id, m_order.PushBack(id));
+  }
+  m_indexed = true;
+  if (m_order.Count() == count) return;
+  // A read set may repeat an id: it keeps its first place.
+  m_cvs.Clear();
+  m_order.ForEach([&](ReferenceTarget* id) { m_cvs.FAdd(id); });
+}
+
+void KxMasterControl::Reindex() {
+  m_slotOf.Clear();
+  m_order.ForEachSlot([&](int slot, ReferenceTarget* id) { m_slotOf.Insert(id, slot); });
+}
+
+ReferenceTarget* KxMasterControl::IdAt(int i) const { return i >= 0 ? m_cvs.GetIdByIndex(i) : nullptr; }
+
+int KxMasterControl::IndexOf(const ReferenceTarget* id) {
+  EnsureIndexed();
+  const int slot = m_slotOf.First(id);
+  return slot >= 0 ? m_order.PositionOfSlot(slot) : -1;
+}
+
 Control* KxMasterControl::PointControllerAt(int i) const {
   // By the language's cast: an object may answer the vertex kind without being a KxCV.
-  auto* cv = dynamic_cast<KxCV*>(m_cvs.GetIdByIndex(i));
+  auto* cv = dynamic_cast<KxCV*>(IdAt(i));
   return cv != nullptr ? cv->PointController() : nullptr;
 }
 
 void KxMasterControl::AddControlledCV(KxObject* cv) {
   if (cv == nullptr) return;
-  if (!m_cvs.Contains(cv->ObjectId())) {
+  int i = IndexOf(cv->ObjectId());
+  if (i < 0) {
     HoldForUndo(0, 0);
-    m_cvs.Add(cv->ObjectId());
+    m_slotOf.Insert(cv->ObjectId(), m_order.PushBack(cv->ObjectId()));
+    m_cvs.FAdd(cv->ObjectId());
+    i = m_order.Count() - 1;
   }
   if (m_controller == nullptr) return;
-  m_controller->ResizeSubControllers(m_cvs.Count(), 0);
-  const int i = m_cvs.Lookup(cv->ObjectId());
+  m_controller->ResizeSubControllers(m_order.Count(), 0);
   if (Control* point = PointControllerAt(i)) m_controller->PlaceSubController(i, point);
 }
 
 void KxMasterControl::UpdateCVController(KxObject* cv, Control* pointController) {
   if (cv == nullptr || m_controller == nullptr) return;
-  const int i = m_cvs.Lookup(cv->ObjectId());
+  const int i = IndexOf(cv->ObjectId());
   if (i >= 0) m_controller->PlaceSubController(i, pointController);
 }
 
 void KxMasterControl::RemoveControlledCV(KxObject* obj) {
   if (obj == nullptr || !obj->IsKindOf(Kx::KxCVType)) return;
-  const int i = m_cvs.Lookup(obj->ObjectId());
+  const int i = IndexOf(obj->ObjectId());
   if (i >= 0) {
     HoldForUndo(0, 0);
-    if (m_controller != nullptr) {
+    if (auto* master = dynamic_cast<MasterPointControl*>(m_controller)) {
+      // Each later sub-controller moves down with its vertex, as one step of the master.
+      if (i < master->SubControllerCount()) master->EraseSubController(i);
+    } else if (m_controller != nullptr) {
       if (m_controller->SubControllerAt(i) != nullptr) m_controller->DeleteReference(i);
-      // Each later sub-controller moves down with its vertex, so none lands on another's vertex.
-      const int count = m_cvs.Count();
+      const int count = m_order.Count();
       for (int j = i; j + 1 < count; ++j)
         m_controller->PlaceSubController(j, m_controller->SubControllerAt(j + 1));
     }
-    m_cvs.Remove(obj->ObjectId());
+    m_slotOf.Erase(obj->ObjectId(), m_order.SlotOf(i));
+    if (m_order.Erase(i)) Reindex();
+    m_cvs.RemoveAt(i);
   }
-  if (m_controller != nullptr) m_controller->ResizeSubControllers(m_cvs.Count(), 0);
+  if (m_controller != nullptr) m_controller->ResizeSubControllers(m_order.Count(), 0);
+}
+
+KxModel* KxMasterControl::ServedModel() {
+  if (Model() != nullptr) return Model();
+  for (int i = 0; i < DependentCount(); ++i) {
+    auto* model = dynamic_cast<KxModel*>(DependentAt(i));
+    if (model != nullptr && model->MasterControl() == this) return model;
+  }
+  return nullptr;
 }
 
 void KxMasterControl::RebuildSubControllers() {
+  // Only the ids of the model's own list are known to be live objects; nothing else is looked at.
+  KxModel* model = ServedModel();
+  m_order.Clear();
+  m_slotOf.Clear();
+  for (int i = 0; i < m_cvs.Count(); ++i) {
+    ReferenceTarget* id = m_cvs.GetIdByIndex(i);
+    if (model == nullptr || id == nullptr || model->ObjectListPosition(id) < 0) continue;
+    if (dynamic_cast<KxCV*>(id) == nullptr || m_slotOf.First(id) >= 0) continue;
+    m_slotOf.Insert(id, m_order.PushBack(id));
+  }
+  m_indexed = true;
+  m_cvs.Clear();
+  m_order.ForEach([&](ReferenceTarget* id) { m_cvs.FAdd(id); });
   if (m_controller == nullptr) return;
-  m_controller->ResizeSubControllers(m_cvs.Count(), 0);
-  for (int i = 0; i < m_cvs.Count(); ++i) m_controller->PlaceSubController(i, PointControllerAt(i));
+  m_controller->ResizeSubControllers(m_order.Count(), 0);
+  for (int i = 0; i < m_order.Count(); ++i) m_controller->PlaceSubController(i, PointControllerAt(i));
 }
 
 // --- The animation tree ------------------------------------------------------------------------------
@@ -131,7 +191,7 @@ Animatable* KxMasterControl::SubAnimAt(int i) {
 
 WStr KxMasterControl::SubAnimName(int i) {
   if (i == 0) return StringOr(kMasterControlString, L"Master CV Control");
-  auto* cv = i > 0 ? dynamic_cast<KxObject*>(m_cvs.GetIdByIndex(i - 1)) : nullptr;
+  auto* cv = i > 0 ? dynamic_cast<KxObject*>(IdAt(i - 1)) : nullptr;
   if (cv == nullptr) return WStr(L" ");
   const wchar_t* name = cv->Name();
   return WStr(name != nullptr ? name : L" ");
@@ -174,6 +234,7 @@ IOResult KxMasterControl::Load(ILoad* iload) {
   IOResult read = IOResultOk;
   if (iload->EnteredChunkId() == kKxMasterControlChunk) {
     read = m_cvs.Load(iload);
+    m_indexed = false;
     if (read == IOResultOk && m_postLoad == nullptr) {
       auto* callback = new (std::nothrow) PostLoad(this);
       if (callback == nullptr) {
@@ -191,4 +252,8 @@ IOResult KxMasterControl::Load(ILoad* iload) {
 
 IOResult KxMasterControl::SaveState(ISave* isave, BOOL) { return m_cvs.Save(isave); }
 
-IOResult KxMasterControl::LoadState(ILoad* iload, BOOL) { return m_cvs.Load(iload); }
+IOResult KxMasterControl::LoadState(ILoad* iload, BOOL) {
+  const IOResult r = m_cvs.Load(iload);
+  m_indexed = false;
+  return r;
+}

@@ -9,6 +9,11 @@
 // change goes through the reference graph, so undo and redo restore the list; the set itself is the
 // control's undo snapshot (the control records itself before it changes the set).
 //
+// Beside the set, the served ids sit in a GapList with an index from id to slot, so finding a vertex's
+// index takes logarithmic time at any model size; a vertex leaving moves only the set's later ids
+// (one block move) and the master's list as one step. After a load or an undo only the set is read;
+// the list and index are made from it on first use.
+//
 // Chunk 1077 {the set, id-list layout}, and nothing else; the sub-controllers are re-placed from the
 // vertices after loading.
 #pragma once
@@ -16,6 +21,8 @@
 #include "core/KxExport.h"
 #include "core/KxNamedObject.h"
 #include "core/KxObjectIdSet.h"
+#include "core/KxPositionIndex.h"
+#include "host/GapList.h"
 
 class Control;
 
@@ -45,8 +52,9 @@ class KX_API KxMasterControl : public KxNamedObject {
   // down one place with its vertex and takes the id out of the set. The list is sized to the set in
   // every case; anything but a control vertex is ignored.
   void RemoveControlledCV(KxObject* obj);
-  // Sizes the list to the set and places at every index the point controller of the vertex there
-  // (null where there is none).
+  // Drops set entries that are not control vertices of the control's model (a damaged file may list
+  // anything), and repeated ones; then sizes the list to the set and places at every index the point
+  // controller of the vertex there (null where there is none).
   void RebuildSubControllers();
 
   Control* MasterController() const { return m_controller; }
@@ -92,7 +100,21 @@ class KX_API KxMasterControl : public KxNamedObject {
   Control* PointControllerAt(int i) const;
   void DetachPostLoad();
 
+  // The id at set index i, or null.
+  ReferenceTarget* IdAt(int i) const;
+  // Set index of id, or -1.
+  int IndexOf(const ReferenceTarget* id);
+  // Makes the list and index from the read set when they are stale.
+  void EnsureIndexed();
+  // Index from the list's current slots.
+  void Reindex();
+  // The model the control serves: its own, or while loading the model that holds it in slot 0.
+  KxModel* ServedModel();
+
   Control* m_controller = nullptr;
   KxObjectIdSet m_cvs{0, 19};
+  GapList<ReferenceTarget*> m_order;                 // the ids of m_cvs, in its order
+  KxPositionIndex<const ReferenceTarget*> m_slotOf;  // id -> its slot in m_order
+  bool m_indexed = true;                             // m_order and m_slotOf hold m_cvs
   PostLoad* m_postLoad = nullptr;
 };

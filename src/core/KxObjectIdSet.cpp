@@ -99,6 +99,13 @@ Kx::Status KxObjectIdSet::Remove(ReferenceTarget* id) {
   return Kx::Success;
 }
 
+Kx::Status KxObjectIdSet::RemoveAt(int i) {
+  if (i < 0 || i >= m_ids.Count()) return Kx::Failure;
+  m_ids.Delete(i, 1);
+  RefreshIndex();
+  return Kx::Success;
+}
+
 Kx::Status KxObjectIdSet::Replace(ReferenceTarget* oldId, ReferenceTarget* newId) {
   // Looked up before anything changes, so a failed replace leaves the set as it was.
   int at = Lookup(oldId);

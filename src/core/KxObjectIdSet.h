@@ -54,6 +54,9 @@ class KX_API KxObjectIdSet {
   Kx::Status FAdd(ReferenceTarget* id);
   // Removes id, keeping the order of the others. Failure when absent.
   Kx::Status Remove(ReferenceTarget* id);
+  // Removes the id at position i, keeping the order of the others, for a caller that knows where it
+  // is. Failure outside [0, count).
+  Kx::Status RemoveAt(int i);
   // Puts newId at oldId's position (newId is first removed from elsewhere). Failure, nothing
   // changed, when oldId is absent.
   Kx::Status Replace(ReferenceTarget* oldId, ReferenceTarget* newId);

@@ -41,6 +41,17 @@ TEST(KxObjectIdSet, AddKeepsInsertionOrderWithoutDuplicates) {
   EXPECT_EQ(set.GetIdByIndex(0), nullptr);
 }
 
+TEST(KxObjectIdSet, RemoveAtTakesOutOnePositionInRangeOnly) {
+  KxObjectIdSet set;
+  for (ReferenceTarget* id : {a, b, c, d}) set.FAdd(id);
+  for (int i : {-1, 4}) EXPECT_EQ(set.RemoveAt(i), Kx::Failure) << i;
+  EXPECT_EQ(set.RemoveAt(1), Kx::Success);
+  EXPECT_EQ(Contents(set), (std::vector<ReferenceTarget*>{a, c, d}));
+  EXPECT_EQ(set.RemoveAt(2), Kx::Success);
+  EXPECT_EQ(Contents(set), (std::vector<ReferenceTarget*>{a, c}));
+  EXPECT_EQ(set.Lookup(c), 1);
+}
+
 TEST(KxObjectIdSet, IterationRestartsOnlyWithGetFirstId) {
   KxObjectIdSet set;
   EXPECT_EQ(set.GetFirstId(), nullptr);

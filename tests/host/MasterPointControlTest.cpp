@@ -162,6 +162,45 @@ TEST_F(MasterPointControlTest, PlacingNothingPastTheEndLengthensTheListAndUndoes
   EXPECT_EQ(m->ReferenceSlotCount(), 5);
 }
 
+// Erasing an entry in the middle moves the later ones down with one record of the master's own (and
+// the release of the entry's sub-controller), whatever the length; undo and redo put both back.
+TEST_F(MasterPointControlTest, ErasingAnEntryMovesTheLaterOnesDownAsOneUndoableStep) {
+  MasterPointControl* m = NewMaster();
+  std::vector<KeyFramePoint3Control*> subs;
+  for (int i = 0; i < 300; ++i) {
+    subs.push_back(i % 3 == 2 ? nullptr : NewPoint3());
+    m->PlaceSubController(i, subs.back());
+  }
+  const auto expectList = [&](const std::vector<KeyFramePoint3Control*>& want) {
+    ASSERT_EQ(m->SubControllerCount(), static_cast<int>(want.size()));
+    for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(m->SubControllerAt(static_cast<int>(i)), want[i]) << i;
+  };
+  std::vector<KeyFramePoint3Control*> after = subs;
+  struct Case {
+    int index;
+    int records;
+  };
+  theHold.Begin();
+  for (Case c : {Case{4, 2}, Case{1, 2}, Case{1, 1}, Case{296, 1}}) {
+    const int before = theHold.OpenRecordCount();
+    m->EraseSubController(c.index);
+    after.erase(after.begin() + c.index);
+    EXPECT_EQ(theHold.OpenRecordCount() - before, c.records) << c.index;
+  }
+  for (int i : {-1, 296, 1000}) m->EraseSubController(i);
+  theHold.Accept();
+  expectList(after);
+  EXPECT_EQ(m->LinkCountTo(subs[4]), 0);
+  EXPECT_EQ(m->LinkCountTo(subs[6]), 1);
+
+  ASSERT_TRUE(theHold.Restore());
+  expectList(subs);
+  EXPECT_EQ(m->LinkCountTo(subs[4]), 1);
+  ASSERT_TRUE(theHold.Redo());
+  expectList(after);
+  EXPECT_EQ(m->LinkCountTo(subs[1]), 0);
+}
+
 TEST_F(MasterPointControlTest, ListLengthsPastTheLimitAreRefused) {
   MasterPointControl* m = NewMaster();
   KeyFramePoint3Control* p = NewPoint3();

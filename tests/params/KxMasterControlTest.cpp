@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include "CVTestSupport.h"
 #include "params/KxReal.h"
@@ -69,6 +70,21 @@ class KxMasterControlTest : public cvtest::CVFixture {
     std::map<unsigned long, int> out;
     for (int k : ks) out[m_cvs[k]->PersistentId()] = k;
     return out;
+  }
+
+  // A model of its own holding n free vertices, vertex k keyed at 10 and 20 like the fixture's.
+  KxModel* KeyedModel(int n, std::vector<KxNonDependentCV*>& cvs, std::map<unsigned long, int>& keyedByPid) {
+    auto* model = new KxModel();
+    m_holder->Add(model);
+    SetAnimateMode(true);
+    for (int k = 0; k < n; ++k) {
+      cvs.push_back(new KxNonDependentCV(model, ZqControlVertex(k, 0, 0, 1)));
+      cvs.back()->SetCV(10, ZqControlVertex(KeyedX(k, 10), 1, 0, 1));
+      cvs.back()->SetCV(20, ZqControlVertex(KeyedX(k, 20), 2, 0, 1));
+      keyedByPid[cvs.back()->PersistentId()] = k;
+    }
+    SetAnimateMode(false);
+    return model;
   }
 
   std::vector<KxNonDependentCV*> m_cvs;
@@ -222,6 +238,140 @@ TEST_F(KxMasterControlTest, CopyHoldsItsOwnReferenceToTheMasterController) {
   // The source is gone; the copy's controller is still its own to use.
   EXPECT_EQ(copy->MasterController(), controller);
   EXPECT_NE(controller->SubControllerAt(0), nullptr);
+}
+
+// Deleting seven vertices in eight in one hold: every deletion leaves the same few undo records at
+// any model size (none per later vertex), and undo and redo give every vertex its own track back.
+TEST_F(KxMasterControlTest, DeletionsInOneHoldLeaveTheSameRecordsAtAnySizeAndUndo) {
+  std::vector<int> recordsPerDeletion;
+  for (int n : {24, 480}) {
+    std::vector<KxNonDependentCV*> cvs;
+    std::map<unsigned long, int> all;
+    KxModel* model = KeyedModel(n, cvs, all);
+    std::map<unsigned long, int> kept;
+    std::set<int> counts;
+    theHold.Begin();
+    for (int k = 0; k < n; ++k) {
+      if (k % 8 == 0) {
+        kept[cvs[k]->PersistentId()] = k;
+        continue;
+      }
+      const int before = theHold.OpenRecordCount();
+      ASSERT_EQ(model->DeleteObject(cvs[k], nullptr), Kx::Success);
+      // The first deletion also records the control and the model, once for the hold.
+      if (k > 1) counts.insert(theHold.OpenRecordCount() - before);
+    }
+    theHold.Accept(L"delete");
+    ASSERT_EQ(counts.size(), 1u) << n;
+    recordsPerDeletion.push_back(*counts.begin());
+    ExpectInStep(model);
+    ExpectOwnTracks(model, kept);
+
+    ASSERT_TRUE(theHold.Restore());
+    ASSERT_EQ(model->MasterControl()->ControlledCVs().Count(), n);
+    for (int k = 0; k < n; ++k)
+      ASSERT_EQ(model->MasterControl()->ControlledCVs().GetIdByIndex(k), cvs[k]->ObjectId()) << k;
+    ExpectInStep(model);
+    ExpectOwnTracks(model, all);
+
+    ASSERT_TRUE(theHold.Redo());
+    EXPECT_EQ(model->MasterControl()->ControlledCVs().Count(), static_cast<int>(kept.size()));
+    ExpectInStep(model);
+    ExpectOwnTracks(model, kept);
+  }
+  EXPECT_EQ(recordsPerDeletion[0], recordsPerDeletion[1]);
+}
+
+// Vertices losing their animation one after another move to the end in turn, each keeping its place
+// in step with the sub-controllers, and the hold undoes them all.
+TEST_F(KxMasterControlTest, ManyAnimationRemovalsInOneHoldKeepTheListInStepAndUndo) {
+  std::vector<KxNonDependentCV*> cvs;
+  std::map<unsigned long, int> all;
+  KxModel* model = KeyedModel(300, cvs, all);
+  std::map<unsigned long, int> stillKeyed = all;
+  theHold.Begin();
+  for (int k = 1; k < 300; k += 2) {
+    ASSERT_EQ(cvs[k]->RemoveAnimation(15), Kx::Success);
+    stillKeyed.erase(cvs[k]->PersistentId());
+  }
+  theHold.Accept(L"remove animation");
+  const KxObjectIdSet& set = model->MasterControl()->ControlledCVs();
+  ASSERT_EQ(set.Count(), 300);
+  for (int j = 0; j < 150; ++j) {
+    EXPECT_EQ(set.GetIdByIndex(j), cvs[2 * j]->ObjectId()) << j;
+    EXPECT_EQ(set.GetIdByIndex(150 + j), cvs[2 * j + 1]->ObjectId()) << j;
+  }
+  ExpectInStep(model);
+  ExpectOwnTracks(model, stillKeyed);
+  ASSERT_TRUE(theHold.Restore());
+  ExpectInStep(model);
+  ExpectOwnTracks(model, all);
+}
+
+// A damaged file whose set lists the model, a real, the master controller, a repeated vertex and a
+// null entry: after loading only the model's own vertices are served, in their order, so nothing that
+// later dies is ever looked at through the set.
+TEST_F(KxMasterControlTest, LoadedSetEntriesThatAreNoVerticesOfTheModelAreDropped) {
+  auto* real = new KxReal(m_model, L"R", 1.0, 0);
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(SceneFile::Save(m_model, bytes));
+  std::vector<SceneFile::RawObject> objects;
+  SceneFile::Options options;
+  int32_t root = 0;
+  ASSERT_TRUE(SceneFile::Decompose(bytes, objects, &options, &root));
+  int control = -1, master = -1, realId = -1;
+  std::vector<int32_t> cvIds;
+  for (size_t r = 0; r < objects.size(); ++r) {
+    const HostClassId id = objects[r].classId;
+    if (id == KxClassIdOf(Kx::KxMasterControlType)) control = static_cast<int>(r);
+    if (id == Master(m_model)->ClassID()) master = static_cast<int>(r);
+    if (id == real->ClassID()) realId = static_cast<int>(r);
+    if (id == m_cvs[0]->ClassID()) cvIds.push_back(static_cast<int32_t>(r));
+  }
+  ASSERT_GE(control, 0);
+  ASSERT_GE(master, 0);
+  ASSERT_GE(realId, 0);
+  ASSERT_EQ(cvIds.size(), 5u);
+  const std::vector<int32_t> listed = {cvIds[0], realId, master, cvIds[0], -1, cvIds[3], root, control};
+  ChunkWriter body;
+  body.StartChunk(kKxMasterControlChunk);
+  body.StartChunk(2410);
+  body.StartChunk(2700);
+  body.WriteInt32(static_cast<int32_t>(listed.size()));
+  body.FinishChunk();
+  for (int32_t id : listed) {
+    body.StartChunk(2300);
+    body.WriteInt32(id);
+    body.FinishChunk();
+  }
+  body.FinishChunk();
+  body.FinishChunk();
+  objects[static_cast<size_t>(control)].body = body.TakeBytes();
+
+  std::string error;
+  ReferenceTarget* loadedRoot = SceneFile::Load(SceneFile::Compose(objects, options, root), &error);
+  ASSERT_NE(loadedRoot, nullptr) << error;
+  Held(loadedRoot);
+  auto* loaded = dynamic_cast<KxModel*>(loadedRoot);
+  ASSERT_NE(loaded, nullptr);
+  const KxObjectIdSet& set = loaded->MasterControl()->ControlledCVs();
+  ASSERT_EQ(set.Count(), 2);
+  std::vector<KxNonDependentCV*> vertices = ObjectsOf<KxNonDependentCV>(loaded);
+  ASSERT_EQ(vertices.size(), 5u);
+  EXPECT_EQ(set.GetIdByIndex(0), vertices[0]->ObjectId());
+  EXPECT_EQ(set.GetIdByIndex(1), vertices[3]->ObjectId());
+  ExpectInStep(loaded);
+  ExpectOwnTracks(loaded, {{vertices[0]->PersistentId(), 0}, {vertices[3]->PersistentId(), 3}});
+
+  std::vector<KxReal*> reals = ObjectsOf<KxReal>(loaded);
+  ASSERT_EQ(reals.size(), 1u);
+  ASSERT_EQ(loaded->DeleteObject(reals[0], nullptr), Kx::Success);
+  KxMasterControl* loadedControl = loaded->MasterControl();
+  for (int i = 0; i < 9; ++i) {
+    loadedControl->SubAnimAt(i);
+    loadedControl->SubAnimName(i);
+  }
+  EXPECT_EQ(loadedControl->SubAnimAt(2), vertices[3]->PointController());
 }
 
 TEST_F(KxMasterControlTest, DamagedSetFailsTheLoad) {
