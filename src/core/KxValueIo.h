@@ -37,3 +37,21 @@ IOResult KxReadRaw(ILoad* iload, T& value) {
   value = read;
   return IOResultOk;
 }
+
+// The raw values in order, as KxWriteRaw writes each; the writing stops at the first failure, which
+// is answered.
+template <class... T>
+IOResult KxWriteRaws(ISave* isave, const T&... values) {
+  IOResult result = IOResultOk;
+  ((result = result == IOResultOk ? KxWriteRaw(isave, values) : result), ...);
+  return result;
+}
+
+// Reads the values in order, as KxReadRaw reads each; the reading stops at the first failure, which is
+// answered (the values read before it are set, the rest untouched).
+template <class... T>
+IOResult KxReadRaws(ILoad* iload, T&... values) {
+  IOResult result = IOResultOk;
+  ((result = result == IOResultOk ? KxReadRaw(iload, values) : result), ...);
+  return result;
+}

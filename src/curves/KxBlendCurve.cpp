@@ -287,8 +287,7 @@ IOResult KxWholeBlendCurve::Load(ILoad* iload) {
     read = fromEnd.Load(iload);
     if (read == IOResultOk) read = toEnd.Load(iload);
   } else if (id == kKxBlendParametersChunk) {
-    read = KxReadRaw(iload, fromParameter);
-    if (read == IOResultOk) read = KxReadRaw(iload, toParameter);
+    read = KxReadRaws(iload, fromParameter, toParameter);
   }
   const IOResult left = iload->LeaveChunk();
   if (read != IOResultOk) return IOResultError;

@@ -279,10 +279,7 @@ IOResult KxNonDependentCV::Save(ISave* isave) {
   if (r != IOResultOk) return r;
   isave->StartChunk(kKxFreeCVChunk);
   isave->StartChunk(kKxFreeCVValueChunk);
-  r = KxWriteRaw(isave, m_value.x);
-  if (r == IOResultOk) r = KxWriteRaw(isave, m_value.y);
-  if (r == IOResultOk) r = KxWriteRaw(isave, m_value.z);
-  if (r == IOResultOk) r = KxWriteRaw(isave, m_value.weight);
+  r = KxWriteRaws(isave, m_value.x, m_value.y, m_value.z, m_value.weight);
   isave->FinishChunk();
   if (r == IOResultOk) r = m_owners.Save(isave);
   isave->FinishChunk();
@@ -291,10 +288,7 @@ IOResult KxNonDependentCV::Save(ISave* isave) {
 
 IOResult KxNonDependentCV::LoadValueChunk(ILoad* iload, bool& haveValue) {
   LocalValue read;
-  IOResult r = KxReadRaw(iload, read.x);
-  if (r == IOResultOk) r = KxReadRaw(iload, read.y);
-  if (r == IOResultOk) r = KxReadRaw(iload, read.z);
-  if (r == IOResultOk) r = KxReadRaw(iload, read.weight);
+  IOResult r = KxReadRaws(iload, read.x, read.y, read.z, read.weight);
   if (r != IOResultOk) return IOResultError;
   m_value = read;
   haveValue = true;
@@ -334,10 +328,7 @@ IOResult KxNonDependentCV::Load(ILoad* iload) {
 IOResult KxNonDependentCV::SaveState(ISave* isave, BOOL callBase) {
   IOResult r = KxCV::SaveState(isave, callBase);
   if (r != IOResultOk) return r;
-  r = KxWriteRaw(isave, m_value.x);
-  if (r == IOResultOk) r = KxWriteRaw(isave, m_value.y);
-  if (r == IOResultOk) r = KxWriteRaw(isave, m_value.z);
-  if (r == IOResultOk) r = KxWriteRaw(isave, m_value.weight);
+  r = KxWriteRaws(isave, m_value.x, m_value.y, m_value.z, m_value.weight);
   if (r == IOResultOk) r = m_owners.Save(isave);
   return r;
 }
@@ -346,10 +337,7 @@ IOResult KxNonDependentCV::LoadState(ILoad* iload, BOOL callBase) {
   IOResult r = KxCV::LoadState(iload, callBase);
   if (r != IOResultOk) return r;
   LocalValue read;
-  r = KxReadRaw(iload, read.x);
-  if (r == IOResultOk) r = KxReadRaw(iload, read.y);
-  if (r == IOResultOk) r = KxReadRaw(iload, read.z);
-  if (r == IOResultOk) r = KxReadRaw(iload, read.weight);
+  r = KxReadRaws(iload, read.x, read.y, read.z, read.weight);
   if (r != IOResultOk) return r;
   m_value = read;
   return m_owners.Load(iload);

@@ -165,10 +165,7 @@ IOResult KxNonDependentCVLite::Save(ISave* isave) {
   if (r != IOResultOk) return r;
   isave->StartChunk(kKxLiteCVChunk);
   r = KxWriteInt32(isave, isave->ReferenceIdOf(m_owner));
-  if (r == IOResultOk) r = KxWriteRaw(isave, m_value.x);
-  if (r == IOResultOk) r = KxWriteRaw(isave, m_value.y);
-  if (r == IOResultOk) r = KxWriteRaw(isave, m_value.z);
-  if (r == IOResultOk) r = KxWriteRaw(isave, m_value.weight);
+  if (r == IOResultOk) r = KxWriteRaws(isave, m_value.x, m_value.y, m_value.z, m_value.weight);
   isave->FinishChunk();
   return r;
 }
@@ -186,10 +183,7 @@ IOResult KxNonDependentCVLite::Load(ILoad* iload) {
       int32_t ownerRef = -1;
       LocalValue value;
       read = KxReadInt32(iload, ownerRef);
-      if (read == IOResultOk) read = KxReadRaw(iload, value.x);
-      if (read == IOResultOk) read = KxReadRaw(iload, value.y);
-      if (read == IOResultOk) read = KxReadRaw(iload, value.z);
-      if (read == IOResultOk) read = KxReadRaw(iload, value.weight);
+      if (read == IOResultOk) read = KxReadRaws(iload, value.x, value.y, value.z, value.weight);
       if (read == IOResultOk) {
         m_value = value;
         m_owner = nullptr;
@@ -211,11 +205,7 @@ IOResult KxNonDependentCVLite::SaveState(ISave* isave, BOOL callBase) {
   IOResult r = KxCV::SaveState(isave, callBase);
   if (r != IOResultOk) return r;
   // The owner's full-width id: snapshots never leave the process.
-  r = KxWriteRaw(isave, m_owner);
-  if (r == IOResultOk) r = KxWriteRaw(isave, m_value.x);
-  if (r == IOResultOk) r = KxWriteRaw(isave, m_value.y);
-  if (r == IOResultOk) r = KxWriteRaw(isave, m_value.z);
-  if (r == IOResultOk) r = KxWriteRaw(isave, m_value.weight);
+  r = KxWriteRaws(isave, m_owner, m_value.x, m_value.y, m_value.z, m_value.weight);
   return r;
 }
 
@@ -224,11 +214,7 @@ IOResult KxNonDependentCVLite::LoadState(ILoad* iload, BOOL callBase) {
   if (r != IOResultOk) return r;
   ReferenceTarget* owner = nullptr;
   LocalValue read;
-  r = KxReadRaw(iload, owner);
-  if (r == IOResultOk) r = KxReadRaw(iload, read.x);
-  if (r == IOResultOk) r = KxReadRaw(iload, read.y);
-  if (r == IOResultOk) r = KxReadRaw(iload, read.z);
-  if (r == IOResultOk) r = KxReadRaw(iload, read.weight);
+  r = KxReadRaws(iload, owner, read.x, read.y, read.z, read.weight);
   if (r != IOResultOk) return r;
   m_owner = owner;
   m_value = read;

@@ -238,9 +238,7 @@ IOResult KxNonDependentPoint::Save(ISave* isave) {
   IOResult r = KxPoint::Save(isave);
   if (r != IOResultOk) return r;
   isave->StartChunk(kKxFreePointChunk);
-  r = KxWriteRaw(isave, m_x);
-  if (r == IOResultOk) r = KxWriteRaw(isave, m_y);
-  if (r == IOResultOk) r = KxWriteRaw(isave, m_z);
+  r = KxWriteRaws(isave, m_x, m_y, m_z);
   isave->FinishChunk();
   return r;
 }
@@ -259,9 +257,7 @@ IOResult KxNonDependentPoint::Load(ILoad* iload) {
       double x = 0.0;
       double y = 0.0;
       double z = 0.0;
-      read = KxReadRaw(iload, x);
-      if (read == IOResultOk) read = KxReadRaw(iload, y);
-      if (read == IOResultOk) read = KxReadRaw(iload, z);
+      read = KxReadRaws(iload, x, y, z);
       if (read == IOResultOk) {
         m_x = x;
         m_y = y;
@@ -279,9 +275,7 @@ IOResult KxNonDependentPoint::Load(ILoad* iload) {
 IOResult KxNonDependentPoint::SaveState(ISave* isave, BOOL callBase) {
   IOResult r = KxPoint::SaveState(isave, callBase);
   if (r != IOResultOk) return r;
-  r = KxWriteRaw(isave, m_x);
-  if (r == IOResultOk) r = KxWriteRaw(isave, m_y);
-  if (r == IOResultOk) r = KxWriteRaw(isave, m_z);
+  r = KxWriteRaws(isave, m_x, m_y, m_z);
   return r;
 }
 
@@ -291,9 +285,7 @@ IOResult KxNonDependentPoint::LoadState(ILoad* iload, BOOL callBase) {
   double x = 0.0;
   double y = 0.0;
   double z = 0.0;
-  r = KxReadRaw(iload, x);
-  if (r == IOResultOk) r = KxReadRaw(iload, y);
-  if (r == IOResultOk) r = KxReadRaw(iload, z);
+  r = KxReadRaws(iload, x, y, z);
   if (r != IOResultOk) return r;
   m_x = x;
   m_y = y;

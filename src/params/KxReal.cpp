@@ -227,8 +227,7 @@ IOResult KxReal::Save(ISave* isave) {
   IOResult result = KxNamedObject::Save(isave);
   if (result != IOResultOk) return result;
   isave->StartChunk(kKxRealValueChunk);
-  result = KxWriteRaw(isave, m_value);
-  if (result == IOResultOk) result = KxWriteRaw(isave, m_worldUnits);
+  result = KxWriteRaws(isave, m_value, m_worldUnits);
   isave->FinishChunk();
   if (result != IOResultOk) return result;
   return m_bounds.Save(isave);
@@ -244,8 +243,7 @@ IOResult KxReal::Load(ILoad* iload) {
     const unsigned short id = iload->EnteredChunkId();
     bool consumed = false;
     if (id == kKxRealValueChunk) {
-      result = KxReadRaw(iload, m_value);
-      if (result == IOResultOk) result = KxReadRaw(iload, m_worldUnits);
+      result = KxReadRaws(iload, m_value, m_worldUnits);
     } else if (id == kKxRealOldValueChunk) {
       result = KxReadRaw(iload, m_value);
       m_worldUnits = 1;
