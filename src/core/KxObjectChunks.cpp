@@ -6,6 +6,7 @@
 #include "core/KxIdChunks.h"
 #include "core/KxModel.h"
 #include "core/KxObject.h"
+#include "core/KxValueIo.h"
 #include "host/Streams.h"
 
 namespace {
@@ -116,10 +117,7 @@ IOResult KxObject::Load(ILoad* iload) {
 
 IOResult KxObject::SaveBranchChunk(ISave* isave) {
   const IOResult r = KxObject::Save(isave);
-  if (r != IOResultOk) return r;
-  isave->StartChunk(kKxBranchChunk);
-  isave->FinishChunk();
-  return IOResultOk;
+  return r != IOResultOk ? r : KxWriteEmptyChunk(isave, kKxBranchChunk);
 }
 
 IOResult KxObject::LoadBranchChunk(ILoad* iload) {

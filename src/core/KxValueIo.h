@@ -1,5 +1,5 @@
 // The value reads and writes every class's chunks and snapshots are made of: little-endian int32s, raw
-// values in the stream's write order, and a chunk holding one value. A read leaves its target untouched
+// values in the stream's write order, a chunk holding one value or none. A read leaves its target untouched
 // (or 0 for the int32 form) unless all of the value's bytes were there.
 #pragma once
 
@@ -54,4 +54,19 @@ IOResult KxReadRaws(ILoad* iload, T&... values) {
   IOResult result = IOResultOk;
   ((result = result == IOResultOk ? KxReadRaw(iload, values) : result), ...);
   return result;
+}
+
+// A chunk id holding nothing. IOResultOk.
+inline IOResult KxWriteEmptyChunk(ISave* isave, unsigned short id) {
+  isave->StartChunk(id);
+  isave->FinishChunk();
+  return IOResultOk;
+}
+
+// Enters the next chunk, whatever its id, and leaves it unread; IOResultOk at the end of the data.
+inline IOResult KxSkipChunk(ILoad* iload) {
+  const IOResult entered = iload->EnterChunk();
+  if (entered == IOResultEnd) return IOResultOk;
+  if (entered != IOResultOk) return entered;
+  return iload->LeaveChunk();
 }

@@ -9,6 +9,7 @@
 #include "core/KxClassIds.h"
 #include "core/KxGetString.h"
 #include "core/KxObjectIdSet.h"
+#include "core/KxValueIo.h"
 #include "host/ClassRegistry.h"
 #include "host/Streams.h"
 #include "kernel/ZqICurves.h"
@@ -153,19 +154,12 @@ WStr KxWholeOffsetCurve::ClassName() { return WStr(L"KxWholeOffsetCurve"); }
 
 IOResult KxWholeOffsetCurve::Save(ISave* isave) {
   const IOResult result = Base::Save(isave);
-  if (result != IOResultOk) return result;
-  isave->StartChunk(kOffsetCurveChunk);
-  isave->FinishChunk();
-  return IOResultOk;
+  return result != IOResultOk ? result : KxWriteEmptyChunk(isave, kOffsetCurveChunk);
 }
 
 IOResult KxWholeOffsetCurve::Load(ILoad* iload) {
   const IOResult result = Base::Load(iload);
-  if (result != IOResultOk) return result;
-  const IOResult entered = iload->EnterChunk();
-  if (entered == IOResultEnd) return IOResultOk;
-  if (entered != IOResultOk) return entered;
-  return iload->LeaveChunk();
+  return result != IOResultOk ? result : KxSkipChunk(iload);
 }
 
 // --- KxTrimmedOffsetCurve ----------------------------------------------------------------------------

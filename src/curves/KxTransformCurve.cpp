@@ -8,6 +8,7 @@
 #include "core/KxClassIds.h"
 #include "core/KxGetString.h"
 #include "core/KxObjectIdSet.h"
+#include "core/KxValueIo.h"
 #include "host/ClassRegistry.h"
 #include "host/SetXFormPacket.h"
 #include "host/Streams.h"
@@ -124,19 +125,12 @@ WStr KxWholeTransformCurve::ClassName() { return WStr(L"KxWholeTransformCurve");
 
 IOResult KxWholeTransformCurve::Save(ISave* isave) {
   const IOResult result = Base::Save(isave);
-  if (result != IOResultOk) return result;
-  isave->StartChunk(kTransformCurveChunk);
-  isave->FinishChunk();
-  return IOResultOk;
+  return result != IOResultOk ? result : KxWriteEmptyChunk(isave, kTransformCurveChunk);
 }
 
 IOResult KxWholeTransformCurve::Load(ILoad* iload) {
   const IOResult result = Base::Load(iload);
-  if (result != IOResultOk) return result;
-  const IOResult entered = iload->EnterChunk();
-  if (entered == IOResultEnd) return IOResultOk;
-  if (entered != IOResultOk) return entered;
-  return iload->LeaveChunk();
+  return result != IOResultOk ? result : KxSkipChunk(iload);
 }
 
 // --- KxTrimmedTransformCurve -------------------------------------------------------------------------

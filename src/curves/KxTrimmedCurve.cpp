@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/KxModelMembers.h"
+#include "core/KxValueIo.h"
 #include "host/Streams.h"
 #include "kernel/ZqICurves.h"
 #include "kernel/ZqTrimmedCurve.h"
@@ -101,15 +102,6 @@ bool KxTrimmedCurveCore::CanTrim(KxCurve& curve, ReferenceTarget* generator) {
          kxmodel::ListPosition(*model, curve.ObjectId()) >= 0;
 }
 
-IOResult KxTrimmedCurveCore::SaveTail(ISave* isave) {
-  isave->StartChunk(kTrimmedCurveChunk);
-  isave->FinishChunk();
-  return IOResultOk;
-}
+IOResult KxTrimmedCurveCore::SaveTail(ISave* isave) { return KxWriteEmptyChunk(isave, kTrimmedCurveChunk); }
 
-IOResult KxTrimmedCurveCore::LoadTail(ILoad* iload) {
-  const IOResult entered = iload->EnterChunk();
-  if (entered == IOResultEnd) return IOResultOk;
-  if (entered != IOResultOk) return entered;
-  return iload->LeaveChunk();
-}
+IOResult KxTrimmedCurveCore::LoadTail(ILoad* iload) { return KxSkipChunk(iload); }
