@@ -141,6 +141,15 @@ int KxCurve::WouldDependOnItself(ReferenceTarget* candidate) {
   return object != nullptr && object->RefersTo(ObjectId()) ? 1 : 0;
 }
 
+Kx::Status KxCurve::SetInputReference(int slot, KxCurve* curve) {
+  ReferenceTarget* id = curve != nullptr ? curve->ObjectId() : nullptr;
+  if (WouldDependOnItself(id)) return Kx::Failure;
+  HoldForUndo(0, 0);
+  ReplaceReferenceAndNotify(slot, id);
+  InvalidateForEdit(Kx::EditGeometry);
+  return Kx::Success;
+}
+
 void KxCurve::SetFreeCurveMaker(FreeCurveMaker maker) { g_freeCurveMaker = maker; }
 
 KxCurve::FreeCurveMaker KxCurve::GetFreeCurveMaker() { return g_freeCurveMaker; }

@@ -167,6 +167,9 @@ class KX_API KxCurve : public KxGeometry {
   // generator, named like this curve, and returns it. Null, with trimmed deleted, when the model
   // cannot make the replacement. The whole and trimmed classes' SetCurveTrimPointGenerator.
   KxCurve* TrimWith(KxCurve* trimmed, ReferenceTarget* generator);
+  // Makes curve (or none) the reference in slot, undo recorded, full invalidation: the single-input
+  // families' SetInputCurve. Failure, nothing changed, for a curve that is this one or depends on it.
+  Kx::Status SetInputReference(int slot, KxCurve* curve);
   // Whether t lies in the validity interval of the cached kernel curve.
   bool CachedAt(int t) const { return ValidityInterval().InInterval(t); }
 

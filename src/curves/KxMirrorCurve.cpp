@@ -85,14 +85,7 @@ KxWholeMirrorCurve& KxWholeMirrorCurve::operator=(const KxWholeMirrorCurve& othe
 
 KxRuntimeTypeable* KxWholeMirrorCurve::Copy() const { return new KxWholeMirrorCurve(*this); }
 
-Kx::Status KxWholeMirrorCurve::SetInputCurve(KxCurve* curve) {
-  ReferenceTarget* id = curve != nullptr ? curve->ObjectId() : nullptr;
-  if (WouldDependOnItself(id)) return Kx::Failure;
-  HoldForUndo(0, 0);
-  ReplaceReferenceAndNotify(kInputSlot, id);
-  InvalidateForEdit(Kx::EditGeometry);
-  return Kx::Success;
-}
+Kx::Status KxWholeMirrorCurve::SetInputCurve(KxCurve* curve) { return SetInputReference(kInputSlot, curve); }
 
 ReferenceTarget* KxWholeMirrorCurve::GetTransformId() {
   return m_transform != nullptr ? m_transform->ObjectId() : nullptr;

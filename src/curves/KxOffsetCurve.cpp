@@ -60,14 +60,7 @@ KxWholeOffsetCurve& KxWholeOffsetCurve::operator=(const KxWholeOffsetCurve& othe
 
 KxRuntimeTypeable* KxWholeOffsetCurve::Copy() const { return new KxWholeOffsetCurve(*this); }
 
-Kx::Status KxWholeOffsetCurve::SetInputCurve(KxCurve* curve) {
-  ReferenceTarget* id = curve != nullptr ? curve->ObjectId() : nullptr;
-  if (WouldDependOnItself(id)) return Kx::Failure;
-  HoldForUndo(0, 0);
-  ReplaceReferenceAndNotify(kInputSlot, id);
-  InvalidateForEdit(Kx::EditGeometry);
-  return Kx::Success;
-}
+Kx::Status KxWholeOffsetCurve::SetInputCurve(KxCurve* curve) { return SetInputReference(kInputSlot, curve); }
 
 Kx::Status KxWholeOffsetCurve::SetOffset(int t, double d) {
   if (m_offset == nullptr) return Kx::Success;

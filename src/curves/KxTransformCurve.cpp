@@ -61,12 +61,7 @@ KxWholeTransformCurve& KxWholeTransformCurve::operator=(const KxWholeTransformCu
 KxRuntimeTypeable* KxWholeTransformCurve::Copy() const { return new KxWholeTransformCurve(*this); }
 
 Kx::Status KxWholeTransformCurve::SetInputCurve(KxCurve* curve) {
-  ReferenceTarget* id = curve != nullptr ? curve->ObjectId() : nullptr;
-  if (WouldDependOnItself(id)) return Kx::Failure;
-  HoldForUndo(0, 0);
-  ReplaceReferenceAndNotify(kInputSlot, id);
-  InvalidateForEdit(Kx::EditGeometry);
-  return Kx::Success;
+  return SetInputReference(kInputSlot, curve);
 }
 
 ReferenceTarget* KxWholeTransformCurve::GetTransformId() {
