@@ -260,70 +260,47 @@ KxTrimmedMirrorCurve::KxTrimmedMirrorCurve() = default;
 KxTrimmedMirrorCurve::KxTrimmedMirrorCurve(KxModel* model, KxCurve* input) : Base(model, input) {}
 KxTrimmedMirrorCurve::KxTrimmedMirrorCurve(const KxTrimmedMirrorCurve& other) : Base(other) {}
 
-KxCurve* KxTrimmedMirrorCurve::InputCurve() {
-  KxMirrorCurve* input = Base::InputCurve();
-  return input != nullptr ? input->InputCurve() : nullptr;
-}
+KxCurve* KxTrimmedMirrorCurve::InputCurve() { return OnInput(&KxMirrorCurve::InputCurve, nullptr); }
 
 Kx::Status KxTrimmedMirrorCurve::SetInputCurve(KxCurve* curve) {
   // The whole curve's own cycle test sees this curve too: it depends on that whole curve.
-  KxMirrorCurve* input = Base::InputCurve();
-  return input != nullptr ? input->SetInputCurve(curve) : Kx::Failure;
+  return OnInput(&KxMirrorCurve::SetInputCurve, Kx::Failure, curve);
 }
 
 ReferenceTarget* KxTrimmedMirrorCurve::GetTransformId() {
-  KxMirrorCurve* input = Base::InputCurve();
-  return input != nullptr ? input->GetTransformId() : nullptr;
+  return OnInput(&KxMirrorCurve::GetTransformId, nullptr);
 }
 
 Kx::Status KxTrimmedMirrorCurve::SetOffset(int t, double v) {
-  KxMirrorCurve* input = Base::InputCurve();
-  return input != nullptr ? input->SetOffset(t, v) : Kx::Success;
+  return OnInput(&KxMirrorCurve::SetOffset, Kx::Success, t, v);
 }
 
-double KxTrimmedMirrorCurve::GetOffset(int t) {
-  KxMirrorCurve* input = Base::InputCurve();
-  return input != nullptr ? input->GetOffset(t) : 0.0;
-}
+double KxTrimmedMirrorCurve::GetOffset(int t) { return OnInput(&KxMirrorCurve::GetOffset, 0.0, t); }
 
-ReferenceTarget* KxTrimmedMirrorCurve::GetOffsetId() {
-  KxMirrorCurve* input = Base::InputCurve();
-  return input != nullptr ? input->GetOffsetId() : nullptr;
-}
+ReferenceTarget* KxTrimmedMirrorCurve::GetOffsetId() { return OnInput(&KxMirrorCurve::GetOffsetId, nullptr); }
 
 Kx::Status KxTrimmedMirrorCurve::SetAxis(KxMirrorAxis axis) {
-  KxMirrorCurve* input = Base::InputCurve();
-  return input != nullptr ? input->SetAxis(axis) : Kx::Failure;
+  return OnInput(&KxMirrorCurve::SetAxis, Kx::Failure, axis);
 }
 
-KxMirrorAxis KxTrimmedMirrorCurve::GetAxis() {
-  KxMirrorCurve* input = Base::InputCurve();
-  return input != nullptr ? input->GetAxis() : KxMirrorX;
-}
+KxMirrorAxis KxTrimmedMirrorCurve::GetAxis() { return OnInput(&KxMirrorCurve::GetAxis, KxMirrorX); }
 
 Kx::Status KxTrimmedMirrorCurve::SetTransform(int t, const SetXFormPacket& packet) {
-  KxMirrorCurve* input = Base::InputCurve();
-  return input != nullptr ? input->SetTransform(t, packet) : Kx::Success;
+  return OnInput(&KxMirrorCurve::SetTransform, Kx::Success, t, packet);
 }
 
 TqGeMatrix3d KxTrimmedMirrorCurve::GetTransform(int t, Interval& valid) {
-  KxMirrorCurve* input = Base::InputCurve();
-  return input != nullptr ? input->GetTransform(t, valid) : TqGeMatrix3d();
+  return OnInput(&KxMirrorCurve::GetTransform, TqGeMatrix3d(), t, valid);
 }
 
-int KxTrimmedMirrorCurve::HasGizmo() {
-  KxMirrorCurve* input = Base::InputCurve();
-  return input != nullptr ? input->HasGizmo() : 0;
-}
+int KxTrimmedMirrorCurve::HasGizmo() { return OnInput(&KxMirrorCurve::HasGizmo, 0); }
 
 TqGePoint3d KxTrimmedMirrorCurve::GetGizmoCenter(int t) {
-  KxMirrorCurve* input = Base::InputCurve();
-  return input != nullptr ? input->GetGizmoCenter(t) : TqGePoint3d();
+  return OnInput(&KxMirrorCurve::GetGizmoCenter, TqGePoint3d(), t);
 }
 
 PolyShape* KxTrimmedMirrorCurve::GetGizmoPolyShape(int t, double size) {
-  KxMirrorCurve* input = Base::InputCurve();
-  return input != nullptr ? input->GetGizmoPolyShape(t, size) : nullptr;
+  return OnInput(&KxMirrorCurve::GetGizmoPolyShape, nullptr, t, size);
 }
 
 HostClassId KxTrimmedMirrorCurve::ClassID() { return KxClassIdOf(Kx::KxTrimmedMirrorCurveType); }

@@ -161,31 +161,20 @@ KxTrimmedOffsetCurve::KxTrimmedOffsetCurve() = default;
 KxTrimmedOffsetCurve::KxTrimmedOffsetCurve(KxModel* model, KxCurve* input) : Base(model, input) {}
 KxTrimmedOffsetCurve::KxTrimmedOffsetCurve(const KxTrimmedOffsetCurve& other) : Base(other) {}
 
-KxCurve* KxTrimmedOffsetCurve::InputCurve() {
-  KxOffsetCurve* input = Base::InputCurve();
-  return input != nullptr ? input->InputCurve() : nullptr;
-}
+KxCurve* KxTrimmedOffsetCurve::InputCurve() { return OnInput(&KxOffsetCurve::InputCurve, nullptr); }
 
 Kx::Status KxTrimmedOffsetCurve::SetInputCurve(KxCurve* curve) {
   // The whole curve's own cycle test sees this curve too: it depends on that whole curve.
-  KxOffsetCurve* input = Base::InputCurve();
-  return input != nullptr ? input->SetInputCurve(curve) : Kx::Failure;
+  return OnInput(&KxOffsetCurve::SetInputCurve, Kx::Failure, curve);
 }
 
 Kx::Status KxTrimmedOffsetCurve::SetOffset(int t, double d) {
-  KxOffsetCurve* input = Base::InputCurve();
-  return input != nullptr ? input->SetOffset(t, d) : Kx::Success;
+  return OnInput(&KxOffsetCurve::SetOffset, Kx::Success, t, d);
 }
 
-double KxTrimmedOffsetCurve::GetOffset(int t) {
-  KxOffsetCurve* input = Base::InputCurve();
-  return input != nullptr ? input->GetOffset(t) : 0.0;
-}
+double KxTrimmedOffsetCurve::GetOffset(int t) { return OnInput(&KxOffsetCurve::GetOffset, 0.0, t); }
 
-ReferenceTarget* KxTrimmedOffsetCurve::GetOffsetId() {
-  KxOffsetCurve* input = Base::InputCurve();
-  return input != nullptr ? input->GetOffsetId() : nullptr;
-}
+ReferenceTarget* KxTrimmedOffsetCurve::GetOffsetId() { return OnInput(&KxOffsetCurve::GetOffsetId, nullptr); }
 
 HostClassId KxTrimmedOffsetCurve::ClassID() { return KxClassIdOf(Kx::KxTrimmedOffsetCurveType); }
 uint32_t KxTrimmedOffsetCurve::SuperClassID() { return kKxSuperClassId; }

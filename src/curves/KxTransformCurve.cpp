@@ -134,30 +134,23 @@ KxTrimmedTransformCurve::KxTrimmedTransformCurve() = default;
 KxTrimmedTransformCurve::KxTrimmedTransformCurve(KxModel* model, KxCurve* input) : Base(model, input) {}
 KxTrimmedTransformCurve::KxTrimmedTransformCurve(const KxTrimmedTransformCurve& other) : Base(other) {}
 
-KxCurve* KxTrimmedTransformCurve::InputCurve() {
-  KxTransformCurve* input = Base::InputCurve();
-  return input != nullptr ? input->InputCurve() : nullptr;
-}
+KxCurve* KxTrimmedTransformCurve::InputCurve() { return OnInput(&KxTransformCurve::InputCurve, nullptr); }
 
 Kx::Status KxTrimmedTransformCurve::SetInputCurve(KxCurve* curve) {
   // The whole curve's own cycle test sees this curve too: it depends on that whole curve.
-  KxTransformCurve* input = Base::InputCurve();
-  return input != nullptr ? input->SetInputCurve(curve) : Kx::Failure;
+  return OnInput(&KxTransformCurve::SetInputCurve, Kx::Failure, curve);
 }
 
 ReferenceTarget* KxTrimmedTransformCurve::GetTransformId() {
-  KxTransformCurve* input = Base::InputCurve();
-  return input != nullptr ? input->GetTransformId() : nullptr;
+  return OnInput(&KxTransformCurve::GetTransformId, nullptr);
 }
 
 Kx::Status KxTrimmedTransformCurve::SetTransform(int t, const SetXFormPacket& packet) {
-  KxTransformCurve* input = Base::InputCurve();
-  return input != nullptr ? input->SetTransform(t, packet) : Kx::Success;
+  return OnInput(&KxTransformCurve::SetTransform, Kx::Success, t, packet);
 }
 
 TqGeMatrix3d KxTrimmedTransformCurve::GetTransform(int t, Interval& valid) {
-  KxTransformCurve* input = Base::InputCurve();
-  return input != nullptr ? input->GetTransform(t, valid) : TqGeMatrix3d();
+  return OnInput(&KxTransformCurve::GetTransform, TqGeMatrix3d(), t, valid);
 }
 
 HostClassId KxTrimmedTransformCurve::ClassID() { return KxClassIdOf(Kx::KxTrimmedTransformCurveType); }

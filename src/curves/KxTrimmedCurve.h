@@ -17,6 +17,9 @@
 // generator queries that a family answers otherwise it overrides itself.
 #pragma once
 
+#include <type_traits>
+#include <utility>
+
 #include "core/KxModel.h"
 #include "core/KxObjectIdSet.h"
 #include "curves/KxCurve.h"
@@ -178,6 +181,11 @@ class KxTrimmedCurve : public Family {
   }
 
  protected:
+  // The hand-on of a family operation: the input's op(args), none without an input.
+  template <class R, class C, class... P, class... A>
+  R OnInput(R (C::*op)(P...), std::decay_t<R> none, A&&... args) {
+    return m_input != nullptr ? (m_input->*op)(std::forward<A>(args)...) : none;
+  }
   // This class's row of the family table (every trimmed class has one).
   static const KxCurveFamily& Row() { return KxTrimmedCurveCore::RowOf(Self::kTypeCode); }
 
