@@ -28,6 +28,29 @@ namespace cvtest {
 constexpr HostClassId kTestOwnerClass(0x7E57C0DEu, 0x201u);
 constexpr unsigned short kTestOwnerChunk = 0x7E01;
 
+// An owner stand-in's own chunk id: its kind (int32) and its grid.
+inline IOResult SaveKindAndGrid(ISave* isave, unsigned short id, Kx::Types kind,
+                                const KxObjectId2dArray& grid) {
+  isave->StartChunk(id);
+  int32_t code = kind;
+  isave->WriteBytes(&code, 4, nullptr);
+  const IOResult r = grid.Save(isave);
+  isave->FinishChunk();
+  return r;
+}
+
+// Reads the chunk SaveKindAndGrid writes, whatever its id.
+inline IOResult LoadKindAndGrid(ILoad* iload, Kx::Types& kind, KxObjectId2dArray& grid) {
+  IOResult r = iload->EnterChunk();
+  if (r != IOResultOk) return r;
+  int32_t code = 0;
+  iload->ReadBytes(&code, 4, nullptr);
+  kind = static_cast<Kx::Types>(code);
+  r = grid.Load(iload);
+  iload->LeaveChunk();
+  return r;
+}
+
 // A CV curve (kind 317) or CV surface (kind 421) in miniature: the vertex grid, a placement and the
 // count of invalidations. Saves its kind, grid and placement translation.
 class TestOwner : public KxNamedObject, public KxCVGridOwner {
@@ -69,26 +92,12 @@ class TestOwner : public KxNamedObject, public KxCVGridOwner {
   uint32_t SuperClassID() override { return kKxSuperClassId; }
 
   IOResult Save(ISave* isave) override {
-    IOResult r = KxNamedObject::Save(isave);
-    if (r != IOResultOk) return r;
-    isave->StartChunk(kTestOwnerChunk);
-    int32_t kind = m_kind;
-    isave->WriteBytes(&kind, 4, nullptr);
-    r = m_grid.Save(isave);
-    isave->FinishChunk();
-    return r;
+    const IOResult r = KxNamedObject::Save(isave);
+    return r != IOResultOk ? r : SaveKindAndGrid(isave, kTestOwnerChunk, m_kind, m_grid);
   }
   IOResult Load(ILoad* iload) override {
-    IOResult r = KxNamedObject::Load(iload);
-    if (r != IOResultOk) return r;
-    r = iload->EnterChunk();
-    if (r != IOResultOk) return r;
-    int32_t kind = 0;
-    iload->ReadBytes(&kind, 4, nullptr);
-    m_kind = static_cast<Kx::Types>(kind);
-    r = m_grid.Load(iload);
-    iload->LeaveChunk();
-    return r;
+    const IOResult r = KxNamedObject::Load(iload);
+    return r != IOResultOk ? r : LoadKindAndGrid(iload, m_kind, m_grid);
   }
 
  private:

@@ -50,26 +50,12 @@ class TestPointOwner : public KxNamedObject, public KxPointGridOwner {
 
   // Saves its kind and grid.
   IOResult Save(ISave* isave) override {
-    IOResult r = KxNamedObject::Save(isave);
-    if (r != IOResultOk) return r;
-    isave->StartChunk(kTestPointOwnerChunk);
-    int32_t kind = m_kind;
-    isave->WriteBytes(&kind, 4, nullptr);
-    r = m_grid.Save(isave);
-    isave->FinishChunk();
-    return r;
+    const IOResult r = KxNamedObject::Save(isave);
+    return r != IOResultOk ? r : cvtest::SaveKindAndGrid(isave, kTestPointOwnerChunk, m_kind, m_grid);
   }
   IOResult Load(ILoad* iload) override {
-    IOResult r = KxNamedObject::Load(iload);
-    if (r != IOResultOk) return r;
-    r = iload->EnterChunk();
-    if (r != IOResultOk) return r;
-    int32_t kind = 0;
-    iload->ReadBytes(&kind, 4, nullptr);
-    m_kind = static_cast<Kx::Types>(kind);
-    r = m_grid.Load(iload);
-    iload->LeaveChunk();
-    return r;
+    const IOResult r = KxNamedObject::Load(iload);
+    return r != IOResultOk ? r : cvtest::LoadKindAndGrid(iload, m_kind, m_grid);
   }
 
  private:
