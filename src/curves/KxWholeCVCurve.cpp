@@ -4,8 +4,6 @@
 // KxWholeCVCurveChunks.cpp.
 #include "curves/KxWholeCVCurve.h"
 
-#include <new>
-
 #include "core/KxClassIds.h"
 #include "core/KxGetString.h"
 #include "core/KxIdToIdMap.h"
@@ -306,7 +304,9 @@ ZqCurve* KxWholeCVCurve::ComputeCurve(int t, Interval& valid) {
   SetValidity(own);
   // A spacing the kernel refuses leaves the knots as they were.
   SpaceKnotsByMode(*m_template, m_autoReParam);
-  return new (std::nothrow) ZqCVCurve(*m_template);
+  // The result shares the template's kernel data rather than copying it; the next rebuild, once the
+  // cache has dropped the result, writes the moved vertices into the template in place.
+  return m_template->SharingCopy();
 }
 
 ReferenceTarget* KxWholeCVCurve::MakeNonDependent(int) { return ObjectId(); }
