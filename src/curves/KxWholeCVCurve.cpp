@@ -296,8 +296,10 @@ ZqCurve* KxWholeCVCurve::ComputeCurve(int t, Interval& valid) {
   if (!applied || !complete) m_written.clear();
   complete = complete && applied;
   if (!complete) {
-    // Asked again at every request: the missing vertex may come back by undo without telling us.
+    // Asked again at every request, and so is what is built on this curve: the vertex coming back
+    // invalidates this curve, which, already invalid, tells no dependent.
     SetValidity(EmptyTimeInterval);
+    valid &= EmptyTimeInterval;
     return nullptr;
   }
   valid &= own;

@@ -4,7 +4,7 @@
 // It keeps its control vertices by id in an n x 1 grid (n always the template's vertex count; one
 // vertex may stand at several positions when fused) and a kernel CV curve, the template, holding the
 // degree, knots, weights and closure and the vertex values of the last rebuild. The vertices are not
-// referenced: each lists the curve as owner and invalidates it when it moves; the light
+// referenced: each lists the curve as owner and invalidates it when it moves or is deleted; the light
 // vertices the curve makes live in the frame of the curve's own transform (reference 0). A rebuild
 // writes every vertex's position at t into the template, applies the automatic knot spacing and hands
 // out a copy (one sharing the template's kernel data until either changes).
@@ -119,8 +119,8 @@ class KX_API KxWholeCVCurve : public KxWholeCurve<KxCVCurve, KxTrimmedCVCurve> {
 
   KxRuntimeTypeable* Copy() const override;
   // The rebuild: every vertex's position at t into the template, the automatic knot spacing, and a
-  // copy of the template (sharing its kernel data). Null, valid nowhere (asked again every time), while
-  // a vertex is missing.
+  // copy of the template (sharing its kernel data). Null and valid nowhere (valid narrowed to empty:
+  // this curve and what is built on it are asked again every time) while a vertex is missing.
   ZqCurve* ComputeCurve(int t, Interval& valid) override;
   // A CV curve is free already: its own id.
   ReferenceTarget* MakeNonDependent(int t) override;
