@@ -255,8 +255,10 @@ bool KxWholeCVCurve::VertexAt(int i, int t, Interval& valid, Frame& frame, ZqCon
         frame.matrix = GetTransform(t, own);
         valid &= own;
         frame.known = true;
+        frame.identity = frame.matrix.isIdentity();
       }
       value = lite->StoredCV();
+      if (frame.identity) return true;
       TqGePoint3d p(value.x, value.y, value.z);
       p.transformBy(frame.matrix);
       value = ZqControlVertex(p.x, p.y, p.z, value.w);

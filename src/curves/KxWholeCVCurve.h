@@ -208,6 +208,8 @@ class KX_API KxWholeCVCurve : public KxWholeCurve<KxCVCurve, KxTrimmedCVCurve> {
   // The curve's frame, evaluated at the first light vertex that needs it.
   struct Frame {
     bool known = false;
+    // The usual frame: vertices are placed as they are stored.
+    bool identity = false;
     TqGeMatrix3d matrix;
   };
   // The world position and weight of vertex i at t (valid narrowed); false when the vertex is missing.
