@@ -6,6 +6,7 @@
 #include <TColgp_Array1OfPnt.hxx>
 #include <cmath>
 #include <gp.hxx>
+#include <memory>
 
 #include "kernel/ZqCurveEdits.h"
 #include "kernel/ZqCurveGeom.h"
@@ -73,6 +74,17 @@ ZqObject* ZqCVCurve::Copy() const {
   return ZqOcct::FenceValue<ZqObject*>(nullptr, [this]() -> ZqObject* { return new ZqCVCurve(*this); });
 }
 
+ZqCVCurve* ZqCVCurve::SharingCopy() const {
+  return ZqOcct::FenceValue<ZqCVCurve*>(nullptr, [this]() -> ZqCVCurve* {
+    auto copy = std::make_unique<ZqCVCurve>();
+    copy->ZqObject::operator=(*this);
+    if (Geom() != nullptr) copy->SetGeom(Geom()->Share());
+    copy->m_fitParameters = m_fitParameters;
+    copy->m_fitPoints = m_fitPoints;
+    return copy.release();
+  });
+}
+
 int ZqCVCurve::Degree() const {
   if (!IsValid()) return 0;
   Handle(Geom_BSplineCurve) bs = Geom()->BSpline();
@@ -131,20 +143,37 @@ ZqI::errCode ZqCVCurve::EndCVMods() {
 }
 
 ZqI::errCode ZqCVCurve::ApplyVertices(const std::vector<std::pair<int, ZqControlVertex>>& vertices) {
-  // On a copy, swapped in whole: a refused vertex leaves the curve and its evaluator as they were.
   return ZqOcct::Fence([&]() {
-    Handle(Geom_BSplineCurve) bs = Handle(Geom_BSplineCurve)::DownCast(Geom()->curve->Copy());
+    ZqCurveGeom& geom = *Geom();
+    Handle(Geom_BSplineCurve) bs = geom.BSpline();
     if (bs.IsNull()) return ZqI::eNoResult;
-    for (const auto& [index, cv] : vertices) bs->SetPole(index + 1, ZqOcct::ToGp(cv.Point()), cv.w);
+    // A curve another kernel curve shares is edited on a copy of our own.
+    const bool inPlace = geom.Unshared();
+    if (!inPlace) bs = Handle(Geom_BSplineCurve)::DownCast(bs->Copy());
+    std::vector<std::pair<int, ZqControlVertex>> old;
+    old.reserve(vertices.size());
+    for (const auto& entry : vertices)
+      old.emplace_back(entry.first,
+                       ZqControlVertex(ZqOcct::ToGe(bs->Pole(entry.first + 1)), bs->Weight(entry.first + 1)));
+    try {
+      for (const auto& [index, cv] : vertices) bs->SetPole(index + 1, ZqOcct::ToGp(cv.Point()), cv.w);
+    } catch (...) {
+      // Whole or nothing: the vertices already set go back (old values were accepted before).
+      if (inPlace) {
+        for (const auto& [index, cv] : old) bs->SetPole(index + 1, ZqOcct::ToGp(cv.Point()), cv.w);
+        geom.Reload();
+      }
+      throw;
+    }
     // Compared once all are set: a vertex set twice counts by its last value.
     bool changed = false;
-    for (const auto& entry : vertices) {
-      const int pole = entry.first + 1;
-      changed = changed ||
-                ZqControlVertex(ZqOcct::ToGe(bs->Pole(pole)), bs->Weight(pole)) != ControlVertex(entry.first);
-    }
+    for (const auto& [index, cv] : old)
+      changed = changed || ZqControlVertex(ZqOcct::ToGe(bs->Pole(index + 1)), bs->Weight(index + 1)) != cv;
     if (!changed) return ZqI::eOk;
-    Geom()->Replace(bs);
+    if (inPlace)
+      geom.Reload();
+    else
+      geom.Replace(bs);
     // The curve no longer passes through its fit points.
     ClearFitData();
     return ZqI::eOk;

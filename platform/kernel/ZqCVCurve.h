@@ -31,6 +31,9 @@ class ZqCVCurve : public ZqCurve {
 
   int Kind() const override { return ZqKind::kCVCurve; }
   ZqObject* Copy() const override;
+  // A copy that shares the OCCT curve instead of copying it: cheaper when one side is only read. Either
+  // side behaves as a copy of its own (neither edits the shared curve in place). Null without memory.
+  ZqCVCurve* SharingCopy() const;
 
   int Degree() const;
   // Number of distinct control vertices (a periodic curve's wrapped ones not repeated).
@@ -111,8 +114,8 @@ class ZqCVCurve : public ZqCurve {
   ZqI::errCode RespaceKnots(KnotSpacing spacing) override;
 
  private:
-  // Sets the vertices (index, value; indices and values already checked) in one replacement of the
-  // curve, dropping the fit data when one of them moved.
+  // Sets the vertices (index, value; indices and values already checked) all at once, dropping the fit
+  // data when one of them moved: in place on a curve no copy shares, else on a copy swapped in whole.
   ZqI::errCode ApplyVertices(const std::vector<std::pair<int, ZqControlVertex>>& vertices);
   // Runs edit (record in, record out, code) on the curve's record and replaces the curve with the result
   // when it answers eOk and makes a curve; fit data is kept only when keepFit says the shape is unchanged.

@@ -1,6 +1,8 @@
 // The OCCT side of a kernel curve (private to the kernel): the bounded Geom_Curve, the GeomAdaptor_Curve
 // that evaluates curves of other kinds, and for B-splines the kernel's own span evaluator (built on first
-// use after a change), both reset whenever the curve changes; and
+// use after a change), both reset whenever the curve changes. A kernel curve changes its OCCT curve by
+// replacing it with an edited copy, so geometries may share one (Share); only an unshared one may be
+// changed in place. And
 // ZqCurveAccess, the kernel's way to reach and replace that geometry and to wrap OCCT curves into
 // kernel objects; and the parameter rules every curve kind shares (range slack, periodic folding).
 #pragma once
@@ -45,6 +47,7 @@ struct ZqCurveGeom {
   }
   void Replace(const Handle(Geom_Curve) & c) {
     curve = c;
+    m_sharers.reset();
     Reload();
   }
   // The curve as a B-spline, or null when it is another kind.
@@ -53,6 +56,16 @@ struct ZqCurveGeom {
   std::unique_ptr<ZqCurveGeom> Clone() const {
     return std::make_unique<ZqCurveGeom>(Handle(Geom_Curve)::DownCast(curve->Copy()));
   }
+  // A geometry on the same OCCT curve with its own evaluator: no copy of the curve, which from then on
+  // is changed in place by neither (until one of them replaces it).
+  std::unique_ptr<ZqCurveGeom> Share() const {
+    auto shared = std::make_unique<ZqCurveGeom>(curve);
+    if (m_sharers == nullptr) m_sharers = std::make_shared<char>();
+    shared->m_sharers = m_sharers;
+    return shared;
+  }
+  // No other geometry holds the curve: it may be changed in place (then Reload).
+  bool Unshared() const { return m_sharers == nullptr || m_sharers.use_count() == 1; }
 
   // The span evaluator of a B-spline curve; null for other kinds (they go through the adaptor). May
   // throw OCCT exceptions on first use: call inside a fence.
@@ -65,6 +78,8 @@ struct ZqCurveGeom {
   enum class SpanState { kStale, kReady, kNone };
   mutable SpanState m_spanState = SpanState::kStale;
   mutable ZqSpanEvaluator::CurveData m_span;
+  // One count shared by the geometries holding the same curve since a Share; null when never shared.
+  mutable std::shared_ptr<char> m_sharers;
 };
 
 struct ZqCurveAccess {

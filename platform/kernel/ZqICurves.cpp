@@ -156,6 +156,10 @@ errCode LinearizeCurve(const ZqCurve* curve, int steps, int mode, Tab<double>& p
     const size_t spans = breaks.size() - 1;
     steps = static_cast<int>(
         std::min<size_t>(static_cast<size_t>(steps), std::max<size_t>(1, kMaxPoints / spans)));
+    // Room for every point at once (a failed reservation leaves the appends to grow them).
+    const int count = static_cast<int>(spans * static_cast<size_t>(steps) + 1);
+    if (parameters.Capacity() < count) parameters.Resize(count);
+    points.setPhysicalLength(count);
     if (!Add(adaptor, breaks.front(), parameters, points)) return eInternal;
     for (size_t s = 0; s + 1 < breaks.size(); ++s) {
       const double k0 = breaks[s], k1 = breaks[s + 1];

@@ -61,9 +61,11 @@ PolyLine* KxCurve::GetPolyLine(int t) {
     --n;
   }
   const uint32_t material = MaterialWord();
+  // Sized once: the line is rebuilt whenever the curve moves.
+  if (!line->SetNumPts(n, false)) return nullptr;
   for (int i = 0; i < n; ++i) {
     const uint32_t flags = i == 0 || i == n - 1 ? kKxPolyPtEnd : kKxPolyPtInner;
-    if (!line->Append(PolyPt(ToPoint3((*points)[i]), flags, material, 0))) return nullptr;
+    line->Pt(i) = PolyPt(ToPoint3((*points)[i]), flags, material, 0);
   }
   m_polyLine = line.release();
   return m_polyLine;

@@ -4,8 +4,6 @@
 // KxWholeCVCurveChunks.cpp.
 #include "curves/KxWholeCVCurve.h"
 
-#include <new>
-
 #include "core/KxClassIds.h"
 #include "core/KxGetString.h"
 #include "core/KxIdToIdMap.h"
@@ -257,8 +255,10 @@ bool KxWholeCVCurve::VertexAt(int i, int t, Interval& valid, Frame& frame, ZqCon
         frame.matrix = GetTransform(t, own);
         valid &= own;
         frame.known = true;
+        frame.identity = frame.matrix.isIdentity();
       }
       value = lite->StoredCV();
+      if (frame.identity) return true;
       TqGePoint3d p(value.x, value.y, value.z);
       p.transformBy(frame.matrix);
       value = ZqControlVertex(p.x, p.y, p.z, value.w);
@@ -298,15 +298,19 @@ ZqCurve* KxWholeCVCurve::ComputeCurve(int t, Interval& valid) {
   if (!applied || !complete) m_written.clear();
   complete = complete && applied;
   if (!complete) {
-    // Asked again at every request: the missing vertex may come back by undo without telling us.
+    // Asked again at every request, and so is what is built on this curve: the vertex coming back
+    // invalidates this curve, which, already invalid, tells no dependent.
     SetValidity(EmptyTimeInterval);
+    valid &= EmptyTimeInterval;
     return nullptr;
   }
   valid &= own;
   SetValidity(own);
   // A spacing the kernel refuses leaves the knots as they were.
   SpaceKnotsByMode(*m_template, m_autoReParam);
-  return new (std::nothrow) ZqCVCurve(*m_template);
+  // The result shares the template's kernel data rather than copying it; the next rebuild, once the
+  // cache has dropped the result, writes the moved vertices into the template in place.
+  return m_template->SharingCopy();
 }
 
 ReferenceTarget* KxWholeCVCurve::MakeNonDependent(int) { return ObjectId(); }

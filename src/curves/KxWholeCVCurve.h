@@ -4,9 +4,10 @@
 // It keeps its control vertices by id in an n x 1 grid (n always the template's vertex count; one
 // vertex may stand at several positions when fused) and a kernel CV curve, the template, holding the
 // degree, knots, weights and closure and the vertex values of the last rebuild. The vertices are not
-// referenced: each lists the curve as owner and invalidates it when it moves; the light vertices the
-// curve makes live in the frame of the curve's own transform (reference 0). A rebuild writes every
-// vertex's position at t into the template, applies the automatic knot spacing and hands out a copy.
+// referenced: each lists the curve as owner and invalidates it when it moves or is deleted; the light
+// vertices the curve makes live in the frame of the curve's own transform (reference 0). A rebuild
+// writes every vertex's position at t into the template, applies the automatic knot spacing and hands
+// out a copy (one sharing the template's kernel data until either changes).
 // A vertex that is no longer in the model (deleted while the curve still lists it) is never
 // dereferenced: the curve cannot be built until it is back (by undo) or replaced.
 //
@@ -118,7 +119,8 @@ class KX_API KxWholeCVCurve : public KxWholeCurve<KxCVCurve, KxTrimmedCVCurve> {
 
   KxRuntimeTypeable* Copy() const override;
   // The rebuild: every vertex's position at t into the template, the automatic knot spacing, and a
-  // copy of the template. Null, valid nowhere (asked again every time), while a vertex is missing.
+  // copy of the template (sharing its kernel data). Null and valid nowhere (valid narrowed to empty:
+  // this curve and what is built on it are asked again every time) while a vertex is missing.
   ZqCurve* ComputeCurve(int t, Interval& valid) override;
   // A CV curve is free already: its own id.
   ReferenceTarget* MakeNonDependent(int t) override;
@@ -206,6 +208,8 @@ class KX_API KxWholeCVCurve : public KxWholeCurve<KxCVCurve, KxTrimmedCVCurve> {
   // The curve's frame, evaluated at the first light vertex that needs it.
   struct Frame {
     bool known = false;
+    // The usual frame: vertices are placed as they are stored.
+    bool identity = false;
     TqGeMatrix3d matrix;
   };
   // The world position and weight of vertex i at t (valid narrowed); false when the vertex is missing.

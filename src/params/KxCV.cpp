@@ -231,6 +231,12 @@ void KxCV::Invalidate(int) {
   }
 }
 
+void KxCV::PrepareForDelete(int) {
+  // Undo and redo replay the snapshot and invalidate the vertex, which reaches the owners again.
+  HoldForUndo(0, 0);
+  Invalidate(0);
+}
+
 BOOL KxCV::ShowAsSubAnim() {
   for (int i = 0; i < ReferenceSlotCount(); ++i) {
     if (IsControllerRef(i) && ReferenceSlotTarget(i) != nullptr) return TRUE;

@@ -105,6 +105,9 @@ class KX_API KxCV : public KxNonReferencedObject {
 
   // Frees the cached vertex and invalidates every owner in order; nothing else is told.
   void Invalidate(int stopIfInvalid) override;
+  // Owners keep only the vertex's id and hear nothing of its deletion through references: they are
+  // invalidated here, and (through the undo snapshot recorded here) again when it is undone or redone.
+  void PrepareForDelete(int t) override;
   // Always 1: vertices belong to what uses them.
   int AutoCreated() const override { return 1; }
   void SetAutoCreated(int) override {}

@@ -10,6 +10,7 @@
 #include "core/KxObjectIdSet.h"
 #include "host/AnimateMode.h"
 #include "host/ClassRegistry.h"
+#include "host/PolyShape.h"
 #include "host/SetXFormPacket.h"
 #include "kernel/ZqICurves.h"
 #include "kernel/ZqTrimmedCurve.h"
@@ -182,6 +183,50 @@ TEST_F(KxWholeCVCurveTest, AVertexDeletedBehindTheCurvesBackIsNeverTouched) {
 
   ASSERT_TRUE(theHold.Restore());
   EXPECT_NE(CurveAt(curve), nullptr);
+}
+
+// A vertex deleted behind its owners' backs while their poly-lines are cached: every owner is told, so
+// the next query at a time inside the old validity rebuilds (and finds no geometry), undo brings each
+// shape back (also to a curve built on an owner) and redo takes it away again.
+TEST_F(KxWholeCVCurveTest, DeletingAVertexInvalidatesEveryOwnerUnderUndo) {
+  for (const bool fused : {false, true}) {
+    SCOPED_TRACE(fused ? "free vertex shared by two curves" : "light vertex of one curve");
+    KxWholeCVCurve* a = MakeCurve(cvcurvetest::Cubic(6), L"A");
+    std::vector<KxCurve*> curves{a};
+    ReferenceTarget* gone = a->EditableCVId(2);
+    if (fused) {
+      KxWholeCVCurve* b = MakeCurve(cvcurvetest::Cubic(6), L"B");
+      auto* shared = new KxNonDependentCV(model, ZqControlVertex(2, 1, 0, 1));
+      for (KxWholeCVCurve* c : {a, b}) {
+        ReferenceTarget* old = c->EditableCVId(2);
+        ASSERT_EQ(c->FuseCV(old, shared->ObjectId()), Kx::Success);
+        model->DeleteObject(old, c);
+      }
+      gone = shared->ObjectId();
+      curves.push_back(b);
+    }
+    auto* generator = new curvetest::TestGenerator(model, a, 0.6);
+    ASSERT_EQ(generator->TrimCurve(Kx::TrimKeep), Kx::Success);
+    curves.push_back(KxTrimmedCVCurve::Cast(generator->Trimmed()));
+    ASSERT_NE(curves.back(), nullptr);
+    std::vector<PolyLine> shapes;
+    for (KxCurve* c : curves) {
+      ASSERT_NE(c->GetPolyLine(0), nullptr);
+      shapes.push_back(*c->GetPolyLine(0));
+    }
+
+    Undoable([&] { ASSERT_EQ(model->DeleteObject(0, gone, nullptr, 1), Kx::Success); });
+    // Unanimated curves are valid at every time: 4800 is inside the interval of the cached lines.
+    for (KxCurve* c : curves) EXPECT_EQ(c->GetPolyLine(4800), nullptr);
+    ASSERT_TRUE(theHold.Restore());
+    for (size_t i = 0; i < curves.size(); ++i) {
+      PolyLine* line = curves[i]->GetPolyLine(4800);
+      ASSERT_NE(line, nullptr) << i;
+      EXPECT_EQ(*line, shapes[i]) << i;
+    }
+    ASSERT_TRUE(theHold.Redo());
+    for (KxCurve* c : curves) EXPECT_EQ(c->GetPolyLine(4800), nullptr);
+  }
 }
 
 TEST_F(KxWholeCVCurveTest, AFreedVertexIsNotTouchedByTheRebuildNorByDeletingTheCurve) {

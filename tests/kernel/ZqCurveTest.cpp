@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <string>
 
 #include "ZqCurveTestUtil.h"
 #include "geom/TqGePlane.h"
@@ -371,6 +372,47 @@ TEST(ZqCurve, VertexEditsAreWholeOrNothing) {
   ASSERT_EQ(c.EndCVMods(), ZqI::eOk);
   EXPECT_EQ(c.ControlVertex(2), original);
   ExpectSameCurve(c, before, 0.0);
+}
+
+// A sharing copy behaves as a copy of its own: a vertex edit on either side (both evaluators warm,
+// alone or in bulk) leaves the other as it was; once the copy is gone the original edits as before.
+TEST(ZqCurve, ASharingCopyIsACopyOfItsOwn) {
+  const ZqCVCurve before = zqtest::UnitCircle();
+  const ZqControlVertex moved(2, -4, 3, 1.5);
+  ZqCVCurve expected = before;
+  ASSERT_EQ(expected.SetControlVertexInner(2, &moved), ZqI::eOk);
+  for (const bool bulk : {false, true}) {
+    for (const bool editCopy : {false, true}) {
+      SCOPED_TRACE(std::string(bulk ? "bulk" : "single") +
+                   (editCopy ? ", copy edited" : ", original edited"));
+      ZqCVCurve original = before;
+      std::unique_ptr<ZqCVCurve> copy(original.SharingCopy());
+      ASSERT_TRUE(copy);
+      ExpectSameCurve(*copy, before, 0.0);
+      ZqCVCurve& edited = editCopy ? *copy : original;
+      const ZqCVCurve& other = editCopy ? original : *copy;
+      TqGePoint3d warm;
+      for (double u : Samples(0, 1, 9)) {
+        edited.Evaluate(u, warm);
+        other.Evaluate(u, warm);
+      }
+      if (bulk) edited.BeginCVMods();
+      ASSERT_EQ(edited.SetControlVertexInner(2, &moved), ZqI::eOk);
+      if (bulk) {
+        ASSERT_EQ(edited.EndCVMods(), ZqI::eOk);
+      }
+      EXPECT_EQ(edited.ControlVertex(2), moved);
+      EXPECT_EQ(other.ControlVertex(2), before.ControlVertex(2));
+      ExpectSameCurve(edited, expected, 0.0);
+      ExpectSameCurve(other, before, 0.0);
+    }
+  }
+  ZqCVCurve original = before;
+  delete original.SharingCopy();
+  TqGePoint3d warm;
+  original.Evaluate(0.3, warm);
+  ASSERT_EQ(original.SetControlVertexInner(2, &moved), ZqI::eOk);
+  ExpectSameCurve(original, expected, 0.0);
 }
 
 // Knots from the control polygon (The NURBS Book Eqs. 9.5, 9.6, 9.8): legs 1, 2, 3.
