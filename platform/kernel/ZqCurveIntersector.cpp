@@ -140,6 +140,21 @@ void ZqCurveIntersector::Pieces(const ZqCurveSpline& c, std::vector<Piece>& out,
     bs = Handle(Geom_BSplineCurve)::DownCast(bs->Copy());
     bs->SetNotPeriodic();
   }
+  // The decomposition needs full end knots: an unclamped curve (a valid record) would read past its
+  // poles, so it is cut to its own domain first, which clamps it without changing its shape. Knots
+  // closer than any tolerance still count, so the cut takes none.
+  auto clamped = [](const Handle(Geom_BSplineCurve) & curve) {
+    return curve->Multiplicity(curve->FirstUKnotIndex()) > curve->Degree() &&
+           curve->Multiplicity(curve->LastUKnotIndex()) > curve->Degree() && curve->FirstUKnotIndex() == 1 &&
+           curve->LastUKnotIndex() == curve->NbKnots();
+  };
+  if (!clamped(bs)) {
+    const double first = bs->FirstParameter(), last = bs->LastParameter();
+    bs = Handle(Geom_BSplineCurve)::DownCast(bs->Copy());
+    bs->Segment(first, last, 0.0);
+    // A curve the cut cannot clamp has no pieces: it meets nothing rather than being read wrongly.
+    if (!clamped(bs)) return;
+  }
   const int p = bs->Degree(), nPoles = bs->NbPoles();
   TColStd_Array1OfReal flat(1, bs->NbPoles() + p + 1);
   bs->KnotSequence(flat);

@@ -141,3 +141,36 @@ TEST(ZqICurveIntersect, CubicsMeetingSeveralTimesGiveTheMeetingNearestTheSeeds) 
 }
 
 }  // namespace
+
+// Curves without full end knots are valid records: the meeting is found on their own domain.
+TEST(ZqICurveIntersect, UnclampedCurvesMeetWhereTheyCross) {
+  // Degree 1 over knots {0, 0, 1, 1.5}: the line from (0, 0) to (2, 2) on [0, 1], open at its end.
+  const ZqControlVertex open[2] = {{0, 0, 0, 1}, {2, 2, 0, 1}};
+  const double openKnots[4] = {0, 0, 1, 1.5};
+  const ZqCVCurve a(1, 2, open, 4, openKnots, false);
+  // A uniform cubic, open at both ends, crossing the line.
+  const ZqControlVertex arch[5] = {{0, 3, 0, 1}, {1, 2, 0, 1}, {2, 1, 0, 1}, {3, 0, 0, 1}, {4, -1, 0, 1}};
+  const double uniform[9] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+  const ZqCVCurve b(3, 5, arch, 9, uniform, false);
+  for (const auto& [first, second] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
+    double s0 = 0, s1 = 0, t0 = 0, t1 = 0;
+    first->ParameterRange(s0, s1);
+    second->ParameterRange(t0, t1);
+    ZqCurveTrimPoint r1, r2;
+    ASSERT_EQ(ZqI::CurveCurveIntersect(first, second, Seed(0.5 * (s0 + s1)), Seed(0.5 * (t0 + t1)), r1, r2),
+              ZqI::eOk);
+    ExpectNear(At(*first, r1.Parameter()), At(*second, r2.Parameter()), 1e-9);
+    ExpectNear(At(a, first == &a ? r1.Parameter() : r2.Parameter()), TqGePoint3d(1.5, 1.5, 0), 1e-9);
+  }
+}
+
+// A last span far below any tolerance (a damaged file's end knot) is still a span of its own.
+TEST(ZqICurveIntersect, ATinyOpenEndSpanIsReadSafely) {
+  const ZqControlVertex cvs[2] = {{1, -2, 0, 1}, {1, 2, 0, 1}};
+  const double knots[4] = {0, 0, 1, 1.0000000000000568};
+  const ZqCVCurve upright(1, 2, cvs, 4, knots, false);
+  const ZqCVCurve across = Line({0, 0, 0}, {4, 0, 0});
+  ZqCurveTrimPoint r1, r2;
+  if (ZqI::CurveCurveIntersect(&across, &upright, Seed(0.3), Seed(0.4), r1, r2) == ZqI::eOk)
+    ExpectNear(At(across, r1.Parameter()), TqGePoint3d(1, 0, 0), 1e-9);
+}
