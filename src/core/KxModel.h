@@ -312,8 +312,8 @@ class KX_API KxModel : public KxReferenceable {
   // A new master control in slot 0 when the model has none; then every object of type 111 to 113 is
   // served by it, in list order.
   void CollectMasterControlCVs();
-  // A new master control in slot 0 when the model has none. (The control vertices' point controllers
-  // are placed as sub-controllers once the vertex classes exist.)
+  // A new master control in slot 0 when the model has none; then every listed control vertex with a
+  // point controller that the control serves has it placed at its index in the served set.
   void SyncMasterControllers();
 
  private:

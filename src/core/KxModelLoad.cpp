@@ -12,8 +12,10 @@
 #include "core/KxObject.h"
 #include "core/KxValueIo.h"
 #include "host/ClassRegistry.h"
+#include "host/Control.h"
 #include "host/Streams.h"
 #include "host/TessApprox.h"
+#include "params/KxCV.h"
 
 namespace {
 
@@ -28,13 +30,10 @@ constexpr uint64_t kCountsBytes = 8;
 constexpr uint64_t kOldestCountsBytes = 4;
 
 ReferenceTarget* MakeLoadingModel() { return new KxModel(0); }
-ReferenceTarget* MakeLoadingMasterControl() { return new KxMasterControl(); }
 
+// The master control registers itself beside its class.
 struct ModelClassRegistration {
-  ModelClassRegistration() {
-    ClassRegistry::Register(kKxModelClassId, kKxSuperClassId, &MakeLoadingModel);
-    ClassRegistry::Register(KxClassIdOf(Kx::KxMasterControlType), kKxSuperClassId, &MakeLoadingMasterControl);
-  }
+  ModelClassRegistration() { ClassRegistry::Register(kKxModelClassId, kKxSuperClassId, &MakeLoadingModel); }
 };
 const ModelClassRegistration g_modelClassRegistration;
 
@@ -225,6 +224,16 @@ void KxModel::CollectMasterControlCVs() {
 
 void KxModel::SyncMasterControllers() {
   if (MasterControl() == nullptr) InstallNewMasterControl();
+  KxMasterControl* master = MasterControl();
+  if (master == nullptr || master->MasterController() == nullptr) return;
+  // Sized to the set first, so no placement lengthens the list past it.
+  master->MasterController()->ResizeSubControllers(master->ControlledCVs().Count(), 0);
+  for (int i = 0; i < m_objects.Count(); ++i) {
+    auto* cv = dynamic_cast<KxCV*>(m_objects.Get(i));
+    // Placed at the vertex's index in the set; nothing for a vertex the control does not serve.
+    if (cv != nullptr && cv->PointController() != nullptr)
+      master->UpdateCVController(cv, cv->PointController());
+  }
 }
 
 void KxModel::CompactObjects() {
