@@ -314,8 +314,9 @@ TEST_F(KxWholeModelSceneTest, SettingsCreationAndDeletionUndoAndRedoAroundASaveA
   EXPECT_TRUE(SameModel(Describe(loaded), edited));
   EXPECT_FALSE(theHold.Redo());
 
-  // Edits of the loaded model: settings, a new vertex and point on a curve, a curve deleted with what
-  // depends on it; undone, the model is as loaded, redone as edited, and saved as edited either way.
+  // Edits of the loaded model: settings, a new vertex and point on a curve, a point and two trimmed
+  // curves deleted with what depends on them; undone, the model is as loaded, redone as edited, and saved as
+  // edited either way.
   const std::vector<std::string> asLoaded = Describe(loaded);
   const std::vector<uint8_t> asLoadedBytes = Saved(loaded);
   theHold.Begin();
@@ -328,6 +329,8 @@ TEST_F(KxWholeModelSceneTest, SettingsCreationAndDeletionUndoAndRedoAroundASaveA
   ASSERT_NE(across, nullptr);
   new KxCurveParameterPoint(loaded, across, 0.1, KxOffsetTangent, 0);
   loaded->DeleteObject(Named(loaded, L"Free point"), nullptr);
+  loaded->DeleteObject(Named(loaded, L"Slanted"), nullptr);
+  loaded->DeleteObject(Named(loaded, L"Left"), nullptr);
   theHold.Accept();
   const std::vector<std::string> editedLoaded = Describe(loaded);
   const std::vector<uint8_t> editedLoadedBytes = Saved(loaded);
