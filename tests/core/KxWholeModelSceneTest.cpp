@@ -248,6 +248,37 @@ TEST_F(KxWholeModelSceneTest, AServedSetOfAnythingButTheModelsVerticesIsCutBackB
             dynamic_cast<KxCV*>(master->ControlledCVs().GetIdByIndex(0))->PointController());
 }
 
+TEST_F(KxWholeModelSceneTest, AVersion2040ModelGetsItsVerticesServedWithTheirControllers) {
+  auto* keyed = new KxNonDependentCV(model, ZqControlVertex(1, 2, 3, 1));
+  new KxNonDependentCVLite(model, ZqControlVertex(0, 1, 0, 1));
+  SetAnimateMode(true);
+  keyed->SetCV(10, ZqControlVertex(0, 0, 0, 1));
+  SetAnimateMode(false);
+  std::vector<SceneFile::RawObject> objects;
+  ASSERT_TRUE(SceneFile::Decompose(Saved(model), objects));
+  // The older version: the same model chunk under id 2040, a master control whose chunk holds no set
+  // it reads.
+  const uint16_t older = 2040;
+  const uint16_t noSet = 1000;
+  std::memcpy(objects[0].body.data(), &older, sizeof older);
+  for (SceneFile::RawObject& object : objects)
+    if (object.classId == KxClassIdOf(Kx::KxMasterControlType)) std::memcpy(object.body.data(), &noSet, 2);
+  std::string error;
+  KxModel* loaded = Load(SceneFile::Compose(objects), &error);
+  ASSERT_NE(loaded, nullptr) << error;
+  KxMasterControl* master = loaded->MasterControl();
+  ASSERT_EQ(master->ControlledCVs().Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    auto* cv = dynamic_cast<KxCV*>(master->ControlledCVs().GetIdByIndex(i));
+    ASSERT_NE(cv, nullptr);
+    EXPECT_EQ(master->MasterController()->SubControllerAt(i), cv->PointController()) << i;
+  }
+  EXPECT_NE(master->MasterController()->SubControllerAt(0), nullptr);
+  // Served in list order.
+  EXPECT_LT(loaded->ObjectListPosition(master->ControlledCVs().GetIdByIndex(0)),
+            loaded->ObjectListPosition(master->ControlledCVs().GetIdByIndex(1)));
+}
+
 // --- A fresh process --------------------------------------------------------------------------------
 
 TEST_F(KxWholeModelSceneTest, AWholeModelLoadsInAFreshProcess) {
