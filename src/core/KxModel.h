@@ -336,6 +336,9 @@ class KX_API KxModel : public KxReferenceable {
   bool ConvertAfterLoad(int version);
   // Slot i + 1 := slot i, from the top; slot 0 is empty afterwards.
   void ShiftReferencesUp();
+  // After a load every owner an object lists holds it (in a reference slot, its vertex grid or its
+  // point grid) and is in the list; any other is dropped from the object's owners.
+  void DropUnacknowledgedOwners();
   void InstallNewMasterControl();
   // The older classes' objects replaced by current ones (sets A to D of the conversion). False, nothing
   // changed, when one of them has no current counterpart.

@@ -4,18 +4,21 @@
 // control with the host's class registry.
 #include <algorithm>
 #include <new>
+#include <unordered_set>
 #include <vector>
 
 #include "core/KxClassIds.h"
 #include "core/KxMasterControl.h"
 #include "core/KxModel.h"
 #include "core/KxObject.h"
+#include "core/KxObjectId2dArray.h"
 #include "core/KxValueIo.h"
 #include "host/ClassRegistry.h"
 #include "host/Control.h"
 #include "host/Streams.h"
 #include "host/TessApprox.h"
 #include "params/KxCV.h"
+#include "params/KxPoint.h"
 
 namespace {
 
@@ -188,6 +191,22 @@ bool KxModel::ConvertAfterLoad(int version) {
       break;
   }
   CompactObjects();
+  // Persistent ids are given once each and never 0 (the current version saves every object's): a list
+  // breaking that is damaged, and lookups by persistent id (a curve's of its vertices) would miss.
+  std::unordered_set<unsigned long> seen;
+  for (int i = 0; i < m_objects.Count(); ++i) {
+    auto* object = dynamic_cast<KxObject*>(m_objects.Get(i));
+    if (object == nullptr) continue;
+    const unsigned long id = object->PersistentId();
+    if (id == 0 ? version == kModelChunk : !seen.insert(id).second) return false;
+  }
+  // Every listed object is this model's, whatever model reference its damaged chunks named: one that
+  // believed otherwise would leave its vertices and owners untold when it is deleted.
+  for (int i = 0; i < m_objects.Count(); ++i) {
+    auto* object = dynamic_cast<KxObject*>(m_objects.Get(i));
+    if (object != nullptr && object->Model() != this) object->SetModel(this);
+  }
+  DropUnacknowledgedOwners();
   // A damaged counter must not give a loaded object's persistent id again, nor 0.
   uint32_t next = std::max<uint32_t>(m_nextPersistentId, 1);
   for (int i = 0; i < m_objects.Count(); ++i) {
@@ -233,6 +252,38 @@ void KxModel::SyncMasterControllers() {
     // Placed at the vertex's index in the set; nothing for a vertex the control does not serve.
     if (cv != nullptr && cv->PointController() != nullptr)
       master->UpdateCVController(cv, cv->PointController());
+  }
+}
+
+void KxModel::DropUnacknowledgedOwners() {
+  // Every (owner, owned) pair an owner vouches for: a reference slot of it, or its vertex or point grid.
+  struct PairHash {
+    size_t operator()(const std::pair<const void*, const void*>& p) const {
+      return std::hash<const void*>()(p.first) * 31 + std::hash<const void*>()(p.second);
+    }
+  };
+  std::unordered_set<std::pair<const void*, const void*>, PairHash> vouched;
+  auto vouchGrid = [&](ReferenceTarget* owner, const KxObjectId2dArray& grid) {
+    for (int k = 0; k < grid.Ids().Count(); ++k) vouched.emplace(owner, grid.Ids()[k]);
+  };
+  for (int i = 0; i < m_objects.Count(); ++i) {
+    ReferenceTarget* owner = m_objects.Get(i);
+    if (owner == nullptr) continue;
+    for (int slot = 0; slot < owner->ReferenceSlotCount(); ++slot)
+      vouched.emplace(owner, owner->ReferenceSlotTarget(slot));
+    if (auto* cvs = dynamic_cast<KxCVGridOwner*>(owner)) vouchGrid(owner, cvs->GetCVArray());
+    if (auto* points = dynamic_cast<KxPointGridOwner*>(owner)) vouchGrid(owner, points->GetPointArray());
+  }
+  // An owner that does not hold what lists it never tells it when it goes: the owned object would keep
+  // a dangling owner. Only a damaged file gives such a pair.
+  for (int i = 0; i < m_objects.Count(); ++i) {
+    auto* object = dynamic_cast<KxObject*>(m_objects.Get(i));
+    if (object == nullptr) continue;
+    for (int k = object->OwnerCount() - 1; k >= 0; --k) {
+      ReferenceTarget* owner = object->OwnerId(k);
+      const bool listed = owner != nullptr && ObjectListPosition(owner) >= 0;
+      if (!listed || vouched.count({owner, object->ObjectId()}) == 0) object->RemoveOwner(owner);
+    }
   }
 }
 

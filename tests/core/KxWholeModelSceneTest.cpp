@@ -279,6 +279,37 @@ TEST_F(KxWholeModelSceneTest, AVersion2040ModelGetsItsVerticesServedWithTheirCon
             loaded->ObjectListPosition(master->ControlledCVs().GetIdByIndex(1)));
 }
 
+// A damaged file may list owners that do not hold what they own; nothing would tell the owned object
+// when such an owner goes. The load keeps only owners that hold the object.
+TEST_F(KxWholeModelSceneTest, OwnersThatDoNotHoldWhatListsThemAreDroppedByTheLoad) {
+  KxWholeCVCurve* a = NewCurve(model, L"A", Polygon({{0, 0, 0}, {1, 0, 0}}));
+  KxWholeCVCurve* b = NewCurve(model, L"B", Polygon({{0, 1, 0}, {1, 1, 0}}));
+  auto* real = new KxReal(model, L"R", 1.0, 0);
+  // As a damaged file may have them: a vertex of a listing b, a parameter listing a.
+  auto* vertex = dynamic_cast<KxObject*>(a->EditableCVId(0));
+  ASSERT_NE(vertex, nullptr);
+  vertex->AddOwner(b->ObjectId());
+  real->AddOwner(a->ObjectId());
+  (void)b;
+  KxModel* loaded = Load(Saved(model));
+  ASSERT_NE(loaded, nullptr);
+  KxObject* loadedA = Named(loaded, L"A");
+  KxObject* loadedB = Named(loaded, L"B");
+  KxObject* loadedReal = Named(loaded, L"R");
+  auto* loadedVertex = dynamic_cast<KxCV*>(dynamic_cast<KxWholeCVCurve*>(loadedA)->EditableCVId(0));
+  ASSERT_NE(loadedVertex, nullptr);
+  ASSERT_EQ(loadedVertex->OwnerCount(), 1);
+  EXPECT_EQ(loadedVertex->OwnerId(0), loadedA->ObjectId());
+  EXPECT_EQ(loadedVertex->IsFused(), 0);
+  EXPECT_EQ(loadedReal->OwnerCount(), 0);
+  // With the strays gone, deleting the curves leaves nothing that points at them.
+  loaded->DeleteObject(loadedB, nullptr);
+  loadedVertex->SetCV(0, ZqControlVertex(0, 0, 1, 1));
+  loaded->DeleteObject(loadedA, nullptr);
+  EXPECT_EQ(loadedReal->OwnerCount(), 0);
+  (void)Describe(loaded, {0});
+}
+
 // --- A fresh process --------------------------------------------------------------------------------
 
 TEST_F(KxWholeModelSceneTest, AWholeModelLoadsInAFreshProcess) {
@@ -440,11 +471,25 @@ TEST_F(KxWholeModelDamageTest, CutShortAnywhereLoadsNothing) {
 }
 
 TEST_F(KxWholeModelDamageTest, FlippedBytesFailOrGiveAWorkingModel) {
-  // About 400 places spread over the file.
-  for (size_t at = 0; at < good.size(); at += std::max<size_t>(7, good.size() / 400)) {
-    std::vector<uint8_t> bad = good;
-    bad[at] ^= (at % 2 == 0) ? 0xFF : 0x80;
-    LoadsCleanly(bad, "byte " + std::to_string(at));
+  // A fresh model's file (its default names hold addresses, so its bytes vary from run to run) and the
+  // checked-in ones, whose faults replay the same way every time.
+  std::vector<std::vector<uint8_t>> files = {good};
+  for (const char* name : {"whole-model.scene", "small-model.scene"})
+    files.push_back(ReadFile(std::string(KX_TEST_DATA_DIR) + "/" + name));
+  for (const std::vector<uint8_t>& file : files) {
+    ASSERT_FALSE(file.empty());
+    for (size_t at = 0; at < file.size(); at += std::max<size_t>(7, file.size() / 400)) {
+      std::vector<uint8_t> bad = file;
+      bad[at] ^= (at % 2 == 0) ? 0xFF : 0x01;
+      LoadsCleanly(bad, "byte " + std::to_string(at));
+    }
+  }
+  // The places that showed faults: a curve's model reference, the first chunk id of a light vertex.
+  const std::vector<uint8_t> saved = files[1];
+  for (const auto& [at, mask] : {std::pair<size_t, uint8_t>{7752, 0x01}, {8620, 0x01}}) {
+    std::vector<uint8_t> bad = saved;
+    bad[at] ^= mask;
+    LoadsCleanly(bad, "checked-in byte " + std::to_string(at));
   }
 }
 
@@ -534,6 +579,42 @@ TEST_F(KxWholeModelDamageTest, DamagedRecordsFailTheLoadCleanly) {
     ExerciseLoaded(loaded);
     keeper.Release(0);
   }
+}
+
+// The offset of the model reference in a named object's name chunk: chunks 2000 and 3000, then 4000
+// whose first chunk is the name chunk.
+size_t NameChunkModelReferenceAt(const std::vector<uint8_t>& body) {
+  size_t at = 0;
+  for (int skip = 0; skip < 2 && at + 10 <= body.size(); ++skip) {
+    uint64_t length = 0;
+    std::memcpy(&length, &body[at + 2], 8);
+    at += static_cast<size_t>(length);
+  }
+  return at + 20;
+}
+
+TEST_F(KxWholeModelDamageTest, ObjectsNamingAnotherModelBelongToTheModelThatListsThem) {
+  int patched = 0;
+  for (SceneFile::RawObject& object : objects) {
+    if (object.classId != KxClassIdOf(Kx::KxWholeCVCurveType)) continue;
+    const size_t at = NameChunkModelReferenceAt(object.body);
+    ASSERT_LT(at + 4, object.body.size());
+    const int32_t notTheModel = 1;
+    std::memcpy(&object.body[at], &notTheModel, 4);
+    ++patched;
+  }
+  ASSERT_GT(patched, 0);
+  std::string error;
+  KxModel* loaded = Load(SceneFile::Compose(objects), &error);
+  ASSERT_NE(loaded, nullptr) << error;
+  for (int i = 0; i < loaded->ObjectListCount(); ++i) {
+    auto* object = dynamic_cast<KxObject*>(loaded->ObjectListEntry(i));
+    if (object != nullptr) {
+      EXPECT_EQ(object->Model(), loaded) << i;
+    }
+  }
+  // Deleting the curves tells their vertices; nothing is left pointing at a deleted curve.
+  ExerciseLoaded(loaded);
 }
 
 TEST_F(KxWholeModelDamageTest, TheCheckedInModelsLoadAndTheirDamageFailsCleanly) {
