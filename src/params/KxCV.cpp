@@ -324,6 +324,14 @@ Interval KxCV::ControllerValidity(int t, const LocalValue& value) {
   return valid;
 }
 
+void KxCV::RescaleLocalValue(float f, LocalValue& value) {
+  value.x *= f;
+  value.y *= f;
+  value.z *= f;
+  Invalidate(1);
+  if (Control* point = PointController()) point->RescaleWorldUnits(f);
+}
+
 Kx::Status KxCV::DropControllers(int t, LocalValue& value) {
   if (PointController() == nullptr) return Kx::Success;
   HoldForUndo(0, 0);

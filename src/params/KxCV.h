@@ -160,6 +160,9 @@ class KX_API KxCV : public KxNonReferencedObject {
   Kx::Status DropControllers(int t, LocalValue& value);
   // The infinite interval narrowed by both controllers at t.
   Interval ControllerValidity(int t, const LocalValue& value);
+  // Scales the position in value and the point controller's keys by f (the weight is no length), and
+  // invalidates. The frame's transform is the model's to rescale.
+  void RescaleLocalValue(float f, LocalValue& value);
 
   // The number of places the owners use the vertex (an owner without a grid counts once).
   int UseCount();

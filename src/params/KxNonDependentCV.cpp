@@ -120,10 +120,6 @@ Kx::Status KxNonDependentCV::CreateControllers() {
   return Kx::Success;
 }
 
-int KxNonDependentCV::IsWeightKeyAtTime(int t) {
-  return m_weightController != nullptr && m_weightController->IsKeyAtTime(t, 0) ? 1 : 0;
-}
-
 void KxNonDependentCV::EvaluateControllers(int t) {
   Interval ignored = InfiniteTimeInterval;
   ReadControllers(t, m_value, ignored, false);
@@ -133,13 +129,7 @@ Interval KxNonDependentCV::ValidityInterval(int t) { return ControllerValidity(t
 
 Kx::Status KxNonDependentCV::RemoveAnimation(int t) { return DropControllers(t, m_value); }
 
-void KxNonDependentCV::RescaleWorldUnits(float f) {
-  m_value.x *= f;
-  m_value.y *= f;
-  m_value.z *= f;
-  Invalidate(1);
-  if (m_pointController != nullptr) m_pointController->RescaleWorldUnits(f);
-}
+void KxNonDependentCV::RescaleWorldUnits(float f) { RescaleLocalValue(f, m_value); }
 
 // --- Placement ---------------------------------------------------------------------------------------
 

@@ -50,8 +50,6 @@ class KX_API KxNonDependentCV : public KxCV {
   // Makes the missing controllers, seeded with the stored values at time 0; nothing when they exist.
   // No undo record, no invalidation. Always Success.
   Kx::Status CreateControllers() override;
-  // Whether the weight controller has a key at t (0 without one).
-  int IsWeightKeyAtTime(int t);
 
   // Takes over a light vertex being replaced by this one: its controllers (cloned), its owner, the
   // owner's transform (copied into this vertex's own) and its position and weight.

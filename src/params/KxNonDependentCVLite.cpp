@@ -86,10 +86,6 @@ Kx::Status KxNonDependentCVLite::CreateControllers() {
   return Kx::Success;
 }
 
-int KxNonDependentCVLite::IsWeightKeyAtTime(int t) {
-  return m_weightController != nullptr && m_weightController->IsKeyAtTime(t, 0) ? 1 : 0;
-}
-
 void KxNonDependentCVLite::EvaluateControllers(int t) {
   Interval ignored = InfiniteTimeInterval;
   ReadControllers(t, m_value, ignored, false);
@@ -99,13 +95,7 @@ Interval KxNonDependentCVLite::ValidityInterval(int t) { return ControllerValidi
 
 Kx::Status KxNonDependentCVLite::RemoveAnimation(int t) { return DropControllers(t, m_value); }
 
-void KxNonDependentCVLite::RescaleWorldUnits(float f) {
-  m_value.x *= f;
-  m_value.y *= f;
-  m_value.z *= f;
-  Invalidate(1);
-  if (m_pointController != nullptr) m_pointController->RescaleWorldUnits(f);
-}
+void KxNonDependentCVLite::RescaleWorldUnits(float f) { RescaleLocalValue(f, m_value); }
 
 void KxNonDependentCVLite::RebaseParentFrame(const TqGeMatrix3d&, const TqGeMatrix3d&) { Invalidate(1); }
 

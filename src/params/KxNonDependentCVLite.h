@@ -37,7 +37,6 @@ class KX_API KxNonDependentCVLite : public KxCV {
   Kx::Status SetCV(int t, ZqControlVertex cv) override;
   ZqControlVertex* EvaluateCV(int t, Interval& valid) override;
   Kx::Status CreateControllers() override;
-  int IsWeightKeyAtTime(int t);
 
   // The stored position (owner's frame) and weight.
   ZqControlVertex StoredCV() const {
