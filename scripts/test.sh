@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-jobs=$(nproc)
+jobs=${KX_JOBS:-$(nproc)}
 
 build=${KX_TEST_BUILD_DIR:-build-test}
 echo "== sanitizer build ($build) =="
