@@ -268,7 +268,9 @@ TEST_P(ZqCVSurfaceEdit, InsertCVsAddsOneLineWhereItSaysAndKeepsTheShapeAwayFromI
     const double a = u ? box.u0 : box.v0, b = u ? box.u1 : box.v1;
     const int n = Count(original, u);
     const int p = (u ? original.OrderInU() : original.OrderInV()) - 1;
-    for (double f : {0.45, 0.03, 0.97}) {
+    // Inside, near both ends, and at a closed direction's seam.
+    for (double f : {0.45, 0.03, 0.97, 0.0}) {
+      if (f == 0.0 && !Periodic(original, u)) continue;
       const double t = a + f * (b - a);
       SCOPED_TRACE((u ? "U " : "V ") + std::to_string(t));
       ZqCVSurface s = original;
@@ -586,7 +588,34 @@ TEST(ZqCVSurfaceEdits, ExtendRefusesBadEdgesAndDistances) {
   for (int e : {0, -1, 5, 9}) EXPECT_EQ(s.Extend(ZqSurfaceEdgeId(e), 1.0), ZqI::eOutOfRange) << e;
   for (double d : {0.0, -1.0, double(NAN), double(INFINITY)})
     EXPECT_EQ(s.Extend(ZqSurfaceEdgeId(ZqSurfaceEdgeId::kUHigh), d), ZqI::eBadInput) << d;
+  // So far out that the vertices leave the coordinate range: refused, not a surface of infinities.
+  EXPECT_NE(s.Extend(ZqSurfaceEdgeId(ZqSurfaceEdgeId::kUHigh), 1e200), ZqI::eOk);
   EXPECT_TRUE(Form(s) == before);
+}
+
+// A net collapsed to a point (or to a line) has no extent to refit and no direction to grow in; its
+// knots are still re-spaced (evenly, lacking lengths).
+TEST(ZqCVSurfaceEdits, CollapsedSurfacesAreRefusedCleanly) {
+  std::vector<std::vector<ZqControlVertex>> point(4, std::vector<ZqControlVertex>(4, {1, 2, 3, 1}));
+  const std::vector<double> k = {0, 0, 0, 0, 1, 1, 1, 1};
+  ZqCVSurface s = Make(point, 4, 4, k, k);
+  ASSERT_TRUE(s.IsValid());
+  const Form before(s);
+  EXPECT_EQ(s.RedistributeControlPoints(6, 6), ZqI::eBadInput);
+  EXPECT_EQ(s.RedistributeControlPoints(0.1), ZqI::eBadInput);
+  EXPECT_EQ(s.Extend(ZqSurfaceEdgeId(ZqSurfaceEdgeId::kULow), 1.0), ZqI::eNoResult);
+  EXPECT_TRUE(Form(s) == before);
+  ASSERT_EQ(s.SetChordLengthKnots(), ZqI::eOk);
+  EXPECT_EQ(Vertices(s), Vertices(Make(point, 4, 4, k, k)));
+  // Rows collapsed to points (a line of points along U): growing across a U edge goes on along the line,
+  // across a V edge there is no direction.
+  std::vector<std::vector<ZqControlVertex>> line;
+  for (int i = 0; i < 4; ++i) line.emplace_back(4, ZqControlVertex(i, 0, 0, 1));
+  ZqCVSurface l = Make(line, 4, 4, k, k);
+  EXPECT_EQ(l.Extend(ZqSurfaceEdgeId(ZqSurfaceEdgeId::kVHigh), 1.0), ZqI::eNoResult);
+  ASSERT_EQ(l.Extend(ZqSurfaceEdgeId(ZqSurfaceEdgeId::kUHigh), 1.0), ZqI::eOk);
+  const Box b(l);
+  EXPECT_NEAR(At(l, b.u1, 0.5).x, 4.0, 1e-12);
 }
 
 TEST(ZqCVSurfaceEdits, NearestEdgeOfPointsNearEachEdge) {
