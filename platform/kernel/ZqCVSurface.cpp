@@ -22,6 +22,15 @@ bool Usable(const ZqControlVertex& cv) { return ZqCheckPole(cv.x, cv.y, cv.z, cv
 
 using ZqSurfaceEdits::Direction;
 
+// Sets pole (i, j), 0-based. A weight of 1 on a surface without weights sets the point only: giving OCCT a
+// weight makes it build and scan a weight table for the whole net.
+void SetPole(const Handle(Geom_BSplineSurface) & bs, int i, int j, const ZqControlVertex& cv) {
+  if (cv.w == 1.0 && !bs->IsURational() && !bs->IsVRational())
+    bs->SetPole(i + 1, j + 1, gp_Pnt(cv.x, cv.y, cv.z));
+  else
+    bs->SetPole(i + 1, j + 1, gp_Pnt(cv.x, cv.y, cv.z), cv.w);
+}
+
 }  // namespace
 
 ZqCVSurface::ZqCVSurface(const ZqCVSurface& o) : ZqSurface(o), m_pending(o.m_pending), m_inMods(o.m_inMods) {}
@@ -84,7 +93,7 @@ ZqI::errCode ZqCVSurface::SetControlVertexInner(int i, int j, const ZqControlVer
     return ZqI::eOk;
   }
   return ZqOcct::Fence([&] {
-    bs->SetPole(i + 1, j + 1, gp_Pnt(cv->x, cv->y, cv->z), cv->w);
+    SetPole(bs, i, j, *cv);
     ZqSurfaceAccess::Touch(*this);
     return ZqI::eOk;
   });
@@ -98,7 +107,7 @@ ZqI::errCode ZqCVSurface::EndCVMods() {
   if (bs.IsNull()) return ZqI::eNoResult;
   if (pending.empty()) return ZqI::eOk;
   return ZqOcct::Fence([&] {
-    for (const Pending& p : pending) bs->SetPole(p.i + 1, p.j + 1, gp_Pnt(p.cv.x, p.cv.y, p.cv.z), p.cv.w);
+    for (const Pending& p : pending) SetPole(bs, p.i, p.j, p.cv);
     ZqSurfaceAccess::Touch(*this);
     return ZqI::eOk;
   });
