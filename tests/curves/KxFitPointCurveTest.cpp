@@ -522,7 +522,7 @@ TEST_F(KxFitPointCurveTest, TheSnapshotCarriesTheCountAndTheClosedFlag) {
   EXPECT_EQ(other.IsClosed(), 1);
 }
 
-TEST_F(KxFitPointCurveTest, TypesFactoryAndClassRegistry) {
+TEST_F(KxFitPointCurveTest, TypesAndClassRegistry) {
   KxWholeFitPointCurve* curve = NewCurve(Loop(3));
   EXPECT_EQ(curve->Type(), Kx::KxWholeFitPointCurveType);
   EXPECT_EQ(curve->IsKindOf(Kx::KxFitPointCurveType), 1);
@@ -534,13 +534,10 @@ TEST_F(KxFitPointCurveTest, TypesFactoryAndClassRegistry) {
   EXPECT_EQ(transform->AutoCreated(), 1);
   for (Kx::Types code : {Kx::KxWholeFitPointCurveType, Kx::KxTrimmedFitPointCurveType}) {
     SCOPED_TRACE(code);
-    KxRuntimeTypeable* made = Kx::Factory(code);
-    ASSERT_NE(made, nullptr);
-    EXPECT_EQ(made->Type(), code);
-    holder.Add(dynamic_cast<ReferenceTarget*>(made));
     LoadFactory factory = ClassRegistry::Find(KxClassIdOf(code), kKxSuperClassId);
     ASSERT_NE(factory, nullptr);
     ReferenceTarget* loading = factory();
+    EXPECT_EQ(dynamic_cast<KxRuntimeTypeable*>(loading)->Type(), code);
     EXPECT_EQ(loading->ClassID(), KxClassIdOf(code));
     holder.Add(loading);
   }

@@ -399,16 +399,17 @@ TEST_F(KxPointTest, DamagedFreePointChunksFailTheLoadCleanly) {
 
 namespace {
 
-TEST(KxPointFactory, MakesEmptyPointsOfEveryBuiltKind) {
+TEST(KxPointRegistration, LoadingConstructorsMakeEmptyPointsOfEveryBuiltKind) {
   for (Kx::Types code : {Kx::KxNonDependentPointType, Kx::KxCurveCurveIntersectionPointType,
                          Kx::KxCurveParameterPointType, Kx::KxPointOffsetPointType}) {
-    KxRuntimeTypeable* made = Kx::Factory(code);
+    LoadFactory factory = ClassRegistry::Find(KxClassIdOf(code), kKxSuperClassId);
+    ASSERT_NE(factory, nullptr) << code;
+    ReferenceTarget* made = factory();
     ASSERT_NE(made, nullptr) << code;
-    EXPECT_EQ(made->Type(), code);
+    EXPECT_EQ(dynamic_cast<KxRuntimeTypeable*>(made)->Type(), code);
     EXPECT_EQ(dynamic_cast<KxObject*>(made)->Model(), nullptr);
     delete made;
   }
-  EXPECT_EQ(Kx::Factory(Kx::KxPointType), nullptr);
 }
 
 }  // namespace
