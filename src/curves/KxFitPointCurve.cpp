@@ -270,7 +270,7 @@ void KxWholeFitPointCurve::CollectConnectedCurves(KxObjectIdSet& set) {
       if (ownerId == ObjectId()) continue;
       auto* owner = dynamic_cast<KxWholeFitPointCurve*>(model->GetObject(ownerId));
       int row = -1, col = -1;
-      if (owner == nullptr || point->GetPosition(i, row, col) != Kx::Success) continue;
+      if (owner == nullptr || point->GetPosition(i, row, col) != Kx::Success || row < 0) continue;
       if (row != 0 && row != owner->PointCount() - 1) continue;
       set.Add(ownerId);
       owner->CollectConnectedCurves(set);
