@@ -203,7 +203,7 @@ ZqCurve* KxWholeFitPointCurve::ComputeCurve(int t, Interval& valid) {
     return nullptr;
   }
   // The kernel takes a closed curve's last position within its closing distance of the first as the
-  // closure, so the positions go as they are.
+  // closure (and only that one), so the positions go as they are.
   ZqCurve* out = nullptr;
   ZqI::CreateCurveFromFitPoints(positions, IsClosed(), out);
   if (out != nullptr && m_transform != nullptr) {
