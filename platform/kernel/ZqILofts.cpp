@@ -34,13 +34,23 @@ constexpr double kKnotMerge = 1e-10;
 
 using Curves = std::vector<Handle(Geom_BSplineCurve)>;
 
-// A copy of the curve's exact B-spline, open (a periodic one clamped at its range), with its knots
-// mapped onto [0, 1]. Null without geometry.
-Handle(Geom_BSplineCurve) OpenNormalised(const ZqCurve& curve) {
+// A copy of the curve's exact B-spline, open and clamped at the ends of its range (OCCT opens a periodic
+// curve with unclamped knots beyond the range). Null without geometry.
+Handle(Geom_BSplineCurve) ClampedCopy(const ZqCurve& curve) {
   ZqCurveSpline spline;
   if (!spline.Load(curve)) return nullptr;
   Handle(Geom_BSplineCurve) bs = Handle(Geom_BSplineCurve)::DownCast(spline.bs->Copy());
   if (bs->IsPeriodic()) bs->SetNotPeriodic();
+  const int end = bs->Degree() + 1;
+  if (bs->Multiplicity(1) < end || bs->Multiplicity(bs->NbKnots()) < end)
+    bs->Segment(bs->FirstParameter(), bs->LastParameter());
+  return bs;
+}
+
+// ClampedCopy with its knots mapped onto [0, 1].
+Handle(Geom_BSplineCurve) OpenNormalised(const ZqCurve& curve) {
+  Handle(Geom_BSplineCurve) bs = ClampedCopy(curve);
+  if (bs.IsNull()) return nullptr;
   TColStd_Array1OfReal knots(1, bs->NbKnots());
   bs->Knots(knots);
   BSplCLib::Reparametrize(0.0, 1.0, knots);
@@ -325,10 +335,8 @@ double RowDistance(const double* a, const double* b, int m) {
 // changes). cross holds its crossing parameters in network order.
 Handle(Geom_BSplineCurve)
     OnSharedParameters(const ZqCurve& curve, std::vector<double> cross, const std::vector<double>& shared) {
-  ZqCurveSpline spline;
-  if (!spline.Load(curve)) return nullptr;
-  Handle(Geom_BSplineCurve) bs = Handle(Geom_BSplineCurve)::DownCast(spline.bs->Copy());
-  if (bs->IsPeriodic()) bs->SetNotPeriodic();
+  Handle(Geom_BSplineCurve) bs = ClampedCopy(curve);
+  if (bs.IsNull()) return nullptr;
   if (cross.back() < cross.front()) {
     const double sum = bs->FirstParameter() + bs->LastParameter();
     bs->Reverse();
@@ -412,10 +420,13 @@ errCode CreateULoftSurface(const Tab<ZqCurve*>& curves, const Tab<int>& reverse,
       s.placed.reset(ZqCurve::Cast(curves[k]->Copy()));
       if (!s.placed) return eBadInput;
       bool reversed = Entry(reverse, k, 0) != 0;
+      bool moveSeam = k < start.Count();  // without an entry the seam stays where the curve starts
       double seam = Entry(start, k, 0.0);
-      if (autoAlign != 0 && k > 0)
+      if (autoAlign != 0 && k > 0) {
         AutoAlign(*curves[k], sections[static_cast<size_t>(k) - 1].bs, reversed, seam);
-      if (std::isfinite(seam) && s.placed->IsClosed()) s.placed->MakeParameterStart(seam);
+        moveSeam = true;
+      }
+      if (moveSeam && std::isfinite(seam) && s.placed->IsClosed()) s.placed->MakeParameterStart(seam);
       if (reversed && s.placed->Reverse() != eOk) return eNoResult;
       s.bs = OpenNormalised(*s.placed);
       if (s.bs.IsNull()) return eBadInput;

@@ -24,7 +24,8 @@ enum ParamDir : int { kParamU = 0, kParamV = 1 };
 // double knot at every u_k, so every section is met exactly, and it is C2 across the sections where
 // the cross tangents are left to the builder; in V it has the sections' highest degree and the union of
 // their knots. Rational sections stay exact (their homogeneous control vertices are interpolated).
-// Per section k (every table holds one entry per curve; a shorter table counts as the defaults):
+// Per section k (every table holds one entry per curve; past the end of a shorter table the defaults
+// hold: no reversal, the seam where the curve starts, no surface tangents, no flip, tension 1.0):
 // - reverse[k] != 0: the section runs the other way along V.
 // - start[k]: a parameter of curve k as given; on a closed curve the section starts (v = 0) at the
 //   point at start[k] (its seam moves there), then runs forward or reversed. Ignored on an open curve,

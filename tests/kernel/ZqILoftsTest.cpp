@@ -266,6 +266,24 @@ TEST(ZqULoftTest, ReverseAndStartPutTheSectionSeamWhereTheySay) {
     EXPECT_LT(S(*s, box.uLo, box.vLo).distanceTo(At(c[0], 0.0)), 1e-9);
     EXPECT_LT(LargestDistance(*s, c[1]), 1e-9);
   }
+  // A periodic section on [2, 6]: without a start entry the seam stays at 2, with one it moves there.
+  std::vector<ZqControlVertex> cvs;
+  for (int i = 0; i < 6; ++i)
+    cvs.emplace_back(3 * std::cos(i * M_PI / 3), 3 * std::sin(i * M_PI / 3), 2.0, 1.0);
+  std::vector<double> knots;
+  for (int i = 0; i <= 6; ++i) knots.push_back(2.0 + 4.0 * i / 6);
+  const ZqCVCurve ring(3, 6, cvs.data(), 7, knots.data(), true);
+  ASSERT_TRUE(ring.IsPeriodic());
+  for (const std::vector<double>& starts : {std::vector<double>{}, std::vector<double>{0.0, 3.0}}) {
+    std::vector<ZqCVCurve> c = {Circle({0, 0, 0}, 2), ring};
+    LoftOptions o;
+    o.start = starts;
+    std::unique_ptr<ZqSurface> s = ULoft(c, o);
+    ASSERT_TRUE(s);
+    const Box box(*s);
+    EXPECT_LT(S(*s, box.uHi, box.vLo).distanceTo(At(ring, starts.empty() ? 2.0 : 3.0)), 1e-9)
+        << starts.size();
+  }
   // Start on an open section is ignored.
   std::vector<ZqCVCurve> open = {Line({0, 0, 0}, {4, 0, 0}), Line({0, 1, 1}, {4, 1, 1})};
   LoftOptions o;
