@@ -281,8 +281,6 @@ bool SurfaceTangentSlopes(const Section& s, int degree, const std::vector<double
   if (s.placed->ParameterRange(a, b) != ZqI::eOk) return false;
   const std::vector<double> g = ZqLoftMath::Greville(degree, knotsV, m);
   std::vector<double> target(static_cast<size_t>(m) * 4, 0.0);
-  std::vector<double> colloc(static_cast<size_t>(m) * m, 0.0);
-  std::vector<double> basisRow(static_cast<size_t>(m) * 4);
   for (int j = 0; j < m; ++j) {
     const double t = g[static_cast<size_t>(j)];
     double pw[4], sw[4];
@@ -301,16 +299,8 @@ bool SurfaceTangentSlopes(const Section& s, int degree, const std::vector<double
     target[static_cast<size_t>(j) * 4 + 0] = want.X();
     target[static_cast<size_t>(j) * 4 + 1] = want.Y();
     target[static_cast<size_t>(j) * 4 + 2] = want.Z();
-    // Row j of the collocation matrix: the basis functions at t (a unit vector per control point).
-    for (int i = 0; i < m; ++i) {
-      std::fill(basisRow.begin(), basisRow.end(), 0.0);
-      basisRow[static_cast<size_t>(i) * 4] = 1.0;
-      double out[4];
-      ZqLoftMath::EvaluateRows(degree, knotsV, basisRow.data(), m, 4, t, false, out);
-      colloc[static_cast<size_t>(j) * m + i] = out[0];
-    }
   }
-  if (!ZqLoftMath::SolveDense(colloc, target.data(), m, 4)) return false;
+  if (!ZqLoftMath::SolveCollocation(degree, knotsV, m, g, target.data(), 4)) return false;
   std::copy(target.begin(), target.end(), slopes);
   return true;
 }

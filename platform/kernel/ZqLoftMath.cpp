@@ -261,6 +261,45 @@ void HermiteRows(const double* values, const double* slopes, int n, int dim, con
   knots.insert(knots.end(), 4, params[n - 1]);
 }
 
+bool SolveCollocation(int degree, const std::vector<double>& knots, int nCtrl, const std::vector<double>& t,
+                      double* rhs, int dim) {
+  const int p = degree, w = 2 * p + 1;
+  if (p < 1 || p > ZqNurbsMath::kMaxDegree || static_cast<int>(t.size()) != nCtrl) return false;
+  std::vector<double> band(static_cast<size_t>(nCtrl) * w, 0.0);
+  auto at = [&](int r, int c) -> double& { return band[static_cast<size_t>(r) * w + (c - r + p)]; };
+  double basis[ZqNurbsMath::kMaxDegree + 1];
+  for (int j = 0; j < nCtrl; ++j) {
+    const int span = ZqNurbsMath::FindSpan(p, knots.data(), nCtrl, t[static_cast<size_t>(j)]);
+    ZqNurbsMath::BasisFunctions(span, t[static_cast<size_t>(j)], p, knots.data(), basis);
+    for (int r = 0; r <= p; ++r) {
+      const int c = span - p + r;
+      if (c - j < -p || c - j > p) return false;
+      at(j, c) = basis[r];
+    }
+  }
+  auto row = [&](int i) { return rhs + static_cast<size_t>(i) * dim; };
+  for (int k = 0; k < nCtrl; ++k) {
+    const double pivot = at(k, k);
+    double rowMax = 0.0;
+    for (int c = std::max(0, k - p); c <= std::min(nCtrl - 1, k + p); ++c)
+      rowMax = std::max(rowMax, std::fabs(at(k, c)));
+    if (!(std::fabs(pivot) > 1e-12 * rowMax)) return false;
+    for (int r = k + 1; r <= std::min(nCtrl - 1, k + p); ++r) {
+      const double l = at(r, k) / pivot;
+      if (l == 0.0) continue;
+      for (int c = k; c <= std::min(nCtrl - 1, k + p); ++c) at(r, c) -= l * at(k, c);
+      for (int c = 0; c < dim; ++c) row(r)[c] -= l * row(k)[c];
+    }
+  }
+  for (int k = nCtrl - 1; k >= 0; --k)
+    for (int c = 0; c < dim; ++c) {
+      double s = row(k)[c];
+      for (int j = k + 1; j <= std::min(nCtrl - 1, k + p); ++j) s -= at(k, j) * row(j)[c];
+      row(k)[c] = s / at(k, k);
+    }
+  return true;
+}
+
 std::vector<double> Greville(int degree, const std::vector<double>& knots, int nCtrl) {
   std::vector<double> g(static_cast<size_t>(nCtrl), 0.0);
   for (int j = 0; j < nCtrl; ++j) {

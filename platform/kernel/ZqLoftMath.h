@@ -43,6 +43,14 @@ bool SolveTridiagonal(std::vector<double>& sub, std::vector<double>& diag, std::
 // partial pivoting. False on a singular system.
 bool SolveDense(std::vector<double>& a, double* rhs, int n, int dim);
 
+// Solves the collocation system of a B-spline at one parameter per control point, sum_i N_i(t_j) x_i =
+// rhs_j, in place for dim right-hand sides (rhs row-major, nCtrl x dim). The parameters must put every
+// control point's row within the band (the Greville abscissae do); the matrix is then totally positive
+// and banded, so the elimination is banded and needs no pivoting: linear in nCtrl. False when a row
+// leaves the band or a pivot vanishes.
+bool SolveCollocation(int degree, const std::vector<double>& knots, int nCtrl, const std::vector<double>& t,
+                      double* rhs, int dim);
+
 // Greville abscissae of the nCtrl control points of a B-spline of the given degree on flat knots.
 std::vector<double> Greville(int degree, const std::vector<double>& knots, int nCtrl);
 

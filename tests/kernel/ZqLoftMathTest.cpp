@@ -158,6 +158,23 @@ TEST(ZqLoftMathTest, SolversAnswerKnownSolutions) {
       EXPECT_NEAR(rhs[i * 2 + c], x[i][c], 1e-13);
       EXPECT_NEAR(rhs2[i * 2 + c], x[i][c], 1e-13);
     }
+  // Collocation at the Greville abscissae gives back the control values of a curve sampled there,
+  // also for many control points (banded, linear work).
+  for (int nCtrl : {4, 9, 3000}) {
+    const int p = 3;
+    std::vector<double> knots(4, 0.0);
+    for (int i = 1; i < nCtrl - p; ++i) knots.push_back((i + 0.4 * std::sin(i)) / (nCtrl - p));
+    knots.insert(knots.end(), 4, 1.0);
+    std::vector<double> coeff, rows, g = ZqLoftMath::Greville(p, knots, nCtrl);
+    for (int i = 0; i < nCtrl; ++i) coeff.push_back(std::cos(0.37 * i) + i % 3);
+    for (double t : g) {
+      double y = 0.0;
+      ZqLoftMath::EvaluateRows(p, knots, coeff.data(), nCtrl, 1, t, false, &y);
+      rows.push_back(y);
+    }
+    ASSERT_TRUE(ZqLoftMath::SolveCollocation(p, knots, nCtrl, g, rows.data(), 1)) << nCtrl;
+    for (int i = 0; i < nCtrl; ++i) EXPECT_NEAR(rows[i], coeff[i], 1e-10) << nCtrl << " at " << i;
+  }
   std::vector<double> singular = {1, 2, 2, 4}, b = {1, 2};
   EXPECT_FALSE(ZqLoftMath::SolveDense(singular, b.data(), 2, 1));
 }
