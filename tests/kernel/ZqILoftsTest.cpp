@@ -352,6 +352,16 @@ TEST(ZqULoftTest, SurfaceTangentsLieInTheSurfaceAndFlipTurnsThemBack) {
     EXPECT_LT((f + d).length(), 1e-9 * d.length()) << v;                // flipped: the other side
     EXPECT_LT(S(*tangent, box.uLo, v).distanceTo(S(*plain, box.uLo, v)), 1e-12);
   }
+  // Tension scales the surface tangent as it scales any cross tangent.
+  std::unique_ptr<ZqSurface> tense;
+  o.flip = {0, 0, 0};
+  o.tension = {2.0, 1.0, 1.0};
+  ASSERT_EQ(ULoft(TabOf(list), o, tense), ZqI::eOk);
+  for (int j = 0; j <= 4; ++j) {
+    const TqGeVector3d d = Du(*tangent, box.uLo, box.V(j, 4));
+    EXPECT_LT((Du(*tense, box.uLo, box.V(j, 4)) - d * 2.0).length(), 1e-9 * d.length());
+  }
+  o.tension.clear();
   // The flags do nothing on a section that is no curve on a surface.
   std::unique_ptr<ZqSurface> again;
   o.useSurfaceTangents = {0, 1, 0};
@@ -596,6 +606,11 @@ TEST(ZqUVLoftTest, RefusesANetworkWhoseCurvesDoNotMeet) {
   ASSERT_EQ(v[1].Transform(up), ZqI::eOk);
   std::unique_ptr<ZqSurface> s;
   EXPECT_EQ(UVLoft(u, v, s), ZqI::eBadInput);
+  EXPECT_FALSE(s);
+  // A curve given twice crosses the other family at the same parameters as itself: no order.
+  std::vector<ZqCVCurve> meet = IsoCurves(*patch, true, {0.0, 0.5, 1.0}), twice = {meet[0], meet[1], meet[1]};
+  std::vector<ZqCVCurve> across = IsoCurves(*patch, false, {0.0, 0.4, 1.0});
+  EXPECT_EQ(UVLoft(twice, across, s), ZqI::eBadInput);
   EXPECT_FALSE(s);
   std::vector<ZqCVCurve> one = {u[0]};
   EXPECT_EQ(UVLoft(one, v, s), ZqI::eBadInput);
