@@ -51,6 +51,7 @@ Handle(Geom_BSplineCurve) ClampedCopy(const ZqCurve& curve) {
 Handle(Geom_BSplineCurve) OpenNormalised(const ZqCurve& curve) {
   Handle(Geom_BSplineCurve) bs = ClampedCopy(curve);
   if (bs.IsNull()) return nullptr;
+  if (bs->FirstParameter() == 0.0 && bs->LastParameter() == 1.0) return bs;
   TColStd_Array1OfReal knots(1, bs->NbKnots());
   bs->Knots(knots);
   BSplCLib::Reparametrize(0.0, 1.0, knots);
@@ -71,6 +72,15 @@ struct KnotUnion {
     }
     values.insert(it, x);
     mults.insert(mults.begin() + static_cast<long>(at), mult);
+  }
+  // Whether the curve has exactly these knots already (refining it would change nothing).
+  bool Matches(const Geom_BSplineCurve& c) const {
+    if (c.NbKnots() != static_cast<int>(values.size())) return false;
+    for (int i = 1; i <= c.NbKnots(); ++i)
+      if (c.Knot(i) != values[static_cast<size_t>(i) - 1] ||
+          c.Multiplicity(i) != mults[static_cast<size_t>(i) - 1])
+        return false;
+    return true;
   }
   void Arrays(TColStd_Array1OfReal& k, TColStd_Array1OfInteger& m) const {
     k.Resize(1, static_cast<int>(values.size()), false);
@@ -95,7 +105,8 @@ bool MakeCompatible(Curves& curves) {
   TColStd_Array1OfReal k(1, 1);
   TColStd_Array1OfInteger m(1, 1);
   all.Arrays(k, m);
-  for (auto& c : curves) c->InsertKnots(k, m, kKnotMerge, Standard_False);
+  for (auto& c : curves)
+    if (!all.Matches(*c)) c->InsertKnots(k, m, kKnotMerge, Standard_False);
   for (const auto& c : curves)
     if (c->NbPoles() != curves.front()->NbPoles() || c->NbKnots() != curves.front()->NbKnots()) return false;
   return true;
@@ -422,7 +433,7 @@ errCode CreateULoftSurface(const Tab<ZqCurve*>& curves, const Tab<int>& reverse,
       if (s.bs.IsNull()) return eBadInput;
     }
     Curves bs;
-    for (const Section& s : sections) bs.push_back(Handle(Geom_BSplineCurve)::DownCast(s.bs->Copy()));
+    for (const Section& s : sections) bs.push_back(s.bs);  // the sections are not read again
     if (!MakeCompatible(bs)) return eNoResult;
     const int m = bs.front()->NbPoles(), dim = m * 4, degV = bs.front()->Degree();
     const std::vector<double> knotsV = FlatKnots(bs.front());
