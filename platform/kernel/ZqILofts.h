@@ -40,9 +40,11 @@ enum ParamDir : int { kParamU = 0, kParamV = 1 };
 //   keeps it, 0.0 makes the loft stop there (a flat spot), a negative value turns it back. A tension
 //   changes the surface only between the section and its two neighbours, and the cross tangent at no
 //   other section.
-// - tolerance: the distance within which two sections count as one: with closeLoft a last section
-//   that coincides with the first (every control vertex within it, after compatibility) is taken as
-//   the closure and dropped. 0.0 or less stands for the global point tolerance (TqGeContext::gTol).
+// - tolerance (the argument after the tables): the distance within which two sections count as one
+//   (every control vertex within it of its counterpart, after compatibility). With closeLoft a last
+//   section that coincides with the first is taken as the closure and dropped; two consecutive
+//   sections that coincide are refused. 0.0 or less stands for the global point tolerance
+//   (TqGeContext::gTol).
 // - autoAlign != 0: the first section keeps its reverse and start; every following one is reversed or
 //   not, and (when closed) started, so that the sum of squared distances between equally spaced points
 //   of it and of the previous section is least, which minimises the twist; a closed one's seam then goes
