@@ -213,18 +213,18 @@ struct ReferenceTarget::NotifyContext {
 // depth, without the stack growing with it.
 class ReferenceTarget::NotifyWalk {
  public:
-  NotifyWalk() : m_outer(gWalk) { gWalk = this; }
+  NotifyWalk() : m_outer(tCurrent) { tCurrent = this; }
   NotifyWalk(const NotifyWalk&) = delete;
   NotifyWalk& operator=(const NotifyWalk&) = delete;
   ~NotifyWalk() {
     // Only a handler's exception ends a walk early: the frames still let go of their targets.
     while (!m_frames.empty()) Pop();
     for (Frame& f : m_queued) Release(f.target);
-    gWalk = m_outer;
+    tCurrent = m_outer;
   }
 
   // The innermost walk of the thread, or null outside notification.
-  static NotifyWalk* Current() { return gWalk; }
+  static NotifyWalk* Current() { return tCurrent; }
 
   // True when a send of message from a handler running now joins this walk.
   bool TakesSend(MessageCode message) const {
@@ -265,7 +265,7 @@ class ReferenceTarget::NotifyWalk {
 
   // A target going away mid-walk is dropped from every frame that names it.
   static void Forget(ReferenceTarget* target) {
-    for (NotifyWalk* walk = gWalk; walk != nullptr; walk = walk->m_outer) {
+    for (NotifyWalk* walk = tCurrent; walk != nullptr; walk = walk->m_outer) {
       for (Frame& f : walk->m_frames)
         if (f.target == target) f.target = nullptr;
       for (Frame& f : walk->m_queued)
@@ -326,7 +326,7 @@ class ReferenceTarget::NotifyWalk {
     if (--target->m_hostBusy == 0 && target->m_destroyPending) target->DestroyIfUnlinked();
   }
 
-  static thread_local NotifyWalk* gWalk;
+  static thread_local NotifyWalk* tCurrent;
 
   NotifyWalk* m_outer;
   std::vector<Frame> m_frames;
@@ -335,7 +335,7 @@ class ReferenceTarget::NotifyWalk {
   bool m_handlerRunning = false;
 };
 
-thread_local ReferenceTarget::NotifyWalk* ReferenceTarget::NotifyWalk::gWalk = nullptr;
+thread_local ReferenceTarget::NotifyWalk* ReferenceTarget::NotifyWalk::tCurrent = nullptr;
 
 ReferenceTarget::~ReferenceTarget() {
   m_dying = true;

@@ -28,8 +28,8 @@ using curvetest::CurveFixture;
 
 // Far below what a recursion per level needs at kDeep levels (hundreds of bytes a level in every
 // build), far above what the work needs when it does not recurse.
-constexpr size_t kSmallStack = 1u << 19;
-constexpr int kDeep = 5000;
+constexpr size_t kSmallStack = 1u << 18;
+constexpr int kDeep = 3000;
 
 ZqCVCurve Cubic() {
   const ZqControlVertex cvs[4] = {{0, 0, 0, 1}, {1, 2, 0, 1}, {3, 1, 0, 1}, {4, 3, 0, 1}};

@@ -82,7 +82,7 @@ TEST_F(KxPointOffsetPointTest, AnEditOfTheRootReachesEveryLevelOfALongChain) {
 TEST_F(KxPointOffsetPointTest, DeepChainsEvaluateSaveLoadAndDeleteOnASmallStack) {
   // A recursion per level would need far more than this stack at this depth, in every build.
   constexpr int kLevels = 5000;
-  constexpr size_t kStack = 1u << 19;
+  constexpr size_t kStack = 1u << 18;
   KxPoint* tail = m_input;
   for (int i = 0; i < kLevels; ++i) tail = Offset(tail, KxOffsetXYZ, 1, 0, 0);
   const TqGePoint3d expected(1 + kLevels, 2, 3);
