@@ -48,6 +48,27 @@ TEST_F(KxSurfaceModelTest, ATrimmedSurfacesUntrimmedRangeIsItsBases) {
   EXPECT_EQ(c, 0.0) << "the base's box, although the stand-in itself cannot be built";
 }
 
+TEST_F(KxSurfaceModelTest, DeletingASurfaceTakesItsChannelsAlongAndUndoBringsThemBack) {
+  TestSurface* surface = NewSurface(nullptr);
+  surface->SetTextureCoordinates(1, 2);
+  const auto count = [&](Kx::Types kind) {
+    KxObjectIdSet set(0, 19);
+    model->AppendIdSetByKindOf(kind, set);
+    return set.Count();
+  };
+  ASSERT_EQ(count(Kx::KxTextureChannelType), 2);
+  ASSERT_EQ(count(Kx::KxRealType), 10);
+  Undoable([&] { model->DeleteObject(surface->ObjectId(), nullptr); });
+  EXPECT_EQ(count(Kx::KxSurfaceType), 0);
+  EXPECT_EQ(count(Kx::KxTextureChannelSetType), 0);
+  EXPECT_EQ(count(Kx::KxTextureChannelType), 0);
+  EXPECT_EQ(count(Kx::KxRealType), 0);
+  ASSERT_TRUE(theHold.Restore());
+  EXPECT_EQ(count(Kx::KxTextureChannelType), 2);
+  EXPECT_EQ(surface->NumTextureChannels(), 2);
+  EXPECT_EQ(surface->TextureCoordinates(2), 1);
+}
+
 TEST_F(KxSurfaceModelTest, ASheetsIsoLinesAreItsDisplayCurves) {
   auto base = surfacetest::FlatPatch(10.0);
   ZqSheetSurface sheet(*base);
