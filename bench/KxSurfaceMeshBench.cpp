@@ -1,6 +1,7 @@
 // One surface's view mesh through KxModel::GetMesh against the kernel alone, at about 2,000, 30,000
 // and 500,000 triangles (a bicubic patch meshed on a parametric grid of 32, 122 and 500 intervals per
-// direction), each pair run one after the other and checked to give meshes of equal counts.
+// direction). The two sides run by turns in every iteration (the counters model_ms, kernel_ms and
+// ratio), and are checked to give meshes of equal counts.
 //
 // - After a geometry change: the model side invalidates a surface whose build copies a fixed bicubic
 //   kernel surface, then asks the model for the mesh (the rebuild under the lock, the texture channel,
@@ -11,11 +12,11 @@
 // Target: the model side within 1.1x of the kernel side.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <vector>
 
-#include "BenchRatio.h"
 #include "core/KxModel.h"
 #include "host/Hold.h"
 #include "host/ReferenceHolder.h"
@@ -115,65 +116,76 @@ void Check(benchmark::State& state, Scene& scene) {
   if (!SameCounts(scene)) state.SkipWithError("the two sides' meshes differ");
 }
 
-void BM_ModelMeshAfterGeometryChange(benchmark::State& state) {
+// Runs the model side and the kernel side by turns in every iteration, timing each, so both see the
+// same machine state however busy it is; the iteration time is the model side's, and the counters give
+// both sides' mean times and their ratio.
+template <class Model, class Kernel>
+void Interleaved(benchmark::State& state, Model model, Kernel kernel) {
   Scene& scene = SceneOf(static_cast<int>(state.range(0)));
   Check(state, scene);
+  using Clock = std::chrono::steady_clock;
+  double ours = 0.0, theirs = 0.0;
   for (auto _ : state) {
-    scene.surface->InvalidateForEdit(Kx::EditGeometry);
-    benchmark::DoNotOptimize(scene.model->GetMesh(scene.surface->ObjectId(), 0));
+    const auto t0 = Clock::now();
+    model(scene);
+    const auto t1 = Clock::now();
+    kernel(scene);
+    const auto t2 = Clock::now();
+    const double a = std::chrono::duration<double>(t1 - t0).count();
+    ours += a;
+    theirs += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(a);
   }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["model_ms"] = 1e3 * ours / n;
+  state.counters["kernel_ms"] = 1e3 * theirs / n;
+  state.counters["ratio"] = theirs > 0.0 ? ours / theirs : 0.0;
   state.counters["triangles"] = scene.surface->GetCachedMesh()->NumFaces();
 }
 
-void BM_KernelCopySettingsTessellate(benchmark::State& state) {
-  Scene& scene = SceneOf(static_cast<int>(state.range(0)));
-  Check(state, scene);
-  for (auto _ : state) {
-    std::unique_ptr<ZqSurface> g(ZqSurface::Cast(scene.shape->Copy()));
-    scene.Prepare(*g);
-    std::unique_ptr<ZqMesh> mesh(KernelMesh(*g, scene.settings));
-    benchmark::DoNotOptimize(mesh.get());
-  }
+void ModelAfterGeometryChange(Scene& scene) {
+  scene.surface->InvalidateForEdit(Kx::EditGeometry);
+  benchmark::DoNotOptimize(scene.model->GetMesh(scene.surface->ObjectId(), 0));
 }
 
-void BM_ModelMeshAfterDisplayChange(benchmark::State& state) {
-  Scene& scene = SceneOf(static_cast<int>(state.range(0)));
-  Check(state, scene);
-  for (auto _ : state) {
-    scene.surface->InvalidateForEdit(Kx::EditDisplay);
-    benchmark::DoNotOptimize(scene.model->GetMesh(scene.surface->ObjectId(), 0));
-  }
+void KernelCopySettingsTessellate(Scene& scene) {
+  std::unique_ptr<ZqSurface> g(ZqSurface::Cast(scene.shape->Copy()));
+  scene.Prepare(*g);
+  std::unique_ptr<ZqMesh> mesh(KernelMesh(*g, scene.settings));
+  benchmark::DoNotOptimize(mesh.get());
 }
 
-void BM_KernelTessellate(benchmark::State& state) {
-  Scene& scene = SceneOf(static_cast<int>(state.range(0)));
-  Check(state, scene);
-  for (auto _ : state) {
-    std::unique_ptr<ZqMesh> mesh(KernelMesh(*scene.prepared, scene.settings));
-    benchmark::DoNotOptimize(mesh.get());
-  }
+void ModelAfterDisplayChange(Scene& scene) {
+  scene.surface->InvalidateForEdit(Kx::EditDisplay);
+  benchmark::DoNotOptimize(scene.model->GetMesh(scene.surface->ObjectId(), 0));
 }
 
-// Each pair one after the other at each size, so both sides see the same machine state.
-BENCHMARK(BM_ModelMeshAfterGeometryChange)->Arg(32)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_KernelCopySettingsTessellate)->Arg(32)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ModelMeshAfterDisplayChange)->Arg(32)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_KernelTessellate)->Arg(32)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ModelMeshAfterGeometryChange)->Arg(122)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_KernelCopySettingsTessellate)->Arg(122)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ModelMeshAfterDisplayChange)->Arg(122)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_KernelTessellate)->Arg(122)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ModelMeshAfterGeometryChange)->Arg(500)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KernelCopySettingsTessellate)->Arg(500)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ModelMeshAfterDisplayChange)->Arg(500)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KernelTessellate)->Arg(500)->Unit(benchmark::kMillisecond);
+void KernelTessellate(Scene& scene) {
+  std::unique_ptr<ZqMesh> mesh(KernelMesh(*scene.prepared, scene.settings));
+  benchmark::DoNotOptimize(mesh.get());
+}
 
-const bool kRatios =
-    kxbench::AddRatio("view mesh after a geometry change: model / kernel copy+settings+tessellate",
-                      "BM_ModelMeshAfterGeometryChange", "BM_KernelCopySettingsTessellate") &&
-    kxbench::AddRatio("view mesh after a display change: model / kernel tessellate",
-                      "BM_ModelMeshAfterDisplayChange", "BM_KernelTessellate");
+void BM_MeshAfterGeometryChange(benchmark::State& state) {
+  Interleaved(state, ModelAfterGeometryChange, KernelCopySettingsTessellate);
+}
+
+void BM_MeshAfterDisplayChange(benchmark::State& state) {
+  Interleaved(state, ModelAfterDisplayChange, KernelTessellate);
+}
+
+BENCHMARK(BM_MeshAfterGeometryChange)
+    ->Arg(32)
+    ->Arg(122)
+    ->Arg(500)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MeshAfterDisplayChange)
+    ->Arg(32)
+    ->Arg(122)
+    ->Arg(500)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-KX_BENCH_MAIN()
+BENCHMARK_MAIN();
