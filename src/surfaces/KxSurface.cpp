@@ -149,6 +149,11 @@ ZqSurface* KxSurface::GetSurface(int t, Interval& valid) {
 
 KxSurface* KxSurface::WholeSurface() { return this; }
 
+ReferenceTarget* KxSurface::ConvertToPointSurf(int, float) { return nullptr; }
+ReferenceTarget* KxSurface::ConvertToPointSurf(int, int, int) { return nullptr; }
+ReferenceTarget* KxSurface::ConvertToULoft(int, int, int, int, int) { return nullptr; }
+ReferenceTarget* KxSurface::ConvertToUVLoft(int, int, int, int, int, int, int) { return nullptr; }
+
 int KxSurface::MaterialId() { return m_materialId; }
 
 void KxSurface::SetMaterialId(int id) {

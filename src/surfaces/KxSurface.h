@@ -91,6 +91,13 @@ class KX_API KxSurface : public KxGeometry {
   virtual ZqSurface* GetSurface(int t, Interval& valid);
   // The untrimmed surface at the bottom of a trim chain; this for every other surface.
   virtual KxSurface* WholeSurface();
+  // The conversions into a fit-point surface, a U-loft and a UV-loft of the surface's shape: the id
+  // of the new surface that replaced this one. The target kinds are not built yet: null, nothing done.
+  virtual ReferenceTarget* ConvertToPointSurf(int t, float tolerance);
+  virtual ReferenceTarget* ConvertToPointSurf(int t, int nU, int nV);
+  virtual ReferenceTarget* ConvertToULoft(int t, int count, int direction, int deleteInputs, int fitPoints);
+  virtual ReferenceTarget* ConvertToUVLoft(int t, int uCount, int vCount, int deleteInputs, int fitPoints,
+                                           int pointsBetween, int sharedGrid);
   virtual int MaterialId();
   // Undo record, store, display invalidation. Ids below 1 are refused (no change).
   virtual void SetMaterialId(int id);
