@@ -193,7 +193,8 @@ CellBound BoundCell(const ZqNetView& net, int su, int sv) {
       const double dv = net.knotsV[j0 + j + q + 1] - net.knotsV[j0 + j + 1];
       const double s = du > 0.0 && dv > 0.0 ? (p / du) * (q / dv) : 0.0;
       double d[4];
-      for (int c = 0; c < 4; ++c) d[c] = (at(i + 1, j + 1)[c] - at(i + 1, j)[c] - at(i, j + 1)[c] + at(i, j)[c]) * s;
+      for (int c = 0; c < 4; ++c)
+        d[c] = (at(i + 1, j + 1)[c] - at(i + 1, j)[c] - at(i, j + 1)[c] + at(i, j)[c]) * s;
       auv = std::max(auv, norm3(d));
       wuv = std::max(wuv, std::fabs(d[3]));
     }

@@ -74,8 +74,8 @@ double MeasuredDeviation(const ZqNetView& net, const ZqMeshView& mesh, int latti
         const double u = a * uv[0][0] + b * uv[1][0] + c * uv[2][0];
         const double w = a * uv[0][1] + b * uv[1][1] + c * uv[2][1];
         double s[3];
-        ZqNurbsMath::SurfacePointAndPartials(net.degU, net.knotsU, net.nU, net.degV, net.knotsV, net.nV, net.pw,
-                                             u, w, s, nullptr, nullptr);
+        ZqNurbsMath::SurfacePointAndPartials(net.degU, net.knotsU, net.nU, net.degV, net.knotsV, net.nV,
+                                             net.pw, u, w, s, nullptr, nullptr);
         worst = std::max(worst, PointTriangleDistance(s, corner[0], corner[1], corner[2]));
       }
   }
