@@ -18,10 +18,11 @@ To* CachedCast(From* p) {
     std::ptrdiff_t offset = 0;
     bool cast = false;
   };
-  constexpr unsigned kEntries = 8;
-  thread_local Entry cache[kEntries];
+  constexpr int kBits = 6;  // 64 entries: the classes a path meets rarely share one
+  thread_local Entry cache[1 << kBits];
   const std::type_info* type = &typeid(*p);
-  Entry& e = cache[(reinterpret_cast<std::uintptr_t>(type) >> 4) % kEntries];
+  const std::uint64_t key = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(type));
+  Entry& e = cache[(key * 0x9E3779B97F4A7C15ull) >> (64 - kBits)];
   const char* whole = static_cast<const char*>(dynamic_cast<const void*>(p));
   if (e.type != type) {
     To* to = dynamic_cast<To*>(p);

@@ -264,6 +264,7 @@ void KxModel::DropUnacknowledgedOwners() {
     }
   };
   std::unordered_set<std::pair<const void*, const void*>, PairHash> vouched;
+  vouched.reserve(static_cast<size_t>(m_objects.Count()) * 2);
   auto vouchGrid = [&](ReferenceTarget* owner, const KxObjectId2dArray& grid) {
     for (int k = 0; k < grid.Ids().Count(); ++k) vouched.emplace(owner, grid.Ids()[k]);
   };
