@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kernel/ZqCVCurve.h"
 #include "kernel/ZqCurveGeom.h"
 #include "kernel/ZqFactory.h"
 #include "kernel/ZqOcct.h"
@@ -301,6 +302,45 @@ int ZqSurface::DisplayCountV() const {
     Handle(Geom_BSplineSurface) bs = ZqSurfaceAccess::BSpline(*this);
     return bs.IsNull() ? 1 : std::max(1, bs->NbVPoles());
   });
+}
+
+namespace {
+
+// The iso-curve of s at param in U (inU) or V into target (a CV curve).
+ZqI::errCode IsoCurve(const ZqSurface& s, bool inU, double param, ZqCurve& target) {
+  if (target.Kind() != ZqKind::kCVCurve || !std::isfinite(param)) return ZqI::eBadInput;
+  if (!s.IsValid()) return ZqI::eNoResult;
+  double uLo = 0, uHi = 0, vLo = 0, vHi = 0;
+  s.ParameterRange(uLo, uHi, vLo, vHi);
+  const double lo = inU ? uLo : vLo, hi = inU ? uHi : vHi;
+  if (inU ? s.IsPeriodicInU() : s.IsPeriodicInV()) {
+    param = ZqCurveParam::IntoPeriod(param, lo, hi);
+  } else {
+    const double slack = ZqCurveParam::Slack(lo, hi);
+    if (param < lo - slack || param > hi + slack) return ZqI::eOutOfRange;
+    param = std::clamp(param, lo, hi);
+  }
+  return ZqOcct::Fence([&] {
+    Handle(Geom_BSplineSurface) bs = ZqSurfaceAccess::BSpline(s);
+    if (bs.IsNull()) return ZqI::eNoResult;
+    Handle(Geom_BSplineCurve) iso =
+        Handle(Geom_BSplineCurve)::DownCast(inU ? bs->UIso(param) : bs->VIso(param));
+    if (iso.IsNull()) return ZqI::eNoResult;
+    std::unique_ptr<ZqCVCurve> made(ZqCurveAccess::NewCVCurve(iso));
+    if (!made || !made->IsValid()) return ZqI::eNoResult;
+    static_cast<ZqCVCurve&>(target) = *made;
+    return ZqI::eOk;
+  });
+}
+
+}  // namespace
+
+ZqI::errCode ZqSurface::UIsoCurve(double u, ZqCurve& target) const {
+  return IsoCurve(*this, true, u, target);
+}
+
+ZqI::errCode ZqSurface::VIsoCurve(double v, ZqCurve& target) const {
+  return IsoCurve(*this, false, v, target);
 }
 
 ZqI::errCode ZqSurface::Transform(const TqGeMatrix3d& m) {

@@ -17,6 +17,7 @@
 #include "kernel/ZqControlVertex.h"
 #include "kernel/ZqObject.h"
 
+class ZqCurve;
 class ZqSurface;
 class ZqTextureSurface;
 struct ZqSurfaceGeometry;
@@ -96,6 +97,14 @@ class ZqSurface : public ZqObject {
   // Per-direction counts for iso-line densities: the control vertex counts, at least 1.
   int DisplayCountU() const;
   int DisplayCountV() const;
+  // The iso-curve at u = u (running along V) or at v = v (running along U), exact, with the surface's
+  // parametrisation in the other direction, into target, which must be a CV curve (kind 101, usually a
+  // new empty one from ZqI::Factory) and is replaced whole. A periodic direction folds the parameter
+  // into its period. eBadInput for another kind of target or a parameter that is not finite,
+  // eOutOfRange outside an open direction's range, eNoResult for an empty surface; target unchanged
+  // on failure.
+  ZqI::errCode UIsoCurve(double u, ZqCurve& target) const;
+  ZqI::errCode VIsoCurve(double v, ZqCurve& target) const;
   // Applies any affine matrix (p' = M p; non-uniform scale and mirrors included) in place. eBadInput
   // for a non-affine, non-finite or singular matrix (the surface is then unchanged).
   virtual ZqI::errCode Transform(const TqGeMatrix3d& m);
