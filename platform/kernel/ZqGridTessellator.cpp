@@ -117,7 +117,8 @@ struct CellBound {
   double uu = 0.0, vv = 0.0, uv = 0.0;
 };
 
-CellBound BoundCell(const ZqNetView& net, int su, int sv) {
+// a and d1 are scratch space, kept by the caller across cells.
+CellBound BoundCell(const ZqNetView& net, int su, int sv, std::vector<double>& a, std::vector<double>& d1) {
   const int p = net.degU, q = net.degV;
   const int i0 = su - p, j0 = sv - q;
   const int mu = p + 1, mv = q + 1;
@@ -137,7 +138,7 @@ CellBound BoundCell(const ZqNetView& net, int su, int sv) {
   const double mid[3] = {0.5 * (lo[0] + hi[0]), 0.5 * (lo[1] + hi[1]), 0.5 * (lo[2] + hi[2])};
   double radius = 0.0;
   // a[i][j] = (w (P - c), w) of the cell's poles; at most (degree + 1)^2 of them.
-  std::vector<double> a(static_cast<size_t>(mu) * mv * 4);
+  a.resize(static_cast<size_t>(mu) * mv * 4);
   auto at = [&](int i, int j) { return &a[(static_cast<size_t>(i) * mv + j) * 4]; };
   for (int i = 0; i < mu; ++i)
     for (int j = 0; j < mv; ++j) {
@@ -162,7 +163,7 @@ CellBound BoundCell(const ZqNetView& net, int su, int sv) {
     const int m = alongU ? mu : mv, lines = alongU ? mv : mu;
     const double* k = alongU ? net.knotsU : net.knotsV;
     const int first = alongU ? i0 : j0;
-    std::vector<double> d1(static_cast<size_t>(std::max(0, m - 1)) * 4);
+    d1.resize(static_cast<size_t>(std::max(0, m - 1)) * 4);
     for (int line = 0; line < lines; ++line) {
       const int n1 = m - 1;
       for (int i = 0; i < n1; ++i) {
@@ -216,9 +217,10 @@ void ChordCounts(const ZqNetView& net, const std::vector<int>& spansU, const std
   needU.assign(spansU.size(), 0.0);
   needV.assign(spansV.size(), 0.0);
   std::vector<double> mu(spansU.size(), 0.0), mv(spansV.size(), 0.0);
+  std::vector<double> scratch, scratchD1;
   for (size_t a = 0; a < spansU.size(); ++a)
     for (size_t b = 0; b < spansV.size(); ++b) {
-      const CellBound c = BoundCell(net, spansU[a], spansV[b]);
+      const CellBound c = BoundCell(net, spansU[a], spansV[b], scratch, scratchD1);
       mu[a] = std::max(mu[a], c.uu + c.uv);
       mv[b] = std::max(mv[b], c.vv + c.uv);
     }
