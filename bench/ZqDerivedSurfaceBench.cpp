@@ -7,8 +7,9 @@
 // - offset of bicubic patches of 4 x 4, 16 x 16 and 64 x 64 control vertices: CreateOffsetSurface
 //   (Geom_OffsetSurface approximated by GeomConvert_ApproxSurface, plus the fold test and the check of
 //   the result) against the bare OCCT approximation at the same tolerance.
-// The counter max_dist is the largest distance of 21 x 21 points of the kernel's surface from OCCT's
-// (nearest points): 0 up to rounding for the exact pairs, within twice the tolerance for the offsets.
+// The counter max_dist is the largest distance of 21 x 21 points of the kernel's swept surface from
+// OCCT's (nearest points): 0 up to rounding. For the offsets max_gap is the largest distance between
+// the two at the same parameters of a 41 x 41 grid: within twice the tolerance.
 // Targets: extrusion and revolution at least 2x faster; offsets within 1.2x.
 #include <benchmark/benchmark.h>
 
@@ -94,7 +95,21 @@ ZqSurface* KernelOffset(const ZqSurface& s) {
   ZqI::CreateOffsetSurface(&s, kOffset, out);
   return out;
 }
-double OffsetTolerance(const ZqSurface&) { return ZqI::kOffsetSurfaceTolerance; }  // patches are small
+constexpr double kOffsetTolerance = ZqI::kOffsetSurfaceTolerance;  // the patches are small
+
+// The largest distance between the two offsets at the same parameters (both keep the input's).
+double LargestGap(const ZqSurface* ours, const ZqSurface* theirs) {
+  if (ours == nullptr || theirs == nullptr) return -1.0;
+  double gap = 0.0;
+  for (int i = 0; i <= 40; ++i)
+    for (int j = 0; j <= 40; ++j) {
+      TqGePoint3d p, q;
+      ours->Evaluate(i / 40.0, j / 40.0, p);
+      theirs->Evaluate(i / 40.0, j / 40.0, q);
+      gap = std::max(gap, (p - q).length());
+    }
+  return gap;
+}
 
 template <class Ours, class Theirs>
 void CheckCurvePair(benchmark::State& state, const ZqCurve& c, Ours ours, Theirs theirs) {
@@ -138,8 +153,8 @@ void BM_KernelOffset(benchmark::State& state) {
   const std::unique_ptr<ZqSurface> input = Patch(static_cast<int>(state.range(0)));
   {
     std::unique_ptr<ZqSurface> a(KernelOffset(*input));
-    std::unique_ptr<ZqSurface> b(ZqOcctDerivedBaseline::Offset(*input, kOffset, OffsetTolerance(*input)));
-    state.counters["max_dist"] = LargestDistance(a.get(), b.get());
+    std::unique_ptr<ZqSurface> b(ZqOcctDerivedBaseline::Offset(*input, kOffset, kOffsetTolerance));
+    state.counters["max_gap"] = LargestGap(a.get(), b.get());
   }
   for (auto _ : state) {
     std::unique_ptr<ZqSurface> s(KernelOffset(*input));
@@ -149,7 +164,7 @@ void BM_KernelOffset(benchmark::State& state) {
 void BM_OcctOffset(benchmark::State& state) {
   const std::unique_ptr<ZqSurface> input = Patch(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    std::unique_ptr<ZqSurface> s(ZqOcctDerivedBaseline::Offset(*input, kOffset, OffsetTolerance(*input)));
+    std::unique_ptr<ZqSurface> s(ZqOcctDerivedBaseline::Offset(*input, kOffset, kOffsetTolerance));
     benchmark::DoNotOptimize(s.get());
   }
 }

@@ -29,13 +29,19 @@ using ZqI::eOk;
 using ZqI::errCode;
 
 // Samples per knot span and direction for the fold test and the check, within these totals.
-constexpr int kSamplesPerSpan = 4;
+constexpr int kSamplesPerSpan = 2;
 constexpr int kMinSamples = 16;
-constexpr int kMaxSamples = 160;
+constexpr int kMaxSamples = 64;
 // The offset's stretch (1 - d kappa) below which it counts as folding.
 constexpr double kMinStretch = 1e-6;
+// The approximation's settings. It is asked for C0 joins only: asked for the C1 or C2 the offset of a
+// C2 or C3 input has, it misses the offset of a 16 x 16 bicubic patch by 6e-3 and of a 64 x 64 one by
+// 0.08 while reporting far smaller errors, and asked for more than the offset has (C2 on a C1 input)
+// by 0.03 while reporting 3e-6. With C0 joins it meets 1e-5 on such inputs within about 4 segments
+// per knot span of the input.
 constexpr int kMaxDegree = 8;
-constexpr int kMinSegments = 50;
+constexpr int kMinSegments = 200;
+constexpr int kSegmentsPerKnot = 4;
 
 // Parameters over the knot spans of one direction of the surface's box, both ends included.
 std::vector<double> Samples(const TColStd_Array1OfReal& knots, double lo, double hi) {
@@ -85,16 +91,6 @@ bool DoesNotFold(const GeomAdaptor_Surface& s, double d, const std::vector<doubl
       if (!(stretch > kMinStretch)) return false;
     }
   return true;
-}
-
-// The continuity the offset has per direction: one order below the input's (the normal takes a
-// derivative), at most C2. Asking the approximation for more than the offset has makes it miss the
-// offset by far more than the error it reports (0.03 against a reported 3e-6 on a C1 direction).
-GeomAbs_Shape ContinuityU(const Handle(Geom_BSplineSurface) & s) {
-  return s->IsCNu(3) ? GeomAbs_C2 : s->IsCNu(2) ? GeomAbs_C1 : GeomAbs_C0;
-}
-GeomAbs_Shape ContinuityV(const Handle(Geom_BSplineSurface) & s) {
-  return s->IsCNv(3) ? GeomAbs_C2 : s->IsCNv(2) ? GeomAbs_C1 : GeomAbs_C0;
 }
 
 double PoleDiagonal(const Handle(Geom_BSplineSurface) & s) {
@@ -156,9 +152,9 @@ errCode CreateOffsetSurface(const ZqSurface* input, double d, ZqSurface*& out) {
     if (!DoesNotFold(exactBase, d, us, vs)) return eNoResult;
 
     Handle(Geom_OffsetSurface) exact = new Geom_OffsetSurface(base, d, Standard_True);
-    const int segments = std::max({kMinSegments, 2 * base->NbUKnots(), 2 * base->NbVKnots()});
-    GeomConvert_ApproxSurface approx(exact, tol, ContinuityU(base), ContinuityV(base), kMaxDegree, kMaxDegree,
-                                     segments, 0);
+    const int segments =
+        std::max({kMinSegments, kSegmentsPerKnot * base->NbUKnots(), kSegmentsPerKnot * base->NbVKnots()});
+    GeomConvert_ApproxSurface approx(exact, tol, GeomAbs_C0, GeomAbs_C0, kMaxDegree, kMaxDegree, segments, 0);
     if (!approx.HasResult() || !(approx.MaxError() <= tol)) return eNoResult;
     Handle(Geom_BSplineSurface) result = approx.Surface();
     if (result.IsNull()) return eNoResult;

@@ -1,8 +1,10 @@
 // The exact swept builders (extrusion, revolution, ruled surface) and the wiggly sheet. Each works on
-// plain records: the profile's B-spline record (ZqPersist.h) becomes the U direction of a surface
-// record whose V direction is built here, and ZqOcct::SurfaceFromRecord checks and wraps the result.
+// plain data: the profile's B-spline record (ZqPersist.h) becomes the U direction of a control net
+// whose V direction is built here, checked as saved surfaces are before it becomes the OCCT surface.
 // The revolution is The NURBS Book's A8.1: every profile control vertex swept on the rational quadratic
 // arcs of its circle about the axis.
+#include <TColStd_Array2OfReal.hxx>
+#include <TColgp_Array2OfPnt.hxx>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -56,33 +58,67 @@ bool PlacedRecord(const ZqCurve& curve, double s, bool reversed, ZqCurveRecord& 
   return true;
 }
 
-// A surface record with U taken from a curve record and nV poles per U pole (filled by the caller).
-ZqSurfaceRecord RecordAlong(const ZqCurveRecord& u, int nV, int degreeV, std::vector<double> knotsV) {
-  ZqSurfaceRecord rec;
-  rec.degreeU = u.degree;
-  rec.periodicU = u.periodic;
-  rec.rational = u.rational;
-  rec.nU = u.NumPoles();
-  rec.knotsU = u.knots;
-  rec.degreeV = degreeV;
-  rec.nV = nV;
-  rec.knotsV = std::move(knotsV);
-  rec.poles.resize(static_cast<size_t>(rec.nU) * static_cast<size_t>(nV) * 4);
-  return rec;
-}
+// A control net under construction, written straight into the arrays the OCCT surface is made from
+// (the surfaces here are large and simple: one pass over the poles, no intermediate record). U comes
+// from a curve record; V is built by the caller.
+struct Net {
+  Net(const ZqCurveRecord& u, int nV, int degreeV, std::vector<double> knotsV, bool rational)
+      : degreeU(u.degree),
+        degreeV(degreeV),
+        periodicU(u.periodic),
+        rational(rational),
+        nU(u.NumPoles()),
+        nV(nV),
+        knotsU(u.knots),
+        knotsV(std::move(knotsV)),
+        poles(1, nU, 1, nV),
+        weights(1, rational ? nU : 1, 1, rational ? nV : 1) {}
+  Net(int degree, int n, std::vector<double> knots)
+      : degreeU(degree),
+        degreeV(degree),
+        rational(false),
+        nU(n),
+        nV(n),
+        knotsU(knots),
+        knotsV(std::move(knots)),
+        poles(1, n, 1, n),
+        weights(1, 1, 1, 1) {}
 
-void SetPole(ZqSurfaceRecord& rec, int i, int j, double x, double y, double z, double w) {
-  double* p = &rec.poles[(static_cast<size_t>(i) * rec.nV + j) * 4];
-  p[0] = x;
-  p[1] = y;
-  p[2] = z;
-  p[3] = w;
-}
+  void Set(int i, int j, double x, double y, double z, double w) {
+    poles.ChangeValue(i + 1, j + 1).SetCoord(x, y, z);
+    if (rational) weights.ChangeValue(i + 1, j + 1) = w;
+  }
 
-// The CV surface of a record; eNoResult when the record does not make one (out stays null).
-errCode Wrap(const ZqSurfaceRecord& rec, ZqSurface*& made) {
-  Handle(Geom_BSplineSurface) bs = ZqOcct::SurfaceFromRecord(rec);
-  if (bs.IsNull()) return eNoResult;
+  int degreeU, degreeV;
+  bool periodicU = false;
+  bool rational;
+  int nU, nV;
+  std::vector<double> knotsU, knotsV;
+  TColgp_Array2OfPnt poles;
+  TColStd_Array2OfReal weights;
+};
+
+// The CV surface of a net, after the checks every saved surface passes (coordinate range, weights,
+// knots); eNoResult when it fails them (made stays null).
+errCode Wrap(const Net& net, ZqSurface*& made) {
+  for (int i = 1; i <= net.nU; ++i)
+    for (int j = 1; j <= net.nV; ++j) {
+      const gp_XYZ& p = net.poles(i, j).XYZ();
+      if (!ZqCheckPole(p.X(), p.Y(), p.Z(), net.rational ? net.weights(i, j) : 1.0)) return eNoResult;
+    }
+  if (!ZqCheckKnots(net.degreeU, net.periodicU, net.nU, net.knotsU) ||
+      !ZqCheckKnots(net.degreeV, false, net.nV, net.knotsV))
+    return eNoResult;
+  Handle(TColStd_HArray1OfReal) ku, kv;
+  Handle(TColStd_HArray1OfInteger) mu, mv;
+  if (!ZqOcct::UniqueKnots(net.knotsU, net.degreeU, net.periodicU, net.nU, ku, mu) ||
+      !ZqOcct::UniqueKnots(net.knotsV, net.degreeV, false, net.nV, kv, mv))
+    return eNoResult;
+  Handle(Geom_BSplineSurface) bs =
+      net.rational ? new Geom_BSplineSurface(net.poles, net.weights, ku->Array1(), kv->Array1(), mu->Array1(),
+                                             mv->Array1(), net.degreeU, net.degreeV, net.periodicU, false)
+                   : new Geom_BSplineSurface(net.poles, ku->Array1(), kv->Array1(), mu->Array1(), mv->Array1(),
+                                             net.degreeU, net.degreeV, net.periodicU, false);
   std::unique_ptr<ZqCVSurface> s(new ZqCVSurface());
   ZqSurfaceAccess::SetSurface(*s, bs);
   made = s.release();
@@ -112,13 +148,13 @@ errCode CreateExtrudeSurface(const TqGeVector3d& vector, const ZqCurve* profile,
   return Build(out, [&](ZqSurface*& made) -> errCode {
     ZqCurveRecord curve;
     if (!PlacedRecord(*profile, s, false, curve)) return eBadInput;
-    ZqSurfaceRecord rec = RecordAlong(curve, 2, 1, {0.0, 0.0, 1.0, 1.0});
-    for (int i = 0; i < rec.nU; ++i) {
+    Net net(curve, 2, 1, {0.0, 0.0, 1.0, 1.0}, curve.rational);
+    for (int i = 0; i < net.nU; ++i) {
       const double* p = &curve.poles[static_cast<size_t>(i) * 4];
-      SetPole(rec, i, 0, p[0], p[1], p[2], p[3]);
-      SetPole(rec, i, 1, p[0] + vector.x, p[1] + vector.y, p[2] + vector.z, p[3]);
+      net.Set(i, 0, p[0], p[1], p[2], p[3]);
+      net.Set(i, 1, p[0] + vector.x, p[1] + vector.y, p[2] + vector.z, p[3]);
     }
-    return Wrap(rec, made);
+    return Wrap(net, made);
   });
 }
 
@@ -151,9 +187,8 @@ errCode CreateLatheSurface(const ZqCurve* profile, double s, const TqGeRay3d& ax
       cs[static_cast<size_t>(j)] = std::cos(t) * scale;
       sn[static_cast<size_t>(j)] = std::sin(t) * scale;
     }
-    ZqSurfaceRecord rec = RecordAlong(curve, nV, 2, std::move(knotsV));
-    rec.rational = true;
-    for (int i = 0; i < rec.nU; ++i) {
+    Net net(curve, nV, 2, std::move(knotsV), true);
+    for (int i = 0; i < net.nU; ++i) {
       const double* p = &curve.poles[static_cast<size_t>(i) * 4];
       const TqGeVector3d fromA(p[0] - a.x, p[1] - a.y, p[2] - a.z);
       const double h = fromA.dotProduct(d);
@@ -163,15 +198,15 @@ errCode CreateLatheSurface(const ZqCurve* profile, double s, const TqGeRay3d& ax
       for (int j = 0; j < nV; ++j) {
         const double c = cs[static_cast<size_t>(j)], sv = sn[static_cast<size_t>(j)];
         const double w = j % 2 == 1 ? p[3] * wMid : p[3];
-        SetPole(rec, i, j, o.x + c * r.x + sv * q.x, o.y + c * r.y + sv * q.y, o.z + c * r.z + sv * q.z, w);
+        net.Set(i, j, o.x + c * r.x + sv * q.x, o.y + c * r.y + sv * q.y, o.z + c * r.z + sv * q.z, w);
       }
       // A full turn ends on its first row exactly.
       if (full) {
-        const double* first = &rec.poles[static_cast<size_t>(i) * nV * 4];
-        SetPole(rec, i, nV - 1, first[0], first[1], first[2], first[3]);
+        net.poles(i + 1, nV) = net.poles(i + 1, 1);
+        net.weights(i + 1, nV) = net.weights(i + 1, 1);
       }
     }
-    return Wrap(rec, made);
+    return Wrap(net, made);
   });
 }
 
@@ -196,15 +231,14 @@ errCode CreateRuledSurface(const ZqCurve* from, const ZqCurve* to, int reverseFr
     }
     if (!ZqCompatible::MakeCompatible(curves)) return eNoResult;
     const ZqCurveRecord a = ZqOcct::ToRecord(curves[0]), b = ZqOcct::ToRecord(curves[1]);
-    ZqSurfaceRecord rec = RecordAlong(a, 2, 1, {0.0, 0.0, 1.0, 1.0});
-    rec.rational = a.rational || b.rational;
-    for (int i = 0; i < rec.nU; ++i) {
+    Net net(a, 2, 1, {0.0, 0.0, 1.0, 1.0}, a.rational || b.rational);
+    for (int i = 0; i < net.nU; ++i) {
       const double* p = &a.poles[static_cast<size_t>(i) * 4];
       const double* q = &b.poles[static_cast<size_t>(i) * 4];
-      SetPole(rec, i, 0, p[0], p[1], p[2], p[3]);
-      SetPole(rec, i, 1, q[0], q[1], q[2], q[3]);
+      net.Set(i, 0, p[0], p[1], p[2], p[3]);
+      net.Set(i, 1, q[0], q[1], q[2], q[3]);
     }
-    return Wrap(rec, made);
+    return Wrap(net, made);
   });
 }
 
@@ -222,16 +256,12 @@ errCode CreateWigglySurface(double width, double depth, double wiggle, ZqSurface
     std::vector<double> wave(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) wave[static_cast<size_t>(i)] = std::sin(kTwoPi * g[static_cast<size_t>(i)]);
     if (!ZqLoftMath::SolveCollocation(degree, knots, n, g, wave.data(), 1)) return eNoResult;
-    ZqSurfaceRecord rec;
-    rec.degreeU = rec.degreeV = degree;
-    rec.nU = rec.nV = n;
-    rec.knotsU = rec.knotsV = knots;
-    rec.poles.resize(static_cast<size_t>(n) * n * 4);
+    Net net(degree, n, knots);
     for (int i = 0; i < n; ++i)
       for (int j = 0; j < n; ++j)
-        SetPole(rec, i, j, width * g[static_cast<size_t>(i)], depth * g[static_cast<size_t>(j)],
+        net.Set(i, j, width * g[static_cast<size_t>(i)], depth * g[static_cast<size_t>(j)],
                 wiggle * wave[static_cast<size_t>(i)] * wave[static_cast<size_t>(j)], 1.0);
-    return Wrap(rec, made);
+    return Wrap(net, made);
   });
 }
 

@@ -53,11 +53,9 @@ ZqSurface* ZqOcctDerivedBaseline::Offset(const ZqSurface& surface, double d, dou
   return ZqOcct::FenceValue<ZqSurface*>(nullptr, [&]() -> ZqSurface* {
     Handle(Geom_BSplineSurface) base = ZqSurfaceAccess::BSpline(surface);
     if (base.IsNull()) return nullptr;
-    const GeomAbs_Shape cu = base->IsCNu(3) ? GeomAbs_C2 : base->IsCNu(2) ? GeomAbs_C1 : GeomAbs_C0;
-    const GeomAbs_Shape cv = base->IsCNv(3) ? GeomAbs_C2 : base->IsCNv(2) ? GeomAbs_C1 : GeomAbs_C0;
-    const int segments = std::max({50, 2 * base->NbUKnots(), 2 * base->NbVKnots()});
+    const int segments = std::max({200, 4 * base->NbUKnots(), 4 * base->NbVKnots()});
     Handle(Geom_OffsetSurface) exact = new Geom_OffsetSurface(base, d, Standard_True);
-    GeomConvert_ApproxSurface approx(exact, tolerance, cu, cv, 8, 8, segments, 0);
+    GeomConvert_ApproxSurface approx(exact, tolerance, GeomAbs_C0, GeomAbs_C0, 8, 8, segments, 0);
     if (!approx.HasResult()) return nullptr;
     return Wrap(approx.Surface());
   });

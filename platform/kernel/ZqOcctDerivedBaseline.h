@@ -18,7 +18,7 @@ class ZqOcctDerivedBaseline {
   // profile's range, converted by GeomConvert::SurfaceToBSplineSurface.
   static ZqSurface* Revolve(const ZqCurve& profile, const TqGeRay3d& axis, double angle);
   // Geom_OffsetSurface of the surface's B-spline at d approximated by GeomConvert_ApproxSurface within
-  // tolerance (degrees up to 8, per direction one order below the input's continuity, at most C2), as
-  // the kernel calls it.
+  // tolerance (degrees up to 8, C0 joins, 200 segments or 4 per knot of the input), as the kernel
+  // calls it.
   static ZqSurface* Offset(const ZqSurface& surface, double d, double tolerance);
 };

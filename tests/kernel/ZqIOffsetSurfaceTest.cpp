@@ -87,6 +87,27 @@ std::unique_ptr<ZqSurface> SphereBand(double r) {
   return std::unique_ptr<ZqSurface>(out);
 }
 
+// A wavy bicubic patch of n x n control vertices on uniform knots over a 10 x 10 square.
+std::unique_ptr<ZqSurface> Patch(int n) {
+  std::vector<double> knots(4, 0.0);
+  for (int i = 1; i < n - 3; ++i) knots.push_back(static_cast<double>(i) / (n - 3));
+  knots.insert(knots.end(), 4, 1.0);
+  std::vector<std::vector<ZqControlVertex>> rows(static_cast<size_t>(n));
+  std::vector<const ZqControlVertex*> ptrs;
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j)
+      rows[i].emplace_back(10.0 * i / (n - 1), 10.0 * j / (n - 1),
+                           0.4 * std::sin(8.0 * i / n) * std::cos(7.0 * j / n));
+    ptrs.push_back(rows[i].data());
+  }
+  ZqSurface* out = nullptr;
+  const int k = static_cast<int>(knots.size());
+  EXPECT_EQ(ZqI::CreateSurfaceFromNurbsDataWithOutHiddenCVs(n, n, ptrs.data(), 4, 4, k, k, knots.data(),
+                                                            knots.data(), 0, 0, out),
+            ZqI::eOk);
+  return std::unique_ptr<ZqSurface>(out);
+}
+
 double Tolerance(const ZqSurface&) { return ZqI::kOffsetSurfaceTolerance; }
 
 void ExpectOffsetAt(const ZqSurface& input, double d, const ZqSurface& offset) {
@@ -126,6 +147,8 @@ TEST(ZqOffsetSurface, PlaneSphereAndBicubicPatchLieAtTheDistanceOnTheSignsSide) 
   for (double d : {1.0, -2.5}) cases.push_back({"sphere", SphereBand(4.0), d});
   for (double d : {0.4, -0.4}) cases.push_back({"bicubic", zqtest::MakeWavy(false), d});
   cases.push_back({"rational", zqtest::MakeWavy(true), 0.3});
+  cases.push_back({"16 x 16 patch", Patch(16), 0.2});  // many spans: the approximation needs its segments
+  cases.push_back({"40 x 40 patch", Patch(40), -0.2});
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.name << " " << c.d);
     ASSERT_NE(c.input, nullptr);

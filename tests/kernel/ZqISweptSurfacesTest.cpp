@@ -345,6 +345,12 @@ TEST(ZqSweptSurfaces, BadInputGivesNullAndACode) {
   check([&](ZqSurface*& o) { return ZqI::CreateExtrudeSurface(TqGeVector3d(0, 0, 1), &empty, 0, o); });
   check([&](ZqSurface*& o) { return ZqI::CreateExtrudeSurface(TqGeVector3d(0, 0, 0), &profile, 0, o); });
   check([&](ZqSurface*& o) { return ZqI::CreateExtrudeSurface(TqGeVector3d(nan, 0, 1), &profile, 0, o); });
+  // Moved control vertices beyond the coordinate range a surface may hold.
+  const ZqCVCurve far = zqtest::Line(TqGePoint3d(9e99, 0, 0), TqGePoint3d(9e99, 1, 0));
+  check([&](ZqSurface*& o) { return ZqI::CreateExtrudeSurface(TqGeVector3d(9e99, 0, 0), &far, 0, o); });
+  check([&](ZqSurface*& o) {
+    return ZqI::CreateLatheSurface(&far, 0, TqGeRay3d(TqGePoint3d(-9e99, 0, 0), TqGeVector3d(0, 0, 1)), 0, 1, o);
+  });
   check([&](ZqSurface*& o) { return ZqI::CreateLatheSurface(nullptr, 0, axis, 0, 1, o); });
   check([&](ZqSurface*& o) { return ZqI::CreateLatheSurface(&empty, 0, axis, 0, 1, o); });
   check([&](ZqSurface*& o) {
