@@ -1,6 +1,6 @@
 // CreateOffsetSurface: OCCT's exact offset (Geom_OffsetSurface) approximated by a B-spline on the input's
-// parameter box (GeomConvert_ApproxSurface), then measured against the exact offset between the sample
-// points the approximation saw, so the stated tolerance is checked rather than trusted. Offsets that
+// parameter box (GeomConvert_ApproxSurface), then measured against the exact offset on a grid, so the
+// stated tolerance is checked rather than trusted. Offsets that
 // would fold over themselves (|d| reaching a principal radius of curvature on the concave side) are
 // refused before approximating. A sheet keeps its loops on the offset of its base.
 #include <BSplCLib.hxx>
@@ -28,10 +28,10 @@ using ZqI::eNotSupported;
 using ZqI::eOk;
 using ZqI::errCode;
 
-// Samples per knot span and direction for the fold test and the check, within these totals.
-constexpr int kSamplesPerSpan = 2;
-constexpr int kMinSamples = 16;
-constexpr int kMaxSamples = 64;
+// Samples per direction of the fold test: every knot, and more inside the spans up to at least this many.
+constexpr int kMinSamples = 8;
+// Cells per direction of the check grid (its cell centres are measured).
+constexpr int kCheckCells = 8;
 // The offset's stretch (1 - d kappa) below which it counts as folding.
 constexpr double kMinStretch = 1e-6;
 // The approximation's settings. It is asked for C0 joins only: asked for the C1 or C2 the offset of a
@@ -50,15 +50,15 @@ std::vector<double> Samples(const TColStd_Array1OfReal& knots, double lo, double
     if (knots(i) > breaks.back() && knots(i) < hi) breaks.push_back(knots(i));
   breaks.push_back(hi);
   const int spans = static_cast<int>(breaks.size()) - 1;
-  const int total = std::clamp(spans * kSamplesPerSpan, kMinSamples, std::max(kMaxSamples, spans));
-  const int perSpan = std::max(1, total / spans);
+  const int perSpan = std::max(1, (kMinSamples + spans - 1) / spans);
   return ZqNurbsMath::SpanSamples(breaks, std::vector<int>(static_cast<size_t>(spans), perSpan));
 }
 
-std::vector<double> Midpoints(const std::vector<double>& t) {
-  std::vector<double> mid;
-  for (size_t i = 1; i < t.size(); ++i) mid.push_back(0.5 * (t[i - 1] + t[i]));
-  return mid;
+// The centres of n equal cells of [lo, hi].
+std::vector<double> CellCentres(double lo, double hi, int n) {
+  std::vector<double> t;
+  for (int i = 0; i < n; ++i) t.push_back(lo + (hi - lo) * (i + 0.5) / n);
+  return t;
 }
 
 // The unit normal du x dv, false where it is not defined.
@@ -160,10 +160,10 @@ errCode CreateOffsetSurface(const ZqSurface* input, double d, ZqSurface*& out) {
     if (result.IsNull()) return eNoResult;
     SnapBox(result, u0, u1, v0, v1);
 
-    // Between the samples, where an approximation strays most from what it was fitted to.
+    // The approximation's own error estimate holds only for what it was asked (see above): measure.
     GeomAdaptor_Surface check(result);
-    for (double u : Midpoints(us))
-      for (double v : Midpoints(vs)) {
+    for (double u : CellCentres(u0, u1, kCheckCells))
+      for (double v : CellCentres(v0, v1, kCheckCells)) {
         gp_Pnt p;
         gp_Vec su, sv, n;
         exactBase.D1(u, v, p, su, sv);
