@@ -50,8 +50,8 @@ std::unique_ptr<ZqSurface> Patch(int n) {
   std::vector<const ZqControlVertex*> ptrs;
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < n; ++j)
-      rows[i].emplace_back(10.0 * i / (n - 1), 10.0 * j / (n - 1), 0.4 * std::sin(0.8 * i * 10.0 / n) *
-                                                                      std::cos(0.7 * j * 10.0 / n));
+      rows[i].emplace_back(10.0 * i / (n - 1), 10.0 * j / (n - 1),
+                           0.4 * std::sin(0.8 * i * 10.0 / n) * std::cos(0.7 * j * 10.0 / n));
     ptrs.push_back(rows[i].data());
   }
   ZqSurface* out = nullptr;
@@ -119,7 +119,8 @@ void CheckCurvePair(benchmark::State& state, const ZqCurve& c, Ours ours, Theirs
 
 void BM_KernelExtrude(benchmark::State& state) {
   const ZqCVCurve c = Profile(static_cast<int>(state.range(0)));
-  CheckCurvePair(state, c, KernelExtrude, [](const ZqCurve& p) { return ZqOcctDerivedBaseline::Extrude(p, kVector); });
+  CheckCurvePair(state, c, KernelExtrude,
+                 [](const ZqCurve& p) { return ZqOcctDerivedBaseline::Extrude(p, kVector); });
   for (auto _ : state) {
     std::unique_ptr<ZqSurface> s(KernelExtrude(c));
     benchmark::DoNotOptimize(s.get());
@@ -135,7 +136,8 @@ void BM_OcctExtrude(benchmark::State& state) {
 
 void BM_KernelLathe(benchmark::State& state) {
   const ZqCVCurve c = Profile(static_cast<int>(state.range(0)));
-  CheckCurvePair(state, c, KernelLathe, [](const ZqCurve& p) { return ZqOcctDerivedBaseline::Revolve(p, kAxis, kAngle); });
+  CheckCurvePair(state, c, KernelLathe,
+                 [](const ZqCurve& p) { return ZqOcctDerivedBaseline::Revolve(p, kAxis, kAngle); });
   for (auto _ : state) {
     std::unique_ptr<ZqSurface> s(KernelLathe(c));
     benchmark::DoNotOptimize(s.get());

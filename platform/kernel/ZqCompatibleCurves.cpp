@@ -44,7 +44,8 @@ void KnotUnion::Add(double x, int mult) {
 bool KnotUnion::Matches(const Geom_BSplineCurve& c) const {
   if (c.NbKnots() != static_cast<int>(values.size())) return false;
   for (int i = 1; i <= c.NbKnots(); ++i)
-    if (c.Knot(i) != values[static_cast<size_t>(i) - 1] || c.Multiplicity(i) != mults[static_cast<size_t>(i) - 1])
+    if (c.Knot(i) != values[static_cast<size_t>(i) - 1] ||
+        c.Multiplicity(i) != mults[static_cast<size_t>(i) - 1])
       return false;
   return true;
 }

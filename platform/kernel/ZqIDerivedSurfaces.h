@@ -40,8 +40,9 @@ constexpr double kOffsetSurfaceTolerance = 1e-5;
 
 // The surface at distance d from the input, on the side of the kernel normal (du x dv of the input,
 // ZqSurface::EvaluateNormal) for d > 0 and on the other side for d < 0, with the input's parameter box:
-// the point at (u, v) lies within the tolerance above of input(u, v) + d normal(u, v). d == 0 gives a
-// copy of the input. A sheet (kind 216) gives a sheet whose base surface is the offset of its base, with
+// the point at (u, v) lies within the tolerance above of input(u, v) + d normal(u, v). The result is a
+// B-spline of degree up to 8 whose pieces join with C0 continuity (their tangent planes agree within
+// the tolerance's reach). d == 0 gives a copy of the input. A sheet (kind 216) gives a sheet whose base surface is the offset of its base, with
 // the same trim loops. eBadInput for a missing or empty input or a non-finite d; eNoResult where the
 // offset would fold over itself (|d| reaches a principal radius of curvature on the concave side) or
 // cannot be approximated within the tolerance.

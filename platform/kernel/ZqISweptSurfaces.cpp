@@ -117,8 +117,8 @@ errCode Wrap(const Net& net, ZqSurface*& made) {
   Handle(Geom_BSplineSurface) bs =
       net.rational ? new Geom_BSplineSurface(net.poles, net.weights, ku->Array1(), kv->Array1(), mu->Array1(),
                                              mv->Array1(), net.degreeU, net.degreeV, net.periodicU, false)
-                   : new Geom_BSplineSurface(net.poles, ku->Array1(), kv->Array1(), mu->Array1(), mv->Array1(),
-                                             net.degreeU, net.degreeV, net.periodicU, false);
+                   : new Geom_BSplineSurface(net.poles, ku->Array1(), kv->Array1(), mu->Array1(),
+                                             mv->Array1(), net.degreeU, net.degreeV, net.periodicU, false);
   std::unique_ptr<ZqCVSurface> s(new ZqCVSurface());
   ZqSurfaceAccess::SetSurface(*s, bs);
   made = s.release();
@@ -143,8 +143,7 @@ namespace ZqI {
 
 errCode CreateExtrudeSurface(const TqGeVector3d& vector, const ZqCurve* profile, double s, ZqSurface*& out) {
   out = nullptr;
-  if (profile == nullptr || !profile->IsValid() || !Finite(vector) || vector.isZeroLength())
-    return eBadInput;
+  if (profile == nullptr || !profile->IsValid() || !Finite(vector) || vector.isZeroLength()) return eBadInput;
   return Build(out, [&](ZqSurface*& made) -> errCode {
     ZqCurveRecord curve;
     if (!PlacedRecord(*profile, s, false, curve)) return eBadInput;

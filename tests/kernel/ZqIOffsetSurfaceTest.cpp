@@ -58,7 +58,8 @@ Nearest NearestPoint(const ZqSurface& s, const TqGePoint3d& q) {
     if (!(det > 0.0)) break;
     const double du = (c * gu - b * gv) / det, dv = (a * gv - b * gu) / det;
     const double nu = std::clamp(best.u + du, u0, u1), nv = std::clamp(best.v + dv, v0, v1);
-    const bool still = std::fabs(nu - best.u) <= 1e-15 * (u1 - u0) && std::fabs(nv - best.v) <= 1e-15 * (v1 - v0);
+    const bool still =
+        std::fabs(nu - best.u) <= 1e-15 * (u1 - u0) && std::fabs(nv - best.v) <= 1e-15 * (v1 - v0);
     best.u = nu;
     best.v = nv;
     if (still) break;
@@ -76,14 +77,17 @@ std::unique_ptr<ZqSurface> SphereBand(double r) {
   };
   const TqGePoint3d p[5] = {polar(r, -M_PI / 3), polar(far, -M_PI / 6), polar(r, 0), polar(far, M_PI / 6),
                             polar(r, M_PI / 3)};
-  const ZqControlVertex cvs[5] = {{p[0].x, p[0].y, p[0].z, 1}, {p[1].x, p[1].y, p[1].z, w},
-                                  {p[2].x, p[2].y, p[2].z, 1}, {p[3].x, p[3].y, p[3].z, w},
+  const ZqControlVertex cvs[5] = {{p[0].x, p[0].y, p[0].z, 1},
+                                  {p[1].x, p[1].y, p[1].z, w},
+                                  {p[2].x, p[2].y, p[2].z, 1},
+                                  {p[3].x, p[3].y, p[3].z, w},
                                   {p[4].x, p[4].y, p[4].z, 1}};
   const double knots[8] = {0, 0, 0, 0.5, 0.5, 1, 1, 1};
   const ZqCVCurve arc(2, 5, cvs, 8, knots, false);
   ZqSurface* out = nullptr;
-  EXPECT_EQ(ZqI::CreateLatheSurface(&arc, 0.0, TqGeRay3d(TqGePoint3d(), TqGeVector3d(0, 0, 1)), 0.0, 2 * M_PI, out),
-            ZqI::eOk);
+  EXPECT_EQ(
+      ZqI::CreateLatheSurface(&arc, 0.0, TqGeRay3d(TqGePoint3d(), TqGeVector3d(0, 0, 1)), 0.0, 2 * M_PI, out),
+      ZqI::eOk);
   return std::unique_ptr<ZqSurface>(out);
 }
 

@@ -55,7 +55,8 @@ std::unique_ptr<ZqSurface> Extrude(const TqGeVector3d& v, const ZqCurve& profile
   return std::unique_ptr<ZqSurface>(out);
 }
 
-std::unique_ptr<ZqSurface> Lathe(const ZqCurve& profile, const TqGeRay3d& axis, double angle, double s = 0.0) {
+std::unique_ptr<ZqSurface> Lathe(const ZqCurve& profile, const TqGeRay3d& axis, double angle,
+                                 double s = 0.0) {
   ZqSurface* out = nullptr;
   EXPECT_EQ(ZqI::CreateLatheSurface(&profile, s, axis, 0.0, angle, out), ZqI::eOk);
   return std::unique_ptr<ZqSurface>(out);
@@ -101,13 +102,9 @@ TEST(ZqExtrudeSurface, SeamOfAClosedProfileIsItsPointAtS) {
     auto s = Extrude(TqGeVector3d(1, 0, 2), *c.profile, c.s);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->IsPeriodicInU(), c.periodic);
-    zqtest::ExpectNear(SurfaceAt(*s, [&] {
-                         double u0, u1, v0, v1;
-                         s->ParameterRange(u0, u1, v0, v1);
-                         return u0;
-                       }(),
-                                 0.0),
-                       At(*c.profile, c.expectStart), 1e-12);
+    double u0, u1, v0, v1;
+    s->ParameterRange(u0, u1, v0, v1);
+    zqtest::ExpectNear(SurfaceAt(*s, u0, 0.0), At(*c.profile, c.expectStart), 1e-12);
   }
 }
 
@@ -130,8 +127,9 @@ TEST(ZqLatheSurface, SegmentsTurnIntoCylindersAndConesAboutAnyAxis) {
     return c;
   }();
   const TqGeRay3d axis(a, d * 3.0);  // the length of the direction does not matter
-  for (const ZqCurve* profile : {static_cast<const ZqCurve*>(&parallel), static_cast<const ZqCurve*>(&slanted),
-                                 static_cast<const ZqCurve*>(&torusSection)})
+  for (const ZqCurve* profile :
+       {static_cast<const ZqCurve*>(&parallel), static_cast<const ZqCurve*>(&slanted),
+        static_cast<const ZqCurve*>(&torusSection)})
     for (double degrees : {45.0, 90.0, 180.0, 270.0, 300.0, 360.0}) {
       SCOPED_TRACE(degrees);
       auto s = Lathe(*profile, axis, degrees * kDegToRad);
@@ -164,8 +162,9 @@ TEST(ZqLatheSurface, AFullTurnClosesExactlyAndANearlyFullOneDoesNot) {
   struct Case {
     double angle;
     bool closes;
-  } cases[] = {{360.0 * kDegToRad, true},  {2.0 * M_PI, true},   {2.0 * M_PI - 0.9e-9, true},
-               {7.0, true},                {-360.0 * kDegToRad, true}, {2.0 * M_PI - 1e-6, false}};
+  } cases[] = {{360.0 * kDegToRad, true},   {2.0 * M_PI, true},
+               {2.0 * M_PI - 0.9e-9, true}, {7.0, true},
+               {-360.0 * kDegToRad, true},  {2.0 * M_PI - 1e-6, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.angle);
     auto s = Lathe(profile, axis, c.angle);
@@ -295,7 +294,7 @@ TEST(ZqSweptSurfaces, CommuteWithAffineMapsIncludingNonUniformScaleAndMirrors) {
   maps[0].setTranslation(TqGeVector3d(1, -2, 3));
   maps[1](0, 0) = 3.0;  // non-uniform scale
   maps[1](1, 1) = 0.5;
-  maps[1](0, 1) = 0.7;  // and shear
+  maps[1](0, 1) = 0.7;   // and shear
   maps[2](0, 0) = -1.0;  // mirror in x = 0
   maps[3](2, 2) = -2.0;  // mirror and stretch in z
   maps[3](1, 2) = 0.4;
@@ -349,7 +348,8 @@ TEST(ZqSweptSurfaces, BadInputGivesNullAndACode) {
   const ZqCVCurve far = zqtest::Line(TqGePoint3d(9e99, 0, 0), TqGePoint3d(9e99, 1, 0));
   check([&](ZqSurface*& o) { return ZqI::CreateExtrudeSurface(TqGeVector3d(9e99, 0, 0), &far, 0, o); });
   check([&](ZqSurface*& o) {
-    return ZqI::CreateLatheSurface(&far, 0, TqGeRay3d(TqGePoint3d(-9e99, 0, 0), TqGeVector3d(0, 0, 1)), 0, 1, o);
+    return ZqI::CreateLatheSurface(&far, 0, TqGeRay3d(TqGePoint3d(-9e99, 0, 0), TqGeVector3d(0, 0, 1)), 0, 1,
+                                   o);
   });
   check([&](ZqSurface*& o) { return ZqI::CreateLatheSurface(nullptr, 0, axis, 0, 1, o); });
   check([&](ZqSurface*& o) { return ZqI::CreateLatheSurface(&empty, 0, axis, 0, 1, o); });
