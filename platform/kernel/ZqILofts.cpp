@@ -25,14 +25,13 @@
 #include "kernel/ZqICurves.h"
 #include "kernel/ZqLoftMath.h"
 #include "kernel/ZqOcct.h"
+#include "kernel/ZqLoftSections.h"
 #include "kernel/ZqSurfaceOcct.h"
 
-namespace {
+namespace ZqLoftSections {
 
 // Knots closer than this (on the normalised range [0, 1]) are one knot when sections are merged.
 constexpr double kKnotMerge = 1e-10;
-
-using Curves = std::vector<Handle(Geom_BSplineCurve)>;
 
 // A copy of the curve's exact B-spline, open and clamped at the ends of its range (OCCT opens a periodic
 // curve with unclamped knots beyond the range). Null without geometry.
@@ -164,6 +163,12 @@ ZqSurface* NewSurface(const ZqSurfaceRecord& rec, std::vector<double> fitU, std:
   ZqSurfaceAccess::FitV(*s) = std::move(fitV);
   return s.release();
 }
+
+}  // namespace ZqLoftSections
+
+namespace {
+
+using namespace ZqLoftSections;
 
 template <class T>
 T Entry(const Tab<T>& tab, int k, T fallback) {
