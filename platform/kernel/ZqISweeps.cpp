@@ -181,30 +181,43 @@ void PoleRow(const Handle(Geom_BSplineCurve) & c, int i, gp_Pnt& p, double& w) {
 
 bool Usable(const ZqCurve* c) { return c != nullptr && c->IsValid(); }
 
-// Cumulative chord length of a rail sampled finely over its knot spans: the map between parameter and
-// normalised arc length.
+// The arc length of a rail over cells of its knot spans (3-point Gauss-Legendre per cell) with the speed
+// at every cell end: the map between parameter and normalised arc length. Parameter from arc length is
+// the cubic Hermite interpolant with the exact slopes 1 / speed, so stations placed through it follow
+// the rail smoothly (a piecewise linear map would put kinks into the station spline).
 struct ArcTable {
-  std::vector<double> u, len;
+  std::vector<double> u, len, slope;  // slope: du / ds (s normalised arc length)
   bool reversed = false;
   void Build(const ZqCurveSpline& c) {
     std::vector<double> knots{c.first};
     for (int i = 1; i <= c.bs->NbKnots(); ++i)
       if (c.bs->Knot(i) > c.first && c.bs->Knot(i) < c.last) knots.push_back(c.bs->Knot(i));
     knots.push_back(c.last);
-    const int per = 16;
+    const int spans = static_cast<int>(knots.size()) - 1;
+    const int per = std::clamp((256 + spans - 1) / spans, 2, 16);
+    auto speed = [&](double x) {
+      gp_Pnt p;
+      gp_Vec d;
+      c.D1(x, p, d);
+      return d.Magnitude();
+    };
+    static const double kNode = 0.7745966692414834, kW0 = 8.0 / 9.0, kW1 = 5.0 / 9.0;
     u.push_back(c.first);
     len.push_back(0.0);
-    gp_Pnt prev = c.Value(c.first);
+    slope.push_back(speed(c.first));
     for (size_t i = 0; i + 1 < knots.size(); ++i)
       for (int j = 1; j <= per; ++j) {
-        const double x = knots[i] + (knots[i + 1] - knots[i]) * j / per;
-        const gp_Pnt p = c.Value(x);
-        u.push_back(x);
-        len.push_back(len.back() + p.Distance(prev));
-        prev = p;
+        const double a = knots[i] + (knots[i + 1] - knots[i]) * (j - 1) / per;
+        const double b = knots[i] + (knots[i + 1] - knots[i]) * j / per;
+        const double m = 0.5 * (a + b), h = 0.5 * (b - a);
+        const double l = h * (kW0 * speed(m) + kW1 * (speed(m - h * kNode) + speed(m + h * kNode)));
+        u.push_back(b);
+        len.push_back(len.back() + l);
+        slope.push_back(speed(b));
       }
     const double total = len.back();
     for (double& l : len) l = total > 0.0 ? l / total : 0.0;
+    for (double& v : slope) v = v > 1e-12 * total ? total / v : 0.0;  // 0: no slope known
   }
   double ParamAt(double s) const {
     if (reversed) s = 1.0 - s;
@@ -213,7 +226,13 @@ struct ArcTable {
     if (it == len.end()) return u.back();
     const size_t i = static_cast<size_t>(it - len.begin());
     const double d = len[i] - len[i - 1];
-    return d > 0.0 ? u[i - 1] + (u[i] - u[i - 1]) * (s - len[i - 1]) / d : u[i];
+    if (!(d > 0.0)) return u[i];
+    const double t = (s - len[i - 1]) / d, du = u[i] - u[i - 1];
+    double m0 = slope[i - 1] * d, m1 = slope[i] * d;
+    if (m0 <= 0.0 || m1 <= 0.0 || m0 > 3.0 * du || m1 > 3.0 * du) m0 = m1 = du;  // keep it monotone
+    const double t2 = t * t, t3 = t2 * t;
+    return u[i - 1] * (2 * t3 - 3 * t2 + 1) + m0 * (t3 - 2 * t2 + t) + u[i] * (-2 * t3 + 3 * t2) +
+           m1 * (t3 - t2);
   }
   double FractionAt(double x) const {
     auto it = std::lower_bound(u.begin(), u.end(), x);
@@ -290,6 +309,46 @@ bool SimilarityOnto(const gp_Pnt& a, const gp_Pnt& b, const gp_Pnt& q1, const gp
   return true;
 }
 
+// The translation surface of a section along a path (both open, the path on [0, 1]): the path's point
+// plus offset j at every u, exactly, as the tensor product of their B-splines (poles path_i + offset_j,
+// weights multiplied; exact for rational curves too). offsets are cartesian, one per section pole.
+ZqSurface* TranslationSurface(const Handle(Geom_BSplineCurve) & path,
+                              const Handle(Geom_BSplineCurve) & section, const std::vector<gp_Vec>& offsets,
+                              std::vector<double> fitU) {
+  const int nU = path->NbPoles(), nV = section->NbPoles();
+  std::vector<double> pw;
+  pw.reserve(static_cast<size_t>(nU) * nV * 4);
+  for (int i = 1; i <= nU; ++i) {
+    const gp_Pnt& r = path->Pole(i);
+    const double wr = path->Weight(i);
+    for (int j = 1; j <= nV; ++j) {
+      const double w = wr * section->Weight(j);
+      const gp_Vec& d = offsets[static_cast<size_t>(j) - 1];
+      pw.insert(pw.end(), {w * (r.X() + d.X()), w * (r.Y() + d.Y()), w * (r.Z() + d.Z()), w});
+    }
+  }
+  ZqSurfaceRecord rec;
+  if (!RecordFromHomogeneous(pw, nU, nV, path->Degree(), section->Degree(), false, FlatKnots(path),
+                             FlatKnots(section), rec))
+    return nullptr;
+  if (!std::is_sorted(fitU.begin(), fitU.end())) fitU.clear();
+  return NewSurface(rec, std::move(fitU), {});
+}
+
+// Whether b is a translate of a (same degree, knots and weights; poles differing by one vector).
+bool IsTranslate(const Handle(Geom_BSplineCurve) & a, const Handle(Geom_BSplineCurve) & b, double tol) {
+  if (a->Degree() != b->Degree() || a->NbPoles() != b->NbPoles() || a->NbKnots() != b->NbKnots())
+    return false;
+  for (int i = 1; i <= a->NbKnots(); ++i)
+    if (std::fabs(a->Knot(i) - b->Knot(i)) > 1e-12 || a->Multiplicity(i) != b->Multiplicity(i)) return false;
+  const gp_Vec shift(a->Pole(1), b->Pole(1));
+  for (int i = 1; i <= a->NbPoles(); ++i) {
+    if (std::fabs(a->Weight(i) - b->Weight(i)) > 1e-12) return false;
+    if (gp_Vec(a->Pole(i), b->Pole(i)).Subtracted(shift).Magnitude() > tol) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 namespace ZqI {
@@ -316,6 +375,15 @@ errCode Create1RailSweepSurface(const ZqCurve* rail, const Tab<ZqCurve*>& sectio
       gp_XYZ c(0, 0, 0);
       for (int i = 1; i <= m; ++i) c += bs[static_cast<size_t>(k)]->Pole(i).XYZ();
       at[static_cast<size_t>(k)] = NearestParameter(path, gp_Pnt(c / m));
+    }
+    if (sweepType == kSweepParallel && n == 1) {  // one section translated: exactly a translation surface
+      Handle(Geom_BSplineCurve) unit = OpenNormalised(*rail);
+      if (unit.IsNull()) return eBadInput;
+      const gp_Pnt o = path.Value(at[0]);
+      std::vector<gp_Vec> offsets;
+      for (int i = 1; i <= m; ++i) offsets.emplace_back(o, bs[0]->Pole(i));
+      made = TranslationSurface(unit, bs[0], offsets, {(at[0] - path.first) / path.Span()});
+      return made != nullptr ? eOk : eNoResult;
     }
     const std::vector<double> stations = Stations(path, at);
     const size_t ns = stations.size();
@@ -511,11 +579,33 @@ errCode Create2RailSweepSurface(const ZqCurve* rail1, const ZqCurve* rail2, int 
     }
     std::vector<const double*> sortedLocal;
     for (size_t k : order.order) sortedLocal.push_back(local[k].data());
+    if (parallel != 0 && n == 1 && !t2.reversed) {
+      // Rails that are translates of each other keep the frame and the chord: the section, mapped once,
+      // is translated along rail 1, exactly a translation surface (U is then the rails' parameter).
+      Handle(Geom_BSplineCurve) u1 = OpenNormalised(*rail1), u2 = OpenNormalised(*rail2);
+      if (u1.IsNull() || u2.IsNull()) return eBadInput;
+      if (IsTranslate(u1, u2, 1e-9 * std::max(1.0, r1.Size()))) {
+        gp_Pnt p1, p2;
+        gp_Vec tm;
+        railPoints(0.0, p1, p2, tm);
+        Frame f;
+        double chord = 0.0;
+        if (!ChordFrame(p1, p2, fixedTangent, nullptr, f, chord)) return eBadInput;
+        std::vector<gp_Vec> offsets;
+        for (int i = 0; i < m; ++i) {
+          const double* b = local[0].data() + i * 4;
+          const gp_Vec l = uniform ? gp_Vec(b[0], b[1], b[2]) * chord : gp_Vec(b[0] * chord, b[1], b[2]);
+          offsets.push_back(f.ToWorld(l) / b[3]);
+        }
+        made = TranslationSurface(u1, bs[0], offsets, {(t1.ParamAt(at[0]) - r1.first) / r1.Span()});
+        return made != nullptr ? eOk : eNoResult;
+      }
+    }
     // Stations by arc length over the knot spans of the rail with more of them, and at the sections.
     const ZqCurveSpline& denser = r1.bs->NbKnots() >= r2.bs->NbKnots() ? r1 : r2;
     std::vector<double> base = Stations(denser, {});
     for (double& s : base) s = (s - denser.first) / denser.Span();
-    ZqCurveSpline unit;  // stations on [0, 1] with the sections' fractions merged in
+    // Stations on [0, 1] with the sections' fractions merged in.
     std::vector<double> stations;
     {
       stations = base;

@@ -33,7 +33,8 @@ enum SweepType : int {
 // constant-section sweep. The frame is that of sweepType; up (kSweepUpVector only) is the axis to stay
 // upright against, and a zero up vector or one along the rail's tangent falls back to the previous
 // frame. The surface is a C2 cubic spline in U through the placed sections at stations spaced along the
-// rail's knot spans (straight rails and parallel frames are reproduced exactly). reverse[k] and start[k]
+// rail's knot spans (straight rails are reproduced exactly); one section swept parallel is exactly the
+// translation surface, the tensor product of the rail and the section. reverse[k] and start[k]
 // are as for CreateULoftSurface (missing entries: no reversal, the seam where the curve starts). The
 // sections are made compatible as for a loft. eBadInput for a missing rail or section or one without
 // geometry; eNoResult when the sections cannot be made compatible.
@@ -61,7 +62,9 @@ errCode OneRailSweepSnapMatrix(const ZqCurve* rail, const ZqCurve* section, int 
 // station of the nearest point of rail 1 to its start and met exactly there; between sections their
 // shapes in the frame are blended linearly, before the first and after the last the nearest is carried
 // on. The ends lie on the rails exactly at every station and within the cubic spline's interpolation
-// error between them. reserved is not used (pass 0). reverse and start as for the one-rail sweep.
+// error between them. One section with parallel between rails that are translates of each other (same
+// knots and weights) gives exactly the translation surface along rail 1, U then being the rails'
+// normalised parameter. reserved is not used (pass 0). reverse and start as for the one-rail sweep.
 // eBadInput for a missing rail or section, one without geometry, a section whose ends coincide or rails
 // that touch at a station; eNoResult when the sections cannot be made compatible.
 errCode Create2RailSweepSurface(const ZqCurve* rail1, const ZqCurve* rail2, int reserved,

@@ -220,6 +220,36 @@ TEST(ZqOneRailSweep, TwoSectionsAreMetAndBlended) {
   }
 }
 
+TEST(ZqOneRailSweep, ReverseAndStartPlaceTheSection) {
+  const ZqCVCurve rail = Line(TqGePoint3d(0, 0, 0), TqGePoint3d(0, 0, 4));
+  const ZqCVCurve arc = zqtest::PlanarArcCubic();
+  const ZqCVCurve ring = Circle(TqGePoint3d(0, 0, 0), 2.0);
+  struct Case {
+    const ZqCVCurve* section;
+    int reverse;
+    double start;
+    double (*map)(double);  // section parameter met at surface v
+  };
+  const Case cases[] = {
+      {&arc, 1, 0.0, [](double v) { return 1.0 - v; }},
+      {&ring, 0, 0.25, [](double v) { return std::fmod(0.25 + v, 1.0); }},
+      {&ring, 1, 0.25, [](double v) { return std::fmod(1.25 - v, 1.0); }},
+  };
+  for (const Case& c : cases) {
+    ZqSurface* out = nullptr;
+    const std::vector<ZqCurve*> one = {const_cast<ZqCVCurve*>(c.section)};
+    ASSERT_EQ(
+        ZqI::Create1RailSweepSurface(&rail, TabOf(one), TabOf<int>({c.reverse}), TabOf<double>({c.start}),
+                                     ZqI::kSweepParallel, TqGeVector3d(), out),
+        ZqI::eOk);
+    std::unique_ptr<ZqSurface> s(out);
+    const Box b(*s);
+    for (int j = 0; j <= 16; ++j)
+      EXPECT_LT(S(*s, b.uLo, b.V(j, 16)).distanceTo(At(*c.section, c.map(b.V(j, 16)))), 1e-9)
+          << c.reverse << " " << c.start << " " << j;
+  }
+}
+
 TEST(ZqOneRailSweep, RefusesMissingInputs) {
   const ZqCVCurve rail = Line(TqGePoint3d(0, 0, 0), TqGePoint3d(0, 0, 1));
   const ZqCVCurve empty;
