@@ -26,9 +26,10 @@
 #include "kernel/ZqICurves.h"
 #include "kernel/ZqLoftMath.h"
 #include "kernel/ZqOcct.h"
+#include "kernel/ZqLoftSections.h"
 #include "kernel/ZqSurfaceOcct.h"
 
-namespace {
+namespace ZqLoftSections {
 
 using ZqCompatible::ClampedCopy;
 using ZqCompatible::Curves;
@@ -89,6 +90,12 @@ ZqSurface* NewSurface(const ZqSurfaceRecord& rec, std::vector<double> fitU, std:
   ZqSurfaceAccess::FitV(*s) = std::move(fitV);
   return s.release();
 }
+
+}  // namespace ZqLoftSections
+
+namespace {
+
+using namespace ZqLoftSections;
 
 template <class T>
 T Entry(const Tab<T>& tab, int k, T fallback) {
