@@ -195,8 +195,8 @@ errCode Chain(std::vector<Curve2d> curves, std::vector<Handle(Geom2d_Curve)>& pa
   return ZqI::eOk;
 }
 
-// The region a surface keeps now, in the unit square: a sheet's loops (its natural boundary as the
-// square), else the whole square.
+// The region a surface keeps now, in the unit square: a sheet's trim loops (with the square as the
+// outer loop when it has only holes); none when it keeps the whole square.
 bool CurrentRegion(const ZqSurface& w, const UnitMap& map, std::vector<ZqOcctLoop>& region) {
   const ZqSheetSurface* sheet = ZqSheetSurface::Cast(&w);
   const ZqFace* face = sheet != nullptr ? sheet->GetFaceByIndex(0) : nullptr;
@@ -214,7 +214,7 @@ bool CurrentRegion(const ZqSurface& w, const UnitMap& map, std::vector<ZqOcctLoo
     outer = outer || ol.outer;
     region.push_back(std::move(ol));
   }
-  if (!outer) region.insert(region.begin(), ZqUnitSquareLoop());
+  if (!outer && !region.empty()) region.insert(region.begin(), ZqUnitSquareLoop());
   return true;
 }
 

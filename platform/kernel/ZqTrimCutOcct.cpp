@@ -219,8 +219,18 @@ ZqI::errCode ZqCutRegion(const std::vector<ZqOcctLoop>& region, const std::vecto
   result.clear();
   try {
     if (path.empty()) return ZqI::eBadInput;
+    // A loop inside the whole square needs no boolean: it is the boundary kept, or a hole in the square.
+    if (closed && region.empty() && ZqLoopWithinBox(path, 0.0, 1.0, 0.0, 1.0, -1e-7)) {
+      ZqOcctLoop loop;
+      loop.outer = !keepOther;
+      loop.edges = path;
+      if (keepOther) result.push_back(ZqUnitSquareLoop());
+      result.push_back(std::move(loop));
+      return ZqI::eOk;
+    }
     const Handle(Geom_Plane) plane = new Geom_Plane(gp::XOY());
-    const TopoDS_Face current = ZqBuildSheetFace(plane, region);
+    const TopoDS_Face current =
+        ZqBuildSheetFace(plane, region.empty() ? std::vector<ZqOcctLoop>{ZqUnitSquareLoop()} : region);
     if (current.IsNull()) return ZqI::eInternal;
     TopoDS_Shape kept;
     if (closed) {

@@ -15,8 +15,8 @@
 constexpr double kZqTrimJoinTolerance = 1e-4;
 constexpr double kZqTrimBoundaryReach = 1e-3;
 
-// Cuts region (loops in the unit square: exactly one outer loop, any holes) by path, curves in order end
-// to end in the unit square. closed: the path is a loop and the kept side is its inside; otherwise the
+// Cuts region (loops in the unit square: exactly one outer loop, any holes; none for the whole square)
+// by path, curves in order end to end in the unit square. closed: the path is a loop and the kept side is its inside; otherwise the
 // kept side is the one left of the path's direction. keepOther keeps the complement within the region.
 // result receives the loops of the one face left (outer first). eBadInput for a path that does not cut
 // the unit square in two (an open path that does not run across it), eNoResult when nothing is left,
