@@ -18,6 +18,7 @@
 #include "kernel/ZqOcct.h"
 #include "kernel/ZqPersist.h"
 #include "kernel/ZqSpanEvaluatorOcct.h"
+#include "kernel/ZqSurfaceEdgeId.h"
 #include "kernel/ZqSurfaceOcct.h"
 #include "kernel/ZqTextureSurface.h"
 
@@ -251,6 +252,33 @@ ZqI::errCode ZqSurface::EvaluateNormal(double u, double v, TqGePoint3d& point, T
     normal = ZqOcct::ToGe(n);
     return ZqI::eOk;
   });
+}
+
+ZqI::errCode ZqSurface::NearestEdge(const TqGePoint2d& uv, ZqSurfaceEdgeId& edge) const {
+  if (m_geom->surface.IsNull()) return ZqI::eNoResult;
+  if (!std::isfinite(uv.x) || !std::isfinite(uv.y)) return ZqI::eBadInput;
+  const bool closedU = IsPeriodicInU(), closedV = IsPeriodicInV();
+  if (closedU && closedV) return ZqI::eNotSupported;
+  double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+  ParameterRange(u0, u1, v0, v1);
+  if (!(u1 > u0) || !(v1 > v0)) return ZqI::eNoResult;
+  const double s = (uv.x - u0) / (u1 - u0), t = (uv.y - v0) / (v1 - v0);
+  // Distance to one side of the unit square: across it, and along it past its ends.
+  auto side = [](double across, double along) {
+    const double past = std::max({0.0, -along, along - 1.0});
+    return std::hypot(across, past);
+  };
+  const double distance[4] = {side(s, t), side(1.0 - s, t), side(t, s), side(1.0 - t, s)};
+  int best = 0;
+  double nearest = HUGE_VAL;
+  for (int k = 0; k < 4; ++k) {
+    if ((k < 2 ? closedU : closedV) || !(distance[k] < nearest)) continue;
+    nearest = distance[k];
+    best = ZqSurfaceEdgeId::kULow + k;
+  }
+  if (best == 0) return ZqI::eNoResult;
+  edge.SetEdge(best);
+  return ZqI::eOk;
 }
 
 ZqI::errCode ZqSurface::NurbsData(ZqNurbsSurfaceData& data) const {

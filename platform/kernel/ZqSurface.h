@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "geom/TqGeMatrix3d.h"
+#include "geom/TqGePoint2d.h"
 #include "geom/TqGePoint3d.h"
 #include "geom/TqGeVector3d.h"
 #include "host/TessApprox.h"
@@ -19,6 +20,7 @@
 
 class ZqCurve;
 class ZqSurface;
+class ZqSurfaceEdgeId;
 class ZqTextureSurface;
 struct ZqSurfaceGeometry;
 struct ZqSurfaceAccess;
@@ -86,6 +88,12 @@ class ZqSurface : public ZqObject {
   // Point and unit normal (du x dv, not reversed by the reverse-normal flag); eNoResult where the
   // surface has no normal (a collapsed edge) and no nearby one can be found.
   ZqI::errCode EvaluateNormal(double u, double v, TqGePoint3d& point, TqGeVector3d& normal) const;
+  // The edge of the untrimmed parameter box nearest to the parameter point uv (ZqSurfaceEdgeId 1 u-low,
+  // 2 u-high, 3 v-low, 4 v-high), measured in the box scaled to the unit square, so that a long side
+  // does not win by its length; points off the box count their distance to each edge segment. A closed
+  // direction has no edges; ties go to the lower edge number. eBadInput for a non-finite uv,
+  // eNotSupported when both directions are closed, eNoResult when empty (edge unchanged on failure).
+  ZqI::errCode NearestEdge(const TqGePoint2d& uv, ZqSurfaceEdgeId& edge) const;
   // The NURBS description (see ZqNurbsSurfaceData); other geometry is converted. data untouched on error.
   ZqI::errCode NurbsData(ZqNurbsSurfaceData& data) const;
   bool IsPeriodicInU() const;
