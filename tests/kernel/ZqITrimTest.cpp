@@ -23,7 +23,6 @@
 namespace {
 
 using zqtest::MakeFlatSquare;
-using zqtest::MakeWavy;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -290,17 +289,34 @@ TEST(ZqITrim, FourLinesChainIntoOneLoopWhateverTheirOrderAndDirection) {
   }
 }
 
+// A curved bicubic surface over [0, 1]^2: 6 x 6 control points, non-uniform knots.
+std::unique_ptr<ZqSurface> MakeBicubic() {
+  std::vector<std::vector<ZqControlVertex>> rows(6);
+  std::vector<const ZqControlVertex*> ptrs;
+  for (int i = 0; i < 6; ++i) {
+    for (int j = 0; j < 6; ++j) rows[i].emplace_back(2.0 * i, 1.5 * j, std::sin(0.9 * i) * std::cos(0.8 * j));
+    ptrs.push_back(rows[i].data());
+  }
+  const double ku[] = {0, 0, 0, 0, 0.3, 0.55, 1, 1, 1, 1}, kv[] = {0, 0, 0, 0, 0.4, 0.7, 1, 1, 1, 1};
+  ZqSurface* out = nullptr;
+  EXPECT_EQ(
+      ZqI::CreateSurfaceFromNurbsDataWithOutHiddenCVs(6, 6, ptrs.data(), 4, 4, 10, 10, ku, kv, 0, 0, out),
+      ZqI::eOk);
+  return std::unique_ptr<ZqSurface>(out);
+}
+
 // On a curved bicubic surface, cuts given in uv and as 3-D curves lying on it.
 TEST(ZqITrim, CutsOfACurvedSurfaceKeepOnlyTheirSide) {
-  auto wavy = MakeWavy(false);
-  const ZqCVCurveOnSurface uvCircle = UVCircle(*wavy, 0.45, 0.55, 0.3);
-  const ZqCVCurveOnSurface uvLine = UVLine(*wavy, 0.1, 0.0, 0.7, 1.0);
+  auto curved = MakeBicubic();
+  ASSERT_TRUE(curved);
+  const ZqCVCurveOnSurface uvCircle = UVCircle(*curved, 0.45, 0.55, 0.3);
+  const ZqCVCurveOnSurface uvLine = UVLine(*curved, 0.1, 0.0, 0.7, 1.0);
   // The 3-D circle: points of the surface along a uv circle, fitted by a closed curve.
   TqArray<TqGePoint3d> pts;
   for (int k = 0; k < 96; ++k) {
     TqGePoint3d p;
     ASSERT_EQ(
-        wavy->Evaluate(0.5 + 0.2 * std::cos(2 * kPi * k / 96), 0.4 + 0.2 * std::sin(2 * kPi * k / 96), p),
+        curved->Evaluate(0.5 + 0.2 * std::cos(2 * kPi * k / 96), 0.4 + 0.2 * std::sin(2 * kPi * k / 96), p),
         ZqI::eOk);
     pts.append(p);
   }
@@ -320,12 +336,12 @@ TEST(ZqITrim, CutsOfACurvedSurfaceKeepOnlyTheirSide) {
       {"3-D circle", circle3.get(), [](double u, double v) { return OutsideCircle(u, v, 0.5, 0.4, 0.2); },
        2e-3},
   };
-  SetFineMesh(*wavy, 0.5f, 4.0f);
-  const double whole = MeshArea(*wavy);
+  SetFineMesh(*curved, 0.5f, 4.0f);
+  const double whole = MeshArea(*curved);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto keep = Trim(*wavy, *c.cut, false);
-    auto rest = Trim(*wavy, *c.cut, true);
+    auto keep = Trim(*curved, *c.cut, false);
+    auto rest = Trim(*curved, *c.cut, true);
     ASSERT_TRUE(keep);
     ASSERT_TRUE(rest);
     SetFineMesh(*keep, 0.5f, 4.0f);
