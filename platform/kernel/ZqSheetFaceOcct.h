@@ -3,6 +3,7 @@
 // BRepMesh_IncrementalMesh read back into a neutral ZqTessPatch.
 #pragma once
 
+#include <Geom2d_BSplineCurve.hxx>
 #include <Geom2d_Curve.hxx>
 #include <Geom_Surface.hxx>
 #include <TopoDS_Face.hxx>
@@ -56,10 +57,13 @@ enum class ZqSheetMeshStatus {
 ZqSheetMeshStatus ZqMeshSheetFace(const TopoDS_Face& face, const Handle(Geom_Surface) & surface,
                                   const ZqSheetMeshParams& params, bool reverse, ZqTessPatch& out);
 
+class ZqEdge;
 class ZqSheetSurface;
 
 struct ZqSheetAccess {
   // The sheet's face on its base surface and non-natural loops, built on first use after a change; a
   // null face when it cannot be built.
   static const TopoDS_Face& Face(const ZqSheetSurface& sheet);
+  // The curve of an edge, its knots mapped onto [0, 1]; null for an invalid edge.
+  static Handle(Geom2d_BSplineCurve) EdgeCurve(const ZqEdge& edge);
 };

@@ -309,3 +309,5 @@ const TopoDS_Face& ZqSheetAccess::Face(const ZqSheetSurface& sheet) {
   }
   return cache.face;
 }
+
+Handle(Geom2d_BSplineCurve) ZqSheetAccess::EdgeCurve(const ZqEdge& edge) { return CurveOf(edge); }
