@@ -4,6 +4,7 @@
 // control with the host's class registry.
 #include <algorithm>
 #include <new>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -101,14 +102,19 @@ IOResult KxModel::Load(ILoad* iload) {
     case kModelChunk1000:
       r = LoadOldestLayout(iload);
       break;
-    default:
-      // Not a version this model knows: it keeps its constructor's state.
-      version = 0;
+    default: {
+      // Nothing of the post-load conversion or its checks would run on a model read without them: a
+      // version this library does not read fails the load.
+      const std::string reason =
+          "the model chunk has version " + std::to_string(version) + ", which this library does not read";
+      iload->FailLoad(reason.c_str());
+      r = IOResultError;
       break;
+    }
   }
   const IOResult left = iload->LeaveChunk();
   if (r == IOResultOk) r = left;
-  if (r != IOResultOk || version == 0) return r;
+  if (r != IOResultOk) return r;
   // Version 2020 had the layout of 2030 and converts as it does.
   auto* callback = new (std::nothrow)
       KxModelPostLoadCallback(this, version == kModelChunk2020 ? kModelChunk2030 : version);
@@ -191,14 +197,20 @@ bool KxModel::ConvertAfterLoad(int version) {
       break;
   }
   CompactObjects();
-  // Persistent ids are given once each and never 0 (the current version saves every object's): a list
-  // breaking that is damaged, and lookups by persistent id (a curve's of its vertices) would miss.
+  // Persistent ids are given once each and never 0: a list breaking that is damaged, and lookups by
+  // persistent id (a curve's of its vertices) would miss. The oldest layout saves no ids at all, so its
+  // objects come with 0 and are given fresh ones below; every later version saves each object's.
   std::unordered_set<unsigned long> seen;
+  std::vector<KxObject*> unnumbered;
   for (int i = 0; i < m_objects.Count(); ++i) {
     auto* object = dynamic_cast<KxObject*>(m_objects.Get(i));
     if (object == nullptr) continue;
     const unsigned long id = object->PersistentId();
-    if (id == 0 ? version == kModelChunk : !seen.insert(id).second) return false;
+    if (id == 0 && version == kModelChunk1000) {
+      unnumbered.push_back(object);
+      continue;
+    }
+    if (id == 0 || !seen.insert(id).second) return false;
   }
   // Every listed object is this model's, whatever model reference its damaged chunks named: one that
   // believed otherwise would leave its vertices and owners untold when it is deleted.
@@ -216,6 +228,11 @@ bool KxModel::ConvertAfterLoad(int version) {
     }
   }
   m_nextPersistentId = next;
+  // Told to the model one by one, so its index finds them by their new ids.
+  for (KxObject* object : unnumbered) {
+    if (m_nextPersistentId == UINT32_MAX) return false;
+    object->SetPersistentId(m_nextPersistentId++);
+  }
   return true;
 }
 
