@@ -218,6 +218,7 @@ bool KxModel::ConvertAfterLoad(int version) {
     auto* object = dynamic_cast<KxObject*>(m_objects.Get(i));
     if (object != nullptr && object->Model() != this) object->SetModel(this);
   }
+  if (!GridsHoldListedObjects()) return false;
   DropUnacknowledgedOwners();
   // A damaged counter must not give a loaded object's persistent id again, nor 0.
   uint32_t next = std::max<uint32_t>(m_nextPersistentId, 1);
@@ -270,6 +271,25 @@ void KxModel::SyncMasterControllers() {
     if (cv != nullptr && cv->PointController() != nullptr)
       master->UpdateCVController(cv, cv->PointController());
   }
+}
+
+bool KxModel::GridsHoldListedObjects() const {
+  // Grids name their vertices and points by id, without a reference: an entry this model does not list
+  // would be left pointing at whatever the load frees for nobody holding it.
+  auto listed = [&](const KxObjectId2dArray& grid) {
+    for (int k = 0; k < grid.Ids().Count(); ++k)
+      if (grid.Ids()[k] != nullptr && ObjectListPosition(grid.Ids()[k]) < 0) return false;
+    return true;
+  };
+  for (int i = 0; i < m_objects.Count(); ++i) {
+    ReferenceTarget* owner = m_objects.Get(i);
+    if (auto* cvs = dynamic_cast<KxCVGridOwner*>(owner); cvs != nullptr && !listed(cvs->GetCVArray()))
+      return false;
+    if (auto* points = dynamic_cast<KxPointGridOwner*>(owner);
+        points != nullptr && !listed(points->GetPointArray()))
+      return false;
+  }
+  return true;
 }
 
 void KxModel::DropUnacknowledgedOwners() {

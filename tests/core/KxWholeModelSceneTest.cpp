@@ -652,6 +652,9 @@ TEST_F(KxWholeModelDamageTest, TheCollectedDamagedFilesFailWithTheirReason) {
       {"scene-classes-resave-fails-2.scene", "which this library does not read"},
       // A version-2040 model with a vertex of persistent id 0.
       {"older-version-id0.scene", "cannot be brought to the current form"},
+      // A CV curve whose vertex grid names an object the model does not list (found by fuzzing): the
+      // load would free it under the curve.
+      {"cv-curve-grid-names-unlisted-object-1.scene", "cannot be brought to the current form"},
   };
   for (const Row& row : rows) {
     const std::vector<uint8_t> bytes = ReadFile(std::string(KX_TEST_DATA_DIR) + "/damaged/" + row.file);
