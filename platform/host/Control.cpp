@@ -11,6 +11,11 @@ void Control::ResizeSubControllers(int, BOOL) {}
 Control* Control::SubControllerAt(int) { return nullptr; }
 void Control::PlaceSubController(int, Control*) {}
 
+Control* ControlOfKind(ReferenceTarget* target, uint32_t superClass) {
+  auto* control = dynamic_cast<Control*>(target);
+  return control != nullptr && control->SuperClassID() == superClass ? control : nullptr;
+}
+
 Control* NewDefaultFloatController() { return new KeyFrameFloatControl(); }
 Control* NewDefaultPoint3Controller() { return new KeyFramePoint3Control(); }
 Control* NewDefaultMatrix3Controller() { return new KeyFrameMatrix3Control(); }

@@ -52,6 +52,11 @@ class Control : public ReferenceTarget {
   virtual void PlaceSubController(int i, Control* controller);
 };
 
+// target when it is a controller of the kind superClass names (one of the super-class ids above), else
+// null. A slot typed for one value kind must never hold a controller that writes another: EvalValue
+// writes the controller's own value type through the slot owner's pointer.
+Control* ControlOfKind(ReferenceTarget* target, uint32_t superClass);
+
 // New default controllers, owned by whoever references them; null when the heap is exhausted.
 // Float, Point3 and Matrix3 are key-frame controllers; the master point gathers Point3 controllers.
 Control* NewDefaultFloatController();

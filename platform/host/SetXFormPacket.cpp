@@ -1,6 +1,7 @@
 // The two packets the library builds, packet comparison and the raw byte layout.
 #include "host/SetXFormPacket.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "host/ByteOrder.h"
@@ -11,6 +12,24 @@ bool SetXFormPacket::operator==(const SetXFormPacket& o) const {
   PacketToBytes(*this, a);
   PacketToBytes(o, b);
   return std::memcmp(a, b, kRawBytes) == 0;
+}
+
+namespace {
+
+bool Finite(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+bool Finite(const Matrix3& m) {
+  for (int r = 0; r < 4; ++r)
+    if (!Finite(m.GetRow(r))) return false;
+  return true;
+}
+
+}  // namespace
+
+bool SetXFormPacket::IsFinite() const {
+  return Finite(parentMatrix) && Finite(axisMatrix) && Finite(point) && std::isfinite(quat.x) &&
+         std::isfinite(quat.y) && std::isfinite(quat.z) && std::isfinite(quat.w) && Finite(angleAxis.axis) &&
+         std::isfinite(angleAxis.angle);
 }
 
 SetXFormPacket MakeAssignPacket(const Matrix3& axis) {

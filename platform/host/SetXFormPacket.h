@@ -29,6 +29,8 @@ struct SetXFormPacket {
   // Byte-exact comparison of every field.
   bool operator==(const SetXFormPacket& o) const;
   bool operator!=(const SetXFormPacket& o) const { return !(*this == o); }
+  // Whether every number the packet carries is finite.
+  bool IsFinite() const;
 };
 
 static_assert(std::is_standard_layout<SetXFormPacket>::value, "fixed file layout");

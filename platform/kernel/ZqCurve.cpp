@@ -280,8 +280,8 @@ ZqI::errCode ZqCurve::MakeParameterStart(double u) {
     if (u <= a + slack || u >= b - slack) return ZqI::eOk;  // already starts there
     Handle(Geom_BSplineCurve) head = Handle(Geom_BSplineCurve)::DownCast(bs->Copy());
     Handle(Geom_BSplineCurve) tail = Handle(Geom_BSplineCurve)::DownCast(bs->Copy());
-    head->Segment(u, b);
-    tail->Segment(a, u);
+    ZqOcct::SegmentCurve(head, u, b);
+    ZqOcct::SegmentCurve(tail, a, u);
     GeomConvert_CompCurveToBSplineCurve join(head);
     if (!join.Add(tail, 10.0 * Precision::Confusion(), Standard_True)) return ZqI::eNoResult;
     Handle(Geom_BSplineCurve) joined = join.BSplineCurve();

@@ -79,6 +79,16 @@ std::vector<double> SpanBreaks(const Handle(Geom_BSplineCurve) & bs, double a, d
   return breaks;
 }
 
+// Whether every sample is finite: a poly-line carrying NaN or infinity would reach every viewport.
+bool FiniteSamples(const Tab<double>& parameters, const TqArray<TqGePoint3d>& points) {
+  for (int i = 0; i < parameters.Count(); ++i)
+    if (!std::isfinite(parameters[i])) return false;
+  for (int i = 0; i < points.length(); ++i)
+    if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y) || !std::isfinite(points[i].z))
+      return false;
+  return true;
+}
+
 }  // namespace
 
 namespace ZqI {
@@ -137,7 +147,7 @@ errCode LinearizeCurve(const ZqCurve* curve, Tab<double>& parameters, TqArray<Tq
       points.append(ZqOcct::ToGe(sampler.Value(i)));
     }
     CloseUp(*curve, points);
-    return eOk;
+    return FiniteSamples(parameters, points) ? eOk : eNoResult;
   });
   if (code != eOk) Clear(parameters, points);
   return code;
@@ -175,7 +185,7 @@ errCode LinearizeCurve(const ZqCurve* curve, int steps, int mode, Tab<double>& p
       if (!Add(adaptor, k1, parameters, points)) return eInternal;
     }
     CloseUp(*curve, points);
-    return eOk;
+    return FiniteSamples(parameters, points) ? eOk : eNoResult;
   });
   if (code != eOk) Clear(parameters, points);
   return code;

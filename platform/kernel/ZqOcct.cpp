@@ -3,11 +3,13 @@
 #include "kernel/ZqOcct.h"
 
 #include <BSplCLib.hxx>
+#include <Precision.hxx>
 #include <GeomConvert.hxx>
 #include <TColStd_Array2OfReal.hxx>
 #include <TColgp_Array1OfPnt.hxx>
 #include <TColgp_Array1OfPnt2d.hxx>
 #include <TColgp_Array2OfPnt.hxx>
+#include <algorithm>
 #include <cmath>
 #include <gp.hxx>
 
@@ -193,6 +195,12 @@ ZqCurveRecord ToRecord(const Handle(Geom_BSplineCurve) & curve) {
   }
   rec.knots = FlatKnots(curve->Knots(), curve->Multiplicities());
   return rec;
+}
+
+void SegmentCurve(const Handle(Geom_BSplineCurve) & curve, double a, double b) {
+  double tol = Precision::PConfusion();
+  for (int i = 2; i <= curve->NbKnots(); ++i) tol = std::min(tol, 0.5 * (curve->Knot(i) - curve->Knot(i - 1)));
+  curve->Segment(a, b, tol);
 }
 
 Handle(Geom_BSplineCurve) CurveFromRecord(const ZqCurveRecord& rec) {

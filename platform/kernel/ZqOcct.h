@@ -96,6 +96,10 @@ bool UniqueKnots(const std::vector<double>& flat, int degree, bool periodic, int
 // The record of a 3-D B-spline curve, and the curve of a record (null when the record is inconsistent).
 ZqCurveRecord ToRecord(const Handle(Geom_BSplineCurve) & curve);
 Handle(Geom_BSplineCurve) CurveFromRecord(const ZqCurveRecord& rec);
+// curve->Segment(a, b) with a knot tolerance below the curve's narrowest knot gap: with OCCT's default
+// tolerance two close knots are taken for one, and its knot insertion then throws (leaking its work
+// arrays on the way out).
+void SegmentCurve(const Handle(Geom_BSplineCurve) & curve, double a, double b);
 // 2-D forms: x, y carry (u, v); z (per pole) is written from zs (may be null: 0) and read back into zs.
 ZqCurveRecord ToRecord(const Handle(Geom2d_BSplineCurve) & curve, const std::vector<double>* zs);
 Handle(Geom2d_BSplineCurve) Curve2dFromRecord(const ZqCurveRecord& rec, std::vector<double>* zs);

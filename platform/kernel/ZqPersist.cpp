@@ -2,6 +2,7 @@
 // B-spline records.
 #include "kernel/ZqPersist.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -145,7 +146,11 @@ bool ZqCheckKnots(int degree, bool periodic, int nPoles, const std::vector<doubl
   if (degree < 1 || degree > kZqMaxDegree || nPoles < 2) return false;
   for (size_t i = 0; i < knots.size(); ++i) {
     if (!std::isfinite(knots[i])) return false;
-    if (i > 0 && knots[i] < knots[i - 1]) return false;
+    if (i == 0) continue;
+    const double span = knots[i] - knots[i - 1];
+    if (span < 0.0) return false;
+    const double magnitude = std::max(std::fabs(knots[i]), std::fabs(knots[i - 1]));
+    if (span > 0.0 && (span < kZqMinKnotSpan || span < kZqKnotResolution * magnitude)) return false;
   }
   if (!periodic)
     return ZqNurbsMath::IsValidKnotVector(degree, knots.data(), static_cast<int>(knots.size()), nPoles);

@@ -6,6 +6,7 @@
 // geometry library (degrees, counts, knot order, finite values, positive weights).
 #pragma once
 
+#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -32,6 +33,11 @@ constexpr double kZqMaxCoordinate = 1e100;
 // precision, and the mesher then refines without end near such a pole.
 constexpr double kZqMinWeight = 1e-10;
 constexpr double kZqMaxWeight = 1e10;
+// Narrowest non-empty knot span: the basis derivatives divide by span widths, so a span must keep its
+// reciprocal far inside the double range (as kZqMaxCoordinate keeps the poles) and be more than a few
+// roundings of the knot values around it (kZqKnotResolution of their magnitude).
+constexpr double kZqMinKnotSpan = 1e-100;
+constexpr double kZqKnotResolution = 4 * DBL_EPSILON;
 
 // Appends values to the current chunk of an ISave; remembers the first failure.
 class ZqWriter {
@@ -142,6 +148,8 @@ bool ZqCheckPoles(const std::vector<double>& poles, bool rational);
 
 // The same structural checks as the readers apply, for data built in memory.
 bool ZqCheckCurveRecord(const ZqCurveRecord& rec);
+// Knots as a record must hold them: finite, non-decreasing, every non-empty span at least kZqMinKnotSpan
+// wide and kZqKnotResolution of the knots' magnitude, and the count and domain the degree needs.
 bool ZqCheckKnots(int degree, bool periodic, int nPoles, const std::vector<double>& knots);
 
 template <class Body>

@@ -194,6 +194,8 @@ Point3 MapTexture(const ZqTextureChannelState& ch, double un, double vn) {
     px = 0.5 + dx * std::cos(a) - dy * std::sin(a);
     py = 0.5 + dx * std::sin(a) + dy * std::cos(a);
   }
+  // A texture surface that evaluates to no number maps to the origin, never to NaN coordinates.
+  if (!std::isfinite(px) || !std::isfinite(py)) return Point3();
   return Point3(px, py, 0.0);
 }
 
@@ -382,6 +384,22 @@ bool Coarsen(ZqSheetMeshParams& mp, double diagonal) {
          mp.angle != before.angle || mp.edgeAngle != before.edgeAngle;
 }
 
+// Coarsens until the triangle count should fall by the factor overshoot (with a margin), at least one
+// step. Each step is taken to halve the count (the deflection doubles), or more where the estimate sees
+// a steeper fall. Where the estimate was low the mesher has told by how much, so one further call
+// usually fits instead of several that each run long. False when nothing coarsens any more.
+bool CoarsenBy(ZqSheetMeshParams& mp, double diagonal, const ZqMeshEstimate& estimate, double overshoot) {
+  constexpr double kMargin = 1.25;
+  const double target = std::max(overshoot, 1.0) * kMargin;
+  const double before = estimate.Triangles(mp.deflection, mp.angle);
+  if (!Coarsen(mp, diagonal)) return false;
+  for (double halvings = 2.0;; halvings *= 2.0) {
+    const double now = estimate.Triangles(mp.deflection, mp.angle);
+    const double fall = before > 0.0 && now > 0.0 ? std::max(before / now, halvings) : halvings;
+    if (fall >= target || !Coarsen(mp, diagonal)) return true;
+  }
+}
+
 // Meshes a sheet's trimmed face within its budget (maxTris when set, never above kMaxSheetTriangles):
 // settings are coarsened first until the estimate fits, the mesher's steps are bounded, and a mesh
 // still over the budget is made again coarser. net is the base surface's; diagonal receives the face's.
@@ -413,7 +431,9 @@ ZqI::errCode MeshSheet(const ZqSheetSurface& sheet, const TessApprox& s, const N
     if (status == ZqSheetMeshStatus::kFailed) return ZqI::eNoResult;
     const bool meshed = status == ZqSheetMeshStatus::kMeshed;
     if (meshed && patch.TriangleCount() <= budget) return ZqI::eOk;
-    if (attempt >= kMaxSheetAttempts || !Coarsen(mp, diagonal)) {
+    // A stopped mesher had made about twice maxSteps triangles and was not done.
+    const double made = meshed ? patch.TriangleCount() : 2.0 * static_cast<double>(mp.maxSteps);
+    if (attempt >= kMaxSheetAttempts || !CoarsenBy(mp, diagonal, estimate, made / budget)) {
       // A maxTris the face cannot reach keeps the coarsest mesh; the hard bound never gives way.
       if (meshed && patch.TriangleCount() <= kMaxSheetTriangles) return ZqI::eOk;
       patch.Clear();
@@ -527,6 +547,12 @@ int TessellateSurfaces(const ZqSurfaceEntry* list, int count, const Matrix3& tra
       }
     } else {
       WritePatch(job, transform, *target, baseV, baseF);
+    }
+    // A surface whose arithmetic overflowed somewhere gives no vertices rather than NaN ones.
+    if (!std::all_of(target->Verts() + baseV, target->Verts() + baseV + job.VertexCount(), FinitePoint)) {
+      std::fill_n(target->Verts() + baseV, job.VertexCount(), Point3());
+      std::fill_n(target->Faces() + baseF, job.FaceCount(), MeshFace());
+      result = ZqI::eNoResult;
     }
     WriteTextures(job, *target, baseV, baseF, baseT);
     baseV += job.VertexCount();

@@ -38,8 +38,8 @@ Handle(Geom_BSplineCurve) WrappedPiece(const Handle(Geom_BSplineCurve) & bs, dou
   Handle(Geom_BSplineCurve) first = Handle(Geom_BSplineCurve)::DownCast(bs->Copy());
   Handle(Geom_BSplineCurve) second = Handle(Geom_BSplineCurve)::DownCast(bs->Copy());
   const bool hasFirst = b - lo > tol, hasSecond = hi - period - a > tol;
-  if (hasFirst) first->Segment(lo, b);
-  if (hasSecond) second->Segment(a, hi - period);
+  if (hasFirst) ZqOcct::SegmentCurve(first, lo, b);
+  if (hasSecond) ZqOcct::SegmentCurve(second, a, hi - period);
   if (!hasSecond) return first;
   if (!hasFirst) {
     TColStd_Array1OfReal knots(1, second->NbKnots());
@@ -303,7 +303,7 @@ ZqCVCurve* ZqTrimmedCurve::ToCVCurve() const {
     if (IsWrapped()) return ZqCurveAccess::NewCVCurve(WrappedPiece(bs, m_lo, m_hi));
     const double lo = std::max(m_lo, bs->FirstParameter()), hi = std::min(m_hi, bs->LastParameter());
     if (!(hi - lo > Precision::PConfusion())) return nullptr;
-    bs->Segment(lo, hi);
+    ZqOcct::SegmentCurve(bs, lo, hi);
     return ZqCurveAccess::NewCVCurve(bs);
   });
 }

@@ -216,6 +216,8 @@ class KX_API Kx {
   // How a trim generator trims its input. TrimNone removes the trimmed successor; TrimKeepOther keeps
   // the other side of the trim point or curve.
   enum TrimType : int32_t { TrimNone = 0, TrimKeep = 1, TrimKeepOther = 2 };
+  // Whether a stored or given number is one of the trim types.
+  static bool IsTrimType(int32_t type) { return type >= TrimNone && type <= TrimKeepOther; }
 
   // Knot spacing of an explicit rebuild or reparameterisation.
   enum Parameterization : int32_t { ChordLength = 0, Centripetal = 1, Uniform = 2 };

@@ -244,7 +244,7 @@ BOOL KxMasterControl::HideOwnTreeLevel() { return TRUE; }
 ReferenceTarget* KxMasterControl::ReferenceSlotTarget(int i) { return i == 0 ? m_controller : nullptr; }
 
 void KxMasterControl::AssignReferenceSlot(int i, ReferenceTarget* target) {
-  if (i == 0) m_controller = dynamic_cast<Control*>(target);
+  if (i == 0) m_controller = ControlOfKind(target, kMasterPointControlSuperClass);
 }
 
 BOOL KxMasterControl::IsControllerRef(int i) { return i == 0 ? TRUE : FALSE; }

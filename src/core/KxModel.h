@@ -337,14 +337,17 @@ class KX_API KxModel : public KxReferenceable {
   // Brings a model loaded from a chunk of version to the current form: the older versions' references
   // moved up one slot and a new master control, the older classes converted (1000), the served control
   // vertices collected (2040), the list compacted. False, when the model cannot be brought to it: a
-  // version-2045 model without its master control, older objects without a current counterpart; reason
-  // then says why, or stays empty for a damaged file.
+  // version-2045 model without its master control, older objects without a current counterpart, a
+  // persistent id 0 where the version saves ids, an id twice, a grid naming an object not listed;
+  // reason then says why, or stays empty for a damaged file.
   bool ConvertAfterLoad(int version, std::string& reason);
   // Slot i + 1 := slot i, from the top; slot 0 is empty afterwards.
   void ShiftReferencesUp();
   // After a load every owner an object lists holds it (in a reference slot, its vertex grid or its
   // point grid) and is in the list; any other is dropped from the object's owners.
   void DropUnacknowledgedOwners();
+  // Whether every vertex and point grid of a listed object names only listed objects (or null).
+  bool GridsHoldListedObjects() const;
   void InstallNewMasterControl();
   // The older classes' objects replaced by current ones (sets A to D of the conversion). False, nothing
   // changed, when one of them has no current counterpart; reason then names the first such class.

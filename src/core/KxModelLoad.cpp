@@ -104,14 +104,19 @@ IOResult KxModel::Load(ILoad* iload) {
     case kModelChunk1000:
       r = LoadOldestLayout(iload);
       break;
-    default:
-      // Not a version this model knows: it keeps its constructor's state.
-      version = 0;
+    default: {
+      // Nothing of the post-load conversion or its checks would run on a model read without them: a
+      // version this library does not read fails the load.
+      const std::string reason =
+          "the model chunk has version " + std::to_string(version) + ", which this library does not read";
+      iload->FailLoad(reason.c_str());
+      r = IOResultError;
       break;
+    }
   }
   const IOResult left = iload->LeaveChunk();
   if (r == IOResultOk) r = left;
-  if (r != IOResultOk || version == 0) return r;
+  if (r != IOResultOk) return r;
   // Version 2020 had the layout of 2030 and converts as it does.
   auto* callback = new (std::nothrow)
       KxModelPostLoadCallback(this, version == kModelChunk2020 ? kModelChunk2030 : version);
@@ -196,14 +201,20 @@ bool KxModel::ConvertAfterLoad(int version, std::string& reason) {
       break;
   }
   CompactObjects();
-  // Persistent ids are given once each and never 0 (the current version saves every object's): a list
-  // breaking that is damaged, and lookups by persistent id (a curve's of its vertices) would miss.
+  // Persistent ids are given once each and never 0: a list breaking that is damaged, and lookups by
+  // persistent id (a curve's of its vertices) would miss. The oldest layout saves no ids at all, so its
+  // objects come with 0 and are given fresh ones below; every later version saves each object's.
   std::unordered_set<unsigned long> seen;
+  std::vector<KxObject*> unnumbered;
   for (int i = 0; i < m_objects.Count(); ++i) {
     auto* object = CachedCast<KxObject>(m_objects.Get(i));
     if (object == nullptr) continue;
     const unsigned long id = object->PersistentId();
-    if (id == 0 ? version == kModelChunk : !seen.insert(id).second) return false;
+    if (id == 0 && version == kModelChunk1000) {
+      unnumbered.push_back(object);
+      continue;
+    }
+    if (id == 0 || !seen.insert(id).second) return false;
   }
   // Every listed object is this model's, whatever model reference its damaged chunks named: one that
   // believed otherwise would leave its vertices and owners untold when it is deleted.
@@ -211,6 +222,7 @@ bool KxModel::ConvertAfterLoad(int version, std::string& reason) {
     auto* object = CachedCast<KxObject>(m_objects.Get(i));
     if (object != nullptr && object->Model() != this) object->SetModel(this);
   }
+  if (!GridsHoldListedObjects()) return false;
   DropUnacknowledgedOwners();
   // A damaged counter must not give a loaded object's persistent id again, nor 0.
   uint32_t next = std::max<uint32_t>(m_nextPersistentId, 1);
@@ -221,6 +233,11 @@ bool KxModel::ConvertAfterLoad(int version, std::string& reason) {
     }
   }
   m_nextPersistentId = next;
+  // Told to the model one by one, so its index finds them by their new ids.
+  for (KxObject* object : unnumbered) {
+    if (m_nextPersistentId == UINT32_MAX) return false;
+    object->SetPersistentId(m_nextPersistentId++);
+  }
   return true;
 }
 
@@ -258,6 +275,25 @@ void KxModel::SyncMasterControllers() {
     if (cv != nullptr && cv->PointController() != nullptr)
       master->UpdateCVController(cv, cv->PointController());
   }
+}
+
+bool KxModel::GridsHoldListedObjects() const {
+  // Grids name their vertices and points by id, without a reference: an entry this model does not list
+  // would be left pointing at whatever the load frees for nobody holding it.
+  auto listed = [&](const KxObjectId2dArray& grid) {
+    for (int k = 0; k < grid.Ids().Count(); ++k)
+      if (grid.Ids()[k] != nullptr && ObjectListPosition(grid.Ids()[k]) < 0) return false;
+    return true;
+  };
+  for (int i = 0; i < m_objects.Count(); ++i) {
+    ReferenceTarget* owner = m_objects.Get(i);
+    if (auto* cvs = dynamic_cast<KxCVGridOwner*>(owner); cvs != nullptr && !listed(cvs->GetCVArray()))
+      return false;
+    if (auto* points = dynamic_cast<KxPointGridOwner*>(owner);
+        points != nullptr && !listed(points->GetPointArray()))
+      return false;
+  }
+  return true;
 }
 
 void KxModel::DropUnacknowledgedOwners() {

@@ -10,6 +10,7 @@
 #include "core/KxModel.h"
 #include "core/KxObjectIdSet.h"
 #include "core/KxValueIo.h"
+#include "core/KxValueLimits.h"
 #include "host/ClassRegistry.h"
 #include "host/Streams.h"
 #include "kernel/ZqICurves.h"
@@ -166,6 +167,7 @@ KxReal* KxWholeBlendCurve::Tension(int i) const {
 Kx::Status KxWholeBlendCurve::SetTension(int t, int i, double v) {
   KxReal* tension = Tension(i);
   if (tension == nullptr) return Kx::Success;
+  if (!KxUsableRealValue(v)) return Kx::Failure;
   Interval scratch = InfiniteTimeInterval;
   if (tension->GetReal(t, scratch) == v) return Kx::Success;
   HoldForUndo(0, 0);

@@ -64,7 +64,7 @@ Kx::Status KxWholeChamferCurve::SetDistance(int t, int i, double v) {
   KxReal* distance = Distance(i);
   if (distance == nullptr) return Kx::Success;
   Interval scratch = InfiniteTimeInterval;
-  if (distance->GetReal(t, scratch) != v) distance->SetReal(t, v);
+  if (distance->GetReal(t, scratch) != v) return distance->SetReal(t, v);
   return Kx::Success;
 }
 

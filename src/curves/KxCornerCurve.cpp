@@ -15,10 +15,6 @@ namespace {
 
 KxCurve* CurveOf(ReferenceTarget* target) { return KxCurve::Cast(dynamic_cast<KxRuntimeTypeable*>(target)); }
 
-bool IsTrimType(int32_t type) {
-  return type == Kx::TrimNone || type == Kx::TrimKeep || type == Kx::TrimKeepOther;
-}
-
 // The side's successor when it cuts asked, else null.
 KxCurve* SuccessorCutting(KxCurve& self, KxCornerSide& side, KxCurve* asked) {
   KxCurve* trimmed = side.trimmed.Get(self);
@@ -62,7 +58,7 @@ IOResult LoadInner(ILoad* iload, bool withLinks, int32_t* types, int32_t* links)
   const IOResult left = iload->LeaveChunk();
   if (read != IOResultOk) return IOResultError;
   if (left != IOResultOk) return left;
-  return IsTrimType(types[0]) && IsTrimType(types[1]) ? IOResultOk : IOResultError;
+  return Kx::IsTrimType(types[0]) && Kx::IsTrimType(types[1]) ? IOResultOk : IOResultError;
 }
 
 }  // namespace
@@ -107,7 +103,7 @@ ZqCurveTrimPoint KxCornerCore::TrimPoint(KxCurve& self, KxCornerSide& from, KxCo
 
 Kx::Status KxCornerCore::Trim(KxCurve& self, KxCornerSide& side, Kx::TrimType type) {
   if (type == side.type) return Kx::Success;
-  if (!IsTrimType(type)) return Kx::Failure;
+  if (!Kx::IsTrimType(type)) return Kx::Failure;
   self.HoldForUndo(0, 0);
   side.trimmed.Retrim(self, side.input, side.type, type);
   // An input that declines the trim (no model, not listed) keeps this side untrimmed.
@@ -256,8 +252,8 @@ IOResult KxCornerCore::LoadState(ILoad* iload, KxCornerSide& from, KxCornerSide&
   }
   ZqCurveTrimPoint points[4];
   if (LoadPoints(iload, points, 4) != IOResultOk) return IOResultError;
-  from.type = IsTrimType(values[0]) ? static_cast<Kx::TrimType>(values[0]) : Kx::TrimNone;
-  to.type = IsTrimType(values[1]) ? static_cast<Kx::TrimType>(values[1]) : Kx::TrimNone;
+  from.type = Kx::IsTrimType(values[0]) ? static_cast<Kx::TrimType>(values[0]) : Kx::TrimNone;
+  to.type = Kx::IsTrimType(values[1]) ? static_cast<Kx::TrimType>(values[1]) : Kx::TrimNone;
   from.trimmed.SetPersistentId(static_cast<uint32_t>(values[2]));
   to.trimmed.SetPersistentId(static_cast<uint32_t>(values[3]));
   from.seed = points[0];

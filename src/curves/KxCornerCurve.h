@@ -25,6 +25,7 @@
 #include "core/KxExport.h"
 #include "core/KxIdToIdMap.h"
 #include "core/KxObjectIdSet.h"
+#include "core/KxValueLimits.h"
 #include "curves/KxCurve.h"
 #include "curves/KxTrimSuccessor.h"
 #include "curves/KxTrimmedCurve.h"
@@ -149,8 +150,8 @@ class KxWholeCornerCurve : public KxWholeCurve<Family, Trimmed> {
       : Base(model, code) {
     this->ReplaceReferenceAndNotify(kFromSlot, from != nullptr ? from->ObjectId() : nullptr);
     this->ReplaceReferenceAndNotify(kToSlot, to != nullptr ? to->ObjectId() : nullptr);
-    m_from.seed = ZqCurveTrimPoint(fromSeed, ZqCurveTrimPoint::kUnset);
-    m_to.seed = ZqCurveTrimPoint(toSeed, ZqCurveTrimPoint::kUnset);
+    m_from.seed = ZqCurveTrimPoint(KxUsableValue(fromSeed) ? fromSeed : 0.0, ZqCurveTrimPoint::kUnset);
+    m_to.seed = ZqCurveTrimPoint(KxUsableValue(toSeed) ? toSeed : 0.0, ZqCurveTrimPoint::kUnset);
   }
   // The curve state and both sides (the same inputs and successors); no registration.
   KxWholeCornerCurve(const KxWholeCornerCurve& other) : Base(other) { CopySides(other); }
@@ -313,6 +314,7 @@ class KxWholeCornerCurve : public KxWholeCurve<Family, Trimmed> {
     return Kx::Success;
   }
   void SetSeed(KxCornerSide& side, double v) {
+    if (!KxUsableValue(v)) return;  // it would save a file that never loads
     this->HoldForUndo(0, 0);
     side.seed = ZqCurveTrimPoint(v, ZqCurveTrimPoint::kUnset);
     this->InvalidateForEdit(Kx::EditGeometry);

@@ -53,8 +53,7 @@ Kx::Status KxWholeFilletCurve::SetRadius(int t, double v) {
   Interval scratch = InfiniteTimeInterval;
   // An unchanged radius would only put a key on it in animate mode.
   if (m_radius->GetReal(t, scratch) == v) return Kx::Success;
-  m_radius->SetReal(t, v);
-  return Kx::Success;
+  return m_radius->SetReal(t, v);
 }
 
 double KxWholeFilletCurve::GetRadius(int t) {

@@ -95,7 +95,7 @@ Kx::Status KxWholeMirrorCurve::SetOffset(int t, double v) {
   if (m_offset == nullptr) return Kx::Success;
   Interval scratch = InfiniteTimeInterval;
   // The real records its own undo and tells this curve.
-  if (v != m_offset->GetReal(t, scratch)) m_offset->SetReal(t, v, Kx::EditGeometry);
+  if (v != m_offset->GetReal(t, scratch)) return m_offset->SetReal(t, v, Kx::EditGeometry);
   return Kx::Success;
 }
 

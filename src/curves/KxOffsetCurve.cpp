@@ -66,7 +66,7 @@ Kx::Status KxWholeOffsetCurve::SetOffset(int t, double d) {
   if (m_offset == nullptr) return Kx::Success;
   Interval scratch = InfiniteTimeInterval;
   // The real records its own undo and tells this curve.
-  if (d != m_offset->GetReal(t, scratch)) m_offset->SetReal(t, d, Kx::EditGeometry);
+  if (d != m_offset->GetReal(t, scratch)) return m_offset->SetReal(t, d, Kx::EditGeometry);
   return Kx::Success;
 }
 

@@ -47,7 +47,9 @@ ZqCurve* KxTrimmedCurveCore::Rebuild(KxCurve* input, ReferenceTarget* generator,
       source != nullptr ? source->CurveTrimPoint(t, input->ObjectId(), own) : ZqCurveTrimPoint();
   // A point without a side (a generator that declines) cuts nothing: the input stays whole.
   trimmed->AddATrimPoint(point);
-  if (form == KxTrimmedRebuild::ChamferFillet && trimmed->IsEmpty()) return nullptr;
+  // A cut at an end of what is kept (a parameter point clamped to 0) leaves a piece of no length, which
+  // nothing can evaluate: the curve has no geometry then and shows its error display.
+  if (trimmed->IsEmpty()) return nullptr;
   return working.release();
 }
 

@@ -83,7 +83,12 @@ IOResult KxWholeCVCurve::Load(ILoad* iload) {
   result = iload->EnterChunk();
   if (result != IOResultOk) return result;
   const unsigned short id = iload->EnteredChunkId();
-  if (id != kKxCVCurveOlderChunk && id != kKxCVCurveChunk) return iload->LeaveChunk();
+  if (id != kKxCVCurveOlderChunk && id != kKxCVCurveChunk) {
+    // The curve chunk is the curve: without it the object would load as a curve with no geometry.
+    iload->LeaveChunk();
+    iload->FailLoad("a CV curve has no curve chunk");
+    return IOResultError;
+  }
 
   std::unique_ptr<ZqCVCurve> loaded(new (std::nothrow) ZqCVCurve());
   result = loaded != nullptr ? loaded->Load(iload) : IOResultError;

@@ -113,7 +113,8 @@ Kx::Status KxWholeCVCurve::Extend(int t, double u, TqGePoint3d p) {
 
 Kx::Status KxWholeCVCurve::Close(int t) {
   std::unique_ptr<ZqCVCurve> edited = CopyAt(t);
-  if (edited == nullptr || edited->ChangeToPeriodic() != ZqI::eOk) return Kx::Failure;
+  // A curve the kernel could not close (too few vertices) stays as it is: closing it did not happen.
+  if (edited == nullptr || edited->ChangeToPeriodic() != ZqI::eOk || !edited->IsClosed()) return Kx::Failure;
   return ReplaceAll(std::move(edited));
 }
 

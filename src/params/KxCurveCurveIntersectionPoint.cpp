@@ -8,6 +8,7 @@
 #include "core/KxModel.h"
 #include "core/KxObjectIdSet.h"
 #include "core/KxValueIo.h"
+#include "core/KxValueLimits.h"
 #include "curves/KxCurve.h"
 #include "curves/KxTrimSuccessor.h"
 #include "host/ClassRegistry.h"
@@ -55,8 +56,9 @@ KxCurveCurveIntersectionPoint::KxCurveCurveIntersectionPoint(KxModel* model, KxC
     : KxPoint(model, Kx::KxCurveCurveIntersectionPointType) {
   ReplaceReferenceAndNotify(0, curve1);
   ReplaceReferenceAndNotify(1, curve2);
-  m_seeds[0] = ZqCurveTrimPoint(seed1, ZqCurveTrimPoint::kUnset);
-  m_seeds[1] = ZqCurveTrimPoint(seed2, ZqCurveTrimPoint::kUnset);
+  // Seeds no setter would take start at 0.
+  m_seeds[0] = ZqCurveTrimPoint(KxUsableValue(seed1) ? seed1 : 0.0, ZqCurveTrimPoint::kUnset);
+  m_seeds[1] = ZqCurveTrimPoint(KxUsableValue(seed2) ? seed2 : 0.0, ZqCurveTrimPoint::kUnset);
 }
 
 KxCurveCurveIntersectionPoint::KxCurveCurveIntersectionPoint(const KxCurveCurveIntersectionPoint& other)
@@ -132,6 +134,8 @@ TqGePoint3d* KxCurveCurveIntersectionPoint::ComputeErrorPoint(int t, Interval& v
 }
 
 void KxCurveCurveIntersectionPoint::SetSeed(int i, double seed) {
+  // A seed that is no number would save a file that never loads.
+  if (!KxUsableValue(seed)) return;
   HoldForUndo(0, 0);
   m_seeds[i].SetParameter(seed);
   InvalidateForEdit(Kx::EditGeometry);
@@ -144,6 +148,7 @@ void KxCurveCurveIntersectionPoint::SetCurve2Seed(double seed) { SetSeed(1, seed
 // --- Inputs and trims --------------------------------------------------------------------------------
 
 Kx::Status KxCurveCurveIntersectionPoint::TrimCurve(int i, Kx::TrimType type) {
+  if (!Kx::IsTrimType(type)) return Kx::Failure;
   if (type == m_trims[i].Type()) return Kx::Success;
   HoldForUndo(0, 0);
   m_trims[i].SetType(*this, m_curves[i], type);
@@ -265,6 +270,7 @@ IOResult KxCurveCurveIntersectionPoint::LoadBody(ILoad* iload) {
     if (read != IOResultOk) return IOResultError;
     if (r != IOResultOk) return r;
   }
+  if (!Kx::IsTrimType(types[0]) || !Kx::IsTrimType(types[1])) return IOResultError;
   m_seeds[0] = points[0];
   m_seeds[1] = points[1];
   m_results[0] = points[2];

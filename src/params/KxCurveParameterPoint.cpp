@@ -141,7 +141,7 @@ double KxCurveParameterPoint::GetNormalizedParameter(int t) {
 Kx::Status KxCurveParameterPoint::SetNormalizedParameter(int t, double s) {
   if (m_position == nullptr) return Kx::Success;
   Interval ignored = InfiniteTimeInterval;
-  if (m_position->GetReal(t, ignored) != s) m_position->SetReal(t, s, Kx::EditGeometry);
+  if (m_position->GetReal(t, ignored) != s) return m_position->SetReal(t, s, Kx::EditGeometry);
   return Kx::Success;
 }
 
@@ -155,7 +155,7 @@ Kx::Status KxCurveParameterPoint::SetOffset(int t, KxCurveParameterPointOffsetPa
   KxReal* offset = Offset(which);
   if (offset == nullptr) return Kx::Success;
   Interval ignored = InfiniteTimeInterval;
-  if (offset->GetReal(t, ignored) != value) offset->SetReal(t, value, Kx::EditGeometry);
+  if (offset->GetReal(t, ignored) != value) return offset->SetReal(t, value, Kx::EditGeometry);
   return Kx::Success;
 }
 
@@ -226,6 +226,7 @@ Kx::Status KxCurveParameterPoint::SetInputCurve(KxCurve* curve) {
 }
 
 Kx::Status KxCurveParameterPoint::TrimCurve(Kx::TrimType type) {
+  if (!Kx::IsTrimType(type)) return Kx::Failure;
   if (type == m_trim.Type()) return Kx::Success;
   HoldForUndo(0, 0);
   m_trim.SetType(*this, m_curve, type);
@@ -322,6 +323,7 @@ IOResult KxCurveParameterPoint::Load(ILoad* iload) {
       read = KxReadInt32(iload, mode);
       if (read == IOResultOk) read = KxReadInt32(iload, type);
       if (read == IOResultOk && id != kKxCurveParameterPointOldestChunk) read = KxReadInt32(iload, refId);
+      if (read == IOResultOk && !Kx::IsTrimType(type)) read = IOResultError;
       if (read == IOResultOk) {
         m_mode = static_cast<KxParameterPointType>(mode);
         m_trim.Load(iload, static_cast<Kx::TrimType>(type), refId);

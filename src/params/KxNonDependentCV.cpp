@@ -11,6 +11,7 @@
 #include "core/KxMasterControl.h"
 #include "core/KxModel.h"
 #include "core/KxValueIo.h"
+#include "core/KxValueLimits.h"
 #include "host/AnimateMode.h"
 #include "host/ClassRegistry.h"
 #include "host/Control.h"
@@ -70,12 +71,13 @@ KxRuntimeTypeable* KxNonDependentCV::Copy() const { return new KxNonDependentCV(
 
 Kx::Status KxNonDependentCV::SetCV(int t, ZqControlVertex cv) {
   TqGePoint3d p(cv.x, cv.y, cv.z);
+  if (!KxUsablePoint(p) || !KxUsableWeight(cv.w)) return Kx::Failure;
   if (m_transform != nullptr) {
     Interval ignored = InfiniteTimeInterval;
     const TqGeMatrix3d m = m_transform->GetTransform(t, ignored);
     if (!m.isSingular()) p.transformBy(m.inverse());
   }
-  // Written so that a NaN weight is raised as well.
+  if (!KxUsableAnimatablePoint(p)) return Kx::Failure;
   LocalValue given{p.x, p.y, p.z, cv.w >= kKxMinCVWeight ? cv.w : kKxMinCVWeight};
   HoldForUndo(0, 0);
   if (AreWeKeying(t) && m_pointController == nullptr && m_weightController == nullptr) {
@@ -253,8 +255,8 @@ ReferenceTarget* KxNonDependentCV::ReferenceSlotTarget(int i) {
 
 void KxNonDependentCV::AssignReferenceSlot(int i, ReferenceTarget* target) {
   // Anything of the wrong kind (from a damaged file) leaves the slot empty.
-  if (i == 0) m_pointController = dynamic_cast<Control*>(target);
-  if (i == 1) m_weightController = dynamic_cast<Control*>(target);
+  if (i == 0) m_pointController = ControlOfKind(target, kPoint3ControlSuperClass);
+  if (i == 1) m_weightController = ControlOfKind(target, kFloatControlSuperClass);
   if (i == 2) m_transform = dynamic_cast<KxTransform*>(target);
 }
 

@@ -8,6 +8,7 @@
 #include "core/KxIdToIdMap.h"
 #include "core/KxModel.h"
 #include "core/KxValueIo.h"
+#include "core/KxValueLimits.h"
 #include "host/AnimateMode.h"
 #include "host/ClassRegistry.h"
 #include "host/Control.h"
@@ -57,10 +58,11 @@ TqGeMatrix3d KxNonDependentCVLite::OwnerFrame(int t, Interval& valid) {
 
 Kx::Status KxNonDependentCVLite::SetCV(int t, ZqControlVertex cv) {
   TqGePoint3d p(cv.x, cv.y, cv.z);
+  if (!KxUsablePoint(p) || !KxUsableWeight(cv.w)) return Kx::Failure;
   Interval ignored = InfiniteTimeInterval;
   const TqGeMatrix3d frame = OwnerFrame(t, ignored);
   if (!frame.isSingular()) p.transformBy(frame.inverse());
-  // Written so that a NaN weight is raised as well.
+  if (!KxUsableAnimatablePoint(p)) return Kx::Failure;
   LocalValue given{p.x, p.y, p.z, cv.w >= kKxMinCVWeight ? cv.w : kKxMinCVWeight};
   HoldForUndo(0, 0);
   if (AreWeKeying(t) && m_pointController == nullptr && m_weightController == nullptr) {
@@ -140,8 +142,8 @@ ReferenceTarget* KxNonDependentCVLite::ReferenceSlotTarget(int i) {
 }
 
 void KxNonDependentCVLite::AssignReferenceSlot(int i, ReferenceTarget* target) {
-  if (i == 0) m_pointController = dynamic_cast<Control*>(target);
-  if (i == 1) m_weightController = dynamic_cast<Control*>(target);
+  if (i == 0) m_pointController = ControlOfKind(target, kPoint3ControlSuperClass);
+  if (i == 1) m_weightController = ControlOfKind(target, kFloatControlSuperClass);
 }
 
 HostClassId KxNonDependentCVLite::ClassID() { return KxClassIdOf(Kx::KxNonDependentCVLiteType); }

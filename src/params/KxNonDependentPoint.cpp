@@ -8,6 +8,7 @@
 #include "core/KxGetString.h"
 #include "core/KxModel.h"
 #include "core/KxValueIo.h"
+#include "core/KxValueLimits.h"
 #include "host/AnimateMode.h"
 #include "host/ClassRegistry.h"
 #include "host/Control.h"
@@ -82,11 +83,13 @@ void KxNonDependentPoint::MakeSeededController() {
 }
 
 Kx::Status KxNonDependentPoint::SetPoint(int t, TqGePoint3d p) {
+  if (!KxUsablePoint(p)) return Kx::Failure;
   if (m_transform != nullptr) {
     Interval ignored = InfiniteTimeInterval;
     const TqGeMatrix3d m = m_transform->GetTransform(t, ignored);
     if (!m.isSingular()) p.transformBy(m.inverse());
   }
+  if (!KxUsableAnimatablePoint(p)) return Kx::Failure;
   HoldForUndo(0, 0);
   if (t != 0 && m_controller == nullptr && Animating()) MakeSeededController();
   m_x = p.x;
@@ -213,7 +216,7 @@ ReferenceTarget* KxNonDependentPoint::ReferenceSlotTarget(int i) {
 
 void KxNonDependentPoint::AssignReferenceSlot(int i, ReferenceTarget* target) {
   // Anything of the wrong kind (from a damaged file) leaves the slot empty.
-  if (i == 0) m_controller = dynamic_cast<Control*>(target);
+  if (i == 0) m_controller = ControlOfKind(target, kPoint3ControlSuperClass);
   if (i == 1) m_transform = dynamic_cast<KxTransform*>(target);
 }
 

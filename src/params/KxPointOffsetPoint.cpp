@@ -83,7 +83,7 @@ Kx::Status KxPointOffsetPoint::SetOffset(int t, KxPointOffsetPointOffsetParam wh
   KxReal* offset = Offset(which);
   if (offset == nullptr) return Kx::Success;
   Interval ignored = InfiniteTimeInterval;
-  if (offset->GetReal(t, ignored) != value) offset->SetReal(t, value, Kx::EditGeometry);
+  if (offset->GetReal(t, ignored) != value) return offset->SetReal(t, value, Kx::EditGeometry);
   return Kx::Success;
 }
 

@@ -41,6 +41,7 @@ IOResult KxPointTrim::LoadState(ILoad* iload) {
   IOResult r = KxReadInt32(iload, type);
   if (r == IOResultOk) r = KxReadInt32(iload, id);
   if (r != IOResultOk) return r;
+  if (!Kx::IsTrimType(type)) return IOResultError;
   m_type = static_cast<Kx::TrimType>(type);
   m_successor.SetPersistentId(static_cast<uint32_t>(id));
   return IOResultOk;

@@ -9,6 +9,7 @@
 #include "core/KxClassIds.h"
 #include "core/KxModel.h"
 #include "core/KxValueIo.h"
+#include "core/KxValueLimits.h"
 #include "host/AnimateMode.h"
 #include "host/ClassRegistry.h"
 #include "host/Control.h"
@@ -89,7 +90,8 @@ KxReal::KxReal(KxModel* model, const wchar_t* name, double value, int worldUnits
     : KxNamedObject(model, Kx::KxRealType, name), m_bounds(bounds) {
   SetAutoCreated(1);
   HoldForUndo(0, 0);
-  m_value = value;
+  // A value no setter would take starts as 0.
+  m_value = KxUsableRealValue(value) ? value : 0.0;
   InvalidateForEdit(Kx::EditGeometry);
   m_worldUnits = worldUnits;
 }
@@ -142,6 +144,7 @@ void KxReal::MakeSeededController() {
 }
 
 Kx::Status KxReal::SetReal(int t, double v, Kx::EditTypes edit) {
+  if (!KxUsableRealValue(v)) return Kx::Failure;
   HoldForUndo(0, 0);
   if (t != 0 && m_controller == nullptr && Animating()) MakeSeededController();
   m_value = v;
@@ -212,7 +215,7 @@ ReferenceTarget* KxReal::ReferenceSlotTarget(int i) { return i == 0 ? m_controll
 
 void KxReal::AssignReferenceSlot(int i, ReferenceTarget* target) {
   // Anything but a controller (from a damaged file) leaves the real unanimated.
-  if (i == 0) m_controller = dynamic_cast<Control*>(target);
+  if (i == 0) m_controller = ControlOfKind(target, kFloatControlSuperClass);
 }
 
 WStr KxReal::ControllerSubAnimName(int i) { return i == 0 ? WStr(Name()) : WStr(L" "); }

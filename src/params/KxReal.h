@@ -47,7 +47,8 @@ class KX_API KxReal : public KxNamedObject {
   // stored value and its validity narrows valid. Re-arms the real's invalidation.
   double GetReal(int t, Interval& valid);
   // Stores v (unclamped) at t; see the class comment for the controller made by the first animated
-  // edit. edit chooses geometry or display invalidation. Always Success.
+  // edit. edit chooses geometry or display invalidation. A value that is not finite or beyond the float
+  // range (animation keeps floats) is refused: Failure, nothing changed or recorded.
   Kx::Status SetReal(int t, double v, Kx::EditTypes edit = Kx::EditGeometry);
   // Remaps the value, and every key of the controller, linearly from [a0, a1] onto [b0, b1]; the
   // bounds keep their kind and get the limits b0, b1. An empty source range (a0 == a1) keeps the value

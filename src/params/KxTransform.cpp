@@ -5,6 +5,7 @@
 #include "core/KxClassIds.h"
 #include "core/KxGetString.h"
 #include "core/KxModel.h"
+#include "core/KxValueLimits.h"
 #include "host/ClassRegistry.h"
 #include "host/Control.h"
 #include "host/Hold.h"
@@ -47,6 +48,14 @@ IOResult ReadPacket(ILoad* iload, SetXFormPacket& packet) {
   unsigned char bytes[SetXFormPacket::kRawBytes];
   if (iload->ReadBytes(bytes, SetXFormPacket::kRawBytes, nullptr) != IOResultOk) return IOResultError;
   return PacketFromBytes(bytes, SetXFormPacket::kRawBytes, packet) ? IOResultOk : IOResultError;
+}
+
+// A placement every matrix controller can keep (it holds floats).
+bool UsableMatrix(const TqGeMatrix3d& m) {
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c)
+      if (!KxUsableRealValue(m(r, c))) return false;
+  return true;
 }
 
 }  // namespace
@@ -131,6 +140,7 @@ void KxTransform::AnnounceAnimatedChange(BOOL wasAnimated) {
 }
 
 Kx::Status KxTransform::SetTransform(int t, const SetXFormPacket& packet) {
+  if (!packet.IsFinite()) return Kx::Failure;
   const BOOL wasAnimated = IsAnimated();
   HoldForUndo(0, 0);
   if (m_controller == nullptr) MakeSeededController(true);
@@ -145,6 +155,7 @@ Kx::Status KxTransform::SetTransform(int t, const SetXFormPacket& packet) {
 }
 
 Kx::Status KxTransform::SetTransform(int t, const SetXFormPacket& packet, const TqGeMatrix3d& matrix) {
+  if (!packet.IsFinite() || !UsableMatrix(matrix)) return Kx::Failure;
   const BOOL wasAnimated = IsAnimated();
   HoldForUndo(0, 0);
   // Seeded with the present placement: the stored packet may describe another time than the matrix
@@ -252,7 +263,7 @@ ReferenceTarget* KxTransform::ReferenceSlotTarget(int i) { return i == 0 ? m_con
 
 void KxTransform::AssignReferenceSlot(int i, ReferenceTarget* target) {
   if (i != 0) return;
-  m_controller = dynamic_cast<Control*>(target);
+  m_controller = ControlOfKind(target, kMatrix3ControlSuperClass);
   // The cached placement belongs to the controller it came from.
   m_cachedMatrix.reset();
 }

@@ -358,6 +358,76 @@ TEST_F(KxModelSceneTest, OlderVersionsComeBackInTheCurrentForm) {
   EXPECT_EQ(empty->ReferenceSlotCount(), 1);
 }
 
+TEST_F(KxModelSceneTest, AModelChunkOfAVersionThisLibraryDoesNotReadFailsTheLoad) {
+  KxReal* real = new KxReal(model, L"R", 1.0, 0);
+  const SceneFile::RawObject master = RawOf(model->MasterControl(), KxClassIdOf(Kx::KxMasterControlType));
+  for (unsigned short version : {2046, 2041, 2035, 1999, 1, 0xFFFF}) {
+    std::string error;
+    EXPECT_EQ(Load(SceneFile::Compose({RawModel(ModelBody(version, 1, 9), {1, 2}), master,
+                                       RawOf(real, KxClassIdOf(Kx::KxRealType))}),
+                   &error),
+              nullptr)
+        << version;
+    EXPECT_NE(error.find("version " + std::to_string(version)), std::string::npos)
+        << version << ": " << error;
+  }
+  // A newer scene format in the file's header fails the same way, before anything is made.
+  std::vector<uint8_t> newer = Saved(model);
+  ASSERT_GE(newer.size(), 12u);
+  newer[8] += 1;
+  std::string error;
+  EXPECT_EQ(SceneFile::Load(newer, &error), nullptr);
+  EXPECT_NE(error.find("format version"), std::string::npos) << error;
+}
+
+TEST_F(KxModelSceneTest, PersistentIdZeroFailsWhereTheVersionSavesIdsAndIsRenumberedInTheOldest) {
+  KxReal* a = new KxReal(model, L"A", 1.0, 0);
+  KxReal* b = new KxReal(model, L"B", 2.0, 0);
+  const HostClassId realClass = KxClassIdOf(Kx::KxRealType);
+  const uint32_t bId = static_cast<uint32_t>(b->PersistentId());
+  a->SetPersistentId(0);
+  for (unsigned short version : {2045, 2040, 2030, 2020}) {
+    const bool keptSlotZero = version >= 2040;
+    std::vector<int32_t> slots = {1, 2};
+    std::vector<SceneFile::RawObject> objects = {RawModel(ModelBody(version, 2, 9), {}), RawOf(a, realClass),
+                                                 RawOf(b, realClass)};
+    if (keptSlotZero) {
+      objects.push_back(RawOf(model->MasterControl(), KxClassIdOf(Kx::KxMasterControlType)));
+      slots.insert(slots.begin(), 3);
+    }
+    objects[0].slots = slots;
+    std::string error;
+    EXPECT_EQ(Load(SceneFile::Compose(objects), &error), nullptr) << version;
+    EXPECT_FALSE(error.empty()) << version;
+  }
+  // The oldest layout saves no persistent ids: its objects are numbered after the highest loaded id.
+  ChunkWriter w;
+  w.StartChunk(1000);
+  w.StartChunk(2000);
+  w.WriteInt32(2);
+  w.FinishChunk();
+  w.StartChunk(1);
+  TessApprox().Save(&w);
+  w.FinishChunk();
+  w.StartChunk(4000);
+  w.FinishChunk();
+  w.FinishChunk();
+  std::string error;
+  KxModel* loaded =
+      Load(SceneFile::Compose({RawModel(w.TakeBytes(), {1, 2}), RawOf(a, realClass), RawOf(b, realClass)}),
+           &error);
+  ASSERT_NE(loaded, nullptr) << error;
+  auto* first = dynamic_cast<KxObject*>(loaded->ObjectListEntry(0));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->PersistentId(), bId + 1);
+  EXPECT_EQ(loaded->GetObject(bId + 1), first);
+  EXPECT_EQ(loaded->NextPersistentId(), bId + 2);
+  // What it saves loads again, with the ids it was given.
+  KxModel* again = Load(Saved(loaded), &error);
+  ASSERT_NE(again, nullptr) << error;
+  EXPECT_EQ(Describe(again), Describe(loaded));
+}
+
 TEST_F(KxModelSceneTest, UndoAndRedoAroundASaveAndALoad) {
   Populate(model);
   KxModel* loaded = Load(Saved(model));

@@ -635,6 +635,71 @@ TEST_F(KxWholeModelDamageTest, TheCheckedInModelsLoadAndTheirDamageFailsCleanly)
   }
 }
 
+// Damaged files found by fuzzing and by hand (data/damaged): each fails its load with the reason that
+// names its fault, leaving nothing behind.
+TEST_F(KxWholeModelDamageTest, TheCollectedDamagedFilesFailWithTheirReason) {
+  struct Row {
+    const char* file;
+    const char* reason;  // a part of the load's error text
+  };
+  const Row rows[] = {
+      // A point-controller slot naming a Matrix3 controller; a float and a Point3 controller swapped.
+      {"controller-type-cv.scene", "refused object"},
+      {"controller-type-swap-real-cv.scene", "refused object"},
+      // A model chunk of no version this library reads, alone or with damage its checks would catch.
+      {"model-unknown-version-only.scene", "which this library does not read"},
+      {"model-unknown-version-curve-model-ref.scene", "which this library does not read"},
+      {"model-unknown-version-lite-cv-chunk.scene", "which this library does not read"},
+      {"model-unknown-version-stray-owners.scene", "which this library does not read"},
+      {"scene-classes-resave-fails.scene", "which this library does not read"},
+      {"scene-classes-resave-fails-2.scene", "which this library does not read"},
+      // A version-2040 model with a vertex of persistent id 0.
+      {"older-version-id0.scene", "cannot be brought to the current form"},
+      // A CV curve whose vertex grid names an object the model does not list (found by fuzzing): the
+      // load would free it under the curve.
+      {"cv-curve-grid-names-unlisted-object-1.scene", "cannot be brought to the current form"},
+  };
+  for (const Row& row : rows) {
+    const std::vector<uint8_t> bytes = ReadFile(std::string(KX_TEST_DATA_DIR) + "/damaged/" + row.file);
+    ASSERT_FALSE(bytes.empty()) << row.file;
+    std::string error;
+    ReferenceTarget* root = SceneFile::Load(bytes, &error);
+    EXPECT_EQ(root, nullptr) << row.file;
+    EXPECT_NE(error.find(row.reason), std::string::npos) << row.file << ": " << error;
+    if (root != nullptr) LoadsCleanly(bytes, row.file);
+  }
+}
+
+// A CV curve whose curve chunk is gone (its id changed) would load as a curve without geometry: the load
+// fails naming the curve.
+TEST_F(KxWholeModelDamageTest, ACVCurveWithoutItsCurveChunkFailsTheLoad) {
+  const int curve = IndexOfClass(KxClassIdOf(Kx::KxWholeCVCurveType));
+  ASSERT_GT(curve, 0);
+  std::vector<uint8_t>& body = objects[static_cast<size_t>(curve)].body;
+  // The curve chunk follows the curve base's chunks at the top level of the body.
+  size_t at = 0;
+  bool renamed = false;
+  while (at + 10 <= body.size()) {
+    uint16_t id = 0;
+    uint64_t length = 0;
+    std::memcpy(&id, &body[at], 2);
+    std::memcpy(&length, &body[at + 2], 8);
+    if (id == 1001) {
+      const uint16_t other = 1777;
+      std::memcpy(&body[at], &other, 2);
+      renamed = true;
+      break;
+    }
+    if (length < 10) break;
+    at += static_cast<size_t>(length);
+  }
+  ASSERT_TRUE(renamed);
+  std::string error;
+  EXPECT_EQ(SceneFile::Load(SceneFile::Compose(objects), &error), nullptr);
+  EXPECT_NE(error.find("has no curve chunk"), std::string::npos) << error;
+  EXPECT_NE(error.find("object " + std::to_string(curve)), std::string::npos) << error;
+}
+
 // Writes the checked-in whole-model files again (run by hand after a format change):
 // KX_WRITE_WHOLE_MODEL_SEEDS=<dir> kx_core_tests --gtest_filter=*WritesTheSeedFiles*
 TEST_F(KxWholeModelSceneTest, WritesTheSeedFilesWhenAsked) {

@@ -301,7 +301,7 @@ TEST_F(KxTrimmedCurveTest, TheChamferFilletFormDropsEmptyPiecesAndRetriesMissing
   gl->TrimCurve(Kx::TrimKeep);
   EXPECT_EQ(ga->Trimmed()->Type(), Kx::KxTrimmedFilletCurveType);
   EXPECT_EQ(CurveAt(ga->Trimmed()), nullptr) << "nothing is left of the fillet's piece";
-  ASSERT_NE(CurveAt(gl->Trimmed()), nullptr) << "the standard form keeps an empty piece";
+  EXPECT_EQ(CurveAt(gl->Trimmed()), nullptr) << "nor of the standard form's: it could not be evaluated";
 
   arc->SetShape(nullptr);
   line->SetShape(nullptr);

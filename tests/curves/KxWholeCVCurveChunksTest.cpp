@@ -102,20 +102,16 @@ TEST_F(KxWholeCVCurveChunksTest, OlderAndForeignChunksLoadAsTheirLayoutSays) {
   EXPECT_EQ(fromOlder->EditableCVCount(), 5);
   EXPECT_NE(CurveAt(fromOlder), nullptr);
 
-  // A chunk of another id is passed over: no template, no geometry, no edits.
+  // A chunk of another id where the curve chunk belongs: a CV curve without its curve would load with no
+  // geometry, so the load fails.
   const std::vector<uint8_t> foreign = CurveChunksThen(saved, [](ChunkWriter& w) {
     w.StartChunk(0x4242);
     w.WriteInt32(7);
     w.FinishChunk();
   });
-  KxWholeCVCurve* fromForeign = Loaded(foreign);
-  ASSERT_NE(fromForeign, nullptr);
-  EXPECT_EQ(fromForeign->Template(), nullptr);
-  EXPECT_EQ(CurveAt(fromForeign), nullptr);
-  EXPECT_EQ(fromForeign->EditableCVCount(), 0);
-  EXPECT_EQ(fromForeign->Close(0), Kx::Failure);
-  EXPECT_EQ(fromForeign->RemoveCV(0), Kx::Failure);
-  EXPECT_EQ(fromForeign->SetDegree(1), Kx::Failure);
+  IOResult result = IOResultOk;
+  EXPECT_EQ(Loaded(foreign, &result), nullptr);
+  EXPECT_EQ(result, IOResultError);
 }
 
 TEST_F(KxWholeCVCurveChunksTest, AGridThatDoesNotMatchItsTemplateIsCutToIt) {

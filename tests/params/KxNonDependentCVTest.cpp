@@ -24,8 +24,10 @@ TEST_F(KxNonDependentCVTest, StoresLocallyAndEvaluatesInTheWorld) {
   auto* cv = new KxNonDependentCV(m_model, ZqControlVertex(1, 2, 3, 0));
   EXPECT_TRUE(NearCV(At(cv, 0), ZqControlVertex(1, 2, 3, kKxMinCVWeight)));
   EXPECT_EQ(cv->StoredCV().w, kKxMinCVWeight);
-  cv->SetCV(0, ZqControlVertex(0, 0, 0, NAN));
+  // A NaN weight is refused with the rest of the vertex (it would save a file that never loads).
+  EXPECT_EQ(cv->SetCV(0, ZqControlVertex(0, 0, 0, NAN)), Kx::Failure);
   EXPECT_EQ(cv->StoredCV().w, kKxMinCVWeight);
+  EXPECT_EQ(cv->StoredCV().x, 1.0);
 
   MoveTransform(cv, 0, Translation(10, 0, 0));
   cv->SetCV(0, ZqControlVertex(11, 0, 0, 1));

@@ -219,6 +219,7 @@ TEST_F(KxRealTest, MapOfAKeylessControllerRemapsItsConstantAndAddsNoKey) {
 class NonWrappingControl : public Control {
  public:
   explicit NonWrappingControl(bool stall) : m_stall(stall) {}
+  uint32_t SuperClassID() override { return kFloatControlSuperClass; }
   std::map<int, float> keys;
   void EvalValue(int t, void* value, Interval& valid, ValueMethod) override {
     auto it = keys.lower_bound(t);
@@ -256,6 +257,7 @@ TEST_F(KxRealTest, MapEndsItsKeyWalkWhenTheSearchDoesNotWrap) {
 // Takes values but reports none: EvalValue leaves what it is given.
 class SilentControl : public Control {
  public:
+  uint32_t SuperClassID() override { return kFloatControlSuperClass; }
   std::map<int, float> stored;
   void EvalValue(int, void*, Interval&, ValueMethod) override {}
   void StoreValue(int t, void* value, int, ValueMethod) override { stored[t] = *static_cast<float*>(value); }
@@ -308,17 +310,24 @@ TEST_F(KxRealTest, ExtremeTimesAndNonFiniteValuesStayWellDefined) {
   EXPECT_TRUE(SameInterval(real->ValidityInterval(INT_MAX), Interval(INT_MAX, INT_MAX)));
   EXPECT_EQ(real->IsKeyAtTime(INT_MIN), 1);
 
+  // Values a file could not hold again are never stored: a NaN given to the constructor starts the real
+  // at 0, and the setter refuses non-finite values and values past the float range (animation keeps
+  // floats) without a change, an undo record or a key.
   KxReal* odd = NewReal(std::nan(""));
+  EXPECT_EQ(odd->StoredValue(), 0.0);
   odd->GetBounds().SetBounds(KxBoundsClosed, 0, 1);
-  EXPECT_TRUE(std::isnan(Read(odd, 0)));
-  odd->SetReal(0, HUGE_VAL);
-  EXPECT_EQ(Read(odd, 0), 1.0);
+  for (double bad : {HUGE_VAL, -HUGE_VAL, std::nan(""), 1e39, -1e300}) {
+    EXPECT_EQ(odd->SetReal(0, bad), Kx::Failure) << bad;
+    EXPECT_EQ(odd->StoredValue(), 0.0) << bad;
+  }
   odd->Map(0, std::nan(""), 0, 1);
-  EXPECT_EQ(odd->StoredValue(), HUGE_VAL);
+  EXPECT_EQ(odd->StoredValue(), 0.0);
   SetAnimateMode(true);
-  odd->SetReal(5, -HUGE_VAL);
+  EXPECT_EQ(odd->SetReal(5, -HUGE_VAL), Kx::Failure);
   SetAnimateMode(false);
+  EXPECT_EQ(odd->GetController(), nullptr);
   EXPECT_EQ(Read(odd, 5), 0.0);
+  EXPECT_EQ(odd->SetReal(0, 3.0e38), Kx::Success);
 }
 
 TEST_F(KxRealTest, RescaleWorldUnitsScalesOnlyLengths) {
