@@ -82,8 +82,12 @@ ZqCurve* KxCurve::GetCurve(int t, Interval& valid) {
     valid &= ValidityInterval();
     return m_curve;
   }
-  // A cycle of references (a damaged file) would recurse here without end.
-  if (m_computing) return nullptr;
+  // A cycle of references (a damaged file) would recurse here without end. The null answer holds for t
+  // alone, so nothing built on it keeps it longer.
+  if (m_computing) {
+    valid &= Interval(t, t);
+    return nullptr;
+  }
   ClearCaches();
   m_computing = true;
   m_curve = ComputeCurve(t, valid);

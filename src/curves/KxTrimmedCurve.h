@@ -31,8 +31,9 @@ class KX_API KxTrimmedCurveCore {
  public:
   // The trimmed rebuild at t: the input's kernel curve (a kernel trimmed curve is copied with its trim
   // points, any other is wrapped in a new one) cut by the generator's trim point on the input. own
-  // receives the validity of the result. Null when the input has no kernel curve (own is empty in the
-  // chamfer/fillet form) or, in that form, when the cut leaves an empty range.
+  // receives the validity of the result, a null one's included (what the input and the generator
+  // narrowed). Null when the input has no kernel curve or, in the chamfer/fillet form, when the cut
+  // leaves an empty range.
   static ZqCurve* Rebuild(KxCurve* input, ReferenceTarget* generator, int t, Interval& own,
                           KxTrimmedRebuild form);
   // The input's error points when the input cannot be built at t, else none.
@@ -104,7 +105,7 @@ class KxTrimmedCurve : public Family {
     Interval own = InfiniteTimeInterval;
     ZqCurve* curve = KxTrimmedCurveCore::Rebuild(m_input, m_generator, t, own, Row().rebuild);
     this->SetValidity(own);
-    if (curve != nullptr) valid &= own;
+    valid &= own;
     return curve;
   }
   TqArray<TqGePoint3d>* ComputeErrorPoints(int t) override {

@@ -93,17 +93,22 @@ TqGePoint3d* KxPoint::ComputeErrorPoint(int, Interval&) { return nullptr; }
 
 TqGePoint3d* KxPoint::GetPoint(int t, Interval& valid) {
   if (ValidityInterval().InInterval(t)) {
-    if (m_point != nullptr) valid &= ValidityInterval();
+    valid &= ValidityInterval();
     return m_point.get();
   }
-  if (m_computing) return nullptr;
+  // A cycle of references (a damaged file): the null answer holds for t alone.
+  if (m_computing) {
+    valid &= Interval(t, t);
+    return nullptr;
+  }
   ClearCaches();
   Interval own = InfiniteTimeInterval;
   m_computing = true;
   m_point.reset(ComputePoint(t, own));
   m_computing = false;
   SetValidity(own);
-  if (m_point != nullptr) valid &= own;
+  // A failure holds only as long as what it was built from: cached and passed on like a position.
+  valid &= own;
   return m_point.get();
 }
 
