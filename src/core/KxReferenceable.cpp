@@ -133,9 +133,16 @@ void KxReferenceable::InvalidateForEdit(Kx::EditTypes kind) {
 
 void KxReferenceable::DropReferencesTo(ReferenceTarget* object) {
   if (object == nullptr) return;
+  bool dropped = false;
   for (int i = 0; i < ReferenceSlotCount(); ++i) {
-    if (!IsControllerRef(i) && ReferenceSlotTarget(i) == object) DeleteReference(i);
+    if (!IsControllerRef(i) && ReferenceSlotTarget(i) == object) {
+      DeleteReference(i);
+      dropped = true;
+    }
   }
+  // A parent gone is a change of input: what was built from it, and cached over its validity, is not
+  // what this object shows any more.
+  if (dropped) Invalidate(1);
 }
 
 void KxReferenceable::DeleteObjectReferences() {

@@ -148,7 +148,8 @@ class KX_API KxReferenceable : public ReferenceTarget {
   void NotifyCollectConnectedSurfaces(KxObjectIdSet& set);
   void NotifyCollectTextureUsers(KxObjectIdSet& set);
 
-  // Deletes (without announcement) every object reference equal to object.
+  // Deletes (without a layout announcement) every object reference equal to object; this object is
+  // invalidated when one went (its input changed).
   void DropReferencesTo(ReferenceTarget* object);
   // Deletes every non-null object reference; controller references stay.
   void DeleteObjectReferences();

@@ -6,8 +6,8 @@
 // an undo back to a checkpoint gives the checkpoint and a redo what the undo left; and the model equals
 // a fresh load of its own saved file. Objects are compared by their evaluated state at several times.
 //
-// The normal run walks a few short seeds. KX_LONG_WALKS=<seeds>x<steps> (for example 8x2000) runs the
-// long walks too, by hand: kx_core_tests --gtest_filter=*LongWalks*
+// The normal run walks a few short seeds. KX_LONG_WALKS=<seeds>x<steps> (for example 8x2000: seeds 1
+// to 8) or <first>-<last>x<steps> runs long walks too, by hand: kx_core_tests --gtest_filter=*LongWalks*
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -448,12 +448,17 @@ INSTANTIATE_TEST_SUITE_P(Seeds, KxModelEditWalkTest, ::testing::Values(1u, 2u, 3
 
 TEST(KxModelEditWalk, LongWalksWhenAsked) {
   const char* ask = std::getenv("KX_LONG_WALKS");
-  if (ask == nullptr) GTEST_SKIP() << "set KX_LONG_WALKS=<seeds>x<steps>, for example 8x2000";
-  int seeds = 0;
+  if (ask == nullptr) GTEST_SKIP() << "set KX_LONG_WALKS=<seeds>x<steps> or <first>-<last>x<steps>";
+  int first = 1;
+  int last = 0;
   int steps = 0;
-  if (std::sscanf(ask, "%dx%d", &seeds, &steps) != 2 || seeds < 1 || steps < 1)
-    FAIL() << "KX_LONG_WALKS=" << ask;
-  for (int seed = 1; seed <= seeds; ++seed) {
+  const bool range = std::sscanf(ask, "%d-%dx%d", &first, &last, &steps) == 3;
+  if (!range) {
+    first = 1;
+    if (std::sscanf(ask, "%dx%d", &last, &steps) != 2) FAIL() << "KX_LONG_WALKS=" << ask;
+  }
+  if (first < 1 || last < first || steps < 1) FAIL() << "KX_LONG_WALKS=" << ask;
+  for (int seed = first; seed <= last; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     Walk(static_cast<unsigned>(seed), steps);
   }
