@@ -137,16 +137,21 @@ class KxTrimmedCurve : public Family {
     if (successor == this->ObjectId() || m_input == nullptr || sender != m_input->ObjectId()) return;
     KxCurve* next = KxCurve::Cast(dynamic_cast<KxRuntimeTypeable*>(successor));
     if (next == nullptr || this->WouldDependOnItself(successor)) return;
+    // Recorded first: the undo of the host's reference change tells nobody, the snapshot's does.
+    this->HoldForUndo(0, 0);
     this->ReplaceReferenceAndNotify(kInputSlot, successor);
     next->SetAutoCreated(1);
     next->SetHasBeenTrimmed(1);
+    this->InvalidateForEdit(Kx::EditGeometry);
   }
   // The input (a trimmed curve) was removed and its own input put back: this curve now cuts that one.
   void ReplaceRefs(ReferenceTarget* old, ReferenceTarget* successor) override {
     if (m_input == nullptr || old != m_input->ObjectId()) return;
     if (this->WouldDependOnItself(successor)) return;
+    this->HoldForUndo(0, 0);
     this->ReplaceReferenceAndNotify(kInputSlot, successor);
     if (auto* object = dynamic_cast<KxObject*>(successor)) object->SetAutoCreated(1);
+    this->InvalidateForEdit(Kx::EditGeometry);
   }
   void UnTrimRequested(void* payload) override {
     KxModel* model = this->Model();

@@ -386,10 +386,26 @@ class EditWalk {
     std::string fault = Ownership("after undo");
     if (fault.empty())
       fault = Difference("undo back to the checkpoint", Describe(m_model, kTimes), checkpoint.described);
-    if (!fault.empty() || Pick(2) == 0) return fault;
+    if (!fault.empty()) return fault + FreshLoadVerdict(checkpoint.described);
+    if (Pick(2) == 0) return fault;
     for (int i = 0; i < depth; ++i) theHold.Redo();
     fault = Ownership("after redo");
     return fault.empty() ? Difference("redo", Describe(m_model, kTimes), after) : fault;
+  }
+
+  // For a report: whether a fresh load of the model as it is equals it, or the expected description.
+  std::string FreshLoadVerdict(const std::vector<std::string>& expected) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!SceneFile::Save(m_model, bytes, {}, &error)) return "\n(the model does not save: " + error + ")";
+    auto* loaded = dynamic_cast<KxModel*>(SceneFile::Load(bytes, &error));
+    if (loaded == nullptr) return "\n(the saved model does not load: " + error + ")";
+    const int slot = m_holder.Add(loaded);
+    const std::vector<std::string> fresh = Compacted(Describe(loaded, kTimes));
+    m_holder.Release(slot);
+    return std::string("\n(a fresh load of the model as it is equals it: ") +
+           (fresh == Compacted(Describe(m_model, kTimes)) ? "yes" : "no") +
+           "; equals what was expected: " + (fresh == Compacted(expected) ? "yes" : "no") + ")";
   }
 
   std::string UndoSome() {
