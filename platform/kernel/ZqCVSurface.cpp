@@ -1,10 +1,13 @@
-// ZqCVSurface: control-vertex access on the B-spline form and the bulk vertex edit.
+// ZqCVSurface: control-vertex access on the B-spline form, the bulk vertex edit, and the structural edits
+// (run by ZqSurfaceEdits on the surface's record, the result swapped in whole).
 #include "kernel/ZqCVSurface.h"
 
 #include <cmath>
 
+#include "geom/TqGeContext.h"
 #include "kernel/ZqFactory.h"
 #include "kernel/ZqOcct.h"
+#include "kernel/ZqSurfaceEdits.h"
 #include "kernel/ZqSurfaceOcct.h"
 
 namespace {
@@ -16,6 +19,17 @@ Handle(Geom_BSplineSurface) OwnBSpline(const ZqSurface& s) {
 }
 
 bool Usable(const ZqControlVertex& cv) { return ZqCheckPole(cv.x, cv.y, cv.z, cv.w); }
+
+using ZqSurfaceEdits::Direction;
+
+// Sets pole (i, j), 0-based. A weight of 1 on a surface without weights sets the point only: giving OCCT a
+// weight makes it build and scan a weight table for the whole net.
+void SetPole(const Handle(Geom_BSplineSurface) & bs, int i, int j, const ZqControlVertex& cv) {
+  if (cv.w == 1.0 && !bs->IsURational() && !bs->IsVRational())
+    bs->SetPole(i + 1, j + 1, gp_Pnt(cv.x, cv.y, cv.z));
+  else
+    bs->SetPole(i + 1, j + 1, gp_Pnt(cv.x, cv.y, cv.z), cv.w);
+}
 
 }  // namespace
 
@@ -79,7 +93,7 @@ ZqI::errCode ZqCVSurface::SetControlVertexInner(int i, int j, const ZqControlVer
     return ZqI::eOk;
   }
   return ZqOcct::Fence([&] {
-    bs->SetPole(i + 1, j + 1, gp_Pnt(cv->x, cv->y, cv->z), cv->w);
+    SetPole(bs, i, j, *cv);
     ZqSurfaceAccess::Touch(*this);
     return ZqI::eOk;
   });
@@ -93,8 +107,155 @@ ZqI::errCode ZqCVSurface::EndCVMods() {
   if (bs.IsNull()) return ZqI::eNoResult;
   if (pending.empty()) return ZqI::eOk;
   return ZqOcct::Fence([&] {
-    for (const Pending& p : pending) bs->SetPole(p.i + 1, p.j + 1, gp_Pnt(p.cv.x, p.cv.y, p.cv.z), p.cv.w);
+    for (const Pending& p : pending) SetPole(bs, p.i, p.j, p.cv);
     ZqSurfaceAccess::Touch(*this);
     return ZqI::eOk;
+  });
+}
+
+template <class Edit>
+ZqI::errCode ZqCVSurface::EditRecord(bool keepFit, Edit&& edit) {
+  if (!IsValid()) return ZqI::eNoResult;
+  // Pending vertices are indexed for the current grid.
+  if (m_inMods) return ZqI::eNotSupported;
+  return ZqOcct::Fence([&] {
+    Handle(Geom_BSplineSurface) bs = OwnBSpline(*this);
+    if (bs.IsNull()) return ZqI::eNoResult;
+    ZqSurfaceRecord out;
+    const ZqI::errCode code = edit(ZqOcct::ToRecord(bs), out);
+    if (code != ZqI::eOk) return code;
+    Handle(Geom_BSplineSurface) result = ZqOcct::SurfaceFromRecord(out);
+    if (result.IsNull()) return ZqI::eNoResult;
+    ZqSurfaceAccess::SetSurface(*this, result);
+    if (!keepFit) {
+      ZqSurfaceAccess::FitU(*this).clear();
+      ZqSurfaceAccess::FitV(*this).clear();
+    }
+    return ZqI::eOk;
+  });
+}
+
+ZqI::errCode ZqCVSurface::ChangeUDegree(int degree) {
+  return EditRecord(false, [&](const ZqSurfaceRecord& in, ZqSurfaceRecord& out) {
+    return ZqSurfaceEdits::ChangeDegree(in, Direction::kU, degree, out);
+  });
+}
+
+ZqI::errCode ZqCVSurface::ChangeVDegree(int degree) {
+  return EditRecord(false, [&](const ZqSurfaceRecord& in, ZqSurfaceRecord& out) {
+    return ZqSurfaceEdits::ChangeDegree(in, Direction::kV, degree, out);
+  });
+}
+
+ZqI::errCode ZqCVSurface::AddUKnot(double u) {
+  // The shape and parameters are kept, so an interpolated surface still has its fit parameters.
+  return EditRecord(true, [&](const ZqSurfaceRecord& in, ZqSurfaceRecord& out) {
+    return ZqSurfaceEdits::InsertKnot(in, Direction::kU, u, out);
+  });
+}
+
+ZqI::errCode ZqCVSurface::AddVKnot(double v) {
+  return EditRecord(true, [&](const ZqSurfaceRecord& in, ZqSurfaceRecord& out) {
+    return ZqSurfaceEdits::InsertKnot(in, Direction::kV, v, out);
+  });
+}
+
+ZqI::errCode ZqCVSurface::InsertUCVs(double u, int& row) {
+  int k = 0;
+  const ZqI::errCode code = EditRecord(false, [&](const ZqSurfaceRecord& in, ZqSurfaceRecord& out) {
+    return ZqSurfaceEdits::InsertControlPoints(in, Direction::kU, u, out, k);
+  });
+  if (code == ZqI::eOk) row = k;
+  return code;
+}
+
+ZqI::errCode ZqCVSurface::InsertVCVs(double v, int& column) {
+  int k = 0;
+  const ZqI::errCode code = EditRecord(false, [&](const ZqSurfaceRecord& in, ZqSurfaceRecord& out) {
+    return ZqSurfaceEdits::InsertControlPoints(in, Direction::kV, v, out, k);
+  });
+  if (code == ZqI::eOk) column = k;
+  return code;
+}
+
+ZqI::errCode ZqCVSurface::RemoveControlPointsInU(int i) {
+  return EditRecord(false, [&](const ZqSurfaceRecord& in, ZqSurfaceRecord& out) {
+    return ZqSurfaceEdits::RemoveControlPoints(in, Direction::kU, i, out);
+  });
+}
+
+ZqI::errCode ZqCVSurface::RemoveControlPointsInV(int j) {
+  return EditRecord(false, [&](const ZqSurfaceRecord& in, ZqSurfaceRecord& out) {
+    return ZqSurfaceEdits::RemoveControlPoints(in, Direction::kV, j, out);
+  });
+}
+
+ZqI::errCode ZqCVSurface::RedistributeControlPoints(int nU, int nV) {
+  return EditRecord(false, [&](const ZqSurfaceRecord& in, ZqSurfaceRecord& out) {
+    double deviation = 0.0;
+    return ZqSurfaceEdits::FitControlPoints(in, nU, nV, out, deviation);
+  });
+}
+
+ZqI::errCode ZqCVSurface::RedistributeControlPoints(double tolerance) {
+  return EditRecord(false, [&](const ZqSurfaceRecord& in, ZqSurfaceRecord& out) {
+    return ZqSurfaceEdits::FitToTolerance(in, tolerance, out);
+  });
+}
+
+ZqI::errCode ZqCVSurface::SetChordLengthKnots() {
+  return EditRecord(false, [&](const ZqSurfaceRecord& in, ZqSurfaceRecord& out) {
+    return ZqSurfaceEdits::RespaceKnots(in, ZqCurveEdits::KnotSpacing::kChordLength, out);
+  });
+}
+
+ZqI::errCode ZqCVSurface::SetCentripetalKnots() {
+  return EditRecord(false, [&](const ZqSurfaceRecord& in, ZqSurfaceRecord& out) {
+    return ZqSurfaceEdits::RespaceKnots(in, ZqCurveEdits::KnotSpacing::kCentripetal, out);
+  });
+}
+
+ZqI::errCode ZqCVSurface::SetUniformKnots() {
+  return EditRecord(false, [&](const ZqSurfaceRecord& in, ZqSurfaceRecord& out) {
+    return ZqSurfaceEdits::RespaceKnots(in, ZqCurveEdits::KnotSpacing::kUniform, out);
+  });
+}
+
+ZqI::errCode ZqCVSurface::ChangeToPeriodicInU() {
+  if (IsValid() && IsPeriodicInU() && !m_inMods) return ZqI::eOk;
+  return EditRecord(false, [&](const ZqSurfaceRecord& in, ZqSurfaceRecord& out) {
+    return ZqSurfaceEdits::ToPeriodic(in, Direction::kU, TqGeContext::gTol.equalPoint, out);
+  });
+}
+
+ZqI::errCode ZqCVSurface::ChangeToPeriodicInV() {
+  if (IsValid() && IsPeriodicInV() && !m_inMods) return ZqI::eOk;
+  return EditRecord(false, [&](const ZqSurfaceRecord& in, ZqSurfaceRecord& out) {
+    return ZqSurfaceEdits::ToPeriodic(in, Direction::kV, TqGeContext::gTol.equalPoint, out);
+  });
+}
+
+ZqI::errCode ZqCVSurface::ChangeToOpenInU() {
+  if (IsValid() && !IsPeriodicInU() && !m_inMods) return ZqI::eOk;
+  return EditRecord(false, [&](const ZqSurfaceRecord& in, ZqSurfaceRecord& out) {
+    return ZqSurfaceEdits::ToOpen(in, Direction::kU, out);
+  });
+}
+
+ZqI::errCode ZqCVSurface::ChangeToOpenInV() {
+  if (IsValid() && !IsPeriodicInV() && !m_inMods) return ZqI::eOk;
+  return EditRecord(false, [&](const ZqSurfaceRecord& in, ZqSurfaceRecord& out) {
+    return ZqSurfaceEdits::ToOpen(in, Direction::kV, out);
+  });
+}
+
+ZqI::errCode ZqCVSurface::Extend(const ZqSurfaceEdgeId& edge, double distance) {
+  const int e = edge.Edge();
+  if (e < ZqSurfaceEdgeId::kULow || e > ZqSurfaceEdgeId::kVHigh)
+    return IsValid() ? ZqI::eOutOfRange : ZqI::eNoResult;
+  const Direction d = e <= ZqSurfaceEdgeId::kUHigh ? Direction::kU : Direction::kV;
+  const bool atEnd = e == ZqSurfaceEdgeId::kUHigh || e == ZqSurfaceEdgeId::kVHigh;
+  return EditRecord(false, [&](const ZqSurfaceRecord& in, ZqSurfaceRecord& out) {
+    return ZqSurfaceEdits::Extend(in, d, atEnd, distance, out);
   });
 }

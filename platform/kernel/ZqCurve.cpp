@@ -70,45 +70,14 @@ ZqI::errCode CurveDerivatives(const ZqCurveGeom& geom, double u, int order, doub
   return ZqI::eOk;
 }
 
-// Control-polygon parameters in [0, 1] for the spacing; uniform when the polygon has no length.
-std::vector<double> PolygonParameters(const Handle(Geom_BSplineCurve) & c, bool centripetal, bool uniform) {
-  const int n = c->NbPoles();
-  std::vector<double> t(static_cast<size_t>(n), 0.0);
-  double total = 0.0;
-  std::vector<double> legs(static_cast<size_t>(n), 0.0);
-  if (!uniform) {
-    for (int i = 1; i < n; ++i) {
-      double d = c->Pole(i + 1).Distance(c->Pole(i));
-      if (centripetal) d = std::sqrt(d);
-      legs[static_cast<size_t>(i)] = d;
-      total += d;
-    }
-  }
-  const bool even = uniform || !(total > Precision::Confusion());
-  for (int i = 1; i < n; ++i)
-    t[static_cast<size_t>(i)] = even ? static_cast<double>(i) / (n - 1) : t[i - 1] + legs[i] / total;
-  t[static_cast<size_t>(n - 1)] = 1.0;
-  return t;
-}
-
 // The curve with its knots re-spaced, the poles and weights kept; null when it cannot be built.
-Handle(Geom_BSplineCurve) Respaced(const Handle(Geom_BSplineCurve) & c, bool centripetal, bool uniform) {
+Handle(Geom_BSplineCurve) Respaced(const Handle(Geom_BSplineCurve) & c, ZqCurveEdits::KnotSpacing spacing) {
   ZqCurveRecord rec = ZqOcct::ToRecord(c);
-  const double a = c->FirstParameter(), b = c->LastParameter();
-  const int n = c->NbPoles(), p = c->Degree();
-  if (rec.periodic) {
-    rec.knots.resize(static_cast<size_t>(n + 1));
-    for (int i = 0; i <= n; ++i) rec.knots[static_cast<size_t>(i)] = a + (b - a) * i / n;
-    return ZqOcct::CurveFromRecord(rec);
-  }
-  rec.knots = ZqCurveEdits::AveragedKnots(PolygonParameters(c, centripetal, uniform), p, a, b);
-  Handle(Geom_BSplineCurve) out = ZqOcct::CurveFromRecord(rec);
-  if (out.IsNull() && !uniform) {
-    // Coincident control vertices can pile knots up beyond the degree: fall back to uniform spacing.
-    rec.knots = ZqCurveEdits::AveragedKnots(PolygonParameters(c, false, true), p, a, b);
-    out = ZqOcct::CurveFromRecord(rec);
-  }
-  return out;
+  const std::vector<double> t =
+      ZqCurveEdits::PolygonParameters(rec.poles.data(), rec.NumPoles(), 1, 0, 1, spacing);
+  rec.knots = ZqCurveEdits::RespacedKnots(rec.degree, rec.periodic, t, c->FirstParameter(),
+                                          c->LastParameter(), spacing);
+  return ZqOcct::CurveFromRecord(rec);
 }
 
 // A deep copy of geom; null for none or when the copy fails (a copy constructor cannot report it).
@@ -374,7 +343,10 @@ ZqI::errCode ZqCurve::RespaceKnots(KnotSpacing spacing) {
     Handle(Geom_BSplineCurve) bs = ZqCurveAccess::ToBSpline(m_geom->curve);
     if (bs.IsNull()) return ZqI::eNotSupported;
     Handle(Geom_BSplineCurve) out =
-        Respaced(bs, spacing == KnotSpacing::kCentripetal, spacing == KnotSpacing::kUniform);
+        Respaced(bs, spacing == KnotSpacing::kCentripetal
+                         ? ZqCurveEdits::KnotSpacing::kCentripetal
+                         : (spacing == KnotSpacing::kUniform ? ZqCurveEdits::KnotSpacing::kUniform
+                                                             : ZqCurveEdits::KnotSpacing::kChordLength));
     if (out.IsNull()) return ZqI::eNoResult;
     m_geom->Replace(out);
     return ZqI::eOk;

@@ -15,6 +15,9 @@ namespace {
 
 using ZqNurbsMath::kMaxDegree;
 
+// Control polygons shorter than this have no length for the knot spacings.
+constexpr double kPolygonLengthTolerance = 1e-7;
+
 struct Homogeneous {
   double v[4] = {0, 0, 0, 0};
 };
@@ -173,6 +176,14 @@ std::vector<double> UniformPeriodicKnots(int n, double a, double b) {
   return k;
 }
 
+// Clamped knots for count poles of degree p with every span of the domain [a, b] equally long.
+std::vector<double> UniformClampedKnots(int p, int count, double a, double b) {
+  std::vector<double> k = ZqNurbsMath::ClampedUniformKnots(p, count);
+  for (double& x : k) x = a + (b - a) * x;
+  k.back() = b;
+  return k;
+}
+
 // Clamped knots for count poles of degree p on [a, b] averaged from parameters t (normalised); uniform ones
 // when t is empty or averaging gives knots that do not make a curve.
 std::vector<double> ClampedKnots(const std::vector<double>& t, int p, int count, double a, double b) {
@@ -247,25 +258,25 @@ std::vector<double> InsertedKnots(const ZqCurveRecord& in, const View& v, const 
 }
 
 // The n + 1 poles after an insertion, in record order: view indices from..from + n, where the ones in
-// [keepLo, keepHi] come from the insertion and the rest are the old poles (index i - 1 past the new ones).
-std::vector<double> PolesAfterInsertion(const View& v, const Insertion& ins, int from, int freshLo,
-                                        int freshHi) {
+// [freshLo, freshHi] come from the insertion and the rest are the old poles of the record (index i - 1 past
+// the new ones), copied as they were.
+std::vector<double> PolesAfterInsertion(const View& v, const std::vector<double>& old, const Insertion& ins,
+                                        int from, int freshLo, int freshHi) {
   const int n1 = v.n + 1;
-  std::vector<Homogeneous> out(static_cast<size_t>(n1));
+  std::vector<double> poles(static_cast<size_t>(n1) * 4);
   for (int i = from; i <= from + v.n; ++i) {
-    Homogeneous h;
+    double* to = &poles[static_cast<size_t>(((i - ins.delta) % n1 + n1) % n1) * 4];
     if (i >= freshLo && i <= freshHi) {
-      h = ins.fresh[static_cast<size_t>(i - ins.lo)];
+      const double* h = ins.fresh[static_cast<size_t>(i - ins.lo)].v;
+      to[0] = h[0] / h[3];
+      to[1] = h[1] / h[3];
+      to[2] = h[2] / h[3];
+      to[3] = h[3];
     } else {
-      const double* q = &v.pw[static_cast<size_t>((i > freshHi ? i - 1 : i) % v.n) * 4];
-      std::copy(q, q + 4, h.v);
+      const double* q = &old[static_cast<size_t>((i > freshHi ? i - 1 : i) % v.n) * 4];
+      std::copy(q, q + 4, to);
     }
-    const int j = ((i - ins.delta) % n1 + n1) % n1;
-    out[static_cast<size_t>(j)] = h;
   }
-  std::vector<double> poles;
-  poles.reserve(static_cast<size_t>(n1) * 4);
-  for (const Homogeneous& h : out) AppendCartesian(poles, h.v);
   return poles;
 }
 
@@ -298,20 +309,21 @@ class EnvelopeMatrix {
     }
     return true;
   }
-  // Solves for three right-hand sides stored as rhs[i * 3 + c].
-  void Solve(std::vector<double>& rhs) {
+  // Solves for dim right-hand sides stored as rhs[i * dim + c].
+  void Solve(std::vector<double>& rhs, int dim) {
     const int n = static_cast<int>(m_first.size());
+    const size_t d = static_cast<size_t>(dim);
     for (int i = 0; i < n; ++i)
-      for (int c = 0; c < 3; ++c) {
-        double s = rhs[static_cast<size_t>(i) * 3 + c];
-        for (int k = m_first[i]; k < i; ++k) s -= At(i, k) * rhs[static_cast<size_t>(k) * 3 + c];
-        rhs[static_cast<size_t>(i) * 3 + c] = s / At(i, i);
+      for (size_t c = 0; c < d; ++c) {
+        double s = rhs[static_cast<size_t>(i) * d + c];
+        for (int k = m_first[i]; k < i; ++k) s -= At(i, k) * rhs[static_cast<size_t>(k) * d + c];
+        rhs[static_cast<size_t>(i) * d + c] = s / At(i, i);
       }
     for (int i = n - 1; i >= 0; --i)
-      for (int c = 0; c < 3; ++c) {
-        const double x = rhs[static_cast<size_t>(i) * 3 + c] / At(i, i);
-        rhs[static_cast<size_t>(i) * 3 + c] = x;
-        for (int k = m_first[i]; k < i; ++k) rhs[static_cast<size_t>(k) * 3 + c] -= At(i, k) * x;
+      for (size_t c = 0; c < d; ++c) {
+        const double x = rhs[static_cast<size_t>(i) * d + c] / At(i, i);
+        rhs[static_cast<size_t>(i) * d + c] = x;
+        for (int k = m_first[i]; k < i; ++k) rhs[static_cast<size_t>(k) * d + c] -= At(i, k) * x;
       }
   }
 
@@ -358,90 +370,18 @@ ZqI::errCode Fit(const View& v, const std::vector<double>& pts, int count, ZqCur
   for (double& x : t) x = v.a + (v.b - v.a) * (x / length);
   if (!v.periodic) t.back() = v.b;
 
-  // Knots: periodic uniform; open placed so that every span holds samples (NB Eq. 9.68, 9.69).
   ZqCurveRecord rec;
   rec.degree = p;
   rec.periodic = v.periodic;
-  if (v.periodic) {
-    rec.knots = UniformPeriodicKnots(count, v.a, v.b);
-  } else {
-    rec.knots.assign(static_cast<size_t>(count + p + 1), v.a);
-    for (int k = count; k <= count + p; ++k) rec.knots[static_cast<size_t>(k)] = v.b;
-    const double d = static_cast<double>(m) / (count - p);
-    for (int j = 1; j < count - p; ++j) {
-      const int i = static_cast<int>(j * d);
-      const double alpha = j * d - i;
-      rec.knots[static_cast<size_t>(p + j)] = (1.0 - alpha) * t[static_cast<size_t>(std::max(i - 1, 0))] +
-                                              alpha * t[static_cast<size_t>(std::min(i, m - 1))];
-    }
+  rec.knots = FitKnots(p, v.periodic, count, t, v.a, v.b);
+  std::vector<double> xyz;
+  if (!LeastSquares(p, v.periodic, rec.knots, count, t, pts, 3, xyz)) return ZqI::eNoResult;
+  rec.poles.resize(static_cast<size_t>(count) * 4);
+  for (int i = 0; i < count; ++i) {
+    std::copy(&xyz[static_cast<size_t>(i) * 3], &xyz[static_cast<size_t>(i) * 3 + 3],
+              &rec.poles[static_cast<size_t>(i) * 4]);
+    rec.poles[static_cast<size_t>(i) * 4 + 3] = 1.0;
   }
-  rec.poles.assign(static_cast<size_t>(count) * 4, 0.0);
-  for (int i = 0; i < count; ++i) rec.poles[static_cast<size_t>(i) * 4 + 3] = 1.0;
-  View fit;
-  if (!MakeView(rec, fit)) return ZqI::eNoResult;
-
-  // Unknowns: every pole of a periodic fit; the inner poles of an open one (its ends are the curve's).
-  const int first = v.periodic ? 0 : 1;
-  const int unknowns = v.periodic ? count : count - 2;
-  std::vector<double> ends(6, 0.0);
-  if (!v.periodic) {
-    std::copy(&pts[0], &pts[3], &ends[0]);
-    std::copy(&pts[static_cast<size_t>(m - 1) * 3], &pts[static_cast<size_t>(m) * 3], &ends[3]);
-  }
-  if (unknowns > 0) {
-    double basis[kMaxDegree + 1];
-    auto unknownOf = [&](int viewIndex) {
-      const int pole = fit.Index(viewIndex);
-      return v.periodic ? pole : (pole >= 1 && pole <= count - 2 ? pole - 1 : -1);
-    };
-    std::vector<int> envelope(static_cast<size_t>(unknowns));
-    for (int r = 0; r < unknowns; ++r) envelope[static_cast<size_t>(r)] = r;
-    std::vector<int> spans(static_cast<size_t>(m));
-    for (int k = 0; k < m; ++k) {
-      const int span = ZqNurbsMath::FindSpan(p, fit.knots.data(), fit.count, t[static_cast<size_t>(k)]);
-      spans[static_cast<size_t>(k)] = span;
-      for (int r1 = 0; r1 <= p; ++r1)
-        for (int r2 = 0; r2 <= p; ++r2) {
-          const int i1 = unknownOf(span - p + r1), i2 = unknownOf(span - p + r2);
-          if (i1 >= 0 && i2 >= 0 && i2 < i1) envelope[static_cast<size_t>(i1)] = std::min(envelope[i1], i2);
-        }
-    }
-    EnvelopeMatrix normal(envelope);
-    std::vector<double> rhs(static_cast<size_t>(unknowns) * 3, 0.0);
-    for (int k = 0; k < m; ++k) {
-      const int span = spans[static_cast<size_t>(k)];
-      ZqNurbsMath::BasisFunctions(span, t[static_cast<size_t>(k)], p, fit.knots.data(), basis);
-      double r[3];
-      std::copy(&pts[static_cast<size_t>(k) * 3], &pts[static_cast<size_t>(k) * 3 + 3], r);
-      if (!v.periodic)
-        for (int j = 0; j <= p; ++j) {
-          const int pole = span - p + j;
-          const double* e = pole == 0 ? &ends[0] : (pole == count - 1 ? &ends[3] : nullptr);
-          if (e != nullptr)
-            for (int c = 0; c < 3; ++c) r[c] -= basis[j] * e[c];
-        }
-      for (int j1 = 0; j1 <= p; ++j1) {
-        const int i1 = unknownOf(span - p + j1);
-        if (i1 < 0) continue;
-        for (int c = 0; c < 3; ++c) rhs[static_cast<size_t>(i1) * 3 + c] += basis[j1] * r[c];
-        for (int j2 = 0; j2 <= p; ++j2) {
-          const int i2 = unknownOf(span - p + j2);
-          if (i2 >= 0 && i2 <= i1) normal.At(i1, i2) += basis[j1] * basis[j2];
-        }
-      }
-    }
-    if (!normal.Factor()) return ZqI::eNoResult;
-    normal.Solve(rhs);
-    for (int i = 0; i < unknowns; ++i)
-      std::copy(&rhs[static_cast<size_t>(i) * 3], &rhs[static_cast<size_t>(i) * 3 + 3],
-                &rec.poles[static_cast<size_t>(i + first) * 4]);
-  }
-  if (!v.periodic) {
-    std::copy(&ends[0], &ends[3], &rec.poles[0]);
-    std::copy(&ends[3], &ends[6], &rec.poles[static_cast<size_t>(count - 1) * 4]);
-  }
-  for (double x : rec.poles)
-    if (!std::isfinite(x)) return ZqI::eNoResult;
 
   View result;
   if (!MakeView(rec, result)) return ZqI::eNoResult;
@@ -540,13 +480,238 @@ std::vector<double> AveragedKnots(const std::vector<double>& t, int degree, doub
   return u;
 }
 
+bool UnwrappedKnots(const ZqCurveRecord& rec, std::vector<double>& knots, int& count, double& a, double& b) {
+  View v;
+  if (!MakeView(rec, v)) return false;
+  knots = std::move(v.knots);
+  count = v.count;
+  a = v.a;
+  b = v.b;
+  return true;
+}
+
+std::vector<double> FitKnots(int degree, bool periodic, int count, const std::vector<double>& t, double a,
+                             double b) {
+  if (periodic) return UniformPeriodicKnots(count, a, b);
+  // Placed so that every span holds parameters (NB Eq. 9.68, 9.69).
+  const int p = degree;
+  const int m = static_cast<int>(t.size());
+  std::vector<double> knots(static_cast<size_t>(count + p + 1), a);
+  for (int k = count; k <= count + p; ++k) knots[static_cast<size_t>(k)] = b;
+  const double d = static_cast<double>(m) / (count - p);
+  for (int j = 1; j < count - p; ++j) {
+    const int i = static_cast<int>(j * d);
+    const double alpha = j * d - i;
+    knots[static_cast<size_t>(p + j)] = (1.0 - alpha) * t[static_cast<size_t>(std::max(i - 1, 0))] +
+                                        alpha * t[static_cast<size_t>(std::min(i, m - 1))];
+  }
+  return knots;
+}
+
+bool LeastSquares(int degree, bool periodic, const std::vector<double>& knots, int count,
+                  const std::vector<double>& t, const std::vector<double>& points, int dim,
+                  std::vector<double>& poles) {
+  const int p = degree;
+  const int m = static_cast<int>(t.size());
+  const size_t d = static_cast<size_t>(dim);
+  if (dim < 1 || m < 2 || points.size() != static_cast<size_t>(m) * d) return false;
+  ZqCurveRecord shape;
+  shape.degree = p;
+  shape.periodic = periodic;
+  shape.knots = knots;
+  shape.poles.assign(static_cast<size_t>(count) * 4, 1.0);
+  View fit;
+  if (!MakeView(shape, fit) || fit.n != count) return false;
+
+  std::vector<double> result(static_cast<size_t>(count) * d, 0.0);
+  // Unknowns: every pole of a periodic fit; the inner poles of an open one (its ends are the end points).
+  const int first = periodic ? 0 : 1;
+  const int unknowns = periodic ? count : count - 2;
+  const double* startPoint = &points[0];
+  const double* endPoint = &points[static_cast<size_t>(m - 1) * d];
+  if (unknowns > 0) {
+    double basis[kMaxDegree + 1];
+    auto unknownOf = [&](int viewIndex) {
+      const int pole = fit.Index(viewIndex);
+      return periodic ? pole : (pole >= 1 && pole <= count - 2 ? pole - 1 : -1);
+    };
+    std::vector<int> envelope(static_cast<size_t>(unknowns));
+    for (int r = 0; r < unknowns; ++r) envelope[static_cast<size_t>(r)] = r;
+    std::vector<int> spans(static_cast<size_t>(m));
+    for (int k = 0; k < m; ++k) {
+      const int span = ZqNurbsMath::FindSpan(p, fit.knots.data(), fit.count, t[static_cast<size_t>(k)]);
+      spans[static_cast<size_t>(k)] = span;
+      for (int r1 = 0; r1 <= p; ++r1)
+        for (int r2 = 0; r2 <= p; ++r2) {
+          const int i1 = unknownOf(span - p + r1), i2 = unknownOf(span - p + r2);
+          if (i1 >= 0 && i2 >= 0 && i2 < i1) envelope[static_cast<size_t>(i1)] = std::min(envelope[i1], i2);
+        }
+    }
+    EnvelopeMatrix normal(envelope);
+    std::vector<double> rhs(static_cast<size_t>(unknowns) * d, 0.0);
+    std::vector<double> r(d);
+    for (int k = 0; k < m; ++k) {
+      const int span = spans[static_cast<size_t>(k)];
+      ZqNurbsMath::BasisFunctions(span, t[static_cast<size_t>(k)], p, fit.knots.data(), basis);
+      std::copy(&points[static_cast<size_t>(k) * d], &points[static_cast<size_t>(k + 1) * d], r.begin());
+      if (!periodic)
+        for (int j = 0; j <= p; ++j) {
+          const int pole = span - p + j;
+          const double* e = pole == 0 ? startPoint : (pole == count - 1 ? endPoint : nullptr);
+          if (e != nullptr)
+            for (size_t c = 0; c < d; ++c) r[c] -= basis[j] * e[c];
+        }
+      for (int j1 = 0; j1 <= p; ++j1) {
+        const int i1 = unknownOf(span - p + j1);
+        if (i1 < 0) continue;
+        double* row = &rhs[static_cast<size_t>(i1) * d];
+        for (size_t c = 0; c < d; ++c) row[c] += basis[j1] * r[c];
+        for (int j2 = 0; j2 <= p; ++j2) {
+          const int i2 = unknownOf(span - p + j2);
+          if (i2 >= 0 && i2 <= i1) normal.At(i1, i2) += basis[j1] * basis[j2];
+        }
+      }
+    }
+    if (!normal.Factor()) return false;
+    normal.Solve(rhs, dim);
+    std::copy(rhs.begin(), rhs.end(), result.begin() + static_cast<std::ptrdiff_t>(first * d));
+  }
+  if (!periodic) {
+    std::copy(startPoint, startPoint + d, result.begin());
+    std::copy(endPoint, endPoint + d, result.begin() + static_cast<std::ptrdiff_t>((count - 1) * d));
+  }
+  for (double x : result)
+    if (!std::isfinite(x)) return false;
+  poles = std::move(result);
+  return true;
+}
+
+std::vector<double> PolygonParameters(const double* poles, int count, int lines, size_t lineStride,
+                                      size_t poleStride, KnotSpacing spacing) {
+  std::vector<double> t(static_cast<size_t>(count), 0.0);
+  int used = 0;
+  if (spacing != KnotSpacing::kUniform && count >= 2) {
+    std::vector<double> legs(static_cast<size_t>(count), 0.0);
+    for (int l = 0; l < lines; ++l) {
+      const double* line = poles + static_cast<size_t>(l) * lineStride * 4;
+      double total = 0.0;
+      for (int k = 1; k < count; ++k) {
+        double leg = Distance(line + static_cast<size_t>(k) * poleStride * 4,
+                              line + static_cast<size_t>(k - 1) * poleStride * 4);
+        if (spacing == KnotSpacing::kCentripetal) leg = std::sqrt(leg);
+        legs[static_cast<size_t>(k)] = leg;
+        total += leg;
+      }
+      // A line without length (a collapsed edge) says nothing about the spacing.
+      if (!(total > kPolygonLengthTolerance)) continue;
+      double run = 0.0;
+      for (int k = 1; k < count; ++k) {
+        run += legs[static_cast<size_t>(k)];
+        t[static_cast<size_t>(k)] += run / total;
+      }
+      ++used;
+    }
+  }
+  if (used == 0) return UniformParameters(count);
+  for (double& x : t) x /= used;
+  t.back() = 1.0;
+  return t;
+}
+
+std::vector<double> RespacedKnots(int degree, bool periodic, const std::vector<double>& t, double a, double b,
+                                  KnotSpacing spacing) {
+  const int count = static_cast<int>(t.size());
+  if (periodic) return UniformPeriodicKnots(count, a, b);
+  if (spacing == KnotSpacing::kUniform) return UniformClampedKnots(degree, count, a, b);
+  std::vector<double> knots = AveragedKnots(t, degree, a, b);
+  // Coincident control vertices can pile inner knots up beyond the degree: uniform spacing then.
+  bool usable = ZqNurbsMath::IsValidKnotVector(degree, knots.data(), static_cast<int>(knots.size()), count);
+  for (int i = degree + 1, run = 1; usable && i < count; ++i) {
+    run = knots[static_cast<size_t>(i)] == knots[static_cast<size_t>(i - 1)] ? run + 1 : 1;
+    usable = run <= degree;
+  }
+  return usable ? knots : UniformClampedKnots(degree, count, a, b);
+}
+
+ZqI::errCode EndSpeed(const ZqCurveRecord& in, bool atEnd, double& speed) {
+  View v;
+  if (!MakeView(in, v)) return ZqI::eBadInput;
+  if (v.periodic) return ZqI::eNotSupported;
+  double point[3], tangent[3];
+  PointAndTangent(v, atEnd ? v.b : v.a, point, tangent);
+  speed = std::sqrt(tangent[0] * tangent[0] + tangent[1] * tangent[1] + tangent[2] * tangent[2]);
+  return std::isfinite(speed) ? ZqI::eOk : ZqI::eNoResult;
+}
+
+ZqI::errCode ExtendStraight(const ZqCurveRecord& in, bool atEnd, double h, double distance,
+                            ZqCurveRecord& out) {
+  if (!std::isfinite(h) || !(h > 0.0) || !std::isfinite(distance) || !(distance > 0.0)) return ZqI::eBadInput;
+  View v0;
+  if (!MakeView(in, v0)) return ZqI::eBadInput;
+  if (v0.periodic) return ZqI::eNotSupported;
+  const double pivot = v0.a + v0.b;
+  ZqCurveRecord rec = atEnd ? in : Reversed(in, pivot);
+  if (!ClampEnd(rec)) return ZqI::eNoResult;
+  View v;
+  if (!MakeView(rec, v)) return ZqI::eNoResult;
+  const int p = v.degree;
+  const int n = v.n;
+  const double* last = &rec.poles[static_cast<size_t>(n - 1) * 4];
+  const double w = last[3];
+  // The direction the curve leaves its end in: the last leg of the polygon that has length (the tangent
+  // of a clamped end; further legs where the last ones collapse).
+  double dir[3] = {0, 0, 0};
+  for (int k = n - 2; k >= 0; --k) {
+    const double* q = &rec.poles[static_cast<size_t>(k) * 4];
+    const double len = Distance(last, q);
+    if (len > 1e-12 * std::max(1.0, std::fabs(last[0]) + std::fabs(last[1]) + std::fabs(last[2]))) {
+      for (int c = 0; c < 3; ++c) dir[c] = (last[c] - q[c]) / len;
+      break;
+    }
+  }
+  Homogeneous far, first;
+  for (int c = 0; c < 3; ++c) far.v[c] = w * (last[c] + distance * dir[c]);
+  far.v[3] = w;
+  // The first new pole continues the homogeneous first derivative, so that every blend of such curves
+  // (the iso-lines of a surface) is C1 across the join; it lies on the tangent line. Where it would not
+  // fall short of distance (or the weight would turn), the poles go evenly instead.
+  Homogeneous d[2];
+  Derivatives(v, v.b, 1, d);
+  for (int c = 0; c < 4; ++c) first.v[c] = w * (c < 3 ? last[c] : 1.0) + h / p * d[1].v[c];
+  double along = -1.0;
+  if (p >= 2 && first.v[3] > 1e-3 * w) {
+    along = 0.0;
+    for (int c = 0; c < 3; ++c) along += (first.v[c] / first.v[3] - last[c]) * dir[c];
+  }
+  if (!(along > 0.0 && along < distance)) {
+    for (int c = 0; c < 3; ++c) first.v[c] = w * (last[c] + distance / p * dir[c]);
+    first.v[3] = w;
+  }
+  std::vector<double> poles = rec.poles;
+  for (int k = 1; k <= p; ++k) {
+    if (k == p) {
+      AppendCartesian(poles, far.v);
+      break;
+    }
+    const double f = static_cast<double>(k - 1) / (p - 1);
+    Homogeneous q;
+    for (int c = 0; c < 4; ++c) q.v[c] = first.v[c] + f * (far.v[c] - first.v[c]);
+    AppendCartesian(poles, q.v);
+  }
+  std::vector<double> knots(rec.knots.begin(), rec.knots.end() - 1);  // b kept p times
+  knots.insert(knots.end(), static_cast<size_t>(p + 1), v.b + h);
+  ZqCurveRecord joined = MakeRecord(p, false, std::move(poles), std::move(knots));
+  out = atEnd ? std::move(joined) : Reversed(joined, pivot);
+  return ZqI::eOk;
+}
+
 ZqI::errCode InsertKnot(const ZqCurveRecord& in, double u, ZqCurveRecord& out) {
   View v;
   if (!MakeView(in, v)) return ZqI::eBadInput;
   Insertion ins;
   const ZqI::errCode code = PlanInsertion(v, u, ins);
   if (code != ZqI::eOk) return code;
-  std::vector<double> poles = PolesAfterInsertion(v, ins, ins.lo, ins.lo, ins.hi);
+  std::vector<double> poles = PolesAfterInsertion(v, in.poles, ins, ins.lo, ins.lo, ins.hi);
   out = MakeRecord(in.degree, in.periodic, std::move(poles), InsertedKnots(in, v, ins));
   return ZqI::eOk;
 }
@@ -567,7 +732,7 @@ ZqI::errCode InsertControlPoint(const ZqCurveRecord& in, double u, ZqCurveRecord
   if (code != ZqI::eOk) return code;
   // Not past the period's last pole: the old poles then keep their numbering (pole 0 stays first).
   const int mid = std::min(ins.lo + (ins.hi - ins.lo) / 2, v.n);
-  std::vector<double> poles = PolesAfterInsertion(v, ins, mid, mid, mid);
+  std::vector<double> poles = PolesAfterInsertion(v, in.poles, ins, mid, mid, mid);
   out = MakeRecord(in.degree, in.periodic, std::move(poles), InsertedKnots(in, v, ins));
   const int n1 = v.n + 1;
   index = ((mid - ins.delta) % n1 + n1) % n1;

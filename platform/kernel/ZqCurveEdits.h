@@ -3,16 +3,54 @@
 // no kernel objects: ZqCVCurve converts to and from OCCT around these. Every function leaves out as it
 // was when it refuses, so callers can edit whole-or-nothing. Algorithms: knot insertion (The NURBS Book
 // A5.1), knots by averaging (Eq. 9.8), least-squares fitting with fixed ends (Sec. 9.4.1), Bezier
-// extrapolation of the last span for extensions. Periodic records keep OCCT's convention: one period of
-// knots, the domain starting at the last copy of the first knot, pole 0 the first of the period.
+// extrapolation of the last span for extensions. The knot, fit and spacing helpers also serve the
+// CV-surface edits (ZqSurfaceEdits), which run them on every row or column of a control net. Periodic records
+// keep OCCT's convention: one period of knots, the domain starting at the last copy of the first knot, pole 0
+// the first of the period.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "kernel/ZqObject.h"
 #include "kernel/ZqPersist.h"
 
 namespace ZqCurveEdits {
+
+// How knots are spaced from a control polygon: by leg length, by its square root, or evenly.
+enum class KnotSpacing { kChordLength, kCentripetal, kUniform };
+
+// The record's knots as those of an open B-spline that evaluates like it: count poles on count + degree + 1
+// flat knots over the domain [a, b]. A periodic record is unwrapped (pole i of the open form is pole
+// i mod n). False for a record that makes no curve.
+bool UnwrappedKnots(const ZqCurveRecord& rec, std::vector<double>& knots, int& count, double& a, double& b);
+
+// Knots for a least-squares fit of count poles of the given degree to data at the ascending parameters t
+// (t.front() = a, t.back() = b): periodic ones uniform on one period [a, b]; open ones clamped and placed so
+// that every span holds parameters (NB Eq. 9.68, 9.69).
+std::vector<double> FitKnots(int degree, bool periodic, int count, const std::vector<double>& t, double a,
+                             double b);
+
+// Least-squares poles of a non-rational B-spline (degree, periodic, the record's flat knots, count poles)
+// through m points of dim values each (points[k * dim + c]) at the parameters t (NB Sec. 9.4.1): an open
+// curve's end poles are the first and last points. poles receives count * dim values. False when the
+// normal equations are singular (a span without data) or give non-finite values.
+bool LeastSquares(int degree, bool periodic, const std::vector<double>& knots, int count,
+                  const std::vector<double>& t, const std::vector<double>& points, int dim,
+                  std::vector<double>& poles);
+
+// Parameters in [0, 1] of count poles for the spacing, from the control polygons of lines: pole k of line l
+// is (x, y, z, w) at poles + (l * lineStride + k * poleStride) * 4. Each line's cumulative legs are
+// normalised, then averaged over the lines (NB Sec. 9.2.5); lines without length are skipped, and
+// kUniform or no line with length gives even parameters.
+std::vector<double> PolygonParameters(const double* poles, int count, int lines, size_t lineStride,
+                                      size_t poleStride, KnotSpacing spacing);
+
+// Knots for count = t.size() poles re-spaced over [a, b]: open ones by averaging the parameters t (kUniform:
+// clamped with every span equally long, as also when averaging piles inner knots above the degree),
+// periodic ones uniform.
+std::vector<double> RespacedKnots(int degree, bool periodic, const std::vector<double>& t, double a, double b,
+                                  KnotSpacing spacing);
 
 // Knots by averaging (NB Eq. 9.8) of ascending parameters t[0] = 0 .. t[n] = 1, clamped, for degree p,
 // mapped onto [a, b]: n + p + 2 flat knots.
@@ -62,6 +100,19 @@ ZqI::errCode MovePointAndTangent(const ZqCurveRecord& in, double u, const double
 // eNotSupported for periodic curves, eBadInput for a non-finite point or one on the curve's end.
 ZqI::errCode ExtendToPoint(const ZqCurveRecord& in, bool atEnd, const double point[3], ZqCurveRecord& out,
                            double& joint);
+
+// Length of the first derivative at the end (atEnd) or start of an open curve. eNotSupported for periodic
+// curves.
+ZqI::errCode EndSpeed(const ZqCurveRecord& in, bool atEnd, double& speed);
+
+// Extends an open curve at its end (atEnd) or start over the parameter length h by a straight piece along
+// the curve's direction there, distance long. Its first pole continues the first derivative in
+// homogeneous form (so that blends of such curves, a surface's iso-lines, are C1 across the join too)
+// where that stays short of distance, else the poles go evenly (G1; C0 at degree 1). The old part keeps
+// its points and parameters; the join is a knot of multiplicity degree. eBadInput for h or distance not
+// positive and finite, eNotSupported for periodic curves.
+ZqI::errCode ExtendStraight(const ZqCurveRecord& in, bool atEnd, double h, double distance,
+                            ZqCurveRecord& out);
 
 // Largest pole count the fits below make (the tolerance form searches up to the smaller bound).
 constexpr int kMaxFitPoles = 100000;

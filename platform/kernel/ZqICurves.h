@@ -21,7 +21,8 @@ ZqCurve* CreateCVCurveFromCurve(const ZqCurve& curve);
 // A new CV curve interpolating positions in order (cubic where there are enough points) at their
 // chord-length parameters, keeping every position and its parameter as fit data. Consecutive coincident
 // positions count once (a repeat shares its predecessor's parameter); with closed non-zero the curve is
-// periodic and a last position within 0.01 of the first is taken as the closure (and is no fit point).
+// periodic and a last position within 0.01 of the first is taken as the closure (and is no fit point);
+// every other position is, however close to the first.
 // Linear in the number of positions. eBadInput for fewer than 2 distinct positions (3 when closed) or
 // non-finite ones.
 errCode CreateCurveFromFitPoints(const TqArray<TqGePoint3d>& positions, int closed, ZqCurve*& out);

@@ -235,7 +235,7 @@ errCode CreateCurveFromFitPoints(const TqArray<TqGePoint3d>& positions, int clos
   return ZqOcct::Fence([&]() {
     const bool periodic = closed != 0;
     // Fit data: every position (a repeat shares its predecessor's parameter, so fit indices stay the
-    // caller's), without the ones that close a closed curve onto its first.
+    // caller's), without the one that closes a closed curve onto its first.
     Scratch& work = Work();
     std::vector<TqGePoint3d>& fit = work.fit;
     fit.clear();
@@ -244,8 +244,9 @@ errCode CreateCurveFromFitPoints(const TqArray<TqGePoint3d>& positions, int clos
       if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z)) return eBadInput;
       fit.push_back(q);
     }
-    if (periodic)
-      while (fit.size() > 1 && fit.back().distanceTo(fit.front()) <= kClosureDistance) fit.pop_back();
+    // Only the last position can be the closure: positions closer together than the closing distance
+    // before it are points of the curve.
+    if (periodic && fit.size() > 1 && fit.back().distanceTo(fit.front()) <= kClosureDistance) fit.pop_back();
     // The distinct positions the curve passes through, at cumulative chord lengths (a periodic curve
     // also spans the closing chord).
     std::vector<double>&t = work.d[8], &fitParams = work.d[9];

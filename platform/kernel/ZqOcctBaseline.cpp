@@ -8,8 +8,12 @@
 #include <BRep_Tool.hxx>
 #include <GeomAPI_ExtremaCurveCurve.hxx>
 #include <GeomAPI_Interpolate.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <GeomAdaptor_Curve.hxx>
 #include <GeomAdaptor_Surface.hxx>
+#include <GeomFill_AppSurf.hxx>
+#include <GeomFill_Line.hxx>
+#include <GeomFill_SectionGenerator.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <Geom_Curve.hxx>
 #include <IMeshTools_Parameters.hxx>
@@ -21,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kernel/ZqCVSurface.h"
 #include "kernel/ZqCurveGeom.h"
 #include "kernel/ZqCurveSpline.h"
 #include "kernel/ZqOcct.h"
@@ -187,5 +192,49 @@ int ZqOcctCurveBaseline::Interpolate(const TqArray<TqGePoint3d>& points, bool cl
     GeomAPI_Interpolate interpolate(poles, params, closed, 1e-9);
     interpolate.Perform();
     return interpolate.IsDone() ? interpolate.Curve()->NbPoles() : 0;
+  });
+}
+
+ZqSurface* ZqOcctSurfaceBaseline::ApproximateSkin(const std::vector<const ZqCurve*>& sections,
+                                                  double tolerance) {
+  ZqSurface* made = nullptr;
+  ZqOcct::Fence([&] {
+    GeomFill_SectionGenerator generator;
+    for (const ZqCurve* c : sections) {
+      ZqCurveSpline spline;
+      if (c == nullptr || !spline.Load(*c)) return ZqI::eBadInput;
+      generator.AddCurve(Handle(Geom_Curve)::DownCast(spline.bs->Copy()));
+    }
+    generator.Perform(Precision::PConfusion());
+    Handle(GeomFill_Line) line = new GeomFill_Line(static_cast<int>(sections.size()));
+    GeomFill_AppSurf app(2, 8, tolerance, tolerance, 2);
+    app.Perform(line, generator, Standard_False);
+    if (!app.IsDone()) return ZqI::eNoResult;
+    Handle(Geom_BSplineSurface) bs =
+        new Geom_BSplineSurface(app.SurfPoles(), app.SurfWeights(), app.SurfUKnots(), app.SurfVKnots(),
+                                app.SurfUMults(), app.SurfVMults(), app.UDegree(), app.VDegree());
+    std::unique_ptr<ZqCVSurface> s(new ZqCVSurface());
+    ZqSurfaceAccess::SetSurface(*s, bs);
+    made = s.release();
+    return ZqI::eOk;
+  });
+  return made;
+}
+
+double ZqOcctSurfaceBaseline::LargestDistance(const ZqSurface& surface, const TqArray<TqGePoint3d>& points) {
+  return ZqOcct::FenceValue(-1.0, [&] {
+    Handle(Geom_BSplineSurface) bs = ZqSurfaceAccess::BSpline(surface);
+    if (bs.IsNull()) return -1.0;
+    double uLo = 0, uHi = 0, vLo = 0, vHi = 0;
+    bs->Bounds(uLo, uHi, vLo, vHi);
+    GeomAPI_ProjectPointOnSurf project;
+    project.Init(bs, uLo, uHi, vLo, vHi);
+    double largest = 0.0;
+    for (int i = 0; i < points.length(); ++i) {
+      project.Perform(ZqOcct::ToGp(points[i]));
+      if (project.NbPoints() == 0) return -1.0;
+      largest = std::max(largest, project.LowerDistance());
+    }
+    return largest;
   });
 }

@@ -1,10 +1,11 @@
-// ZqOcctBaseline: OCCT's own mesher and evaluators run on a kernel surface or curve, and OCCT's own curve
-// services (ZqOcctCurveBaseline) run on kernel curves, so benchmarks can measure the kernel against them
-// in the same run, and tests can check the kernel's evaluation against OCCT's, without seeing OCCT
-// themselves. Nothing else in the system uses them.
+// ZqOcctBaseline: OCCT's own mesher and evaluators run on a kernel surface or curve, OCCT's own curve
+// services (ZqOcctCurveBaseline) run on kernel curves, and its skinner and point projection
+// (ZqOcctSurfaceBaseline), so benchmarks can measure the kernel against them in the same run, and tests
+// can check the kernel against OCCT, without seeing OCCT themselves. Nothing else in the system uses them.
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "geom/TqArray.h"
 #include "geom/TqGePoint3d.h"
@@ -60,4 +61,16 @@ class ZqOcctCurveBaseline {
   // Interpolation through the points by GeomAPI_Interpolate with chord-length parameters (periodic
   // when closed); the pole count of the result, 0 on failure.
   static int Interpolate(const TqArray<TqGePoint3d>& points, bool closed);
+};
+
+class ZqOcctSurfaceBaseline {
+ public:
+  // OCCT's approximating skinner (GeomFill_SectionGenerator made compatible, GeomFill_AppSurf with
+  // degrees 2 to 8, 3-D and 2-D tolerance tolerance, 2 iterations) through the sections in order, as a
+  // new CV surface (owned by the caller); null on failure.
+  static ZqSurface* ApproximateSkin(const std::vector<const ZqCurve*>& sections, double tolerance);
+  // The largest distance from the points to the surface (nearest points by GeomAPI_ProjectPointOnSurf
+  // on the surface's B-spline form); a negative value when the surface has none or a point finds no
+  // nearest point.
+  static double LargestDistance(const ZqSurface& surface, const TqArray<TqGePoint3d>& points);
 };

@@ -12,11 +12,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kernel/ZqCVCurve.h"
 #include "kernel/ZqCurveGeom.h"
 #include "kernel/ZqFactory.h"
 #include "kernel/ZqOcct.h"
 #include "kernel/ZqPersist.h"
 #include "kernel/ZqSpanEvaluatorOcct.h"
+#include "kernel/ZqSurfaceEdgeId.h"
 #include "kernel/ZqSurfaceOcct.h"
 #include "kernel/ZqTextureSurface.h"
 
@@ -252,6 +254,33 @@ ZqI::errCode ZqSurface::EvaluateNormal(double u, double v, TqGePoint3d& point, T
   });
 }
 
+ZqI::errCode ZqSurface::NearestEdge(const TqGePoint2d& uv, ZqSurfaceEdgeId& edge) const {
+  if (m_geom->surface.IsNull()) return ZqI::eNoResult;
+  if (!std::isfinite(uv.x) || !std::isfinite(uv.y)) return ZqI::eBadInput;
+  const bool closedU = IsPeriodicInU(), closedV = IsPeriodicInV();
+  if (closedU && closedV) return ZqI::eNotSupported;
+  double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+  ParameterRange(u0, u1, v0, v1);
+  if (!(u1 > u0) || !(v1 > v0)) return ZqI::eNoResult;
+  const double s = (uv.x - u0) / (u1 - u0), t = (uv.y - v0) / (v1 - v0);
+  // Distance to one side of the unit square: across it, and along it past its ends.
+  auto side = [](double across, double along) {
+    const double past = std::max({0.0, -along, along - 1.0});
+    return std::hypot(across, past);
+  };
+  const double distance[4] = {side(s, t), side(1.0 - s, t), side(t, s), side(1.0 - t, s)};
+  int best = 0;
+  double nearest = HUGE_VAL;
+  for (int k = 0; k < 4; ++k) {
+    if ((k < 2 ? closedU : closedV) || !(distance[k] < nearest)) continue;
+    nearest = distance[k];
+    best = ZqSurfaceEdgeId::kULow + k;
+  }
+  if (best == 0) return ZqI::eNoResult;
+  edge.SetEdge(best);
+  return ZqI::eOk;
+}
+
 ZqI::errCode ZqSurface::NurbsData(ZqNurbsSurfaceData& data) const {
   if (m_geom->surface.IsNull()) return ZqI::eNoResult;
   return ZqOcct::Fence([&] {
@@ -301,6 +330,45 @@ int ZqSurface::DisplayCountV() const {
     Handle(Geom_BSplineSurface) bs = ZqSurfaceAccess::BSpline(*this);
     return bs.IsNull() ? 1 : std::max(1, bs->NbVPoles());
   });
+}
+
+namespace {
+
+// The iso-curve of s at param in U (inU) or V into target (a CV curve).
+ZqI::errCode IsoCurve(const ZqSurface& s, bool inU, double param, ZqCurve& target) {
+  if (target.Kind() != ZqKind::kCVCurve || !std::isfinite(param)) return ZqI::eBadInput;
+  if (!s.IsValid()) return ZqI::eNoResult;
+  double uLo = 0, uHi = 0, vLo = 0, vHi = 0;
+  s.ParameterRange(uLo, uHi, vLo, vHi);
+  const double lo = inU ? uLo : vLo, hi = inU ? uHi : vHi;
+  if (inU ? s.IsPeriodicInU() : s.IsPeriodicInV()) {
+    param = ZqCurveParam::IntoPeriod(param, lo, hi);
+  } else {
+    const double slack = ZqCurveParam::Slack(lo, hi);
+    if (param < lo - slack || param > hi + slack) return ZqI::eOutOfRange;
+    param = std::clamp(param, lo, hi);
+  }
+  return ZqOcct::Fence([&] {
+    Handle(Geom_BSplineSurface) bs = ZqSurfaceAccess::BSpline(s);
+    if (bs.IsNull()) return ZqI::eNoResult;
+    Handle(Geom_BSplineCurve) iso =
+        Handle(Geom_BSplineCurve)::DownCast(inU ? bs->UIso(param) : bs->VIso(param));
+    if (iso.IsNull()) return ZqI::eNoResult;
+    std::unique_ptr<ZqCVCurve> made(ZqCurveAccess::NewCVCurve(iso));
+    if (!made || !made->IsValid()) return ZqI::eNoResult;
+    static_cast<ZqCVCurve&>(target) = *made;
+    return ZqI::eOk;
+  });
+}
+
+}  // namespace
+
+ZqI::errCode ZqSurface::UIsoCurve(double u, ZqCurve& target) const {
+  return IsoCurve(*this, true, u, target);
+}
+
+ZqI::errCode ZqSurface::VIsoCurve(double v, ZqCurve& target) const {
+  return IsoCurve(*this, false, v, target);
 }
 
 ZqI::errCode ZqSurface::Transform(const TqGeMatrix3d& m) {

@@ -11,13 +11,16 @@
 #include <vector>
 
 #include "geom/TqGeMatrix3d.h"
+#include "geom/TqGePoint2d.h"
 #include "geom/TqGePoint3d.h"
 #include "geom/TqGeVector3d.h"
 #include "host/TessApprox.h"
 #include "kernel/ZqControlVertex.h"
 #include "kernel/ZqObject.h"
 
+class ZqCurve;
 class ZqSurface;
+class ZqSurfaceEdgeId;
 class ZqTextureSurface;
 struct ZqSurfaceGeometry;
 struct ZqSurfaceAccess;
@@ -85,6 +88,12 @@ class ZqSurface : public ZqObject {
   // Point and unit normal (du x dv, not reversed by the reverse-normal flag); eNoResult where the
   // surface has no normal (a collapsed edge) and no nearby one can be found.
   ZqI::errCode EvaluateNormal(double u, double v, TqGePoint3d& point, TqGeVector3d& normal) const;
+  // The edge of the untrimmed parameter box nearest to the parameter point uv (ZqSurfaceEdgeId 1 u-low,
+  // 2 u-high, 3 v-low, 4 v-high), measured in the box scaled to the unit square, so that a long side
+  // does not win by its length; points off the box count their distance to each edge segment. A closed
+  // direction has no edges; ties go to the lower edge number. eBadInput for a non-finite uv,
+  // eNotSupported when both directions are closed, eNoResult when empty (edge unchanged on failure).
+  ZqI::errCode NearestEdge(const TqGePoint2d& uv, ZqSurfaceEdgeId& edge) const;
   // The NURBS description (see ZqNurbsSurfaceData); other geometry is converted. data untouched on error.
   ZqI::errCode NurbsData(ZqNurbsSurfaceData& data) const;
   bool IsPeriodicInU() const;
@@ -96,6 +105,14 @@ class ZqSurface : public ZqObject {
   // Per-direction counts for iso-line densities: the control vertex counts, at least 1.
   int DisplayCountU() const;
   int DisplayCountV() const;
+  // The iso-curve at u = u (running along V) or at v = v (running along U), exact, with the surface's
+  // parametrisation in the other direction, into target, which must be a CV curve (kind 101, usually a
+  // new empty one from ZqI::Factory) and is replaced whole. A periodic direction folds the parameter
+  // into its period. eBadInput for another kind of target or a parameter that is not finite,
+  // eOutOfRange outside an open direction's range, eNoResult for an empty surface; target unchanged
+  // on failure.
+  ZqI::errCode UIsoCurve(double u, ZqCurve& target) const;
+  ZqI::errCode VIsoCurve(double v, ZqCurve& target) const;
   // Applies any affine matrix (p' = M p; non-uniform scale and mirrors included) in place. eBadInput
   // for a non-affine, non-finite or singular matrix (the surface is then unchanged).
   virtual ZqI::errCode Transform(const TqGeMatrix3d& m);

@@ -240,9 +240,9 @@ class KX_API Kx {
   Kx& operator=(const Kx&) = default;
 
   // Makes an empty object (through its loading constructor, which registers nothing) for the codes
-  // of the free control vertices (111, 112), the point kinds (201, 203, 204, 206) and the offset,
-  // wiggle and CV surfaces (401, 402, 421) and returns its typeable part, owned by the caller. Any
-  // other code, or no memory: null.
+  // of the free and light control vertices (111, 112) and the offset, wiggle and CV surfaces (401,
+  // 402, 421) and returns its typeable part, owned by the caller. Any other code, or no memory: null.
+  // Loading does not use it: the host's class registry makes the objects of a file.
   static KxRuntimeTypeable* Factory(Types code);
 
   // p clamped into curve's parameter range [start, end]; p itself for a null curve.

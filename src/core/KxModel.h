@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -334,8 +335,9 @@ class KX_API KxModel : public KxReferenceable {
   // Brings a model loaded from a chunk of version to the current form: the older versions' references
   // moved up one slot and a new master control, the older classes converted (1000), the served control
   // vertices collected (2040), the list compacted. False, when the model cannot be brought to it: a
-  // version-2045 model without its master control, older objects without a current counterpart.
-  bool ConvertAfterLoad(int version);
+  // version-2045 model without its master control, older objects without a current counterpart; reason
+  // then says why, or stays empty for a damaged file.
+  bool ConvertAfterLoad(int version, std::string& reason);
   // Slot i + 1 := slot i, from the top; slot 0 is empty afterwards.
   void ShiftReferencesUp();
   // After a load every owner an object lists holds it (in a reference slot, its vertex grid or its
@@ -343,8 +345,8 @@ class KX_API KxModel : public KxReferenceable {
   void DropUnacknowledgedOwners();
   void InstallNewMasterControl();
   // The older classes' objects replaced by current ones (sets A to D of the conversion). False, nothing
-  // changed, when one of them has no current counterpart.
-  bool ConvertOlderObjects();
+  // changed, when one of them has no current counterpart; reason then names the first such class.
+  bool ConvertOlderObjects(std::string& reason);
 
   KxSurfaceApprox m_surfaceApprox = DefaultSurfaceApprox();
   KxCurveApprox m_curveApprox = DefaultCurveApprox();

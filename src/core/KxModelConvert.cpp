@@ -3,6 +3,7 @@
 // take over name, persistent id, owners and references; the older free control vertices (D) are
 // deleted. Only objects of the older classes are made anew: current objects that an older one brings
 // along are re-pointed to the counterparts, never copied, so no original stays behind as a duplicate.
+#include <string>
 #include <vector>
 
 #include "core/KxIdToIdMap.h"
@@ -15,25 +16,31 @@ namespace {
 // Makes the current counterpart of an older object (not registered); null when it cannot.
 using MakeCounterpart = KxObject* (*)(KxObject& older);
 
-// The older classes by exact type code, with the current class each becomes. The current classes'
-// conversion constructors are listed here as they arrive; an older object whose entry has none
-// refuses the conversion.
+// The older classes by exact type code, with their names; each becomes the current class of its name
+// without the 25 (Kx25CVSurface a KxCVSurface). The current classes' conversion constructors are
+// listed here as they arrive; an older object whose entry has none refuses the conversion.
 struct OlderClass {
   Kx::Types type;
+  const char* name;
   MakeCounterpart make;
 };
 const OlderClass kOlderClasses[] = {
-    {Kx::Kx25NonDependentCVType, nullptr},               // KxNonDependentCV
-    {Kx::Kx25NonDependentCVLiteType, nullptr},           // KxNonDependentCVLite
-    {Kx::Kx252dCVType, nullptr},                         // Kx2dCV
-    {Kx::Kx25WholeCVCurveType, nullptr},                 // KxWholeCVCurve
-    {Kx::Kx25TrimmedCVCurveType, nullptr},               // KxTrimmedCVCurve
-    {Kx::Kx25Whole2dSurfaceCurveType, nullptr},          // KxWhole2dSurfaceCurve
-    {Kx::Kx25Trimmed2dSurfaceCurveType, nullptr},        // KxTrimmed2dSurfaceCurve
-    {Kx::Kx25WholeSurfaceFitPointCurveType, nullptr},    // KxWholeSurfaceFitPointCurve
-    {Kx::Kx25TrimmedSurfaceFitPointCurveType, nullptr},  // KxTrimmedSurfaceFitPointCurve
-    {Kx::Kx25CVSurfaceType, nullptr},                    // KxCVSurface
+    {Kx::Kx25NonDependentCVType, "Kx25NonDependentCV", nullptr},
+    {Kx::Kx25NonDependentCVLiteType, "Kx25NonDependentCVLite", nullptr},
+    {Kx::Kx252dCVType, "Kx252dCV", nullptr},
+    {Kx::Kx25WholeCVCurveType, "Kx25WholeCVCurve", nullptr},
+    {Kx::Kx25TrimmedCVCurveType, "Kx25TrimmedCVCurve", nullptr},
+    {Kx::Kx25Whole2dSurfaceCurveType, "Kx25Whole2dSurfaceCurve", nullptr},
+    {Kx::Kx25Trimmed2dSurfaceCurveType, "Kx25Trimmed2dSurfaceCurve", nullptr},
+    {Kx::Kx25WholeSurfaceFitPointCurveType, "Kx25WholeSurfaceFitPointCurve", nullptr},
+    {Kx::Kx25TrimmedSurfaceFitPointCurveType, "Kx25TrimmedSurfaceFitPointCurve", nullptr},
+    {Kx::Kx25CVSurfaceType, "Kx25CVSurface", nullptr},
 };
+
+std::string NotConvertedYet(const OlderClass& older) {
+  return std::string("the file holds objects of the older class ") + older.name +
+         ", which is not converted yet";
+}
 
 const OlderClass* OlderClassOf(const KxObject& object) {
   for (const OlderClass& older : kOlderClasses) {
@@ -60,7 +67,7 @@ void CollectWithCompanions(KxModel& model, Kx::Types kind, KxObjectIdSet& member
 
 }  // namespace
 
-bool KxModel::ConvertOlderObjects() {
+bool KxModel::ConvertOlderObjects(std::string& reason) {
   KxObjectIdSet conversion(-1);
   KxObjectIdSet surfaces;
   KxObjectIdSet curves;
@@ -78,13 +85,19 @@ bool KxModel::ConvertOlderObjects() {
     KxObject* object = ObjectOf(conversion.GetIdByIndex(i));
     const OlderClass* olderClass = object != nullptr ? OlderClassOf(*object) : nullptr;
     if (olderClass == nullptr) continue;
-    if (olderClass->make == nullptr) return false;
+    if (olderClass->make == nullptr) {
+      reason = NotConvertedYet(*olderClass);
+      return false;
+    }
     older.emplace_back(object, olderClass->make);
   }
   for (int i = 0; i < vertices.Count(); ++i) {
     KxObject* object = ObjectOf(vertices.GetIdByIndex(i));
     const OlderClass* olderClass = object != nullptr ? OlderClassOf(*object) : nullptr;
-    if (olderClass != nullptr && olderClass->make == nullptr) return false;
+    if (olderClass != nullptr && olderClass->make == nullptr) {
+      reason = NotConvertedYet(*olderClass);
+      return false;
+    }
   }
   if (older.empty()) {
     DeleteObject(0, vertices);

@@ -4,6 +4,7 @@
 // control with the host's class registry.
 #include <algorithm>
 #include <new>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -62,8 +63,9 @@ class KxModelPostLoadCallback : public PostLoadCallback {
   KxModelPostLoadCallback(KxModel* model, int version) : m_model(model), m_version(version) {}
   void RunAfterLoad(ILoad* iload) override {
     // A refusal makes the loader destroy everything it made and answer the failure.
-    if (!m_model->ConvertAfterLoad(m_version))
-      iload->FailLoad("the model cannot be brought to the current form");
+    std::string reason;
+    if (!m_model->ConvertAfterLoad(m_version, reason))
+      iload->FailLoad(reason.empty() ? "the model cannot be brought to the current form" : reason.c_str());
     delete this;
   }
 
@@ -169,23 +171,25 @@ IOResult KxModel::LoadOldestLayout(ILoad* iload) {
 
 // --- Post-load conversion ---------------------------------------------------------------------------
 
-bool KxModel::ConvertAfterLoad(int version) {
+bool KxModel::ConvertAfterLoad(int version, std::string& reason) {
   switch (version) {
     case kModelChunk1000:
     case kModelChunk2030:
       ShiftReferencesUp();
       InstallNewMasterControl();
       if (version == kModelChunk1000) {
-        if (!ConvertOlderObjects()) return false;
+        if (!ConvertOlderObjects(reason)) return false;
         SyncMasterControllers();
       }
       break;
     case kModelChunk2040:
+      // The control saves no model reference in this version either.
+      if (MasterControl() != nullptr) MasterControl()->SetModel(this);
       CollectMasterControlCVs();
       break;
     default:
       // The current version saves its master control: one that is missing (or is something else) is
-      // a damaged file.
+      // a damaged file. It saves no model reference.
       if (MasterControl() == nullptr) return false;
       MasterControl()->SetModel(this);
       break;

@@ -321,39 +321,39 @@ IOResult KxWholeBlendCurve::LoadState(ILoad* iload, BOOL callBase) {
 // --- KxTrimmedBlendCurve ----------------------------------------------------------------------------
 
 KxCurve* KxTrimmedBlendCurve::InputFromCurve() {
-  return InputCurve() != nullptr ? InputCurve()->InputFromCurve() : nullptr;
+  return Input() != nullptr ? Input()->InputFromCurve() : nullptr;
 }
 
 ZqCurveEndId KxTrimmedBlendCurve::InputFromEnd() {
-  return InputCurve() != nullptr ? InputCurve()->InputFromEnd() : ZqCurveEndId();
+  return Input() != nullptr ? Input()->InputFromEnd() : ZqCurveEndId();
 }
 
 Kx::Status KxTrimmedBlendCurve::SetInputFromCurve(KxCurve* curve, ZqCurveEndId end) {
-  return InputCurve() != nullptr ? InputCurve()->SetInputFromCurve(curve, end) : Kx::Failure;
+  return Input() != nullptr ? Input()->SetInputFromCurve(curve, end) : Kx::Failure;
 }
 
 KxCurve* KxTrimmedBlendCurve::InputToCurve() {
-  return InputCurve() != nullptr ? InputCurve()->InputToCurve() : nullptr;
+  return Input() != nullptr ? Input()->InputToCurve() : nullptr;
 }
 
 ZqCurveEndId KxTrimmedBlendCurve::InputToEnd() {
-  return InputCurve() != nullptr ? InputCurve()->InputToEnd() : ZqCurveEndId();
+  return Input() != nullptr ? Input()->InputToEnd() : ZqCurveEndId();
 }
 
 Kx::Status KxTrimmedBlendCurve::SetInputToCurve(KxCurve* curve, ZqCurveEndId end) {
-  return InputCurve() != nullptr ? InputCurve()->SetInputToCurve(curve, end) : Kx::Failure;
+  return Input() != nullptr ? Input()->SetInputToCurve(curve, end) : Kx::Failure;
 }
 
 Kx::Status KxTrimmedBlendCurve::SetTension(int t, int i, double v) {
-  return InputCurve() != nullptr ? InputCurve()->SetTension(t, i, v) : Kx::Failure;
+  return Input() != nullptr ? Input()->SetTension(t, i, v) : Kx::Failure;
 }
 
 double KxTrimmedBlendCurve::GetTension(int t, int i) {
-  return InputCurve() != nullptr ? InputCurve()->GetTension(t, i) : 0.0;
+  return Input() != nullptr ? Input()->GetTension(t, i) : 0.0;
 }
 
 ReferenceTarget* KxTrimmedBlendCurve::GetTensionId(int i) {
-  return InputCurve() != nullptr ? InputCurve()->GetTensionId(i) : nullptr;
+  return Input() != nullptr ? Input()->GetTensionId(i) : nullptr;
 }
 
 HostClassId KxTrimmedBlendCurve::ClassID() { return KxClassIdOf(Kx::KxTrimmedBlendCurveType); }

@@ -30,6 +30,7 @@
 #include "curves/KxTrimmedCurve.h"
 #include "curves/KxWholeCurve.h"
 #include "host/Streams.h"
+#include "kernel/ZqCurve.h"
 #include "kernel/ZqCurveTrimPoint.h"
 #include "kernel/ZqObject.h"
 
@@ -371,5 +372,5 @@ class KxTrimmedCornerCurve : public KxTrimmedCurve<Family, Self> {
   }
 
  protected:
-  Family* In() const { return this->InputCurve(); }
+  Family* In() const { return this->Input(); }
 };

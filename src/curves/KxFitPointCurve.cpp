@@ -204,7 +204,7 @@ ZqCurve* KxWholeFitPointCurve::ComputeCurve(int t, Interval& valid) {
     return nullptr;
   }
   // The kernel takes a closed curve's last position within its closing distance of the first as the
-  // closure, so the positions go as they are.
+  // closure (and only that one), so the positions go as they are.
   ZqCurve* out = nullptr;
   ZqI::CreateCurveFromFitPoints(positions, IsClosed(), out);
   if (out != nullptr && m_transform != nullptr) {
@@ -271,7 +271,7 @@ void KxWholeFitPointCurve::CollectConnectedCurves(KxObjectIdSet& set) {
       if (ownerId == ObjectId()) continue;
       auto* owner = dynamic_cast<KxWholeFitPointCurve*>(model->GetObject(ownerId));
       int row = -1, col = -1;
-      if (owner == nullptr || point->GetPosition(i, row, col) != Kx::Success) continue;
+      if (owner == nullptr || point->GetPosition(i, row, col) != Kx::Success || row < 0) continue;
       if (row != 0 && row != owner->PointCount() - 1) continue;
       set.Add(ownerId);
       owner->CollectConnectedCurves(set);
@@ -384,62 +384,62 @@ IOResult KxWholeFitPointCurve::LoadState(ILoad* iload, BOOL callBase) {
 // --- KxTrimmedFitPointCurve -------------------------------------------------------------------------
 
 ReferenceTarget* KxTrimmedFitPointCurve::GetTransformId() {
-  return InputCurve() != nullptr ? InputCurve()->GetTransformId() : nullptr;
+  return Input() != nullptr ? Input()->GetTransformId() : nullptr;
 }
 Kx::Status KxTrimmedFitPointCurve::SetClosed(int flag) {
-  return InputCurve() != nullptr ? InputCurve()->SetClosed(flag) : Kx::Failure;
+  return Input() != nullptr ? Input()->SetClosed(flag) : Kx::Failure;
 }
-int KxTrimmedFitPointCurve::IsClosed() { return InputCurve() != nullptr ? InputCurve()->IsClosed() : 0; }
+int KxTrimmedFitPointCurve::IsClosed() { return Input() != nullptr ? Input()->IsClosed() : 0; }
 Kx::Status KxTrimmedFitPointCurve::UnClose(int t) {
-  return InputCurve() != nullptr ? InputCurve()->UnClose(t) : Kx::Failure;
+  return Input() != nullptr ? Input()->UnClose(t) : Kx::Failure;
 }
 int KxTrimmedFitPointCurve::EditablePointCount() {
-  return InputCurve() != nullptr ? InputCurve()->EditablePointCount() : 0;
+  return Input() != nullptr ? Input()->EditablePointCount() : 0;
 }
 TqGePoint3d KxTrimmedFitPointCurve::EditablePoint(int t, int k) {
-  return InputCurve() != nullptr ? InputCurve()->EditablePoint(t, k) : TqGePoint3d(0, 0, 0);
+  return Input() != nullptr ? Input()->EditablePoint(t, k) : TqGePoint3d(0, 0, 0);
 }
 ReferenceTarget* KxTrimmedFitPointCurve::EditablePointId(int k) {
-  return InputCurve() != nullptr ? InputCurve()->EditablePointId(k) : nullptr;
+  return Input() != nullptr ? Input()->EditablePointId(k) : nullptr;
 }
 Kx::Status KxTrimmedFitPointCurve::GetPointArray(KxObjectId2dArray& points) {
-  return InputCurve() != nullptr ? InputCurve()->GetPointArray(points) : Kx::Failure;
+  return Input() != nullptr ? Input()->GetPointArray(points) : Kx::Failure;
 }
 int KxTrimmedFitPointCurve::PointUseCount(ReferenceTarget* point) {
-  return InputCurve() != nullptr ? InputCurve()->PointUseCount(point) : 0;
+  return Input() != nullptr ? Input()->PointUseCount(point) : 0;
 }
 Kx::Status KxTrimmedFitPointCurve::FusePoint(ReferenceTarget* oldPoint, ReferenceTarget* newPoint) {
-  return InputCurve() != nullptr ? InputCurve()->FusePoint(oldPoint, newPoint) : Kx::Failure;
+  return Input() != nullptr ? Input()->FusePoint(oldPoint, newPoint) : Kx::Failure;
 }
 Kx::Status KxTrimmedFitPointCurve::UnFusePoint(int t, ReferenceTarget* point) {
-  return InputCurve() != nullptr ? InputCurve()->UnFusePoint(t, point) : Kx::Failure;
+  return Input() != nullptr ? Input()->UnFusePoint(t, point) : Kx::Failure;
 }
 Kx::Status KxTrimmedFitPointCurve::Extend(int t, double parameter, TqGePoint3d position) {
-  return InputCurve() != nullptr ? InputCurve()->Extend(t, parameter, position) : Kx::Failure;
+  return Input() != nullptr ? Input()->Extend(t, parameter, position) : Kx::Failure;
 }
 Kx::Status KxTrimmedFitPointCurve::MakeFirst(int t, double parameter) {
-  return InputCurve() != nullptr ? InputCurve()->MakeFirst(t, parameter) : Kx::Failure;
+  return Input() != nullptr ? Input()->MakeFirst(t, parameter) : Kx::Failure;
 }
 Kx::Status KxTrimmedFitPointCurve::MakeFirst(int t, int index) {
-  return InputCurve() != nullptr ? InputCurve()->MakeFirst(t, index) : Kx::Failure;
+  return Input() != nullptr ? Input()->MakeFirst(t, index) : Kx::Failure;
 }
 Kx::Status KxTrimmedFitPointCurve::InsertPoint(int t, double parameter) {
-  return InputCurve() != nullptr ? InputCurve()->InsertPoint(t, parameter) : Kx::Failure;
+  return Input() != nullptr ? Input()->InsertPoint(t, parameter) : Kx::Failure;
 }
 int KxTrimmedFitPointCurve::PointsOverMinimum() {
-  return InputCurve() != nullptr ? InputCurve()->PointsOverMinimum() : 0;
+  return Input() != nullptr ? Input()->PointsOverMinimum() : 0;
 }
 Kx::Status KxTrimmedFitPointCurve::RemovePoint(int index) {
-  return InputCurve() != nullptr ? InputCurve()->RemovePoint(index) : Kx::Failure;
+  return Input() != nullptr ? Input()->RemovePoint(index) : Kx::Failure;
 }
 void KxTrimmedFitPointCurve::UpdateEditablePoints() {
-  if (InputCurve() != nullptr) InputCurve()->UpdateEditablePoints();
+  if (Input() != nullptr) Input()->UpdateEditablePoints();
 }
 Kx::Status KxTrimmedFitPointCurve::SetTransform(int t, const SetXFormPacket& packet) {
-  return InputCurve() != nullptr ? InputCurve()->SetTransform(t, packet) : Kx::Failure;
+  return Input() != nullptr ? Input()->SetTransform(t, packet) : Kx::Failure;
 }
 TqGeMatrix3d KxTrimmedFitPointCurve::GetTransform(int t, Interval& valid) {
-  return InputCurve() != nullptr ? InputCurve()->GetTransform(t, valid) : TqGeMatrix3d::kIdentity;
+  return Input() != nullptr ? Input()->GetTransform(t, valid) : TqGeMatrix3d::kIdentity;
 }
 
 HostClassId KxTrimmedFitPointCurve::ClassID() { return KxClassIdOf(Kx::KxTrimmedFitPointCurveType); }

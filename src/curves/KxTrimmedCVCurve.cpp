@@ -19,72 +19,64 @@ KxTrimmedCVCurve::KxTrimmedCVCurve(KxModel* model, KxCurve* input) : Base(model,
 KxTrimmedCVCurve::KxTrimmedCVCurve(const KxTrimmedCVCurve& other) : Base(other) {}
 
 ReferenceTarget* KxTrimmedCVCurve::GetTransformId() const {
-  return InputCurve() != nullptr ? InputCurve()->GetTransformId() : nullptr;
+  return Input() != nullptr ? Input()->GetTransformId() : nullptr;
 }
-int KxTrimmedCVCurve::EditableCVCount() {
-  return InputCurve() != nullptr ? InputCurve()->EditableCVCount() : 0;
-}
+int KxTrimmedCVCurve::EditableCVCount() { return Input() != nullptr ? Input()->EditableCVCount() : 0; }
 TqGePoint3d KxTrimmedCVCurve::EditableCVPoint(int t, int i) {
-  return InputCurve() != nullptr ? InputCurve()->EditableCVPoint(t, i) : TqGePoint3d();
+  return Input() != nullptr ? Input()->EditableCVPoint(t, i) : TqGePoint3d();
 }
 ReferenceTarget* KxTrimmedCVCurve::EditableCVId(int i) {
-  return InputCurve() != nullptr ? InputCurve()->EditableCVId(i) : nullptr;
+  return Input() != nullptr ? Input()->EditableCVId(i) : nullptr;
 }
 Kx::Status KxTrimmedCVCurve::MakeFirst(int t, double u) {
-  return InputCurve() != nullptr ? InputCurve()->MakeFirst(t, u) : Kx::Failure;
+  return Input() != nullptr ? Input()->MakeFirst(t, u) : Kx::Failure;
 }
 Kx::Status KxTrimmedCVCurve::SetDegree(int degree) {
-  return InputCurve() != nullptr ? InputCurve()->SetDegree(degree) : Kx::Failure;
+  return Input() != nullptr ? Input()->SetDegree(degree) : Kx::Failure;
 }
-int KxTrimmedCVCurve::MaximumDegree() { return InputCurve() != nullptr ? InputCurve()->MaximumDegree() : 0; }
+int KxTrimmedCVCurve::MaximumDegree() { return Input() != nullptr ? Input()->MaximumDegree() : 0; }
 Kx::Status KxTrimmedCVCurve::FitThroughPointAndTangent(int t, double u, TqGePoint3d p, TqGeVector3d v) {
-  return InputCurve() != nullptr ? InputCurve()->FitThroughPointAndTangent(t, u, p, v) : Kx::Failure;
+  return Input() != nullptr ? Input()->FitThroughPointAndTangent(t, u, p, v) : Kx::Failure;
 }
 Kx::Status KxTrimmedCVCurve::Extend(int t, double u, TqGePoint3d p) {
-  return InputCurve() != nullptr ? InputCurve()->Extend(t, u, p) : Kx::Failure;
+  return Input() != nullptr ? Input()->Extend(t, u, p) : Kx::Failure;
 }
-Kx::Status KxTrimmedCVCurve::Close(int t) {
-  return InputCurve() != nullptr ? InputCurve()->Close(t) : Kx::Failure;
-}
-Kx::Status KxTrimmedCVCurve::Open(int t) {
-  return InputCurve() != nullptr ? InputCurve()->Open(t) : Kx::Failure;
-}
+Kx::Status KxTrimmedCVCurve::Close(int t) { return Input() != nullptr ? Input()->Close(t) : Kx::Failure; }
+Kx::Status KxTrimmedCVCurve::Open(int t) { return Input() != nullptr ? Input()->Open(t) : Kx::Failure; }
 Kx::Status KxTrimmedCVCurve::RefineCV(int t, double u) {
-  return InputCurve() != nullptr ? InputCurve()->RefineCV(t, u) : Kx::Failure;
+  return Input() != nullptr ? Input()->RefineCV(t, u) : Kx::Failure;
 }
 Kx::Status KxTrimmedCVCurve::InsertCV(int t, double u) {
-  return InputCurve() != nullptr ? InputCurve()->InsertCV(t, u) : Kx::Failure;
+  return Input() != nullptr ? Input()->InsertCV(t, u) : Kx::Failure;
 }
-int KxTrimmedCVCurve::CVsOverMinimum() {
-  return InputCurve() != nullptr ? InputCurve()->CVsOverMinimum() : 0;
-}
+int KxTrimmedCVCurve::CVsOverMinimum() { return Input() != nullptr ? Input()->CVsOverMinimum() : 0; }
 Kx::Status KxTrimmedCVCurve::RemoveCV(int i) {
-  return InputCurve() != nullptr ? InputCurve()->RemoveCV(i) : Kx::Failure;
+  return Input() != nullptr ? Input()->RemoveCV(i) : Kx::Failure;
 }
 Kx::Status KxTrimmedCVCurve::Rebuild(int t, double d, Kx::Parameterization p) {
-  return InputCurve() != nullptr ? InputCurve()->Rebuild(t, d, p) : Kx::Failure;
+  return Input() != nullptr ? Input()->Rebuild(t, d, p) : Kx::Failure;
 }
 Kx::Status KxTrimmedCVCurve::Rebuild(int t, int count, Kx::Parameterization p) {
-  return InputCurve() != nullptr ? InputCurve()->Rebuild(t, count, p) : Kx::Failure;
+  return Input() != nullptr ? Input()->Rebuild(t, count, p) : Kx::Failure;
 }
 Kx::Status KxTrimmedCVCurve::Reparameterize(int t, Kx::Parameterization p) {
-  return InputCurve() != nullptr ? InputCurve()->Reparameterize(t, p) : Kx::Failure;
+  return Input() != nullptr ? Input()->Reparameterize(t, p) : Kx::Failure;
 }
 Kx::Status KxTrimmedCVCurve::AutoReparameterize(int t, Kx::AutoReParam mode) {
-  return InputCurve() != nullptr ? InputCurve()->AutoReparameterize(t, mode) : Kx::Failure;
+  return Input() != nullptr ? Input()->AutoReparameterize(t, mode) : Kx::Failure;
 }
 Kx::AutoReParam KxTrimmedCVCurve::AutoReparameterize() {
-  return InputCurve() != nullptr ? InputCurve()->AutoReparameterize() : Kx::AutoReParamOff;
+  return Input() != nullptr ? Input()->AutoReparameterize() : Kx::AutoReParamOff;
 }
 const KxObjectId2dArray& KxTrimmedCVCurve::GetCVArray() const {
-  return InputCurve() != nullptr ? InputCurve()->GetCVArray() : EmptyGrid();
+  return Input() != nullptr ? Input()->GetCVArray() : EmptyGrid();
 }
 
 Kx::Status KxTrimmedCVCurve::SetTransform(int t, const SetXFormPacket& packet) {
-  return InputCurve() != nullptr ? InputCurve()->SetTransform(t, packet) : Kx::Success;
+  return Input() != nullptr ? Input()->SetTransform(t, packet) : Kx::Success;
 }
 TqGeMatrix3d KxTrimmedCVCurve::GetTransform(int t, Interval& valid) {
-  return InputCurve() != nullptr ? InputCurve()->GetTransform(t, valid) : TqGeMatrix3d();
+  return Input() != nullptr ? Input()->GetTransform(t, valid) : TqGeMatrix3d();
 }
 
 HostClassId KxTrimmedCVCurve::ClassID() { return KxClassIdOf(Kx::KxTrimmedCVCurveType); }

@@ -12,7 +12,7 @@
 //
 // A family's trimmed class derives from KxTrimmedCurve<its family class, itself>, gives its runtime
 // type, its constructors and class registration, and hands each operation of the family class on to
-// InputCurve(). What differs per family (registration code, rebuild form, deletion order, error
+// Input(). What differs per family (registration code, rebuild form, deletion order, error
 // points) is read from the family table (KxCurveFamilies.h) by the class's own code; the transform and
 // generator queries that a family answers otherwise it overrides itself.
 #pragma once
@@ -75,8 +75,9 @@ class KxTrimmedCurve : public Family {
   KxTrimmedCurve(const KxTrimmedCurve& other)
       : Family(other), m_input(other.m_input), m_generator(other.m_generator) {}
 
-  // The input curve (reference 0), or null.
-  Family* InputCurve() const { return m_input; }
+  // The input curve (reference 0), or null. Not named InputCurve: families whose own input is a
+  // curve declare that name for it, and a trimmed curve hands it on to this one's.
+  Family* Input() const { return m_input; }
 
   KxRuntimeTypeable* Copy() const override { return new Self(static_cast<const Self&>(*this)); }
 

@@ -433,7 +433,7 @@ void KxWholeCVCurve::CollectConnectedCurves(KxObjectIdSet& set) {
       auto* owner = KxWholeCVCurve::Cast(model->GetObject(ownerId));
       if (owner == nullptr) continue;
       int u = -1, v = -1;
-      if (cv->GetPosition(k, u, v) != Kx::Success) continue;
+      if (cv->GetPosition(k, u, v) != Kx::Success || u < 0) continue;
       if (u != 0 && u != owner->CVCount() - 1) continue;
       set.Add(ownerId);
       owner->CollectConnectedCurves(set);

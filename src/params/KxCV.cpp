@@ -158,14 +158,14 @@ const wchar_t* KxCV::Name() {
 Kx::Status KxCV::GetPosition(int i, int& u, int& v) {
   u = -1;
   v = -1;
-  if (i < 0 || i >= OwnerCount()) return Kx::Failure;
   KxObject* owner = OwnerObject(OwnerId(i));
   const OwnerKind kind = KindOf(owner);
   const KxObjectId2dArray* grid = GridOf(owner);
   if ((kind != OwnerKind::Curve && kind != OwnerKind::Surface) || grid == nullptr) return Kx::Failure;
+  // Absent from the grid: success with (-1, -1), which tells it apart from an owner of another kind.
   int gu = -1;
   int gv = -1;
-  if (grid->Lookup(ObjectId(), gu, gv) != Kx::Success) return Kx::Failure;
+  if (grid->Lookup(ObjectId(), gu, gv) != Kx::Success) return Kx::Success;
   u = gu;
   v = kind == OwnerKind::Surface ? gv : -1;
   return Kx::Success;

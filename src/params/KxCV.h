@@ -94,9 +94,9 @@ class KX_API KxCV : public KxNonReferencedObject {
   // CVName() kept in this vertex until its next Name() call.
   const wchar_t* Name() override;
 
-  // The vertex's place in the grid of owner i: a CV curve gives (index, -1), a CV surface (u, v).
-  // Failure for an owner index out of range, an owner of another kind, or a grid that does not hold
-  // the vertex (then u and v are -1).
+  // The vertex's place in the grid of owner OwnerId(i): a CV curve gives (index, -1), a CV surface
+  // (u, v), a grid that does not hold the vertex (-1, -1). Failure, u and v -1, for a missing owner
+  // or one of another kind.
   Kx::Status GetPosition(int i, int& u, int& v);
   // Adds, for every owner in order, the ids of the owner's grid row through the vertex (a curve's row
   // is the vertex itself). Failure, stopping there, at an owner of another kind or one whose grid

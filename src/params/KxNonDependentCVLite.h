@@ -53,8 +53,8 @@ class KX_API KxNonDependentCVLite : public KxCV {
   // changes nothing.
   void RemoveOwner(ReferenceTarget* owner) override;
   int OwnerCount() const override { return m_owner != nullptr ? 1 : 0; }
-  // The owner for index 0; null for any other index.
-  ReferenceTarget* OwnerId(int i) const override { return i == 0 ? m_owner : nullptr; }
+  // The one owner, whatever the index (null without owner).
+  ReferenceTarget* OwnerId(int) const override { return m_owner; }
   int IsOwnedBy(ReferenceTarget* owner) const override {
     return owner != nullptr && owner == m_owner ? 1 : 0;
   }

@@ -154,9 +154,10 @@ Kx::Status KxPoint::GetPosition(int i, int& row, int& col) {
   const GridKind kind = KindOf(owner);
   const KxObjectId2dArray* grid = GridOf(owner);
   if (kind == GridKind::Other || grid == nullptr) return Kx::Failure;
+  // Absent from the grid: success with (-1, -1), which tells it apart from an owner of another kind.
   int r = -1;
   int c = -1;
-  if (grid->Lookup(ObjectId(), r, c) != Kx::Success) return Kx::Failure;
+  if (grid->Lookup(ObjectId(), r, c) != Kx::Success) return Kx::Success;
   row = r;
   col = kind == GridKind::Curve ? -1 : c;
   return Kx::Success;

@@ -88,8 +88,8 @@ class KX_API KxPoint : public KxNamedObject {
   int IsFused() const { return BitFlags().GetBit(KxBitFlags::kFused); }
 
   // The point's place in the grid of owner i: a fit-point curve (exactly type 302) gives (index, -1), a
-  // fit-point surface (exactly 404) (row, column). Failure for a missing owner, an owner of another
-  // kind, or a grid that does not hold the point (then row and col are -1).
+  // fit-point surface (exactly 404) (row, column), a grid that does not hold the point (-1, -1).
+  // Failure, row and col -1, for a missing owner or an owner of another kind.
   Kx::Status GetPosition(int i, int& row, int& col);
   // Adds, owner by owner, the ids of the grid row through the point. Failure, stopping there, at a
   // missing owner, an owner of another kind or one whose grid does not hold the point; Success with no

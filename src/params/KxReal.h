@@ -55,8 +55,10 @@ class KX_API KxReal : public KxNamedObject {
   void Map(double a0, double a1, double b0, double b1);
   // The clamp; owners change it in place.
   KxBounds& GetBounds() { return m_bounds; }
-  // 1 when the controller has a key at t; 0 without a controller.
+  // 1 when the controller has a key at t; 0 without a controller. The host's two-argument query stays
+  // visible beside it.
   int IsKeyAtTime(int t);
+  using KxNamedObject::IsKeyAtTime;
   // The controller, or null.
   Control* GetController() const { return m_controller; }
   // The stored (unclamped) value and the world-units flag.

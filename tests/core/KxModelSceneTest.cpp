@@ -437,6 +437,7 @@ TEST_F(KxModelSceneTest, DamagedFilesFailTheLoadCleanly) {
   struct Row {
     const char* what;
     std::vector<SceneFile::RawObject> objects;
+    const char* reason = nullptr;  // what the failure must say, where it says more than "damaged"
   };
   const std::vector<Row> rows = {
       {"negative count", {RawModel(counts(-1, 8), {1, 2}), master, RawOf(real, realClass)}},
@@ -465,12 +466,16 @@ TEST_F(KxModelSceneTest, DamagedFilesFailTheLoadCleanly) {
               return w.TakeBytes();
             }(),
             {1}),
-        RawOf(&older, OlderCV::kClassId)}},
+        RawOf(&older, OlderCV::kClassId)},
+       "the older class Kx25NonDependentCV, which is not converted yet"},
   };
   for (const Row& row : rows) {
     std::string error;
     EXPECT_EQ(SceneFile::Load(SceneFile::Compose(row.objects), &error), nullptr) << row.what;
     EXPECT_FALSE(error.empty()) << row.what;
+    if (row.reason != nullptr) {
+      EXPECT_NE(error.find(row.reason), std::string::npos) << row.what << ": " << error;
+    }
   }
 
   // Listed twice, an object is kept once and the model holds one reference to it.

@@ -203,9 +203,43 @@ TEST(KxClassIds, SecondHalfExceedsTheTypeCodeByOneConstant) {
   EXPECT_EQ(kKxHoldInMemoryRestoreClassId, HostClassId(0x30220FE0u, 0x3B151255u));
 }
 
-TEST(KxFactory, MakesNothingForCodesOutsideItsList) {
-  for (Kx::Types code : {Kx::Kx2dCVType, Kx::KxCurveType, Kx::KxRuntimeTypeableType, Kx::KxRealType,
-                         static_cast<Kx::Types>(-1), static_cast<Kx::Types>(99999)}) {
+TEST(KxFactory, MakesTheTwoVertexKindsAndNothingElse) {
+  for (Kx::Types code : {Kx::KxNonDependentCVType, Kx::KxNonDependentCVLiteType}) {
+    KxRuntimeTypeable* made = Kx::Factory(code);
+    ASSERT_NE(made, nullptr) << code;
+    EXPECT_EQ(made->Type(), code);
+    delete made;
+  }
+  // Concrete classes of every other kind are made by their loading registration only.
+  for (Kx::Types code : {Kx::Kx2dCVType,
+                         Kx::KxRealType,
+                         Kx::KxTransformType,
+                         Kx::KxRayType,
+                         Kx::KxMasterControlType,
+                         Kx::KxNonDependentPointType,
+                         Kx::KxCurveCurveIntersectionPointType,
+                         Kx::KxCurveParameterPointType,
+                         Kx::KxPointOffsetPointType,
+                         Kx::KxWholeFitPointCurveType,
+                         Kx::KxTrimmedFitPointCurveType,
+                         Kx::KxWholeTransformCurveType,
+                         Kx::KxTrimmedTransformCurveType,
+                         Kx::KxWholeBlendCurveType,
+                         Kx::KxTrimmedBlendCurveType,
+                         Kx::KxWholeChamferCurveType,
+                         Kx::KxTrimmedChamferCurveType,
+                         Kx::KxWholeFilletCurveType,
+                         Kx::KxTrimmedFilletCurveType,
+                         Kx::KxWholeOffsetCurveType,
+                         Kx::KxTrimmedOffsetCurveType,
+                         Kx::KxWholeMirrorCurveType,
+                         Kx::KxTrimmedMirrorCurveType,
+                         Kx::KxWholeCVCurveType,
+                         Kx::KxTrimmedCVCurveType,
+                         Kx::KxCurveType,
+                         Kx::KxRuntimeTypeableType,
+                         static_cast<Kx::Types>(-1),
+                         static_cast<Kx::Types>(99999)}) {
     EXPECT_EQ(Kx::Factory(code), nullptr) << code;
   }
 }

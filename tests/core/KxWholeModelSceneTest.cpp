@@ -267,6 +267,9 @@ TEST_F(KxWholeModelSceneTest, AVersion2040ModelGetsItsVerticesServedWithTheirCon
   KxModel* loaded = Load(SceneFile::Compose(objects), &error);
   ASSERT_NE(loaded, nullptr) << error;
   KxMasterControl* master = loaded->MasterControl();
+  ASSERT_NE(master, nullptr);
+  // The loaded control belongs to the loading model, though its chunk names none.
+  EXPECT_EQ(master->Model(), loaded);
   ASSERT_EQ(master->ControlledCVs().Count(), 2);
   for (int i = 0; i < 2; ++i) {
     auto* cv = dynamic_cast<KxCV*>(master->ControlledCVs().GetIdByIndex(i));

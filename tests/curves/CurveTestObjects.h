@@ -159,7 +159,7 @@ class TestTrimmed : public KxTrimmedCurve<TestFamily<F>, TestTrimmed<F, W, T>> {
   TestTrimmed() = default;
   TestTrimmed(KxModel* model, KxCurve* input) : Base(model, input) {}
   TestTrimmed(const TestTrimmed& other) : Base(other) {}
-  int ShapeTag() override { return this->InputCurve() != nullptr ? this->InputCurve()->ShapeTag() : -1; }
+  int ShapeTag() override { return this->Input() != nullptr ? this->Input()->ShapeTag() : -1; }
 };
 
 // A family of the standard form (the external curve family's codes, a family not built here: the

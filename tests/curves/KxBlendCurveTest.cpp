@@ -283,7 +283,7 @@ TEST_F(KxBlendCurveTest, TheSnapshotCarriesBothEnds) {
   EXPECT_TRUE(blend->InputToEnd().IsEnd());
 }
 
-TEST_F(KxBlendCurveTest, TypesFactoryAndClassRegistry) {
+TEST_F(KxBlendCurveTest, TypesAndClassRegistry) {
   auto* blend = new KxWholeBlendCurve(model, m_arch, ZqCurveEndId(), m_line, ZqCurveEndId());
   EXPECT_EQ(blend->Type(), Kx::KxWholeBlendCurveType);
   EXPECT_EQ(blend->IsKindOf(Kx::KxBlendCurveType), 1);
@@ -293,13 +293,10 @@ TEST_F(KxBlendCurveTest, TypesFactoryAndClassRegistry) {
   EXPECT_EQ(blend->ClassID(), KxClassIdOf(Kx::KxWholeBlendCurveType));
   for (Kx::Types code : {Kx::KxWholeBlendCurveType, Kx::KxTrimmedBlendCurveType}) {
     SCOPED_TRACE(code);
-    KxRuntimeTypeable* made = Kx::Factory(code);
-    ASSERT_NE(made, nullptr);
-    EXPECT_EQ(made->Type(), code);
-    holder.Add(dynamic_cast<ReferenceTarget*>(made));
     LoadFactory factory = ClassRegistry::Find(KxClassIdOf(code), kKxSuperClassId);
     ASSERT_NE(factory, nullptr);
     ReferenceTarget* loading = factory();
+    EXPECT_EQ(dynamic_cast<KxRuntimeTypeable*>(loading)->Type(), code);
     EXPECT_EQ(loading->ClassID(), KxClassIdOf(code));
     holder.Add(loading);
   }

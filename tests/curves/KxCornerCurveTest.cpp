@@ -514,7 +514,7 @@ TEST_F(KxCornerCurveTest, TheSnapshotCarriesTypesLinksAndTrimPoints) {
   EXPECT_DOUBLE_EQ(chamfer->GetToCurveSeed(), 0.9);
 }
 
-TEST_F(KxCornerCurveTest, TypesFactoryAndClassRegistry) {
+TEST_F(KxCornerCurveTest, TypesAndClassRegistry) {
   LineCurve* from = NewLine({-2, 0, 0}, {10, 0, 0});
   LineCurve* to = NewLine({0, -2, 0}, {0, 10, 0});
   curvetest::TrimListener listener;
@@ -541,10 +541,6 @@ TEST_F(KxCornerCurveTest, TypesFactoryAndClassRegistry) {
   for (Kx::Types code : {Kx::KxWholeChamferCurveType, Kx::KxTrimmedChamferCurveType,
                          Kx::KxWholeFilletCurveType, Kx::KxTrimmedFilletCurveType}) {
     SCOPED_TRACE(code);
-    KxRuntimeTypeable* made = Kx::Factory(code);
-    ASSERT_NE(made, nullptr);
-    EXPECT_EQ(made->Type(), code);
-    holder.Add(dynamic_cast<ReferenceTarget*>(made));
     LoadFactory factory = ClassRegistry::Find(KxClassIdOf(code), kKxSuperClassId);
     ASSERT_NE(factory, nullptr);
     ReferenceTarget* loading = factory();

@@ -20,6 +20,7 @@
 #include "host/Matrix3.h"
 #include "host/SceneFile.h"
 #include "host/SetXFormPacket.h"
+#include "kernel/ZqCVCurve.h"
 #include "kernel/ZqCurve.h"
 #include "params/KxNonDependentPoint.h"
 #include "params/KxPointOffsetPoint.h"
@@ -140,6 +141,27 @@ TEST_F(KxFitPointCurveTest, AClosedCurveWhoseLastPointLiesOnItsFirstTakesItAsThe
   EXPECT_EQ(CurveAt(single), nullptr);
   EXPECT_EQ(single->PointsOverMinimum(), 0);
   EXPECT_TRUE(single->ValidityInterval().InInterval(1000));
+}
+
+// Points closer together than the closing distance: only the last one, which lies within it of the
+// first, closes the curve; the curve passes through every other one.
+TEST_F(KxFitPointCurveTest, AClosedCurveThroughDensePointsPassesThroughAllButItsClosure) {
+  const int n = 120;
+  const double radius = 0.003 * n / (2 * M_PI);
+  std::vector<TqGePoint3d> points;
+  for (int i = 0; i < n; ++i) {
+    const double a = 2 * M_PI * i / n, r = radius + (i % 2 == 0 ? 0.0005 : -0.0005);
+    points.emplace_back(r * std::cos(a), r * std::sin(a), 0);
+  }
+  KxWholeFitPointCurve* curve = NewCurve(points, 1);
+  const ZqCVCurve* fit = ZqCVCurve::Cast(CurveAt(curve));
+  ASSERT_NE(fit, nullptr);
+  ASSERT_EQ(fit->NumberOfFitPoints(), n - 1);
+  for (int i = 0; i < n - 1; ++i) {
+    TqGePoint3d p;
+    ASSERT_EQ(fit->Evaluate(fit->FitParameter(i), p), ZqI::eOk);
+    EXPECT_LE(p.distanceTo(points[static_cast<size_t>(i)]), 1e-9) << i;
+  }
 }
 
 TEST_F(KxFitPointCurveTest, EditsKeepTheCurveThroughItsPoints) {
@@ -522,7 +544,7 @@ TEST_F(KxFitPointCurveTest, TheSnapshotCarriesTheCountAndTheClosedFlag) {
   EXPECT_EQ(other.IsClosed(), 1);
 }
 
-TEST_F(KxFitPointCurveTest, TypesFactoryAndClassRegistry) {
+TEST_F(KxFitPointCurveTest, TypesAndClassRegistry) {
   KxWholeFitPointCurve* curve = NewCurve(Loop(3));
   EXPECT_EQ(curve->Type(), Kx::KxWholeFitPointCurveType);
   EXPECT_EQ(curve->IsKindOf(Kx::KxFitPointCurveType), 1);
@@ -534,13 +556,10 @@ TEST_F(KxFitPointCurveTest, TypesFactoryAndClassRegistry) {
   EXPECT_EQ(transform->AutoCreated(), 1);
   for (Kx::Types code : {Kx::KxWholeFitPointCurveType, Kx::KxTrimmedFitPointCurveType}) {
     SCOPED_TRACE(code);
-    KxRuntimeTypeable* made = Kx::Factory(code);
-    ASSERT_NE(made, nullptr);
-    EXPECT_EQ(made->Type(), code);
-    holder.Add(dynamic_cast<ReferenceTarget*>(made));
     LoadFactory factory = ClassRegistry::Find(KxClassIdOf(code), kKxSuperClassId);
     ASSERT_NE(factory, nullptr);
     ReferenceTarget* loading = factory();
+    EXPECT_EQ(dynamic_cast<KxRuntimeTypeable*>(loading)->Type(), code);
     EXPECT_EQ(loading->ClassID(), KxClassIdOf(code));
     holder.Add(loading);
   }

@@ -192,11 +192,15 @@ TEST_F(KxTransformCurveTest, ASceneRoundTripKeepsInputAndPlacement) {
   EXPECT_TRUE(MapsPointByPoint(CurveAt(input), CurveAt(copy), Ge(m), 1e-6));
 }
 
-TEST_F(KxTransformCurveTest, FactoryAndDamagedSlotsGiveEmptyCurves) {
+TEST_F(KxTransformCurveTest, LoadingRegistrationAndDamagedSlotsGiveEmptyCurves) {
   for (Kx::Types code : {Kx::KxWholeTransformCurveType, Kx::KxTrimmedTransformCurveType}) {
-    KxRuntimeTypeable* made = Kx::Factory(code);
+    LoadFactory factory = ClassRegistry::Find(KxClassIdOf(code), kKxSuperClassId);
+    ASSERT_NE(factory, nullptr);
+    ReferenceTarget* loading = factory();
+    ASSERT_NE(loading, nullptr);
+    holder.Add(loading);
+    auto* made = dynamic_cast<KxRuntimeTypeable*>(loading);
     ASSERT_NE(made, nullptr);
-    holder.Add(dynamic_cast<ReferenceTarget*>(made));
     EXPECT_EQ(made->Type(), code);
     EXPECT_TRUE(made->IsKindOf(Kx::KxTransformCurveType));
   }

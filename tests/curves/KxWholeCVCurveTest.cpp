@@ -387,17 +387,18 @@ TEST_F(KxWholeCVCurveTest, ATrimmedCVCurveWhoseInputGoesBecomesAWholeCVCurveOfTh
   EXPECT_TRUE(Listed(trimmed));
 }
 
-TEST(KxWholeCVCurveRegistrationTest, TheClassesAreMadeByTheFactoriesAndMakeCurvesFree) {
+TEST(KxWholeCVCurveRegistrationTest, TheClassesAreMadeByTheirLoadingRegistrationAndMakeCurvesFree) {
   EXPECT_EQ(KxCurve::GetFreeCurveMaker(), &KxWholeCVCurve::MakeFreeCurve);
   for (Kx::Types code : {Kx::KxWholeCVCurveType, Kx::KxTrimmedCVCurveType}) {
-    std::unique_ptr<KxRuntimeTypeable> made(Kx::Factory(code));
+    LoadFactory factory = ClassRegistry::Find(KxClassIdOf(code), kKxSuperClassId);
+    ASSERT_NE(factory, nullptr) << code;
+    std::unique_ptr<ReferenceTarget> target(factory());
+    auto* made = dynamic_cast<KxRuntimeTypeable*>(target.get());
     ASSERT_NE(made, nullptr) << code;
     EXPECT_EQ(made->Type(), code);
     EXPECT_EQ(made->IsKindOf(Kx::KxCVCurveType), 1);
     EXPECT_EQ(made->IsKindOf(Kx::KxCurveType), 1);
-    auto* target = dynamic_cast<ReferenceTarget*>(made.get());
-    ASSERT_NE(target, nullptr);
-    EXPECT_TRUE(ClassRegistry::Find(target->ClassID(), kKxSuperClassId) != nullptr) << code;
+    EXPECT_EQ(target->ClassID(), KxClassIdOf(code));
   }
 }
 

@@ -444,6 +444,26 @@ TEST(ZqCurve, KnotSpacingAveragesPolygonParameters) {
   }
 }
 
+// Uniform spacing means equally long spans, whatever the vertex count (averaging even parameters would
+// make the end spans longer).
+TEST(ZqCurve, UniformKnotSpacingGivesEqualSpans) {
+  for (int n : {4, 5, 7, 12})
+    for (int degree : {1, 2, 3}) {
+      std::vector<ZqControlVertex> cvs;
+      for (int i = 0; i < n; ++i) cvs.emplace_back(i * i, std::sin(i), 0.0, 1.0);
+      std::vector<double> knots(static_cast<size_t>(degree + 1), 2.0);
+      for (int i = 1; i < n - degree; ++i) knots.push_back(2.0 + 3.0 * i * i / ((n - degree) * (n - degree)));
+      knots.insert(knots.end(), static_cast<size_t>(degree + 1), 5.0);
+      ZqCVCurve c(degree, n, cvs.data(), static_cast<int>(knots.size()), knots.data(), false);
+      ASSERT_TRUE(c.IsValid());
+      ASSERT_EQ(c.SetUniformKnots(), ZqI::eOk);
+      const double step = 3.0 / (n - degree);
+      for (int k = degree; k < n; ++k)
+        EXPECT_NEAR(c.Knot(k + 1) - c.Knot(k), step, 1e-12) << n << " " << degree;
+      for (int i = 0; i < n; ++i) EXPECT_EQ(c.ControlVertex(i), cvs[i]);
+    }
+}
+
 TEST(ZqCurve, KnotSpacingKeepsRangeAndSurvivesCoincidentVertices) {
   const ZqControlVertex cvs[5] = {{0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {1, 0, 0, 1}};
   const double knots[8] = {2, 2, 2, 3, 4, 5, 5, 5};

@@ -70,6 +70,43 @@ TEST(ZqICurves, InterpolationKeepsRepeatsAsFitPointsAndDropsTheClosingPoint) {
   EXPECT_EQ(ZqCVCurve::Cast(c.get())->NumberOfFitPoints(), 6);
 }
 
+// Points closer together than the closing distance: only the last position can close the curve, so
+// the ones before it stay fit points. A zigzag puts every point off the curve its neighbours make.
+TEST(ZqICurves, AClosedFitThroughDensePointsKeepsAllButTheClosure) {
+  const int n = 400;
+  const double radius = 0.003 * n / (2 * M_PI);
+  TqArray<TqGePoint3d> loop;
+  for (int i = 0; i < n; ++i) {
+    const double a = 2 * M_PI * i / n, r = radius + (i % 2 == 0 ? 0.0005 : -0.0005);
+    loop.append(TqGePoint3d(r * std::cos(a), r * std::sin(a), 0));
+  }
+  TqArray<TqGePoint3d> withCopy = loop;
+  withCopy.append(loop[0]);
+  struct Case {
+    const char* name;
+    const TqArray<TqGePoint3d>& positions;
+    int fitPoints;  // the last position within the closing distance of the first is the closure
+  };
+  const Case cases[] = {{"last point 0.003 from the first", loop, n - 1},
+                        {"a copy of the first at the end", withCopy, n}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ZqCurve* out = nullptr;
+    ASSERT_EQ(ZqI::CreateCurveFromFitPoints(k.positions, 1, out), ZqI::eOk);
+    std::unique_ptr<ZqCurve> c(out);
+    const ZqCVCurve* cv = ZqCVCurve::Cast(c.get());
+    ASSERT_NE(cv, nullptr);
+    EXPECT_TRUE(c->IsPeriodic());
+    ASSERT_EQ(cv->NumberOfFitPoints(), k.fitPoints);
+    for (int i = 0; i < k.fitPoints; ++i) {
+      EXPECT_EQ(cv->FitPoint(i), loop[i]) << i;
+      TqGePoint3d p;
+      ASSERT_EQ(c->Evaluate(cv->FitParameter(i), p), ZqI::eOk);
+      EXPECT_LE(p.distanceTo(loop[i]), 1e-9) << i;
+    }
+  }
+}
+
 TEST(ZqICurves, TwoPointsGiveTheirSegment) {
   ZqCurve* out = nullptr;
   ASSERT_EQ(ZqI::CreateCurveFromFitPoints(Points({{0, 0, 0}, {1, 1, 1}}), 0, out), ZqI::eOk);

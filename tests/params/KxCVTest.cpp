@@ -98,7 +98,7 @@ TEST_F(KxCVTest, NamesFollowTheFirstOwnerAndTheGridPlace) {
 TEST_F(KxCVTest, PositionsRowsAndColumnsInTheOwnersGrids) {
   std::vector<KxCV*> curveCVs = {NewCV(0), NewCV(1), NewCV(2)};
   TestOwner* curve = MakeCurve(L"Curve1", curveCVs);
-  MakeSurface(L"Surf");
+  TestOwner* surface = MakeSurface(L"Surf");
   // The surface's vertex (1, 0) takes the curve's second place.
   KxNonDependentCV* shared = m_grid[1];
   shared->AddOwner(curve->ObjectId());
@@ -122,13 +122,28 @@ TEST_F(KxCVTest, PositionsRowsAndColumnsInTheOwnersGrids) {
   ASSERT_EQ(column.Count(), 3);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(column.GetIdByIndex(i), m_grid[i]->ObjectId());
 
-  // The vertex the curve dropped from its grid (it still lists the curve) answers failure.
+  // The vertex the curve dropped from its grid (it still lists the curve) is told apart from one whose
+  // owner is of another kind: success with (-1, -1). Its row and column, which do not exist, fail.
   KxCV* dropped = curveCVs[1];
   KxObjectIdSet out;
-  EXPECT_EQ(dropped->GetPosition(0, u, v), Kx::Failure);
+  u = 7;
+  v = 7;
+  EXPECT_EQ(dropped->GetPosition(0, u, v), Kx::Success);
   EXPECT_EQ(u, -1);
   EXPECT_EQ(v, -1);
   EXPECT_EQ(dropped->GetCVRow(out), Kx::Failure);
+  EXPECT_EQ(dropped->GetCVColumn(out), Kx::Success);  // a curve adds no column
+  EXPECT_EQ(out.Count(), 0);
+  KxNonDependentCV* stray = NewCV(9);
+  stray->AddOwner(surface->ObjectId());
+  u = 7;
+  v = 7;
+  EXPECT_EQ(stray->GetPosition(0, u, v), Kx::Success);
+  EXPECT_EQ(u, -1);
+  EXPECT_EQ(v, -1);
+  EXPECT_EQ(stray->GetCVRow(out), Kx::Failure);
+  EXPECT_EQ(stray->GetCVColumn(out), Kx::Failure);
+  EXPECT_EQ(out.Count(), 0);
   EXPECT_EQ(dropped->CVName(), WStr(L"Unowned CV"));
 
   // Owner indices out of range.

@@ -32,6 +32,27 @@ TEST_F(KxNonDependentCVLiteTest, FollowsItsOwnersPlacement) {
   EXPECT_TRUE(NearCV(At(lite, 0), ZqControlVertex(21, 0, 0, 1)));
 }
 
+// One owner at most, and it answers for every owner index: a caller that asks for owner i of a light
+// vertex is given its owner, not null.
+TEST_F(KxNonDependentCVLiteTest, AnswersItsOneOwnerForEveryIndex) {
+  TestOwner* owner = new TestOwner(m_model, L"Curve1", Kx::KxWholeCVCurveType, 3, 1);
+  auto* lite = new KxNonDependentCVLite(m_model, owner, ZqControlVertex(1, 0, 0, 1));
+  lite->AddOwner(owner->ObjectId());
+  owner->Grid().Set(2, 0, lite->ObjectId());
+  ASSERT_EQ(lite->OwnerCount(), 1);
+  for (int i : {0, 1, 2, 7, -1}) {
+    EXPECT_EQ(lite->OwnerId(i), owner->ObjectId()) << i;
+    int u = 9, v = 9;
+    ASSERT_EQ(lite->GetPosition(i, u, v), Kx::Success) << i;
+    EXPECT_EQ(u, 2) << i;
+    EXPECT_EQ(v, -1) << i;
+  }
+  auto* loose = new KxNonDependentCVLite(m_model, ZqControlVertex(0, 0, 0, 1));
+  for (int i : {0, 1, -1}) EXPECT_EQ(loose->OwnerId(i), nullptr) << i;
+  int u = 9, v = 9;
+  EXPECT_EQ(loose->GetPosition(0, u, v), Kx::Failure);
+}
+
 TEST_F(KxNonDependentCVLiteTest, KeepsItsFirstOwnerUntilThatOwnerLetsGo) {
   TestOwner* a = NewOwner(L"A");
   TestOwner* b = NewOwner(L"B");
@@ -43,7 +64,7 @@ TEST_F(KxNonDependentCVLiteTest, KeepsItsFirstOwnerUntilThatOwnerLetsGo) {
   lite->AddOwner(a->ObjectId());
   lite->AddOwner(b->ObjectId());
   EXPECT_EQ(lite->OwnerId(0), a->ObjectId());
-  EXPECT_EQ(lite->OwnerId(1), nullptr);
+  EXPECT_EQ(lite->OwnerId(1), a->ObjectId());
   EXPECT_EQ(lite->IsOwnedBy(b->ObjectId()), 0);
 
   // Another object's id does not detach the vertex, so it does not jump out of a's frame.

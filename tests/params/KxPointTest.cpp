@@ -117,15 +117,22 @@ TEST_F(KxPointTest, PositionQueriesWithoutOwnersAndWithGridOwnersOfEachKind) {
   EXPECT_TRUE(column.Contains(point->ObjectId()));
   EXPECT_TRUE(column.Contains(other->ObjectId()));
 
-  // A trimmed fit-point curve is not recognised, and a grid that lost the point answers failure
-  // rather than reading row -1.
+  // A trimmed fit-point curve is not recognised. A grid that lost the point answers success with
+  // (-1, -1), told apart from an owner of another kind; the row and column walks, which would read row
+  // or column -1, fail there.
   auto* trimmed = new TestPointOwner(m_model, Kx::KxTrimmedFitPointCurveType, 1, 1);
   trimmed->Place(point, 0, 0);
   EXPECT_EQ(point->GetPosition(2, row, col), Kx::Failure);
   trimmed->Grid().Set(0, 0, nullptr);
   curve->Grid().Set(2, 0, nullptr);
-  EXPECT_EQ(point->GetPosition(0, row, col), Kx::Failure);
-  EXPECT_EQ(row, -1);
+  surface->Grid().Set(1, 0, nullptr);
+  for (int owner : {0, 1}) {
+    row = 7;
+    col = 7;
+    EXPECT_EQ(point->GetPosition(owner, row, col), Kx::Success) << owner;
+    EXPECT_EQ(row, -1) << owner;
+    EXPECT_EQ(col, -1) << owner;
+  }
   KxObjectIdSet none;
   EXPECT_EQ(point->GetPointRow(none), Kx::Failure);
   EXPECT_EQ(point->GetPointColumn(none), Kx::Failure);
@@ -414,16 +421,17 @@ TEST_F(KxPointTest, DamagedFreePointChunksFailTheLoadCleanly) {
 
 namespace {
 
-TEST(KxPointFactory, MakesEmptyPointsOfEveryBuiltKind) {
+TEST(KxPointRegistration, LoadingConstructorsMakeEmptyPointsOfEveryBuiltKind) {
   for (Kx::Types code : {Kx::KxNonDependentPointType, Kx::KxCurveCurveIntersectionPointType,
                          Kx::KxCurveParameterPointType, Kx::KxPointOffsetPointType}) {
-    KxRuntimeTypeable* made = Kx::Factory(code);
+    LoadFactory factory = ClassRegistry::Find(KxClassIdOf(code), kKxSuperClassId);
+    ASSERT_NE(factory, nullptr) << code;
+    ReferenceTarget* made = factory();
     ASSERT_NE(made, nullptr) << code;
-    EXPECT_EQ(made->Type(), code);
+    EXPECT_EQ(dynamic_cast<KxRuntimeTypeable*>(made)->Type(), code);
     EXPECT_EQ(dynamic_cast<KxObject*>(made)->Model(), nullptr);
     delete made;
   }
-  EXPECT_EQ(Kx::Factory(Kx::KxPointType), nullptr);
 }
 
 }  // namespace
