@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <memory>
 #include <unordered_set>
 
 #include "host/Hold.h"
@@ -12,10 +13,15 @@
 
 namespace {
 
-// Nesting limit of notification sends (propagation steps and sends made from handlers together), so a
-// cycle of handlers re-sending to each other cannot exhaust the stack.
+// Nesting limit of notification sends that run at once inside a handler (each runs a walk of its own on
+// the stack), so a cycle of handlers re-sending to each other cannot exhaust the stack. The change
+// cascade does not nest: it joins the running walk.
 constexpr int kMaxNotifyDepth = 1024;
 int gNotifyDepth = 0;
+
+// How many sends of one target may be under way at once in the change cascade before a re-send from
+// it counts as a cycle of handlers and is cut. A graph without cycles has at most one.
+constexpr int kMaxSendsPerTarget = 1024;
 
 // Counts one nesting level of notification for as long as it lives (exceptions included).
 class NotifyDepth {
@@ -198,8 +204,142 @@ struct ReferenceTarget::NotifyContext {
   MakerSet told;
 };
 
+// One notification walk: a stack of sends under way, each a target telling its dependents in
+// first-link order. A dependent's turn runs its handler; a dependent that answers Continue has its
+// own dependents told next (a frame sharing the send's told set); a change message that a handler
+// sends while the walk delivers a change message (the invalidation cascade) becomes a frame of its own
+// that runs as soon as the handler returns, before the next dependent of the frame below. So every
+// dependent hears what, and in the order, that a send nested inside its handler would give, at any
+// depth, without the stack growing with it.
+class ReferenceTarget::NotifyWalk {
+ public:
+  NotifyWalk() : m_outer(tCurrent) { tCurrent = this; }
+  NotifyWalk(const NotifyWalk&) = delete;
+  NotifyWalk& operator=(const NotifyWalk&) = delete;
+  ~NotifyWalk() {
+    // Only a handler's exception ends a walk early: the frames still let go of their targets.
+    while (!m_frames.empty()) Pop();
+    for (Frame& f : m_queued) Release(f.target);
+    tCurrent = m_outer;
+  }
+
+  // The innermost walk of the thread, or null outside notification.
+  static NotifyWalk* Current() { return tCurrent; }
+
+  // True when a send of message from a handler running now joins this walk.
+  bool TakesSend(MessageCode message) const {
+    return m_handlerRunning && m_delivering == HostChangeMessage && message == HostChangeMessage;
+  }
+
+  // A send whose dependents are told after the running handler returns.
+  void Queue(ReferenceTarget* target, Interval changeInt, ChangePart part, MessageCode message,
+             BOOL propagate, ReferenceTarget* sender) {
+    m_queued.push_back(MakeFrame(target, changeInt, part, message, propagate, sender, nullptr));
+  }
+
+  // Tells target's dependents, and everything that follows from it, until the stack is empty.
+  void Run(ReferenceTarget* target, Interval changeInt, ChangePart part, MessageCode message, BOOL propagate,
+           ReferenceTarget* sender) {
+    m_frames.push_back(MakeFrame(target, changeInt, part, message, propagate, sender, nullptr));
+    while (!m_frames.empty()) {
+      Frame& f = m_frames.back();
+      if (f.target == nullptr || f.next == f.dependents.size()) {
+        Pop();
+        continue;
+      }
+      ReferenceMaker* m = f.dependents[f.next++];
+      // Pointer compared only: m may have been freed by an earlier dependent.
+      if (!f.target->m_told.Contains(m) || !f.context->told.Insert(m)) continue;
+      ChangePart ownPart = f.part;
+      m_delivering = f.message;
+      m_handlerRunning = true;
+      const RefResult answer = m->HandleReferenceMessage(f.changeInt, f.sender, ownPart, f.message);
+      m_handlerRunning = false;
+      // The handler queued its sends but pushed nothing: f is still the top frame.
+      PassOn(m_frames.back(), m, answer, ownPart);
+      // The handler's own sends run first, in the order it made them.
+      for (auto it = m_queued.rbegin(); it != m_queued.rend(); ++it) m_frames.push_back(std::move(*it));
+      m_queued.clear();
+    }
+  }
+
+  // A target going away mid-walk is dropped from every frame that names it.
+  static void Forget(ReferenceTarget* target) {
+    for (NotifyWalk* walk = tCurrent; walk != nullptr; walk = walk->m_outer) {
+      for (Frame& f : walk->m_frames)
+        if (f.target == target) f.target = nullptr;
+      for (Frame& f : walk->m_queued)
+        if (f.target == target) f.target = nullptr;
+    }
+  }
+
+ private:
+  struct Frame {
+    ReferenceTarget* target;
+    std::vector<ReferenceMaker*> dependents;
+    size_t next;
+    Interval changeInt;
+    ChangePart part;
+    MessageCode message;
+    BOOL propagate;
+    ReferenceTarget* sender;
+    NotifyContext* context;                     // the told set of the send this frame belongs to
+    std::unique_ptr<NotifyContext> ownContext;  // held by the first frame of a send
+  };
+
+  // A frame for target, joining the send of context or, when null, starting a send of its own. The
+  // target is kept from destruction until the frame ends.
+  static Frame MakeFrame(ReferenceTarget* target, Interval changeInt, ChangePart part, MessageCode message,
+                         BOOL propagate, ReferenceTarget* sender, NotifyContext* context) {
+    Frame f{target, target->m_told.Distinct(), 0, changeInt, part, message, propagate, sender, context,
+            nullptr};
+    if (context == nullptr) {
+      f.ownContext = std::make_unique<NotifyContext>();
+      f.context = f.ownContext.get();
+    }
+    ++target->m_hostBusy;
+    ++target->m_sendsUnderWay;
+    return f;
+  }
+
+  // A dependent that answered Continue passes its copy of part on to its own dependents, unless it
+  // unlinked or deleted itself while handling.
+  void PassOn(Frame& f, ReferenceMaker* m, RefResult answer, ChangePart ownPart) {
+    if (answer != HostResultContinue || !f.propagate || f.target == nullptr) return;
+    if (!f.target->m_told.Contains(m)) return;
+    auto* next = dynamic_cast<ReferenceTarget*>(m);
+    if (next == nullptr) return;
+    Frame child = MakeFrame(next, f.changeInt, ownPart, f.message, f.propagate, f.sender, f.context);
+    m_frames.push_back(std::move(child));
+  }
+
+  void Pop() {
+    // Moved out first: the release may destroy objects whose handlers start walks of their own.
+    Frame f = std::move(m_frames.back());
+    m_frames.pop_back();
+    Release(f.target);
+  }
+
+  static void Release(ReferenceTarget* target) {
+    if (target == nullptr) return;
+    --target->m_sendsUnderWay;
+    if (--target->m_hostBusy == 0 && target->m_destroyPending) target->DestroyIfUnlinked();
+  }
+
+  static thread_local NotifyWalk* tCurrent;
+
+  NotifyWalk* m_outer;
+  std::vector<Frame> m_frames;
+  std::vector<Frame> m_queued;  // sends made by the running handler
+  MessageCode m_delivering = 0;
+  bool m_handlerRunning = false;
+};
+
+thread_local ReferenceTarget::NotifyWalk* ReferenceTarget::NotifyWalk::tCurrent = nullptr;
+
 ReferenceTarget::~ReferenceTarget() {
   m_dying = true;
+  if (m_sendsUnderWay > 0) NotifyWalk::Forget(this);
   // Handlers may link this anew (an undo record of a reference they release, for one); those
   // dependents are told too, so none keeps a pointer to this once it is gone.
   MakerSet told;
@@ -247,29 +387,20 @@ RefResult ReferenceTarget::NotifyDependents(Interval changeInt, ChangePart part,
                                             uint32_t classFilter, BOOL propagate, ReferenceTarget* sender) {
   assert(classFilter == HostAnyClass && "only HostAnyClass is supported");
   (void)classFilter;
-  NotifyContext context;
-  return NotifyFrom(context, changeInt, part, message, propagate, sender ? sender : this);
-}
-
-RefResult ReferenceTarget::NotifyFrom(NotifyContext& context, Interval changeInt, ChangePart part,
-                                      MessageCode message, BOOL propagate, ReferenceTarget* sender) {
+  if (sender == nullptr) sender = this;
+  NotifyWalk* running = NotifyWalk::Current();
+  if (running != nullptr && running->TakesSend(message)) {
+    // A target re-sending while its earlier sends are still being delivered, time after time, is a
+    // cycle of handlers.
+    if (m_sendsUnderWay >= kMaxSendsPerTarget) return HostResultStop;
+    running->Queue(this, changeInt, part, message, propagate, sender);
+    return HostResultContinue;
+  }
   if (gNotifyDepth >= kMaxNotifyDepth) return HostResultStop;
   NotifyDepth depth;
-  BusyGuard busy(this);
-  RefResult result = HostResultContinue;
-  for (ReferenceMaker* m : m_told.Distinct()) {
-    // Pointer compared only: m may have been freed by an earlier dependent.
-    if (!m_told.Contains(m) || !context.told.Insert(m)) continue;
-    ChangePart ownPart = part;
-    const RefResult answer = m->HandleReferenceMessage(changeInt, sender, ownPart, message);
-    if (answer != HostResultContinue || !propagate) continue;
-    // A dependent that unlinked or deleted itself while handling passes nothing on.
-    if (!m_told.Contains(m)) continue;
-    ReferenceTarget* next = dynamic_cast<ReferenceTarget*>(m);
-    if (next && next->NotifyFrom(context, changeInt, ownPart, message, propagate, sender) == HostResultStop)
-      result = HostResultStop;
-  }
-  return result;
+  NotifyWalk walk;
+  walk.Run(this, changeInt, part, message, propagate, sender);
+  return HostResultContinue;
 }
 
 void ReferenceTarget::TransferReferences(ReferenceTarget* from, BOOL delOld) {

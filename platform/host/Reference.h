@@ -165,12 +165,17 @@ class ReferenceTarget : public ReferenceMaker {
   ~ReferenceTarget() override;
 
   // Sends message to every distinct dependent that is no undo record (records hear only of this
-  // target's deletion), in first-link order, each once per call even through propagation. sender: the sender
-  // the dependents see (null = this), kept when the message travels on. A dependent answering
-  // HostResultContinue passes its own copy of part on to its dependents when propagate is set. Dependents may
-  // unlink or delete themselves meanwhile; one no longer linked when its turn comes is skipped, and a target
-  // whose last link goes meanwhile is destroyed when the call ends. classFilter must be HostAnyClass. Returns
-  // HostResultContinue, or HostResultStop when runaway nesting was cut.
+  // target's deletion), in first-link order, each once per call even through propagation. sender: the
+  // sender the dependents see (null = this), kept when the message travels on. A dependent answering
+  // HostResultContinue passes its own copy of part on to its dependents when propagate is set, before the
+  // next dependent of this is told. Dependents may unlink or delete themselves meanwhile; one no longer
+  // linked when its turn comes is skipped, and a target whose last link goes meanwhile is destroyed when
+  // the call ends. The walk does not recurse, so any depth of dependents is reached.
+  // A change message sent from a handler of a change message (the invalidation cascade) is delivered as
+  // soon as that handler returns, before anything else, and answers HostResultContinue at once; any
+  // other send from a handler is delivered before it returns. classFilter must be HostAnyClass. Returns
+  // HostResultContinue, or HostResultStop when the send was refused as runaway: nested too deep inside
+  // handlers, or a cascade re-send from a target whose sends keep coming back to it (a cycle).
   RefResult NotifyDependents(Interval changeInt, ChangePart part, MessageCode message,
                              uint32_t classFilter = HostAnyClass, BOOL propagate = TRUE,
                              ReferenceTarget* sender = nullptr);
@@ -210,8 +215,7 @@ class ReferenceTarget : public ReferenceMaker {
   // Ends a deferred destruction: DestroySelf unless the target was linked again meanwhile.
   void DestroyIfUnlinked();
 
-  RefResult NotifyFrom(NotifyContext& context, Interval changeInt, ChangePart part, MessageCode message,
-                       BOOL propagate, ReferenceTarget* sender);
+  class NotifyWalk;
   bool IsLinkedBy(const ReferenceMaker* maker) const { return m_dependents.Contains(maker); }
   // The last dependent went: DestroySelf now, or when the current host operation on this ends.
   void LastLinkGone();
@@ -221,7 +225,8 @@ class ReferenceTarget : public ReferenceMaker {
   // TransferReferences. Records link what they recorded only to keep it alive, so a long undo history
   // adds nothing to the cost of a notification.
   LinkList<ReferenceMaker> m_told;
-  int m_hostBusy = 0;  // host operations running on this target
+  int m_hostBusy = 0;       // host operations running on this target
+  int m_sendsUnderWay = 0;  // frames of notification walks telling this target's dependents
   bool m_destroyPending = false;
   bool m_dying = false;
 };

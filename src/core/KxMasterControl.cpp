@@ -2,10 +2,12 @@
 // sub-controllers, the animation tree, chunks, the post-load re-placing and the undo snapshot.
 #include "core/KxMasterControl.h"
 
+#include <algorithm>
 #include <new>
 
 #include "core/KxClassIds.h"
 #include "core/KxGetString.h"
+#include "core/KxMasterControlRestore.h"
 #include "core/KxModel.h"
 #include "host/ClassRegistry.h"
 #include "host/Control.h"
@@ -117,10 +119,10 @@ void KxMasterControl::AddControlledCV(KxObject* cv) {
   if (cv == nullptr) return;
   int i = IndexOf(cv->ObjectId());
   if (i < 0) {
-    HoldForUndo(0, 0);
     m_slotOf.Insert(cv->ObjectId(), m_order.PushBack(cv->ObjectId()));
     m_cvs.FAdd(cv->ObjectId());
     i = m_order.Count() - 1;
+    RecordServedChange(cv->ObjectId(), i, true);
   }
   if (m_controller == nullptr) return;
   m_controller->ResizeSubControllers(m_order.Count(), 0);
@@ -137,7 +139,7 @@ void KxMasterControl::RemoveControlledCV(KxObject* obj) {
   if (obj == nullptr || !obj->IsKindOf(Kx::KxCVType)) return;
   const int i = IndexOf(obj->ObjectId());
   if (i >= 0) {
-    HoldForUndo(0, 0);
+    RecordServedChange(obj->ObjectId(), i, false);
     if (auto* master = dynamic_cast<MasterPointControl*>(m_controller)) {
       // Each later sub-controller moves down with its vertex, as one step of the master.
       if (i < master->SubControllerCount()) master->EraseSubController(i);
@@ -152,6 +154,33 @@ void KxMasterControl::RemoveControlledCV(KxObject* obj) {
     m_cvs.RemoveAt(i);
   }
   if (m_controller != nullptr) m_controller->ResizeSubControllers(m_order.Count(), 0);
+}
+
+void KxMasterControl::RecordServedChange(ReferenceTarget* id, int index, bool joined) {
+  if (BitFlags().GetBit(KxBitFlags::kNeverHeld) != 0) return;
+  // An edit of the scene: outside any hold it makes the redo stack stale.
+  theHold.NoteChange();
+  if (!theHold.Holding()) return;
+  if (auto* record = new KxMasterControlRestore(this, id, index, joined)) theHold.Put(record);
+}
+
+void KxMasterControl::RestoreServed(ReferenceTarget* id, int index) {
+  if (id == nullptr || IndexOf(id) >= 0) return;
+  index = std::min(std::max(index, 0), m_order.Count());
+  if (m_order.Insert(index, id)) {
+    Reindex();
+  } else {
+    m_slotOf.Insert(id, m_order.SlotOf(index));
+  }
+  m_cvs.FInsertAt(index, id);
+}
+
+void KxMasterControl::RestoreUnserved(ReferenceTarget* id) {
+  const int i = IndexOf(id);
+  if (i < 0) return;
+  m_slotOf.Erase(id, m_order.SlotOf(i));
+  if (m_order.Erase(i)) Reindex();
+  m_cvs.RemoveAt(i);
 }
 
 KxModel* KxMasterControl::ServedModel() {

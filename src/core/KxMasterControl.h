@@ -6,8 +6,9 @@
 // Sub-controller i always belongs to set entry i: vertices join at the end, a vertex that gets or
 // replaces its point controller places it at its own index, and a vertex that leaves takes its
 // sub-controller with it while the later ones move down with their vertices. Every sub-controller
-// change goes through the reference graph, so undo and redo restore the list; the set itself is the
-// control's undo snapshot (the control records itself before it changes the set).
+// change goes through the reference graph, so undo and redo restore the list; each change of the set
+// puts a record of that one change (KxMasterControlRestore), so undo memory follows the edit, not the
+// model. The set is also the control's own snapshot, taken when the control itself is edited.
 //
 // Beside the set, the served ids sit in a GapList with an index from id to slot, so finding a vertex's
 // index takes logarithmic time at any model size; a vertex leaving moves only the set's later ids
@@ -56,6 +57,12 @@ class KX_API KxMasterControl : public KxNamedObject {
   // anything), and repeated ones; then sizes the list to the set and places at every index the point
   // controller of the vertex there (null where there is none).
   void RebuildSubControllers();
+
+  // Undo and redo of one set change (KxMasterControlRestore): id back in the set at index (clamped),
+  // unless it is there; id out of the set, when it is there. The sub-controllers are the reference
+  // graph's to restore, which the same undo or redo does.
+  void RestoreServed(ReferenceTarget* id, int index);
+  void RestoreUnserved(ReferenceTarget* id);
 
   Control* MasterController() const { return m_controller; }
   const KxObjectIdSet& ControlledCVs() const { return m_cvs; }
@@ -108,6 +115,8 @@ class KX_API KxMasterControl : public KxNamedObject {
   void EnsureIndexed();
   // Index from the list's current slots.
   void Reindex();
+  // Puts the undo record of one set change while the hold is open (not for a never-held control).
+  void RecordServedChange(ReferenceTarget* id, int index, bool joined);
   // The model the control serves: its own, or while loading the model that holds it in slot 0.
   KxModel* ServedModel();
 

@@ -41,6 +41,8 @@ class ZqMesh;
 
 // The display poly-lines of a model's curves (owned by the curves).
 using PolyLineArray = Tab<PolyLine*>;
+// The viewport meshes of a model's surfaces (owned by the surfaces).
+using ZqMeshArray = Tab<ZqMesh*>;
 
 class KX_API KxModel : public KxReferenceable {
  public:
@@ -98,6 +100,8 @@ class KX_API KxModel : public KxReferenceable {
   // without one leaves null); out holds exactly one entry per curve afterwards, none without curves.
   // Success; Failure when out cannot grow.
   Kx::Status GetPolyLineArray(PolyLineArray& out, int t);
+  // The same for the viewport mesh of every surface (null for a surface without one).
+  Kx::Status GetMeshArray(ZqMeshArray& out, int t);
 
   // --- Listeners (KxModelListeners.cpp). ---
 
@@ -286,9 +290,9 @@ class KX_API KxModel : public KxReferenceable {
   // (a record whose sub-chunk is absent keeps its value). The error of the first failing chunk.
   IOResult LoadTessSettings(ILoad* iload);
 
-  // Undo snapshot of the model's own state (not of its objects): int32 object-list length, uint32
-  // next persistent id, the settings chunks, then int32 1 and the master control's snapshot (int32 0
-  // without a master control). LoadState sets the list length (released entries lose the model's
+  // Undo snapshot of the model's own state (not of its objects, nor of the master control's vertex
+  // set, whose changes are recorded one by one): int32 object-list length, uint32 next persistent id,
+  // the settings chunks. LoadState sets the list length (released entries lose the model's
   // reference), replaces the settings, clears the displays they feed when they changed and
   // invalidates the model. A length longer than the list has ever been fails, nothing changed.
   IOResult SaveState(ISave* isave, BOOL callBase) override;

@@ -1,6 +1,7 @@
-// KxModel's undo snapshot: the length of its object list, the next persistent id, its tessellation
-// settings and its master control's own snapshot. The list's entries are not part of it: the host's
-// undo of the reference changes puts them back.
+// KxModel's undo snapshot: the length of its object list, the next persistent id and its tessellation
+// settings. The list's entries are not part of it: the host's undo of the reference changes puts them
+// back. Nor is the master control's vertex set: each change of it is a record of its own
+// (KxMasterControlRestore), so the snapshot's size does not grow with the model.
 #include <algorithm>
 #include <utility>
 
@@ -34,20 +35,15 @@ void KxModel::SetObjectListLength(int count) {
   ++m_listVersion;
 }
 
-IOResult KxModel::SaveState(ISave* isave, BOOL callBase) {
+IOResult KxModel::SaveState(ISave* isave, BOOL) {
   if (isave == nullptr) return IOResultError;
   IOResult r = KxWriteInt32(isave, m_objects.Count());
   if (r == IOResultOk) r = KxWriteInt32(isave, static_cast<int32_t>(m_nextPersistentId));
   if (r == IOResultOk) r = SaveTessSettings(isave);
-  if (r != IOResultOk) return r;
-  // Marked, so a model that gains or loses its master control meanwhile never reads another's data.
-  auto* master = dynamic_cast<KxReferenceable*>(m_master);
-  r = KxWriteInt32(isave, master != nullptr ? 1 : 0);
-  if (r != IOResultOk || master == nullptr) return r;
-  return master->SaveState(isave, callBase);
+  return r;
 }
 
-IOResult KxModel::LoadState(ILoad* iload, BOOL callBase) {
+IOResult KxModel::LoadState(ILoad* iload, BOOL) {
   if (iload == nullptr) return IOResultError;
   int32_t count = 0;
   int32_t next = 0;
@@ -80,12 +76,6 @@ IOResult KxModel::LoadState(ILoad* iload, BOOL callBase) {
     InvalidateDisplayByKindOf(Kx::KxSurfaceType);
   }
   if (oldKernelCurve != m_zqCurveApprox) InvalidateDisplayByKindOf(Kx::KxCurveType);
-
-  int32_t hasMaster = 0;
-  r = KxReadInt32(iload, hasMaster);
-  // The master control's snapshot is the last thing written, so one that cannot be read is left.
-  auto* master = dynamic_cast<KxReferenceable*>(m_master);
-  if (r == IOResultOk && hasMaster != 0 && master != nullptr) r = master->LoadState(iload, callBase);
   Invalidate(1);
   return r;
 }

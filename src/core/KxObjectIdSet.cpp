@@ -106,6 +106,14 @@ Kx::Status KxObjectIdSet::RemoveAt(int i) {
   return Kx::Success;
 }
 
+Kx::Status KxObjectIdSet::FInsertAt(int i, ReferenceTarget* id) {
+  if (i < 0) return Kx::Failure;
+  if (i >= m_ids.Count()) return FAdd(id);
+  if (m_ids.Insert(i, 1, &id) < 0) return Kx::Failure;
+  RefreshIndex();
+  return Kx::Success;
+}
+
 Kx::Status KxObjectIdSet::Replace(ReferenceTarget* oldId, ReferenceTarget* newId) {
   // Looked up before anything changes, so a failed replace leaves the set as it was.
   int at = Lookup(oldId);

@@ -57,6 +57,9 @@ class KX_API KxObjectIdSet {
   // Removes the id at position i, keeping the order of the others, for a caller that knows where it
   // is. Failure outside [0, count).
   Kx::Status RemoveAt(int i);
+  // Inserts id before position i (at the end from the count on) without looking: the caller knows it
+  // is absent. The later ids move up one place. Failure for a negative i (or without memory).
+  Kx::Status FInsertAt(int i, ReferenceTarget* id);
   // Puts newId at oldId's position (newId is first removed from elsewhere). Failure, nothing
   // changed, when oldId is absent.
   Kx::Status Replace(ReferenceTarget* oldId, ReferenceTarget* newId);

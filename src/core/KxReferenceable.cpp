@@ -2,6 +2,9 @@
 // library's message senders, undo-hold entry points, animation tree and graph view.
 #include "core/KxReferenceable.h"
 
+#include <unordered_set>
+#include <vector>
+
 #include "core/KxDefaultRestore.h"
 #include "core/KxGetString.h"
 #include "core/KxHoldInMemoryRestore.h"
@@ -113,12 +116,22 @@ int KxReferenceable::DeleteReferenceAndNotify(int i) {
 }
 
 int KxReferenceable::RefersTo(ReferenceTarget* target) {
-  for (int i = 0; i < ReferenceSlotCount(); ++i) {
-    ReferenceTarget* r = ReferenceSlotTarget(i);
-    if (r == nullptr || IsControllerRef(i)) continue;
-    if (r == target) return 1;
-    auto* child = dynamic_cast<KxReferenceable*>(r);
-    if (child != nullptr && child->RefersTo(target)) return 1;
+  // Each object is looked at once, however many paths reach it (trims of trims, blends of blends reach
+  // most objects twice per level), and without recursion, so the cost follows the objects reachable.
+  std::vector<KxReferenceable*> pending{this};
+  std::unordered_set<const ReferenceTarget*> seen;
+  seen.reserve(64);
+  seen.insert(this);
+  while (!pending.empty()) {
+    KxReferenceable* object = pending.back();
+    pending.pop_back();
+    for (int i = 0; i < object->ReferenceSlotCount(); ++i) {
+      ReferenceTarget* r = object->ReferenceSlotTarget(i);
+      if (r == nullptr || object->IsControllerRef(i)) continue;
+      if (r == target) return 1;
+      if (!seen.insert(r).second) continue;
+      if (auto* child = dynamic_cast<KxReferenceable*>(r)) pending.push_back(child);
+    }
   }
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "core/KxBuildScope.h"
 #include "core/KxModel.h"
 #include "host/PolyShape.h"
 #include "kernel/ZqControlVertex.h"
@@ -88,8 +89,15 @@ ZqCurve* KxCurve::GetCurve(int t, Interval& valid) {
     valid &= Interval(t, t);
     return nullptr;
   }
-  ClearCaches();
   m_computing = true;
+  // Inputs not cached at t are built first, deepest first, so deep chains never recurse per level.
+  const KxBuildScope inputsFirst(*this, t);
+  if (inputsFirst.Refused()) {
+    m_computing = false;
+    valid &= Interval(t, t);
+    return nullptr;
+  }
+  ClearCaches();
   m_curve = ComputeCurve(t, valid);
   m_computing = false;
   ClearBoundingBox();

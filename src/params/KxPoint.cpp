@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "core/KxBuildScope.h"
 #include "core/KxClassIds.h"
 #include "core/KxGetString.h"
 #include "core/KxModel.h"
@@ -101,9 +102,16 @@ TqGePoint3d* KxPoint::GetPoint(int t, Interval& valid) {
     valid &= Interval(t, t);
     return nullptr;
   }
+  m_computing = true;
+  // Inputs not cached at t are built first, deepest first, so deep chains never recurse per level.
+  const KxBuildScope inputsFirst(*this, t);
+  if (inputsFirst.Refused()) {
+    m_computing = false;
+    valid &= Interval(t, t);
+    return nullptr;
+  }
   ClearCaches();
   Interval own = InfiniteTimeInterval;
-  m_computing = true;
   m_point.reset(ComputePoint(t, own));
   m_computing = false;
   SetValidity(own);

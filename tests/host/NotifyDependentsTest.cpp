@@ -173,6 +173,132 @@ TEST_F(NotifyDependents, CyclesEndAndRunawayResendsAreCut) {
   a->DeleteAllRefsFromMe();
 }
 
+// Nodes that act as model objects do on a change: log it, answer Stop and send a change of their own.
+void ResendChanges(Node& self, ChangePart& part) {
+  self.NotifyDependents(InfiniteTimeInterval, part, HostChangeMessage);
+}
+
+std::vector<std::string> MessagesSince(size_t first) {
+  std::vector<std::string> out;
+  for (size_t i = first; i < Events().size(); ++i)
+    if (Events()[i].rfind("msg ", 0) == 0) out.push_back(Events()[i].substr(4));
+  return out;
+}
+
+TEST_F(NotifyDependents, ChangeCascadeReachesEveryLevelOfADeepChain) {
+  // Far deeper than any stack would take nested sends.
+  constexpr int kDepth = 20000;
+  Node* root = Make("root");
+  std::vector<Node*> chain;
+  Node* previous = root;
+  for (int i = 0; i < kDepth; ++i) {
+    Node* n = Make("n");
+    DependOn(n, previous);
+    n->answer = HostResultStop;
+    n->onMessage = ResendChanges;
+    chain.push_back(n);
+    previous = n;
+  }
+  EXPECT_EQ(root->NotifyDependents(InfiniteTimeInterval, 0, HostChangeMessage), HostResultContinue);
+  for (int i : {0, 1, kDepth / 2, kDepth - 1}) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(chain[static_cast<size_t>(i)]->TimesTold(HostChangeMessage), 1);
+    // Each level hears its parent's own send.
+    EXPECT_EQ(chain[static_cast<size_t>(i)]->received[0].sender,
+              i == 0 ? root : chain[static_cast<size_t>(i) - 1]);
+  }
+}
+
+TEST_F(NotifyDependents, ChangeCascadeKeepsTheOrderOfNestedSends) {
+  // s <- a <- a1 <- x, a <- a2, s <- b <- x: every node re-sends what it hears. A send made inside a
+  // handler is delivered before the next dependent of the sender below it.
+  Node* s = Make("s");
+  Node* a = Make("a");
+  Node* b = Make("b");
+  Node* a1 = Make("a1");
+  Node* a2 = Make("a2");
+  Node* x = Make("x");
+  DependOn(a, s);
+  DependOn(b, s);
+  DependOn(a1, a);
+  DependOn(a2, a);
+  DependOn(x, a1);
+  DependOn(x, b);
+  for (Node* n : {a, b, a1, a2, x}) {
+    n->answer = HostResultStop;
+    n->onMessage = ResendChanges;
+  }
+  const size_t first = Events().size();
+  s->NotifyDependents(InfiniteTimeInterval, 0, HostChangeMessage);
+  // x hears twice: once per send that reaches it, as a nested send would have it.
+  const std::vector<std::string> expected{"a", "a1", "x", "a2", "b", "x"};
+  EXPECT_EQ(MessagesSince(first), expected);
+}
+
+TEST_F(NotifyDependents, TwoSendsFromOneHandlerArriveInTheOrderMade) {
+  // c <- d <- e: c sends part 7 then part 8; d passes each on (host propagation) before the next.
+  Node* c = Make("c");
+  Node* d = Make("d");
+  Node* e = Make("e");
+  DependOn(d, c);
+  DependOn(e, d);
+  Node* s = Make("s");
+  DependOn(c, s);
+  c->answer = HostResultStop;
+  c->onMessage = [](Node& self, ChangePart&) {
+    self.NotifyDependents(InfiniteTimeInterval, 7, HostChangeMessage);
+    self.NotifyDependents(InfiniteTimeInterval, 8, HostChangeMessage);
+  };
+  s->NotifyDependents(InfiniteTimeInterval, 0, HostChangeMessage);
+  ASSERT_EQ(d->received.size(), 2u);
+  ASSERT_EQ(e->received.size(), 2u);
+  EXPECT_EQ(d->received[0].part, 7u);
+  EXPECT_EQ(d->received[1].part, 8u);
+  EXPECT_EQ(e->received[0].part, 7u);
+  EXPECT_EQ(e->received[1].part, 8u);
+  const std::vector<std::string> expected{"c", "d", "e", "d", "e"};
+  // e hears part 7 before d hears part 8.
+  std::vector<std::string> order;
+  for (const std::string& event : Events())
+    if (event == "msg c" || event == "msg d" || event == "msg e") order.push_back(event.substr(4));
+  EXPECT_EQ(order, expected);
+}
+
+TEST_F(NotifyDependents, ChangeCascadeAroundACycleEnds) {
+  Node* a = Make("a");
+  Node* b = Make("b");
+  DependOn(a, b);
+  DependOn(b, a);
+  for (Node* n : {a, b}) {
+    n->answer = HostResultStop;
+    n->onMessage = ResendChanges;
+  }
+  a->NotifyDependents(InfiniteTimeInterval, 0, HostChangeMessage);
+  EXPECT_GT(b->TimesTold(HostChangeMessage), 1);
+  EXPECT_LT(b->TimesTold(HostChangeMessage), 5000);
+  a->onMessage = b->onMessage = nullptr;
+  a->DeleteAllRefsFromMe();
+}
+
+TEST_F(NotifyDependents, ASenderDeletedBeforeItsQueuedSendRunsIsSkipped) {
+  // doomed queues its change, then deletes itself in the same handler: its dependent hears of the
+  // deletion, never of a change from a freed sender.
+  Node* s = Make("s");
+  Node* doomed = new Node("doomed");
+  Node* after = Make("after");
+  DependOn(doomed, s);
+  DependOn(after, doomed);
+  doomed->answer = HostResultStop;
+  doomed->onMessage = [](Node& self, ChangePart& part) {
+    ResendChanges(self, part);
+    delete &self;
+  };
+  s->NotifyDependents(InfiniteTimeInterval, 0, HostChangeMessage);
+  EXPECT_FALSE(IsAlive(doomed));
+  EXPECT_EQ(after->TimesTold(HostTargetDeletedMessage), 1);
+  EXPECT_EQ(after->TimesTold(HostChangeMessage), 0);
+}
+
 TEST_F(NotifyDependents, DependentsUnlinkingDuringTheCallAreSkipped) {
   Node* s = Make("s");
   Node* first = Make("first");

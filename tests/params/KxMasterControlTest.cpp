@@ -7,6 +7,8 @@
 #include <set>
 
 #include "CVTestSupport.h"
+#include "core/KxUndoBuffer.h"
+#include "core/KxUndoISave.h"
 #include "params/KxReal.h"
 
 namespace {
@@ -280,6 +282,51 @@ TEST_F(KxMasterControlTest, DeletionsInOneHoldLeaveTheSameRecordsAtAnySizeAndUnd
     ExpectOwnTracks(model, kept);
   }
   EXPECT_EQ(recordsPerDeletion[0], recordsPerDeletion[1]);
+}
+
+// An edit that adds vertices records the same at any model size: the model's snapshot holds nothing
+// of the served set, and the set's change is a record of its own; undo takes the new vertices out of
+// the set and redo puts them back in place, the sub-controllers in step.
+TEST_F(KxMasterControlTest, AddingVerticesRecordsTheSameAtAnySizeAndUndoes) {
+  std::vector<int> snapshotValues;
+  std::vector<int> recordsPerEdit;
+  for (int n : {8, 3000}) {
+    SCOPED_TRACE(n);
+    std::vector<KxNonDependentCV*> cvs;
+    std::map<unsigned long, int> keyed;
+    KxModel* model = KeyedModel(n, cvs, keyed);
+    KxUndoBuffer snapshot;
+    KxUndoISave save(&snapshot);
+    ASSERT_EQ(model->SaveState(&save, TRUE), IOResultOk);
+    snapshotValues.push_back(snapshot.WordCount() + snapshot.BlockCount() + snapshot.ObjectCount() +
+                             snapshot.ChunkRecordCount());
+
+    theHold.Begin();
+    const int before = theHold.OpenRecordCount();
+    auto* first = new KxNonDependentCV(model, ZqControlVertex(-1, 0, 0, 1));
+    recordsPerEdit.push_back(theHold.OpenRecordCount() - before);
+    auto* second = new KxNonDependentCV(model, ZqControlVertex(-2, 0, 0, 1));
+    theHold.Accept(L"add");
+    const KxObjectIdSet& set = model->MasterControl()->ControlledCVs();
+    ASSERT_EQ(set.Count(), n + 2);
+    EXPECT_EQ(set.GetIdByIndex(n), first->ObjectId());
+    EXPECT_EQ(set.GetIdByIndex(n + 1), second->ObjectId());
+
+    ASSERT_TRUE(theHold.Restore());
+    ASSERT_EQ(set.Count(), n);
+    for (int k = 0; k < n; ++k) ASSERT_EQ(set.GetIdByIndex(k), cvs[static_cast<size_t>(k)]->ObjectId()) << k;
+    ExpectInStep(model);
+    ExpectOwnTracks(model, keyed);
+
+    ASSERT_TRUE(theHold.Redo());
+    ASSERT_EQ(set.Count(), n + 2);
+    EXPECT_EQ(set.GetIdByIndex(n), first->ObjectId());
+    EXPECT_EQ(set.GetIdByIndex(n + 1), second->ObjectId());
+    ExpectInStep(model);
+    ExpectOwnTracks(model, keyed);
+  }
+  EXPECT_EQ(snapshotValues[0], snapshotValues[1]);
+  EXPECT_EQ(recordsPerEdit[0], recordsPerEdit[1]);
 }
 
 // Vertices losing their animation one after another move to the end in turn, each keeping its place

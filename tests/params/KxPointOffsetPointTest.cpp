@@ -1,12 +1,17 @@
-// Point offset points: the offset modes, chains, animated offsets, inputs that would close a loop,
-// selectors out of range, the input's deletion with undo, transform sets and saved data.
+// Point offset points: the offset modes, chains (an edit of the root of a long chain reaching its tail,
+// chains thousands deep evaluated, saved, loaded and deleted on a small stack), animated offsets,
+// inputs that would close a loop, selectors out of range, the input's deletion with undo, transform
+// sets and saved data.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "PointTestSupport.h"
 #include "core/KxObjectIdSet.h"
+#include "host/SceneFile.h"
 #include "params/KxPointOffsetPoint.h"
+#include "support/BoundedStack.h"
 
 namespace {
 
@@ -57,6 +62,55 @@ TEST_F(KxPointOffsetPointTest, ChainsAddUpAndFollowTheirInput) {
   EXPECT_EQ(At(second, 0), nullptr);
   second->SetInputPoint(nullptr);
   EXPECT_EQ(At(second, 0), nullptr);
+}
+
+TEST_F(KxPointOffsetPointTest, AnEditOfTheRootReachesEveryLevelOfALongChain) {
+  // Deeper than any nesting limit of messages would let through.
+  constexpr int kLevels = 2000;
+  std::vector<KxPoint*> chain{m_input};
+  for (int i = 0; i < kLevels; ++i) chain.push_back(Offset(chain.back(), KxOffsetXYZ, 1, 0, 0));
+  ASSERT_TRUE(NearPoint(At(chain.back(), 0), TqGePoint3d(1 + kLevels, 2, 3)));
+  Undoable([&] { m_input->SetPoint(0, TqGePoint3d(5, 0, 0)); });
+  for (int level : {1, kLevels / 2, kLevels - 1, kLevels}) {
+    SCOPED_TRACE(level);
+    EXPECT_TRUE(NearPoint(At(chain[static_cast<size_t>(level)], 0), TqGePoint3d(5 + level, 0, 0)));
+  }
+  ASSERT_TRUE(theHold.Restore());
+  EXPECT_TRUE(NearPoint(At(chain.back(), 0), TqGePoint3d(1 + kLevels, 2, 3)));
+}
+
+TEST_F(KxPointOffsetPointTest, DeepChainsEvaluateSaveLoadAndDeleteOnASmallStack) {
+  // A recursion per level would need far more than this stack at this depth, in every build.
+  constexpr int kLevels = 5000;
+  constexpr size_t kStack = 1u << 18;
+  KxPoint* tail = m_input;
+  for (int i = 0; i < kLevels; ++i) tail = Offset(tail, KxOffsetXYZ, 1, 0, 0);
+  const TqGePoint3d expected(1 + kLevels, 2, 3);
+  ASSERT_TRUE(boundedstack::RunOnStack(kStack, [&] {
+    EXPECT_TRUE(NearPoint(At(tail, 0), expected));
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(SceneFile::Save(m_model, bytes, {}, &error)) << error;
+    ReferenceTarget* loaded = SceneFile::Load(bytes, &error);
+    ASSERT_NE(loaded, nullptr) << error;
+    const int slot = m_holder->Add(loaded);
+    auto* model = dynamic_cast<KxModel*>(loaded);
+    ASSERT_NE(model, nullptr);
+    KxPoint* loadedTail = nullptr;
+    for (int i = model->ObjectListCount() - 1; i >= 0 && loadedTail == nullptr; --i)
+      loadedTail = KxPointOffsetPoint::Cast(dynamic_cast<KxObject*>(model->ObjectListEntry(i)));
+    ASSERT_NE(loadedTail, nullptr);
+    EXPECT_TRUE(NearPoint(At(loadedTail, 0), expected));
+    m_holder->Release(slot);
+
+    // The first level becomes a free point where it was; the tail stays.
+    Undoable([&] { m_model->DeleteObject(m_input, nullptr); });
+    EXPECT_TRUE(NearPoint(At(tail, 0), expected));
+    ASSERT_TRUE(theHold.Restore());
+    Undoable([&] { m_input->SetPoint(0, TqGePoint3d(0, 0, 0)); });
+    EXPECT_TRUE(NearPoint(At(tail, 0), TqGePoint3d(kLevels, 0, 0)));
+    theHold.Flush();
+  }));
 }
 
 TEST_F(KxPointOffsetPointTest, AnimatedOffsetsReadBackAtAndBetweenKeys) {
