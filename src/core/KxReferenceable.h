@@ -148,8 +148,8 @@ class KX_API KxReferenceable : public ReferenceTarget {
   void NotifyCollectConnectedSurfaces(KxObjectIdSet& set);
   void NotifyCollectTextureUsers(KxObjectIdSet& set);
 
-  // Deletes (without a layout announcement) every object reference equal to object; this object is
-  // invalidated when one went (its input changed).
+  // Deletes (without announcement) every object reference equal to object, its snapshot recorded
+  // first so that undo rebuilds it.
   void DropReferencesTo(ReferenceTarget* object);
   // Deletes every non-null object reference; controller references stay.
   void DeleteObjectReferences();
