@@ -130,12 +130,14 @@ class KX_API KxModel : public KxReferenceable {
 
   // Deletes obj and, recursively, its auto-created parents nobody else owns. With a requester, only the
   // requester's ownership goes when obj has other owners (Success). notify 0 skips the
-  // being-deleted message (the set deletion has sent it).
+  // being-deleted message (the set deletion has sent it). A control vertex deleted without a requester
+  // is taken out of its owners' grids as a vertex removal takes it out; Failure, nothing changed, when
+  // an owner cannot lose it (a curve at its fewest vertices).
   Kx::Status DeleteObject(int t, ReferenceTarget* obj, KxObject* requester, int notify);
   // DeleteObject(0, obj, requester, 1).
   Kx::Status DeleteObject(ReferenceTarget* obj, KxObject* requester);
   // Deletes every member: all are marked and announced before any is deleted; members a cascade has
-  // already removed are skipped. Success.
+  // already removed are skipped, and a vertex an owner outside the set cannot lose stays. Success.
   Kx::Status DeleteObject(int t, KxObjectIdSet set);
   // successor (registered last) takes old's owners, name, persistent id, references and list position;
   // old is killed.

@@ -1,15 +1,18 @@
 // KxModel: deleting one object (with the cascade to its auto-created parents) and deleting a set.
 //
-// The object being deleted is kept busy for the whole operation, so its memory outlives the kill even
-// when nothing else holds it; it is freed, if nothing references it any more, when the operation
-// releases it. A dependent may delete the object itself while hearing that it is being deleted; the
-// operation then stops rather than telling the listeners and killing it a second time.
+// A control vertex that an owner cannot lose is not deleted (Failure, nothing changed); any other
+// deletion succeeds. The object being deleted is kept busy for the whole operation, so its memory
+// outlives the kill even when nothing else holds it; it is freed, if nothing references it any more,
+// when the operation releases it. A dependent may delete the object itself while hearing that it is
+// being deleted; the operation then stops rather than telling the listeners and killing it a second
+// time.
 #include <vector>
 
 #include "core/KxModel.h"
 #include "core/KxModelMembers.h"
 #include "core/KxObject.h"
 #include "core/KxObjectIdSet.h"
+#include "params/KxCV.h"
 
 using kxmodel::ClearListEntry;
 using kxmodel::ListPosition;
@@ -18,6 +21,12 @@ using kxmodel::Member;
 Kx::Status KxModel::DeleteObject(int t, ReferenceTarget* obj, KxObject* requester, int notify) {
   KxObject* object = Member(*this, obj);
   if (object == nullptr) return Kx::Failure;
+  // A vertex leaves its owners' grids as a vertex removal takes it out; one that an owner cannot lose
+  // (a curve left with too few vertices) stays, so no owner keeps the id of a vertex that is gone.
+  if (requester == nullptr) {
+    KxCV* cv = KxCV::Cast(object);
+    if (cv != nullptr && !cv->CanLeaveOwners()) return Kx::Failure;
+  }
   object->AddBusy();
 
   object->SetAboutToBeDeleted(t, 1);

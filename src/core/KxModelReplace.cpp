@@ -4,6 +4,8 @@
 // Not here yet, because the classes do not exist so far: the trimmed surface's own base-surface query
 // (its base is taken as its first referenced surface: it references its whole surface before its
 // generator) and building a trimmed surface (so UnTrimReplaceSurface answers Failure).
+#include <vector>
+
 #include "core/KxModel.h"
 #include "core/KxModelMembers.h"
 #include "core/KxObject.h"
@@ -49,10 +51,27 @@ KxSurface* BaseSurfaceOf(KxObject& trimmed) {
   return nullptr;
 }
 
+// Whether a trimmed curve among curve's owners has curve as its input.
+bool IsCutByAnother(KxModel& model, KxObject& curve) {
+  for (int i = 0; i < curve.OwnerCount(); ++i) {
+    auto* owner = dynamic_cast<KxCurve*>(Member(model, curve.OwnerId(i)));
+    if (owner != nullptr && owner->IsTrimmed() != 0 && owner->BaseCurve() == &curve) return true;
+  }
+  return false;
+}
+
 // A new trimmed surface of whole and trimmer, registered with model; null when none can be built.
 KxObject* MakeTrimmedSurface(KxModel*, KxSurface*, KxObject*) { return nullptr; }
 
 ReferenceTarget* IdOf(KxObject* object) { return object != nullptr ? object->ObjectId() : nullptr; }
+
+// Whether one of holder's object slots holds target.
+bool HoldsInSlot(KxObject& holder, ReferenceTarget* target) {
+  for (int i = 0; i < holder.ReferenceSlotCount(); ++i) {
+    if (!holder.IsControllerRef(i) && holder.ReferenceSlotTarget(i) == target) return true;
+  }
+  return false;
+}
 
 // The steps both trim removals share after the model's undo record: the survivor stops being owned by
 // the trimmed object (whose id must not stay behind in its owners), takes over its has-been-trimmed
@@ -62,7 +81,8 @@ void HandBackFromTrim(KxModel& model, KxObject& trim, KxObject& survivor) {
   ReferenceTarget* trimId = trim.ObjectId();
   ReferenceTarget* survivorId = survivor.ObjectId();
   survivor.RemoveOwner(trimId);
-  SetHasBeenTrimmedOf(survivor, HasBeenTrimmedOf(trim));
+  // A curve that another trimmed curve still cuts (two trims of one piece) stays hidden.
+  SetHasBeenTrimmedOf(survivor, HasBeenTrimmedOf(trim) != 0 || IsCutByAnother(model, survivor) ? 1 : 0);
   TransferOwners(trim, survivor);
   model.ObjectTrimReplacedNotify(trimId, survivorId);
   trim.NotifyTrimReplaced(survivorId);
@@ -209,11 +229,21 @@ Kx::Status KxModel::UnTrimReplaceCurve(KxObject* whole, KxObject* trimmed) {
   trim->AddBusy();
 
   HoldForUndo(0, 0);
+  std::vector<ReferenceTarget*> moved;
+  for (int i = 0; i < input->OwnerCount(); ++i) moved.push_back(input->OwnerId(i));
   TransferOwners(*input, *trim);
   ObjectUnTrimReplacedNotify(inputId, trimId);
   input->AddOwner(trimId);
   if (input->IsKindOf(Kx::KxCurveType)) SetHasBeenTrimmedOf(*input, 1);
   input->NotifyUnTrimReplaced(trimId);
+  // An owner that kept the input (a trimmed curve that would have come to depend on itself through the
+  // new one) is still the input's owner, not the new curve's: owners always hold what lists them.
+  for (ReferenceTarget* id : moved) {
+    KxObject* owner = Member(*this, id);
+    if (owner == nullptr || HoldsInSlot(*owner, trimId) || !HoldsInSlot(*owner, inputId)) continue;
+    trim->RemoveOwner(id);
+    input->AddOwner(id);
+  }
   RefreshSurvivor(*this, trimId);
   trim->ReleaseBusy();
   return Kx::Success;

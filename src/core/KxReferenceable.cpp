@@ -146,8 +146,14 @@ void KxReferenceable::InvalidateForEdit(Kx::EditTypes kind) {
 
 void KxReferenceable::DropReferencesTo(ReferenceTarget* object) {
   if (object == nullptr) return;
+  bool dropped = false;
   for (int i = 0; i < ReferenceSlotCount(); ++i) {
-    if (!IsControllerRef(i) && ReferenceSlotTarget(i) == object) DeleteReference(i);
+    if (IsControllerRef(i) || ReferenceSlotTarget(i) != object) continue;
+    // The snapshot's undo invalidates this object once the reference is back: the host's own undo of
+    // the slot tells nobody.
+    if (!dropped) HoldForUndo(0, 0);
+    DeleteReference(i);
+    dropped = true;
   }
 }
 
@@ -199,9 +205,15 @@ int KxReferenceable::RemapReferences(KxIdToIdMap& map, BOOL notify) {
 
 void KxReferenceable::ReplaceRefs(ReferenceTarget* old, ReferenceTarget* successor) {
   if (old == nullptr) return;
+  bool moved = false;
   for (int i = 0; i < ReferenceSlotCount(); ++i) {
-    if (ReferenceSlotTarget(i) == old) ReplaceReferenceAndNotify(i, successor);
+    if (ReferenceSlotTarget(i) != old) continue;
+    if (!moved) HoldForUndo(0, 0);
+    ReplaceReferenceAndNotify(i, successor);
+    moved = true;
   }
+  // A new input: nothing cached from the old one stays (see DropReferencesTo).
+  if (moved) Invalidate(0);
 }
 
 // --- Undo -------------------------------------------------------------------------------------------

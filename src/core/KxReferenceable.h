@@ -148,7 +148,8 @@ class KX_API KxReferenceable : public ReferenceTarget {
   void NotifyCollectConnectedSurfaces(KxObjectIdSet& set);
   void NotifyCollectTextureUsers(KxObjectIdSet& set);
 
-  // Deletes (without announcement) every object reference equal to object.
+  // Deletes (without announcement) every object reference equal to object, its snapshot recorded
+  // first so that undo rebuilds it.
   void DropReferencesTo(ReferenceTarget* object);
   // Deletes every non-null object reference; controller references stay.
   void DeleteObjectReferences();

@@ -191,6 +191,7 @@ ZqCurve* KxWholeBlendCurve::ComputeCurve(int t, Interval& valid) {
   ZqCurve* to = from != nullptr && m_to != nullptr ? m_to->GetCurve(t, own) : nullptr;
   if (from == nullptr || to == nullptr) {
     SetValidity(own);
+    valid &= own;
     return nullptr;
   }
   const double tension1 = m_tension1 != nullptr ? m_tension1->GetReal(t, own) : 1.0;

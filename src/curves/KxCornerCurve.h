@@ -203,7 +203,7 @@ class KxWholeCornerCurve : public KxWholeCurve<Family, Trimmed> {
       out = nullptr;
     }
     this->SetValidity(own);
-    if (out != nullptr) valid &= own;
+    valid &= own;
     return out;
   }
   TqArray<TqGePoint3d>* ComputeErrorPoints(int t) override {

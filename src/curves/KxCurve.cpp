@@ -83,13 +83,18 @@ ZqCurve* KxCurve::GetCurve(int t, Interval& valid) {
     valid &= ValidityInterval();
     return m_curve;
   }
-  // A cycle of references (a damaged file) would recurse here without end.
-  if (m_computing) return nullptr;
+  // A cycle of references (a damaged file) would recurse here without end. The null answer holds for t
+  // alone, so nothing built on it keeps it longer.
+  if (m_computing) {
+    valid &= Interval(t, t);
+    return nullptr;
+  }
   m_computing = true;
   // Inputs not cached at t are built first, deepest first, so deep chains never recurse per level.
   const KxBuildScope inputsFirst(*this, t);
   if (inputsFirst.Refused()) {
     m_computing = false;
+    valid &= Interval(t, t);
     return nullptr;
   }
   ClearCaches();

@@ -90,7 +90,9 @@ class KX_API KxCurve : public KxGeometry {
   virtual int CanConvertToSurfaceFitPointCurve();
   virtual ReferenceTarget* ConvertToSurfaceFitPointCurve(int t, int pointCount);
   // The class's rebuild: a new kernel curve at t (null when none can be built); sets the object's
-  // validity to the interval the result holds for and narrows valid by it on success.
+  // validity to the interval the result holds for and narrows valid by it. A null result holds only
+  // over what its inputs narrowed, exactly as a curve does: a failure at one time never stands for
+  // another time at which the inputs differ.
   virtual ZqCurve* ComputeCurve(int t, Interval& valid) = 0;
   // New points along the kernel curve at t (the caller owns them), from the model's kernel curve
   // record; null without a kernel curve.
@@ -101,7 +103,8 @@ class KX_API KxCurve : public KxGeometry {
   // --- Non-virtual operations. ---
 
   // The kernel curve at t, owned by the curve and valid until it rebuilds; valid is narrowed by its
-  // validity. Null when the curve cannot be built at t, or when asked again while building itself.
+  // validity, a null result's included. Null when the curve cannot be built at t, or when asked again
+  // while building itself (valid then narrowed to t alone).
   ZqCurve* GetCurve(int t, Interval& valid);
   // bounds := closed over the kernel curve's parameter range at t. Failure, bounds unchanged, without
   // a kernel curve.

@@ -11,8 +11,9 @@ ReferenceTarget* KxCurve::MakeNonDependent(int t) {
   SetAboutToBeDeleted(t, 1);
   KxModel* model = Model();
   if (m_hasBeenTrimmed != 0 && model != nullptr) {
-    // A hidden input has no shape of its own to keep: its trimmed successor carries it.
-    model->DeleteObject(t, ObjectId(), Creator(), 1);
+    // A hidden input has no shape of its own to keep: its trimmed successor carries it. One cut by
+    // two trims goes outright, so that neither keeps cutting a curve that no longer lists it.
+    model->DeleteObject(t, ObjectId(), OwnerCount() == 1 ? Creator() : nullptr, 1);
     return nullptr;
   }
   Interval valid = InfiniteTimeInterval;

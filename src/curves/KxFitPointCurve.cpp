@@ -200,6 +200,7 @@ ZqCurve* KxWholeFitPointCurve::ComputeCurve(int t, Interval& valid) {
   TqArray<TqGePoint3d> positions;
   if (PointCount() < 2 || !Positions(t, own, positions)) {
     SetValidity(own);
+    valid &= own;
     return nullptr;
   }
   // The kernel takes a closed curve's last position within its closing distance of the first as the

@@ -147,7 +147,7 @@ ZqCurve* KxWholeMirrorCurve::ComputeCurve(int t, Interval& valid) {
     if (copy->Transform(reflection) != ZqI::eOk) copy.reset();
   }
   SetValidity(own);
-  if (copy != nullptr) valid &= own;
+  valid &= own;
   return copy.release();
 }
 

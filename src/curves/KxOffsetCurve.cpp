@@ -92,7 +92,7 @@ ZqCurve* KxWholeOffsetCurve::ComputeCurve(int t, Interval& valid) {
     }
   }
   SetValidity(own);
-  if (result != nullptr) valid &= own;
+  valid &= own;
   return result;
 }
 

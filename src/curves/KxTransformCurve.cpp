@@ -79,7 +79,7 @@ ZqCurve* KxWholeTransformCurve::ComputeCurve(int t, Interval& valid) {
     if (copy->Transform(m) != ZqI::eOk) copy.reset();
   }
   SetValidity(own);
-  if (copy != nullptr) valid &= own;
+  valid &= own;
   return copy.release();
 }
 

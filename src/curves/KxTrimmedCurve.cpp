@@ -31,10 +31,10 @@ ZqCurve* KxTrimmedCurveCore::Rebuild(KxCurve* input, ReferenceTarget* generator,
                                      KxTrimmedRebuild form) {
   own = InfiniteTimeInterval;
   ZqCurve* g = input != nullptr ? input->GetCurve(t, own) : nullptr;
-  if (g == nullptr) {
-    if (form == KxTrimmedRebuild::ChamferFillet) own = EmptyTimeInterval;
-    return nullptr;
-  }
+  // No input curve: nothing to cut, for as long as the input stays unbuildable (its validity, now in
+  // own). A validity that leaves out t itself would free what this build hands out at the next request
+  // at the same t.
+  if (g == nullptr) return nullptr;
   // A trimmed input keeps its own trim points: the copy carries them and gets one more.
   std::unique_ptr<ZqCurve> working(g->Kind() == ZqKind::kTrimmedCurve ? ZqCurve::Cast(g->Copy())
                                                                       : ZqI::CreateTrimmedCurve(g));

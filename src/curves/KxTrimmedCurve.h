@@ -31,8 +31,9 @@ class KX_API KxTrimmedCurveCore {
  public:
   // The trimmed rebuild at t: the input's kernel curve (a kernel trimmed curve is copied with its trim
   // points, any other is wrapped in a new one) cut by the generator's trim point on the input. own
-  // receives the validity of the result. Null when the input has no kernel curve (own is empty in the
-  // chamfer/fillet form) or, in that form, when the cut leaves an empty range.
+  // receives the validity of the result, a null one's included (what the input and the generator
+  // narrowed). Null when the input has no kernel curve or, in the chamfer/fillet form, when the cut
+  // leaves an empty range.
   static ZqCurve* Rebuild(KxCurve* input, ReferenceTarget* generator, int t, Interval& own,
                           KxTrimmedRebuild form);
   // The input's error points when the input cannot be built at t, else none.
@@ -105,7 +106,7 @@ class KxTrimmedCurve : public Family {
     Interval own = InfiniteTimeInterval;
     ZqCurve* curve = KxTrimmedCurveCore::Rebuild(m_input, m_generator, t, own, Row().rebuild);
     this->SetValidity(own);
-    if (curve != nullptr) valid &= own;
+    valid &= own;
     return curve;
   }
   TqArray<TqGePoint3d>* ComputeErrorPoints(int t) override {
@@ -137,16 +138,21 @@ class KxTrimmedCurve : public Family {
     if (successor == this->ObjectId() || m_input == nullptr || sender != m_input->ObjectId()) return;
     KxCurve* next = KxCurve::Cast(dynamic_cast<KxRuntimeTypeable*>(successor));
     if (next == nullptr || this->WouldDependOnItself(successor)) return;
+    // Recorded first: the undo of the host's reference change tells nobody, the snapshot's does.
+    this->HoldForUndo(0, 0);
     this->ReplaceReferenceAndNotify(kInputSlot, successor);
     next->SetAutoCreated(1);
     next->SetHasBeenTrimmed(1);
+    this->InvalidateForEdit(Kx::EditGeometry);
   }
   // The input (a trimmed curve) was removed and its own input put back: this curve now cuts that one.
   void ReplaceRefs(ReferenceTarget* old, ReferenceTarget* successor) override {
     if (m_input == nullptr || old != m_input->ObjectId()) return;
     if (this->WouldDependOnItself(successor)) return;
+    this->HoldForUndo(0, 0);
     this->ReplaceReferenceAndNotify(kInputSlot, successor);
     if (auto* object = dynamic_cast<KxObject*>(successor)) object->SetAutoCreated(1);
+    this->InvalidateForEdit(Kx::EditGeometry);
   }
   void UnTrimRequested(void* payload) override {
     KxModel* model = this->Model();

@@ -299,10 +299,11 @@ ZqCurve* KxWholeCVCurve::ComputeCurve(int t, Interval& valid) {
   if (!applied || !complete) m_written.clear();
   complete = complete && applied;
   if (!complete) {
-    // Asked again at every request, and so is what is built on this curve: the vertex coming back
-    // invalidates this curve, which, already invalid, tells no dependent.
-    SetValidity(EmptyTimeInterval);
-    valid &= EmptyTimeInterval;
+    // Valid at t alone, and so is what is built on this curve: asked again at any other time. Not
+    // empty: what a build at t holds must stay while other curves are built at t, and the vertex
+    // coming back must still reach the dependents through this curve's invalidation.
+    SetValidity(Interval(t, t));
+    valid &= Interval(t, t);
     return nullptr;
   }
   valid &= own;

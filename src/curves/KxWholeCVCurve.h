@@ -114,13 +114,18 @@ class KX_API KxWholeCVCurve : public KxWholeCurve<KxCVCurve, KxTrimmedCVCurve> {
   // Every position holding cv gets a new light vertex of the position of cv at t. Failure when cv is
   // not used.
   Kx::Status UnFuseCV(int t, ReferenceTarget* cv);
+  // The curve's side of deleting cv through the model: every position holding it is taken out as
+  // RemoveCV takes one out, the other vertices kept. Refused (0, Failure with nothing changed) when
+  // cv is not used or the kernel would not keep a curve of the vertices left.
+  int CanDropCV(ReferenceTarget* cv) override;
+  Kx::Status DropCV(ReferenceTarget* cv) override;
 
   // --- Overrides. ---
 
   KxRuntimeTypeable* Copy() const override;
   // The rebuild: every vertex's position at t into the template, the automatic knot spacing, and a
-  // copy of the template (sharing its kernel data). Null and valid nowhere (valid narrowed to empty:
-  // this curve and what is built on it are asked again every time) while a vertex is missing.
+  // copy of the template (sharing its kernel data). Null and valid at t alone (valid narrowed to t:
+  // this curve and what is built on it are asked again at any other time) while a vertex is missing.
   ZqCurve* ComputeCurve(int t, Interval& valid) override;
   // A CV curve is free already: its own id.
   ReferenceTarget* MakeNonDependent(int t) override;
@@ -240,6 +245,9 @@ class KX_API KxWholeCVCurve : public KxWholeCurve<KxCVCurve, KxTrimmedCVCurve> {
   // The tail of an edit that keeps the vertex objects: undo, edited becomes the template and entries
   // the grid (one per edited vertex), invalidation. Success.
   Kx::Status ReplaceKeeping(std::unique_ptr<ZqCVCurve> edited, const std::vector<Entry>& entries);
+  // The template without every position holding cv, and the entries left; null when cv is not used or
+  // the kernel refuses a removal.
+  std::unique_ptr<ZqCVCurve> WithoutCV(ReferenceTarget* cv, std::vector<Entry>& kept) const;
 
   KxObjectId2dArray m_cvs{4, 4};
   // One per position; the lookups fill in what they learn.

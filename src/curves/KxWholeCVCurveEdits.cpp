@@ -182,6 +182,36 @@ Kx::Status KxWholeCVCurve::RemoveCV(int i) {
   return Kx::Success;
 }
 
+std::unique_ptr<ZqCVCurve> KxWholeCVCurve::WithoutCV(ReferenceTarget* cv, std::vector<Entry>& kept) const {
+  kept.clear();
+  const int n = CVCount();
+  std::unique_ptr<ZqCVCurve> edited = cv != nullptr ? TemplateCopy() : nullptr;
+  if (edited == nullptr) return nullptr;
+  // From the last position to the first, so each index still names the position it was read at.
+  int left = n;
+  for (int i = n - 1; i >= 0; --i) {
+    if (CVId(i) != cv) continue;
+    if (edited->RemoveControlPoint(i) != ZqI::eOk || edited->NumberOfCV() != --left) return nullptr;
+  }
+  if (left == n) return nullptr;
+  for (int i = 0; i < n; ++i) {
+    if (CVId(i) != cv) kept.push_back(EntryAt(i));
+  }
+  return edited;
+}
+
+int KxWholeCVCurve::CanDropCV(ReferenceTarget* cv) {
+  std::vector<Entry> kept;
+  return WithoutCV(cv, kept) != nullptr ? 1 : 0;
+}
+
+Kx::Status KxWholeCVCurve::DropCV(ReferenceTarget* cv) {
+  std::vector<Entry> kept;
+  std::unique_ptr<ZqCVCurve> edited = WithoutCV(cv, kept);
+  if (edited == nullptr) return Kx::Failure;
+  return ReplaceKeeping(std::move(edited), kept);
+}
+
 Kx::Status KxWholeCVCurve::Reverse() {
   std::unique_ptr<ZqCVCurve> edited = TemplateCopy();
   const int n = CVCount();

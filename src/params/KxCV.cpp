@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "core/KxClassIds.h"
 #include "core/KxGetString.h"
@@ -231,10 +232,36 @@ void KxCV::Invalidate(int) {
   }
 }
 
+int KxCVGridOwner::CanDropCV(ReferenceTarget*) { return 0; }
+
+Kx::Status KxCVGridOwner::DropCV(ReferenceTarget*) { return Kx::Failure; }
+
+bool KxCV::CanLeaveOwners() {
+  for (int i = 0; i < OwnerCount(); ++i) {
+    KxObject* owner = OwnerObject(OwnerId(i));
+    auto* grid = dynamic_cast<KxCVGridOwner*>(owner);
+    if (grid == nullptr || owner->IsAboutToBeDeleted()) continue;
+    if (grid->CanDropCV(ObjectId()) == 0) return false;
+  }
+  return true;
+}
+
 void KxCV::PrepareForDelete(int) {
   // Undo and redo replay the snapshot and invalidate the vertex, which reaches the owners again.
   HoldForUndo(0, 0);
-  Invalidate(0);
+  m_cachedCV.reset();
+  std::vector<ReferenceTarget*> owners;
+  for (int i = 0; i < OwnerCount(); ++i) owners.push_back(OwnerId(i));
+  for (ReferenceTarget* id : owners) {
+    KxObject* owner = OwnerObject(id);
+    if (owner == nullptr) continue;
+    auto* grid = dynamic_cast<KxCVGridOwner*>(owner);
+    if (grid != nullptr && !owner->IsAboutToBeDeleted() && grid->DropCV(ObjectId()) == Kx::Success) {
+      RemoveOwner(id);
+    } else {
+      owner->Invalidate(1);
+    }
+  }
 }
 
 BOOL KxCV::ShowAsSubAnim() {

@@ -44,6 +44,12 @@ class KX_API KxCVGridOwner {
   virtual const KxObjectId2dArray& GetCVArray() const = 0;
   // The id of the owner's own transform (null when it has none).
   virtual ReferenceTarget* GetTransformId() const = 0;
+  // Whether every position holding cv can be taken out as a vertex removal takes one out, and the
+  // taking out itself (undo recorded; cv is not released: it is on its way out of the model). An
+  // owner that would be left with too few vertices, or whose grid cannot lose single entries,
+  // refuses: 0, and Failure with nothing changed. The default refuses.
+  virtual int CanDropCV(ReferenceTarget* cv);
+  virtual Kx::Status DropCV(ReferenceTarget* cv);
 
  protected:
   ~KxCVGridOwner() = default;
@@ -105,8 +111,13 @@ class KX_API KxCV : public KxNonReferencedObject {
 
   // Frees the cached vertex and invalidates every owner in order; nothing else is told.
   void Invalidate(int stopIfInvalid) override;
-  // Owners keep only the vertex's id and hear nothing of its deletion through references: they are
-  // invalidated here, and (through the undo snapshot recorded here) again when it is undone or redone.
+  // Whether the model may delete this vertex: every owner that is not being deleted itself can take it
+  // out of its grid (KxCVGridOwner::CanDropCV). The model refuses the deletion of any other, so no
+  // owner is left holding the id of a vertex that is gone.
+  bool CanLeaveOwners();
+  // Owners keep only the vertex's id and hear nothing of its deletion through references: each takes
+  // the vertex's positions out here (and stops being its owner); one that is being deleted itself is
+  // only invalidated. Undo and redo replay the snapshots recorded here.
   void PrepareForDelete(int t) override;
   // Always 1: vertices belong to what uses them.
   int AutoCreated() const override { return 1; }

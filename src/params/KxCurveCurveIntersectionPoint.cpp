@@ -94,8 +94,10 @@ KxRuntimeTypeable* KxCurveCurveIntersectionPoint::Copy() const {
 
 TqGePoint3d* KxCurveCurveIntersectionPoint::ComputePoint(int t, Interval& valid) {
   Interval validity = InfiniteTimeInterval;
+  // Whatever the answer, it holds only while both curves stay as they are at t.
   ZqCurve* g1 = m_curves[0] != nullptr ? m_curves[0]->GetCurve(t, validity) : nullptr;
   ZqCurve* g2 = m_curves[1] != nullptr ? m_curves[1]->GetCurve(t, validity) : nullptr;
+  valid &= validity;
   if (g1 == nullptr || g2 == nullptr) {
     UnsetSides(m_results);
     return nullptr;
@@ -118,7 +120,6 @@ TqGePoint3d* KxCurveCurveIntersectionPoint::ComputePoint(int t, Interval& valid)
     UnsetSides(m_results);
     return nullptr;
   }
-  valid &= validity;
   return new (std::nothrow) TqGePoint3d(p);
 }
 

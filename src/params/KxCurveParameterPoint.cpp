@@ -180,10 +180,17 @@ TqGePoint3d* KxCurveParameterPoint::ComputePoint(int t, Interval& valid) {
   ZqCurve* g = KernelCurve(m_curve, t, validity);
   double start = 0.0;
   double end = 0.0;
-  if (!Range(g, start, end)) return nullptr;
+  if (!Range(g, start, end)) {
+    // No curve: no point for as long as the curve stays unbuildable.
+    valid &= validity;
+    return nullptr;
+  }
   const double u = start + (end - start) * Position(t, validity);
   TqGePoint3d p;
-  if (g->Evaluate(u, p) != ZqI::eOk) return nullptr;
+  if (g->Evaluate(u, p) != ZqI::eOk) {
+    valid &= validity;
+    return nullptr;
+  }
   auto offsetAt = [&](KxCurveParameterPointOffsetParam which) {
     KxReal* offset = Offset(which);
     return offset != nullptr ? offset->GetReal(t, validity) : 0.0;

@@ -94,15 +94,20 @@ TqGePoint3d* KxPoint::ComputeErrorPoint(int, Interval&) { return nullptr; }
 
 TqGePoint3d* KxPoint::GetPoint(int t, Interval& valid) {
   if (ValidityInterval().InInterval(t)) {
-    if (m_point != nullptr) valid &= ValidityInterval();
+    valid &= ValidityInterval();
     return m_point.get();
   }
-  if (m_computing) return nullptr;
+  // A cycle of references (a damaged file): the null answer holds for t alone.
+  if (m_computing) {
+    valid &= Interval(t, t);
+    return nullptr;
+  }
   m_computing = true;
   // Inputs not cached at t are built first, deepest first, so deep chains never recurse per level.
   const KxBuildScope inputsFirst(*this, t);
   if (inputsFirst.Refused()) {
     m_computing = false;
+    valid &= Interval(t, t);
     return nullptr;
   }
   ClearCaches();
@@ -110,7 +115,8 @@ TqGePoint3d* KxPoint::GetPoint(int t, Interval& valid) {
   m_point.reset(ComputePoint(t, own));
   m_computing = false;
   SetValidity(own);
-  if (m_point != nullptr) valid &= own;
+  // A failure holds only as long as what it was built from: cached and passed on like a position.
+  valid &= own;
   return m_point.get();
 }
 

@@ -1,6 +1,7 @@
 // KxPoint: the abstract point, a named model object whose geometry is one position. The position is
 // built lazily for a time by the kind's ComputePoint and cached over the object's validity interval,
-// as curves and surfaces cache their kernel geometry; a failed build (null) is cached like a good one.
+// as curves and surfaces cache their kernel geometry; a failed build (null) is cached like a good one,
+// over the validity its parents narrowed, and narrows the caller's interval the same way.
 // The two intersection kinds also offer an error point: a fallback position a client may draw where
 // the point cannot be built.
 //
@@ -69,14 +70,14 @@ class KX_API KxPoint : public KxNamedObject {
   // Gives the point its animation controllers. Default: nothing, Success.
   virtual Kx::Status CreateControllers();
   // The point at t as a new position (owned by the caller), or null when it cannot be built; valid is
-  // narrowed by every parent asked. GetPoint keeps the result and the object's validity.
+  // narrowed by every parent asked, on failure too. GetPoint keeps the result and the object's validity.
   virtual TqGePoint3d* ComputePoint(int t, Interval& valid) = 0;
   // A fallback position at t (owned by the caller), or null: default null (only the intersection
   // kinds have one); valid narrowed.
   virtual TqGePoint3d* ComputeErrorPoint(int t, Interval& valid);
 
   // The point at t, or null, owned by this point until its next rebuild; valid is narrowed by the
-  // point's validity when there is a point.
+  // point's validity, a null result's included.
   TqGePoint3d* GetPoint(int t, Interval& valid);
   // The fallback position at t, or null, owned by this point. Asking for it never changes what
   // GetPoint answers; a time outside the validity interval drops the cached point as well.

@@ -100,7 +100,10 @@ ReferenceTarget* KxPointOffsetPoint::GetOffsetId(KxPointOffsetPointOffsetParam w
 TqGePoint3d* KxPointOffsetPoint::ComputePoint(int t, Interval& valid) {
   Interval validity = InfiniteTimeInterval;
   TqGePoint3d* q = m_input != nullptr ? m_input->GetPoint(t, validity) : nullptr;
-  if (q == nullptr) return nullptr;
+  if (q == nullptr) {
+    valid &= validity;
+    return nullptr;
+  }
   TqGePoint3d p = *q;
   if (m_mode == KxOffsetXYZ) {
     double d[3] = {0.0, 0.0, 0.0};

@@ -168,6 +168,8 @@ TEST_F(KxModelReplaceTest, CurveTrimRemovalKeepsTheOneOrder) {
                                              "L.TrimReplaced t w",
                                              "d<-TrimReplaced t w",
                                              "model<-Layout",  // d re-points to w
+                                             "d.Invalidate 0",  // and drops what it built on t
+                                             "model<-Change 0",
                                              "e<-TrimReplaced t w",
                                              "L.Deleted t",
                                              "e<-BeingDeleted 0 t",
@@ -229,8 +231,8 @@ TEST_F(KxModelReplaceTest, SurfaceTrimRemovalKeepsTheOneOrderAndLeavesNoDeadOwne
   // trimmed surface brings its cache up to date, so its display change reaches the model.
   const std::vector<std::string> expected = {
       "b.RemoveOwner s",     "b.Invalidate 1", "b.AddOwner x",   "s.RemoveOwner x", "L.TrimReplaced s b",
-      "d<-TrimReplaced s b", "model<-Layout",  "L.Deleted s",    "model<-Change 1", "s.Kill",
-      "b.Evaluate 0",        "b.Invalidate 1", "model<-Change 0"};
+      "d<-TrimReplaced s b", "model<-Layout",  "d.Invalidate 0", "model<-Change 0", "L.Deleted s",
+      "model<-Change 1",     "s.Kill",         "b.Evaluate 0",   "b.Invalidate 1",  "model<-Change 0"};
   EXPECT_EQ(Rendered(), expected);
   EXPECT_EQ(base->OwnerCount(), 1);
   EXPECT_EQ(base->OwnerId(0), x);

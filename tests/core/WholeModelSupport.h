@@ -13,6 +13,7 @@
 #include <iomanip>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "core/KxClassIds.h"
 #include "core/KxMasterControl.h"
 #include "core/KxModel.h"
+#include "core/KxObjectId2dArray.h"
 #include "core/KxObjectIdArray.h"
 #include "curves/KxBlendCurve.h"
 #include "curves/KxChamferCurve.h"
@@ -45,6 +47,7 @@
 #include "params/KxNonDependentCV.h"
 #include "params/KxNonDependentCVLite.h"
 #include "params/KxNonDependentPoint.h"
+#include "params/KxPoint.h"
 #include "params/KxPointOffsetPoint.h"
 #include "params/KxRay.h"
 #include "params/KxReal.h"
@@ -338,6 +341,96 @@ inline std::vector<std::string> Describe(KxModel* model,
 inline std::vector<std::string> Compacted(std::vector<std::string> lines) {
   lines.erase(std::remove(lines.begin(), lines.end(), std::string("empty")), lines.end());
   return lines;
+}
+
+// The owner bookkeeping of model, one line per fault (none: empty). Every owner a listed object names
+// is listed and holds it (in an object slot, its vertex grid or its point grid); a trimmed curve's
+// input, a CV curve's vertices and a fit-point curve's points name their holder as owner; every object
+// a listed object holds is listed itself (a save would otherwise refuse the model); a curve is hidden
+// (has been trimmed) exactly while a listed trimmed curve cuts it.
+inline std::vector<std::string> OwnershipFaults(KxModel* model) {
+  std::vector<std::string> faults;
+  auto name = [&](ReferenceTarget* target) { return RefText(model, target); };
+  auto listed = [&](ReferenceTarget* target) { return model->ObjectListPosition(target) >= 0; };
+  auto gridOf = [](KxObject* holder, int which) -> const KxObjectId2dArray* {
+    // A trimmed curve hands out its input's grid: the input is what holds the vertices or points.
+    KxCurve* curve = KxCurve::Cast(holder);
+    if (curve != nullptr && curve->IsTrimmed() != 0) return nullptr;
+    if (which == 0) {
+      auto* cvs = dynamic_cast<KxCVGridOwner*>(holder);
+      return cvs != nullptr ? &cvs->GetCVArray() : nullptr;
+    }
+    auto* points = dynamic_cast<KxPointGridOwner*>(holder);
+    return points != nullptr ? &points->GetPointArray() : nullptr;
+  };
+  auto inGrid = [](const KxObjectId2dArray* grid, ReferenceTarget* id) {
+    if (grid == nullptr) return false;
+    for (int k = 0; k < grid->Ids().Count(); ++k)
+      if (grid->Ids()[k] == id) return true;
+    return false;
+  };
+  auto holds = [&](KxObject* holder, ReferenceTarget* id) {
+    for (int i = 0; i < holder->ReferenceSlotCount(); ++i)
+      if (!holder->IsControllerRef(i) && holder->ReferenceSlotTarget(i) == id) return true;
+    return inGrid(gridOf(holder, 0), id) || inGrid(gridOf(holder, 1), id);
+  };
+  std::vector<KxObject*> objects;
+  std::set<KxCurve*> cutCurves;
+  for (int i = 0; i < model->ObjectListCount(); ++i) {
+    auto* object = dynamic_cast<KxObject*>(model->ObjectListEntry(i));
+    if (object == nullptr) continue;
+    objects.push_back(object);
+    KxCurve* trimmed = KxCurve::Cast(object);
+    if (trimmed != nullptr && trimmed->IsTrimmed() != 0) cutCurves.insert(trimmed->BaseCurve());
+  }
+  for (KxObject* object : objects) {
+    const std::string self = name(object->ObjectId());
+    for (int k = 0; k < object->OwnerCount(); ++k) {
+      ReferenceTarget* owner = object->OwnerId(k);
+      auto* holder = dynamic_cast<KxObject*>(owner);
+      if (owner == nullptr || !listed(owner) || holder == nullptr)
+        faults.push_back(self + " names an owner outside the model");
+      else if (!holds(holder, object->ObjectId()))
+        faults.push_back(self + " names owner " + name(owner) + ", which does not hold it");
+    }
+    for (int i = 0; i < object->ReferenceSlotCount(); ++i) {
+      ReferenceTarget* target = object->ReferenceSlotTarget(i);
+      if (object->IsControllerRef(i) || target == nullptr || dynamic_cast<KxObject*>(target) == nullptr)
+        continue;
+      if (!listed(target))
+        faults.push_back(self + " holds " + name(target) + " in slot " + std::to_string(i) +
+                         ", which is not in the model");
+    }
+    for (int which = 0; which < 2; ++which) {
+      const KxObjectId2dArray* grid = gridOf(object, which);
+      if (grid == nullptr) continue;
+      for (int k = 0; k < grid->Ids().Count(); ++k) {
+        ReferenceTarget* id = grid->Ids()[k];
+        auto* held = dynamic_cast<KxObject*>(id);
+        if (id == nullptr) continue;
+        if (!listed(id) || held == nullptr)
+          faults.push_back(self + " keeps " + name(id) + " in its grid, which is not in the model");
+        else if (held->IsOwnedBy(object->ObjectId()) == 0)
+          faults.push_back(self + " keeps " + name(id) + " in its grid, which does not name it as owner");
+      }
+    }
+    auto* curve = KxCurve::Cast(object);
+    if (curve == nullptr) continue;
+    KxCurve* input = curve->IsTrimmed() != 0 ? curve->BaseCurve() : nullptr;
+    if (input != nullptr && listed(input->ObjectId()) && input->IsOwnedBy(curve->ObjectId()) == 0)
+      faults.push_back(self + " cuts " + name(input->ObjectId()) + ", which does not name it as owner");
+    const bool cut = cutCurves.count(curve) != 0;
+    if ((curve->HasBeenTrimmed() != 0) != cut)
+      faults.push_back(self + (cut ? " is cut but shown" : " is hidden but cut by nothing"));
+  }
+  return faults;
+}
+
+// Joined for a test message.
+inline std::string Lines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += "\n  " + line;
+  return out;
 }
 
 inline std::vector<uint8_t> Saved(ReferenceTarget* root) {

@@ -105,8 +105,8 @@ class TestWhole : public KxWholeCurve<TestFamily<F>, TestTrimmed<F, W, T>> {
     Interval own = rebuildValidity;
     if (m_parent != nullptr) m_parent->GetCurve(t, own);
     this->SetValidity(own);
-    if (m_shape == nullptr) return nullptr;
     valid &= own;
+    if (m_shape == nullptr) return nullptr;
     return ZqCurve::Cast(m_shape->Copy());
   }
   TqArray<TqGePoint3d>* ComputeErrorPoints(int) override {

@@ -1,6 +1,6 @@
 // The curve base's cached kernel curve: rebuilt only outside its validity interval (a null result
-// cached too), dropped by a parent's edit, read for parameter bounds and the control-vertex box;
-// reference cycles refused; the family registration codes.
+// cached too, over the interval its inputs narrowed), dropped by a parent's edit, read for parameter
+// bounds and the control-vertex box; reference cycles refused; the family registration codes.
 #include <gtest/gtest.h>
 
 #include "curves/CurveTestObjects.h"
@@ -38,7 +38,7 @@ TEST_F(KxCurveCacheTest, ANullResultIsCachedForItsInterval) {
   curve->rebuildValidity = Interval(0, 10);
   Interval valid = InfiniteTimeInterval;
   EXPECT_EQ(curve->GetCurve(2, valid), nullptr);
-  EXPECT_EQ(valid, InfiniteTimeInterval) << "a failed build leaves the caller's interval";
+  EXPECT_EQ(valid, Interval(0, 10)) << "a failed build narrows the caller's interval as a good one does";
   EXPECT_EQ(CurveAt(curve, 9), nullptr);
   EXPECT_EQ(curve->rebuilds, 1);
   KxBounds bounds(KxBoundsNone, 3, 4);

@@ -292,7 +292,7 @@ TEST_F(KxTrimmedCurveTest, DeletingTheGeneratorGivesTheInputItsPlaceBack) {
   EXPECT_EQ(Ends(trimmed), std::make_pair(0.0, 4.0));
 }
 
-TEST_F(KxTrimmedCurveTest, TheChamferFilletFormDropsEmptyPiecesAndRetriesMissingInputs) {
+TEST_F(KxTrimmedCurveTest, TheChamferFilletFormDropsEmptyPiecesAndHoldsAFailureAsLongAsItsInput) {
   auto* arc = new ArcCurve(model, &m_segment);
   auto* line = new LineCurve(model, &m_segment);
   auto* ga = new TestGenerator(model, arc, 0.0);
@@ -307,8 +307,14 @@ TEST_F(KxTrimmedCurveTest, TheChamferFilletFormDropsEmptyPiecesAndRetriesMissing
   line->SetShape(nullptr);
   EXPECT_EQ(CurveAt(ga->Trimmed()), nullptr);
   EXPECT_EQ(CurveAt(gl->Trimmed()), nullptr);
-  EXPECT_TRUE(ga->Trimmed()->ValidityInterval().Empty()) << "asked again at the next request";
+  // Both forms hold the failure as long as their inputs do: here, at every time.
+  EXPECT_TRUE(ga->Trimmed()->ValidityInterval().InInterval(0));
   EXPECT_TRUE(gl->Trimmed()->ValidityInterval().InInterval(0));
+  // An input that comes back reaches both.
+  arc->SetShape(&m_segment);
+  line->SetShape(&m_segment);
+  EXPECT_EQ(CurveAt(ga->Trimmed()), nullptr) << "nothing is left of the fillet's piece";
+  EXPECT_NE(CurveAt(gl->Trimmed()), nullptr);
 }
 
 TEST_F(KxTrimmedCurveTest, ATrimmedCurveShowsItsInputsErrorPoints) {

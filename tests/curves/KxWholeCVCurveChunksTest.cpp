@@ -186,10 +186,12 @@ TEST_F(KxWholeCVCurveChunksTest, AModelWithSharedVerticesRoundTripsThroughTheSce
   EXPECT_NEAR(start.y, 9.0, 1e-9);
   EXPECT_EQ(lb->EditableCVCount(), 5);
   ASSERT_EQ(lb->InsertCV(0, 0.5), Kx::Success) << "the loaded curve edits";
-  // A loaded vertex deleted behind the loaded curve's back is not touched either.
+  // A loaded vertex deleted through the loaded model leaves its curve, which builds on.
+  const int count = la->EditableCVCount();
   ASSERT_EQ(loaded->DeleteObject(0, la->EditableCVId(2), nullptr, 1), Kx::Success);
+  EXPECT_EQ(la->EditableCVCount(), count - 1);
   lshared->SetCV(0, ZqControlVertex(5, 3, 0, 1));
-  EXPECT_EQ(la->GetCurve(0, valid), nullptr);
+  EXPECT_NE(la->GetCurve(0, valid), nullptr);
   EXPECT_NE(lb->GetCurve(0, valid), nullptr);
 }
 

@@ -1,6 +1,7 @@
 // The whole CV curve as a model object: made from kernel curves of any kind with one light vertex per
 // control point, rebuilt from its vertices (following moves, the curve's transform and animation),
-// shared vertices, vertices deleted behind the curve's back, deletion, the trimmed class handing its
+// shared vertices, vertices deleted through the model (taken out, or kept when a curve cannot lose
+// them), deletion, the trimmed class handing its
 // operations on, and dependent curves made free as whole CV curves.
 #include <gtest/gtest.h>
 
@@ -166,29 +167,65 @@ TEST_F(KxWholeCVCurveTest, UnfusingGivesTheCurveLightVerticesWhereTheSharedOneWa
   EXPECT_EQ(curve->UnFuseCV(0, shared->ObjectId()), Kx::Failure);
 }
 
-// A vertex the client deletes while the curve still lists it: the curve never touches it again, has
-// no geometry while it is gone, and is whole again once undo brings it back.
-TEST_F(KxWholeCVCurveTest, AVertexDeletedBehindTheCurvesBackIsNeverTouched) {
+// A vertex the client deletes through the model leaves the curve as RemoveCV takes it out: the other
+// vertices are kept, the curve builds and draws, and undo puts the vertex back in its place.
+TEST_F(KxWholeCVCurveTest, DeletingAVertexTakesItOutOfTheCurveAsRemoveCVDoes) {
   KxWholeCVCurve* curve = MakeCurve(cvcurvetest::Cubic(6));
+  KxWholeCVCurve* twin = MakeCurve(cvcurvetest::Cubic(6));
+  ASSERT_EQ(twin->RemoveCV(2), Kx::Success);
+  const cvcurvetest::CurveState before = Capture(curve);
   ReferenceTarget* gone = curve->EditableCVId(2);
-  theHold.Begin();
-  ASSERT_EQ(model->DeleteObject(0, gone, nullptr, 1), Kx::Success);
-  theHold.Accept(L"delete vertex");
-  MoveVertex(curve, 4, 0, 1, 0);
-  EXPECT_EQ(CurveAt(curve), nullptr);
-  EXPECT_EQ(curve->GetPolyLine(0), nullptr);
-  EXPECT_TRUE(curve->EditableCVPoint(0, 2).isEqualTo(TqGePoint3d()));
-  EXPECT_EQ(curve->SubAnimAt(3), nullptr);
-  EXPECT_EQ(curve->InsertCV(0, 0.5), Kx::Failure);
-
+  ReferenceTarget* next = curve->EditableCVId(3);
+  Undoable([&] { ASSERT_EQ(model->DeleteObject(0, gone, nullptr, 1), Kx::Success); });
+  EXPECT_LT(model->ObjectListPosition(gone), 0);
+  ASSERT_EQ(curve->EditableCVCount(), 5);
+  EXPECT_EQ(curve->EditableCVId(2), next);
+  for (double u : {0.0, 0.3, 0.5, 0.8, 1.0}) EXPECT_TRUE(PointAt(curve, u).isEqualTo(PointAt(twin, u))) << u;
+  EXPECT_NE(curve->GetPolyLine(0), nullptr);
+  Undoable([&] { EXPECT_EQ(curve->InsertCV(0, 0.5), Kx::Success) << "the curve edits on"; });
   ASSERT_TRUE(theHold.Restore());
-  EXPECT_NE(CurveAt(curve), nullptr);
+  ASSERT_TRUE(theHold.Restore());
+  EXPECT_TRUE(cvcurvetest::SameState(Capture(curve), before));
+  EXPECT_EQ(curve->EditableCVId(2), gone);
+  EXPECT_EQ(KxCV::Cast(model->GetObject(gone))->OwnerId(0), curve->ObjectId());
 }
 
-// A vertex deleted behind its owners' backs while their poly-lines are cached: every owner is told, so
-// the next query at a time inside the old validity rebuilds (and finds no geometry), undo brings each
-// shape back (also to a curve built on an owner) and redo takes it away again.
-TEST_F(KxWholeCVCurveTest, DeletingAVertexInvalidatesEveryOwnerUnderUndo) {
+// A vertex every owner must keep (a cubic of four vertices has none to spare) is not deleted: the
+// model answers Failure and nothing changes, also for the owner that could have lost it.
+TEST_F(KxWholeCVCurveTest, AVertexACurveCannotLoseIsNotDeleted) {
+  KxWholeCVCurve* spare = MakeCurve(cvcurvetest::Cubic(6), L"Spare");
+  KxWholeCVCurve* tight = MakeCurve(cvcurvetest::Cubic(4), L"Tight");
+  auto* shared = new KxNonDependentCV(model, ZqControlVertex(2, 1, 0, 1));
+  for (KxWholeCVCurve* c : {spare, tight}) {
+    ReferenceTarget* old = c->EditableCVId(2);
+    ASSERT_EQ(c->FuseCV(old, shared->ObjectId()), Kx::Success);
+    model->DeleteObject(old, c);
+  }
+  const cvcurvetest::CurveState spareBefore = Capture(spare);
+  const cvcurvetest::CurveState tightBefore = Capture(tight);
+  Undoable([&] { EXPECT_EQ(model->DeleteObject(0, shared->ObjectId(), nullptr, 1), Kx::Failure); });
+  EXPECT_GE(model->ObjectListPosition(shared->ObjectId()), 0);
+  EXPECT_EQ(shared->OwnerCount(), 2);
+  EXPECT_TRUE(cvcurvetest::SameState(Capture(spare), spareBefore));
+  EXPECT_TRUE(cvcurvetest::SameState(Capture(tight), tightBefore));
+  // Its own light vertex goes the same way.
+  EXPECT_EQ(model->DeleteObject(0, tight->EditableCVId(0), nullptr, 1), Kx::Failure);
+  EXPECT_EQ(tight->EditableCVCount(), 4);
+  // With the curve deleted too, in one set, the vertex goes with it.
+  KxObjectIdSet both;
+  both.Add(shared->ObjectId());
+  both.Add(tight->ObjectId());
+  ASSERT_EQ(model->DeleteObject(0, both), Kx::Success);
+  EXPECT_EQ(ObjectsOf<KxWholeCVCurve>(model).size(), 1u);
+  EXPECT_TRUE(ObjectsOf<KxNonDependentCV>(model).empty());
+  EXPECT_EQ(spare->EditableCVCount(), 5);
+  EXPECT_NE(CurveAt(spare), nullptr);
+}
+
+// A deleted vertex's owners are told at once, so a query inside the old validity (the curves are not
+// animated) rebuilds; undo brings each shape back (also to a curve built on an owner) and redo takes
+// the vertex out again.
+TEST_F(KxWholeCVCurveTest, DeletingAVertexReachesEveryOwnerUnderUndo) {
   for (const bool fused : {false, true}) {
     SCOPED_TRACE(fused ? "free vertex shared by two curves" : "light vertex of one curve");
     KxWholeCVCurve* a = MakeCurve(cvcurvetest::Cubic(6), L"A");
@@ -216,8 +253,13 @@ TEST_F(KxWholeCVCurveTest, DeletingAVertexInvalidatesEveryOwnerUnderUndo) {
     }
 
     Undoable([&] { ASSERT_EQ(model->DeleteObject(0, gone, nullptr, 1), Kx::Success); });
-    // Unanimated curves are valid at every time: 4800 is inside the interval of the cached lines.
-    for (KxCurve* c : curves) EXPECT_EQ(c->GetPolyLine(4800), nullptr);
+    std::vector<PolyLine> without;
+    for (size_t i = 0; i < curves.size(); ++i) {
+      PolyLine* line = curves[i]->GetPolyLine(4800);
+      ASSERT_NE(line, nullptr) << i;
+      EXPECT_NE(*line, shapes[i]) << i;
+      without.push_back(*line);
+    }
     ASSERT_TRUE(theHold.Restore());
     for (size_t i = 0; i < curves.size(); ++i) {
       PolyLine* line = curves[i]->GetPolyLine(4800);
@@ -225,16 +267,20 @@ TEST_F(KxWholeCVCurveTest, DeletingAVertexInvalidatesEveryOwnerUnderUndo) {
       EXPECT_EQ(*line, shapes[i]) << i;
     }
     ASSERT_TRUE(theHold.Redo());
-    for (KxCurve* c : curves) EXPECT_EQ(c->GetPolyLine(4800), nullptr);
+    for (size_t i = 0; i < curves.size(); ++i) {
+      PolyLine* line = curves[i]->GetPolyLine(4800);
+      ASSERT_NE(line, nullptr) << i;
+      EXPECT_EQ(*line, without[i]) << i;
+    }
   }
 }
 
+// Without a hold the vertex is freed at once: the curve has let it go and never reaches it again.
 TEST_F(KxWholeCVCurveTest, AFreedVertexIsNotTouchedByTheRebuildNorByDeletingTheCurve) {
   KxWholeCVCurve* curve = MakeCurve(cvcurvetest::Cubic(6));
-  // No hold: the vertex is freed at once.
   ASSERT_EQ(model->DeleteObject(0, curve->EditableCVId(1), nullptr, 1), Kx::Success);
   MoveVertex(curve, 3, 0, 1, 0);
-  EXPECT_EQ(CurveAt(curve), nullptr);
+  EXPECT_NE(CurveAt(curve), nullptr);
   KxObjectIdSet alsoDelete, owned;
   curve->DeleteAlsoIdSet(alsoDelete, owned);
   EXPECT_EQ(owned.Count(), 5);

@@ -208,8 +208,13 @@ TEST_F(KxCVTest, AVertexDeletedWhileAnOwnerListsItIsNeverReached) {
   TestOwner* curve = MakeCurve(L"Curve1", cvs);
   cvs[0]->CreateControllers();
   cvs[2]->CreateControllers();
-  ASSERT_EQ(m_model->DeleteObject(cvs[1], nullptr), Kx::Success);
-  // The curve's grid still holds the id; nothing in the library follows it.
+  // An owner that cannot lose a vertex keeps it from the model's deletion.
+  EXPECT_EQ(m_model->DeleteObject(cvs[1], nullptr), Kx::Failure);
+  EXPECT_GE(m_model->ObjectListPosition(cvs[1]->ObjectId()), 0);
+  EXPECT_EQ(cvs[1]->OwnerId(0), curve->ObjectId());
+  // Let go by the owner's ownership alone, the vertex goes while the curve's grid still holds the id
+  // (an owner whose grid and owner sets disagree): nothing in the library follows the id.
+  ASSERT_EQ(m_model->DeleteObject(cvs[1], curve), Kx::Success);
   KxMasterControl* control = m_model->MasterControl();
   for (int i = 0; i < 4; ++i) {
     control->SubAnimAt(i);

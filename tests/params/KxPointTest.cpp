@@ -9,6 +9,7 @@
 
 #include "PointTestSupport.h"
 #include "core/KxValueIo.h"
+#include "host/AnimateMode.h"
 #include "host/SceneFile.h"
 #include "params/KxPointOffsetPoint.h"
 #include "params/KxTransform.h"
@@ -38,13 +39,27 @@ TEST_F(KxPointTest, PositionIsCachedOverItsValidityAndAFailedBuildIsCachedToo) {
   point->X()->SetReal(0, -1.0);
   Interval valid(0, 100);
   EXPECT_EQ(point->GetPoint(0, valid), nullptr);
-  EXPECT_TRUE(paramstest::SameInterval(valid, Interval(0, 100)));  // a failure narrows nothing
+  // An input that does not change: the failure holds at every time.
+  EXPECT_TRUE(paramstest::SameInterval(valid, Interval(0, 100)));
   EXPECT_EQ(At(point, 10), nullptr);
   EXPECT_EQ(point->Builds(), 2);
 
   point->X()->SetReal(0, 3.0);
   EXPECT_TRUE(NearPoint(At(point, 0), TqGePoint3d(3, 0, 0)));
   EXPECT_EQ(point->Builds(), 3);
+
+  // Keyed from -1 at 0 to 5 at 10: the failure at 0 holds, and narrows the caller, only while the
+  // input does not change, so the point is there at 10 whichever time is asked first.
+  point->X()->SetReal(0, -1.0);
+  SetAnimateMode(true);
+  point->X()->SetReal(10, 5.0);
+  SetAnimateMode(false);
+  Interval narrowed(-100, 100);
+  EXPECT_EQ(point->GetPoint(0, narrowed), nullptr);
+  EXPECT_TRUE(narrowed.InInterval(0));
+  EXPECT_FALSE(narrowed.InInterval(10));
+  EXPECT_TRUE(NearPoint(At(point, 10), TqGePoint3d(5, 0, 0)));
+  EXPECT_EQ(At(point, 0), nullptr);
 }
 
 TEST_F(KxPointTest, ErrorPointNeverMakesTheCachedPointStale) {

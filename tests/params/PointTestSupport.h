@@ -75,8 +75,8 @@ class TestPoint : public KxPoint {
     ++m_builds;
     Interval validity = InfiniteTimeInterval;
     const double x = m_x != nullptr ? m_x->GetReal(t, validity) : -1.0;
-    if (x < 0.0) return nullptr;
     valid &= validity;
+    if (x < 0.0) return nullptr;
     return new TqGePoint3d(x, 0, 0);
   }
   TqGePoint3d* ComputeErrorPoint(int, Interval& valid) override {
