@@ -130,6 +130,23 @@ TqGePoint2d ZqEdge::EndPoint() const {
   return ZqOcct::FenceValue(TqGePoint2d(), [&] { return ZqOcct::ToGe(c->EndPoint()); });
 }
 
+std::vector<TqGePoint2d> ZqEdge::Sample(int intervals) const {
+  std::vector<TqGePoint2d> points;
+  Handle(Geom2d_BSplineCurve) c = intervals >= 1 ? CurveOf(*this) : Handle(Geom2d_BSplineCurve)();
+  if (c.IsNull()) return points;
+  const ZqI::errCode code = ZqOcct::Fence([&] {
+    const double a = c->FirstParameter(), b = c->LastParameter();
+    points.reserve(static_cast<size_t>(intervals) + 1);
+    for (int k = 0; k <= intervals; ++k) {
+      const double t = k == intervals ? b : a + (b - a) * k / intervals;
+      points.push_back(ZqOcct::ToGe(c->Value(t)));
+    }
+    return ZqI::eOk;
+  });
+  if (code != ZqI::eOk) points.clear();
+  return points;
+}
+
 // --- ZqLoop, ZqFace -------------------------------------------------------------------------------------
 
 const ZqEdge* ZqLoop::GetEdgeByIndex(int i) const {

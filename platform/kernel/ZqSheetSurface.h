@@ -37,6 +37,9 @@ class ZqEdge {
   // (u, v) at the start and end of the edge's parameter range.
   TqGePoint2d StartPoint() const;
   TqGePoint2d EndPoint() const;
+  // (u, v) at intervals + 1 parameters evenly spaced over the edge's range, both ends included; empty
+  // for an invalid edge or intervals < 1.
+  std::vector<TqGePoint2d> Sample(int intervals) const;
 
  private:
   int m_degree = 0;

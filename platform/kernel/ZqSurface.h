@@ -123,6 +123,8 @@ class ZqSurface : public ZqObject {
   // Whether this surface's natural normal is flipped by the builder that made it (false unless a
   // builder says otherwise).
   bool FlipNormalState() const { return m_flipNormalState; }
+  // Set by a builder whose result's natural normal is the reverse of what its inputs suggest.
+  void SetFlipNormalState(bool flipped) { m_flipNormalState = flipped; }
   // Reverse-normal flag: the tessellator turns every face over and negates normals when set.
   void SetReverseNormal(bool reverse) { m_reverseNormal = reverse; }
   bool ReverseNormal() const { return m_reverseNormal; }

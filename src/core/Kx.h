@@ -9,6 +9,7 @@
 #include "core/KxExport.h"
 
 class KxRuntimeTypeable;
+class KxSurface;
 class ZqCurve;
 class ZqSurface;
 class TqGePoint2d;
@@ -250,4 +251,9 @@ class KX_API Kx {
 
   // uv clamped into surface's parameter rectangle, u and v separately; uv itself for a null surface.
   static TqGePoint2d SurfaceParameterPointInRange(TqGePoint2d uv, ZqSurface* surface);
+
+  // uv as fractions of from's untrimmed parameter box at t, placed at the same fractions in to's box
+  // (KxSurface::GetUntrimmedParameterRange). A direction in which from's box has no width keeps its
+  // parameter; a null surface keeps uv.
+  static TqGePoint2d MapSurfaceParameterPoint(int t, TqGePoint2d uv, KxSurface* from, KxSurface* to);
 };

@@ -215,6 +215,19 @@ Kx::Status KxModel::GetPolyLineArray(PolyLineArray& out, int t) {
   return Kx::Success;
 }
 
+Kx::Status KxModel::GetMeshArray(ZqMeshArray& out, int t) {
+  int next = 0;
+  for (int i = 0; i < m_objects.Count(); ++i) {
+    auto* surface = dynamic_cast<KxSurface*>(ObjectOf(m_objects.Get(i)));
+    if (surface == nullptr) continue;
+    ZqMesh* mesh = surface->GetMesh(t, KxMeshView);
+    if (next >= out.Count() && out.SetCount(next + 1) <= next) return Kx::Failure;
+    out[next++] = mesh;
+  }
+  out.SetCount(next);
+  return Kx::Success;
+}
+
 // --- Persistent-id index ----------------------------------------------------------------------------
 
 void KxModel::IndexPosition(int position, ReferenceTarget* target) {

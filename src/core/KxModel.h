@@ -41,6 +41,8 @@ class ZqMesh;
 
 // The display poly-lines of a model's curves (owned by the curves).
 using PolyLineArray = Tab<PolyLine*>;
+// The viewport meshes of a model's surfaces (owned by the surfaces).
+using ZqMeshArray = Tab<ZqMesh*>;
 
 class KX_API KxModel : public KxReferenceable {
  public:
@@ -98,6 +100,8 @@ class KX_API KxModel : public KxReferenceable {
   // without one leaves null); out holds exactly one entry per curve afterwards, none without curves.
   // Success; Failure when out cannot grow.
   Kx::Status GetPolyLineArray(PolyLineArray& out, int t);
+  // The same for the viewport mesh of every surface (null for a surface without one).
+  Kx::Status GetMeshArray(ZqMeshArray& out, int t);
 
   // --- Listeners (KxModelListeners.cpp). ---
 

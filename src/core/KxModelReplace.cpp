@@ -1,10 +1,9 @@
 // KxModel: replacing an object by another, removing duplicate list entries, and the four trim
 // operations by which a curve or surface gets or loses its trimmed successor.
 //
-// Not here yet, because the classes do not exist so far: the surfaces' has-been-trimmed flag (until the
-// surface base offers it the surface steps leave it alone), the trimmed surface's own base-surface query (its base is taken as its first referenced surface: it
-// references its whole surface before its generator) and building a trimmed surface (so
-// UnTrimReplaceSurface answers Failure).
+// Not here yet, because the classes do not exist so far: the trimmed surface's own base-surface query
+// (its base is taken as its first referenced surface: it references its whole surface before its
+// generator) and building a trimmed surface (so UnTrimReplaceSurface answers Failure).
 #include "core/KxModel.h"
 #include "core/KxModelMembers.h"
 #include "core/KxObject.h"
@@ -28,15 +27,17 @@ void TransferOwners(KxObject& from, KxObject& to) {
   }
 }
 
-// The has-been-trimmed flag of a curve; other objects carry none (0, and setting changes nothing). Asked
-// of the class, not of the kind code, which any object may claim.
+// The has-been-trimmed flag of a curve or surface; other objects carry none (0, and setting changes
+// nothing). Asked of the class, not of the kind code, which any object may claim.
 int HasBeenTrimmedOf(KxObject& object) {
-  auto* curve = dynamic_cast<KxCurve*>(&object);
-  return curve != nullptr ? curve->HasBeenTrimmed() : 0;
+  if (auto* curve = dynamic_cast<KxCurve*>(&object)) return curve->HasBeenTrimmed();
+  if (auto* surface = dynamic_cast<KxSurface*>(&object)) return surface->HasBeenTrimmed();
+  return 0;
 }
 
 void SetHasBeenTrimmedOf(KxObject& object, int flag) {
   if (auto* curve = dynamic_cast<KxCurve*>(&object)) curve->SetHasBeenTrimmed(flag);
+  if (auto* surface = dynamic_cast<KxSurface*>(&object)) surface->SetHasBeenTrimmed(flag);
 }
 
 KxSurface* BaseSurfaceOf(KxObject& trimmed) {

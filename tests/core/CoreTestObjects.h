@@ -151,6 +151,7 @@ class TestSurface : public KxSurface {
   TestSurface(const TestSurface& other) : KxSurface(other) { Live().insert(this); }
   ~TestSurface() override { Live().erase(this); }
   KxRuntimeTypeable* Copy() const override { return new TestSurface(*this); }
+  ZqSurface* ComputeSurface(int, Interval&) override { return nullptr; }
   Box3* GenerateBoundingBox(int t) override {
     ++generated;
     SetValidity(rebuildValidity);

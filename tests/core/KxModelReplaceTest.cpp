@@ -225,9 +225,11 @@ TEST_F(KxModelReplaceTest, SurfaceTrimRemovalKeepsTheOneOrderAndLeavesNoDeadOwne
   d->AddParent(trimmed);
   Log().clear();
   EXPECT_EQ(model->TrimReplaceSurface(trimmed, 5), Kx::Success);
+  // The base takes over the trimmed surface's has-been-trimmed flag (a geometry change); marking the
+  // trimmed surface brings its cache up to date, so its display change reaches the model.
   const std::vector<std::string> expected = {
-      "b.RemoveOwner s",     "b.AddOwner x",   "s.RemoveOwner x", "L.TrimReplaced s b",
-      "d<-TrimReplaced s b", "model<-Layout",  "L.Deleted s",     "s.Kill",
+      "b.RemoveOwner s",     "b.Invalidate 1", "b.AddOwner x",   "s.RemoveOwner x", "L.TrimReplaced s b",
+      "d<-TrimReplaced s b", "model<-Layout",  "L.Deleted s",    "model<-Change 1", "s.Kill",
       "b.Evaluate 0",        "b.Invalidate 1", "model<-Change 0"};
   EXPECT_EQ(Rendered(), expected);
   EXPECT_EQ(base->OwnerCount(), 1);
@@ -283,7 +285,8 @@ TEST_F(KxModelReplaceTest, RefusedArgumentsChangeNothing) {
   EXPECT_EQ(model->UnTrimReplaceSurface(plain, nullptr, newId), Kx::Failure);
   EXPECT_EQ(newId, nullptr);
   EXPECT_EQ(Rendered(), std::vector<std::string>{});
-  EXPECT_EQ(model->ObjectListCount(), 4);
+  // Each surface registers its texture channel set, channel 0 and the channel's five parameters.
+  EXPECT_EQ(model->ObjectListCount(), 4 + 2 * 7);
   client.Release(0);
 }
 

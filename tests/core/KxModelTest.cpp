@@ -381,7 +381,8 @@ TEST_F(KxModelTest, KindLoopsSelectByKind) {
   EXPECT_EQ(curves.GetIdByIndex(0), curve->ObjectId());
   KxObjectIdSet everything;
   model->AppendIdSetByKindOf(Kx::KxObjectType, everything);
-  EXPECT_EQ(everything.Count(), 4);
+  // The surface's texture channel set, its channel 0 and the channel's five parameters are objects too.
+  EXPECT_EQ(everything.Count(), 4 + 7);
 
   // Display invalidation of curves touches curves only.
   for (KxNamedObject* o : std::vector<KxNamedObject*>{other, point, curve})

@@ -111,6 +111,8 @@ class Seq : public Base {
 
   KxRuntimeTypeable* Copy() const override { return nullptr; }
   Box3* GenerateBoundingBox(int) { return nullptr; }
+  // The surface build (a surface base's only pure operation); hides nothing on other bases.
+  ZqSurface* ComputeSurface(int, Interval&) { return nullptr; }
   Kx::Types Type() const override { return m_extraKind != 0 ? m_extraKind : Base::Type(); }
   int IsKindOf(Kx::Types c) const override {
     return (m_extraKind != 0 && c == m_extraKind) || Base::IsKindOf(c) ? 1 : 0;
