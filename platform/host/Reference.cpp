@@ -242,6 +242,8 @@ class ReferenceTarget::NotifyWalk {
   void Run(ReferenceTarget* target, Interval changeInt, ChangePart part, MessageCode message, BOOL propagate,
            ReferenceTarget* sender) {
     m_frames.push_back(MakeFrame(target, changeInt, part, message, propagate, sender, nullptr));
+    // Sent from a handler that has queued cascade sends: those were made first, so they run first.
+    if (m_outer != nullptr) PushQueued(*m_outer);
     while (!m_frames.empty()) {
       Frame& f = m_frames.back();
       if (f.target == nullptr || f.next == f.dependents.size()) {
@@ -259,8 +261,7 @@ class ReferenceTarget::NotifyWalk {
       // The handler queued its sends but pushed nothing: f is still the top frame.
       PassOn(m_frames.back(), m, answer, ownPart);
       // The handler's own sends run first, in the order it made them.
-      for (auto it = m_queued.rbegin(); it != m_queued.rend(); ++it) m_frames.push_back(std::move(*it));
-      m_queued.clear();
+      PushQueued(*this);
     }
   }
 
@@ -312,6 +313,14 @@ class ReferenceTarget::NotifyWalk {
     if (next == nullptr) return;
     Frame child = MakeFrame(next, f.changeInt, ownPart, f.message, f.propagate, f.sender, f.context);
     m_frames.push_back(std::move(child));
+  }
+
+  // Moves the sends queued in from (by its running handler) onto this walk's stack, the first made on
+  // top.
+  void PushQueued(NotifyWalk& from) {
+    for (auto it = from.m_queued.rbegin(); it != from.m_queued.rend(); ++it)
+      m_frames.push_back(std::move(*it));
+    from.m_queued.clear();
   }
 
   void Pop() {

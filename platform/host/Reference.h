@@ -173,9 +173,10 @@ class ReferenceTarget : public ReferenceMaker {
   // the call ends. The walk does not recurse, so any depth of dependents is reached.
   // A change message sent from a handler of a change message (the invalidation cascade) is delivered as
   // soon as that handler returns, before anything else, and answers HostResultContinue at once; any
-  // other send from a handler is delivered before it returns. classFilter must be HostAnyClass. Returns
-  // HostResultContinue, or HostResultStop when the send was refused as runaway: nested too deep inside
-  // handlers, or a cascade re-send from a target whose sends keep coming back to it (a cycle).
+  // other send from a handler is delivered before it returns, after the cascade sends that handler made
+  // before it (so dependents hear a handler's sends in the order made). classFilter must be HostAnyClass.
+  // Returns HostResultContinue, or HostResultStop when the send was refused as runaway: nested too deep
+  // inside handlers, or a cascade re-send from a target whose sends keep coming back to it (a cycle).
   RefResult NotifyDependents(Interval changeInt, ChangePart part, MessageCode message,
                              uint32_t classFilter = HostAnyClass, BOOL propagate = TRUE,
                              ReferenceTarget* sender = nullptr);

@@ -14,6 +14,7 @@
 #include "curves/KxTransformCurve.h"
 #include "curves/KxWholeCVCurve.h"
 #include "geom/TqGeMatrix3d.h"
+#include "host/AnimateMode.h"
 #include "host/SceneFile.h"
 #include "host/SetXFormPacket.h"
 #include "kernel/ZqCurve.h"
@@ -143,6 +144,30 @@ struct ChainKind {
   // Where the tail's middle lies for the root's middle p after kDeep levels.
   std::function<TqGePoint3d(TqGePoint3d)> tailOf;
 };
+
+TEST_F(KxDeepGraphTest, AChainOnAnAnimatedRootBuildsAtEachTimeAskedInAnyOrder) {
+  // The root's vertex is keyed: each time asked builds the whole chain at that time, the tail first
+  // or the root first.
+  constexpr int kLevels = 200;
+  auto* cv = dynamic_cast<KxCV*>(root->EditableCVId(1));
+  ASSERT_NE(cv, nullptr);
+  SetAnimateMode(true);
+  cv->SetCV(10, ZqControlVertex(1, 2, 0, 1));
+  cv->SetCV(20, ZqControlVertex(1, 6, 0, 1));
+  SetAnimateMode(false);
+  KxCurve* tail = root;
+  for (int i = 0; i < kLevels; ++i) tail = new KxWholeTransformCurve(model, tail, Translation(0.001));
+  for (bool tailFirst : {true, false}) {
+    for (int t : {10, 20, 15, 10, 20}) {
+      SCOPED_TRACE(testing::Message() << "t " << t << (tailFirst ? " tail first" : " root first"));
+      const TqGePoint3d atTail = tailFirst ? Middle(tail, t) : TqGePoint3d();
+      const TqGePoint3d atRoot = Middle(root, t);
+      const TqGePoint3d tailPoint = tailFirst ? atTail : Middle(tail, t);
+      EXPECT_LT(tailPoint.distanceTo(TqGePoint3d(atRoot.x + kLevels * 0.001, atRoot.y, atRoot.z)), 1e-6);
+    }
+  }
+  EXPECT_GT(Middle(root, 20).y, Middle(root, 10).y + 1.0);
+}
 
 TEST_F(KxDeepGraphTest, DeepChainsBuildFollowUndoSaveLoadAndDeleteOnASmallStack) {
   static_assert(kDeep % 2 == 0, "an even number of mirrors in one plane is the identity");

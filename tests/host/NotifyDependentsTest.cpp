@@ -264,6 +264,30 @@ TEST_F(NotifyDependents, TwoSendsFromOneHandlerArriveInTheOrderMade) {
   EXPECT_EQ(order, expected);
 }
 
+TEST_F(NotifyDependents, SendsOfOtherMessagesAfterACascadeSendArriveAfterIt) {
+  // s <- c <- d: c's handler sends a change, then a message of another kind, then a change again;
+  // d hears them in the order c made them, as three nested sends would give.
+  Node* s = Make("s");
+  Node* c = Make("c");
+  Node* d = Make("d");
+  DependOn(c, s);
+  DependOn(d, c);
+  c->answer = HostResultStop;
+  d->answer = HostResultStop;
+  c->onMessage = [](Node& self, ChangePart&) {
+    self.NotifyDependents(InfiniteTimeInterval, 7, HostChangeMessage);
+    self.NotifyDependents(InfiniteTimeInterval, 5, kTestMessage);
+    self.NotifyDependents(InfiniteTimeInterval, 8, HostChangeMessage);
+  };
+  s->NotifyDependents(InfiniteTimeInterval, 0, HostChangeMessage);
+  ASSERT_EQ(d->received.size(), 3u);
+  EXPECT_EQ(d->received[0].message, HostChangeMessage);
+  EXPECT_EQ(d->received[0].part, 7u);
+  EXPECT_EQ(d->received[1].message, kTestMessage);
+  EXPECT_EQ(d->received[2].message, HostChangeMessage);
+  EXPECT_EQ(d->received[2].part, 8u);
+}
+
 TEST_F(NotifyDependents, ChangeCascadeAroundACycleEnds) {
   Node* a = Make("a");
   Node* b = Make("b");

@@ -329,6 +329,65 @@ TEST_F(KxMasterControlTest, AddingVerticesRecordsTheSameAtAnySizeAndUndoes) {
   EXPECT_EQ(recordsPerEdit[0], recordsPerEdit[1]);
 }
 
+// One hold that adds, deletes, re-places and deletes again (a vertex added in the same hold among
+// them): a cancelled hold of it leaves the set as it was; undo brings back the set and the
+// sub-controllers, redo the state after the edit, and every undo and every redo saves the same file.
+// (Persistent ids are never given twice, so the file after undo keeps the advanced id counter.)
+TEST_F(KxMasterControlTest, InterleavedAddsAndRemovalsInOneHoldUndoRedoAndCancel) {
+  const auto saved = [&] {
+    std::vector<uint8_t> bytes;
+    std::string text;
+    EXPECT_TRUE(SceneFile::Save(m_model, bytes, {}, &text)) << text;
+    return bytes;
+  };
+  const auto ids = [&] {
+    std::vector<ReferenceTarget*> out;
+    const KxObjectIdSet& set = m_model->MasterControl()->ControlledCVs();
+    for (int i = 0; i < set.Count(); ++i) out.push_back(set.GetIdByIndex(i));
+    return out;
+  };
+  const auto edit = [&] {
+    auto* added = new KxNonDependentCV(m_model, ZqControlVertex(-1, 0, 0, 1));
+    SetAnimateMode(true);
+    added->SetCV(10, ZqControlVertex(-10, 1, 0, 1));
+    SetAnimateMode(false);
+    ASSERT_EQ(m_model->DeleteObject(m_cvs[1], nullptr), Kx::Success);
+    m_cvs[2]->RemoveAnimation(15);
+    new KxNonDependentCV(m_model, ZqControlVertex(-2, 0, 0, 1));
+    ASSERT_EQ(m_model->DeleteObject(m_cvs[0], nullptr), Kx::Success);
+    ASSERT_EQ(m_model->DeleteObject(added, nullptr), Kx::Success);
+  };
+  const std::vector<ReferenceTarget*> idsBefore = ids();
+
+  theHold.Begin();
+  edit();
+  theHold.Cancel();
+  EXPECT_EQ(ids(), idsBefore);
+  ExpectInStep(m_model);
+  ExpectOwnTracks(m_model, KeyedByPid({0, 2, 3}));
+
+  Undoable(edit);
+  const std::vector<uint8_t> after = saved();
+  const std::vector<ReferenceTarget*> idsAfter = ids();
+  ASSERT_EQ(idsAfter.size(), 4u);
+  ExpectInStep(m_model);
+  std::vector<uint8_t> undone;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(theHold.Restore());
+    EXPECT_EQ(ids(), idsBefore);
+    ExpectInStep(m_model);
+    ExpectOwnTracks(m_model, KeyedByPid({0, 2, 3}));
+    if (round == 0) undone = saved();
+    EXPECT_EQ(saved(), undone);
+    ASSERT_TRUE(theHold.Redo());
+    EXPECT_EQ(ids(), idsAfter);
+    ExpectInStep(m_model);
+    ExpectOwnTracks(m_model, KeyedByPid({3}));
+    EXPECT_EQ(saved(), after);
+  }
+}
+
 // Vertices losing their animation one after another move to the end in turn, each keeping its place
 // in step with the sub-controllers, and the hold undoes them all.
 TEST_F(KxMasterControlTest, ManyAnimationRemovalsInOneHoldKeepTheListInStepAndUndo) {
