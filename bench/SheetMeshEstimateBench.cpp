@@ -1,8 +1,10 @@
 // The sheet mesher's work estimate against the meshing it plans, on the same sheet and settings:
-//  - BM_SheetEstimate/s/k: ZqMeshEstimate over the sheet's base surface (one sampled grid) and its
-//    triangle count at the deflection and angle the mesher gets;
-//  - BM_SheetMesh/s/k: TessellateSurfaces of the sheet into a host mesh (the estimate, the coarsening
-//    and every mesher call it makes).
+//  - ours: ZqMeshEstimate over the sheet's base surface (one sampled grid) and its triangle count at
+//    the deflection and angle the mesher gets;
+//  - baseline: TessellateSurfaces of the sheet into a host mesh (the estimate, the coarsening and every
+//    mesher call it makes).
+// The two sides compute different things by design (the plan and the work), so no output is compared;
+// both counts are reported as counters.
 // Sheets s: 0, a bicubic 6 x 6 wave; 1, a rational 4 x 4 sheet with weights from 3e-5 to 1.25 and
 // coordinates near 2.6e5 (the shape of an input whose estimate fell short, so the mesher ran its capped
 // calls again and again). Settings k = 0, 1, 2: deflection 1, 0.3 and 0.1 per mille of the diagonal.
@@ -76,52 +78,47 @@ const Sheet& SheetOf(int which) {
   return sheets[which];
 }
 
-void BM_SheetEstimate(benchmark::State& state) {
-  const Sheet& s = SheetOf(static_cast<int>(state.range(0)));
-  const double chord = kPerMille[state.range(1)] * 1e-3 * s.diagonal;
-  double triangles = 0.0;
-  for (auto _ : state) {
-    const ZqMeshEstimate estimate(s.View(), 0.0, 1.0, 0.0, 1.0);
-    triangles = estimate.Triangles(chord, 30.0 * kDegToRad);
-    benchmark::DoNotOptimize(triangles);
-  }
-  state.counters["estimate"] = triangles;
-}
-
-void BM_SheetMesh(benchmark::State& state) {
-  const Sheet& s = SheetOf(static_cast<int>(state.range(0)));
+// Planning (ours) against the meshing it plans (baseline), interleaved round by round.
+void BM_SheetEstimateVsMesh(benchmark::State& state) {
+  const int which = static_cast<int>(state.range(0));
+  const Sheet& s = SheetOf(which);
   if (!s.sheet) {
     state.SkipWithError("the sheet could not be built");
     return;
   }
+  const double chord = kPerMille[state.range(1)] * 1e-3 * s.diagonal;
   TessApprox settings;
   settings.dist = kPerMille[state.range(1)];
   settings.angle = 30.0f;
   s.sheet->SetSurfApprox(&settings);
   ZqMesh mesh;
   ZqSurfaceEntry entry{s.sheet.get(), 0, 0};
-  for (auto _ : state) {
-    if (TessellateSurfaces(&entry, 1, Matrix3::Identity(), &mesh, nullptr, 0, 0, 0, 0, 0) != 0) {
-      state.SkipWithError("the sheet did not mesh");
-      return;
-    }
-    benchmark::DoNotOptimize(mesh.NumFaces());
+  if (TessellateSurfaces(&entry, 1, Matrix3::Identity(), &mesh, nullptr, 0, 0, 0, 0, 0) != 0) {
+    state.SkipWithError("the sheet did not mesh");
+    return;
   }
+  double triangles = 0.0;
+  kxbench::Interleave(
+      state, which == 0 ? "estimate / mesh, 6 x 6 wave (row: per mille x 10)"
+                        : "estimate / mesh, rational 4 x 4 sheet (row: per mille x 10)",
+      static_cast<long long>(std::lround(kPerMille[state.range(1)] * 10.0f)),
+      [&] {
+        const ZqMeshEstimate estimate(s.View(), 0.0, 1.0, 0.0, 1.0);
+        triangles = estimate.Triangles(chord, 30.0 * kDegToRad);
+        benchmark::DoNotOptimize(triangles);
+      },
+      [&] {
+        TessellateSurfaces(&entry, 1, Matrix3::Identity(), &mesh, nullptr, 0, 0, 0, 0, 0);
+        benchmark::DoNotOptimize(mesh.NumFaces());
+      });
+  state.counters["estimate"] = triangles;
   state.counters["triangles"] = mesh.NumFaces();
 }
 
-// The two sides registered in turn, case by case, so that they run interleaved.
-const bool g_registered = [] {
-  for (int s = 0; s < 2; ++s)
-    for (int k = 0; k < 3; ++k) {
-      benchmark::RegisterBenchmark("BM_SheetEstimate", BM_SheetEstimate)
-          ->Args({s, k})
-          ->Unit(benchmark::kMicrosecond);
-      benchmark::RegisterBenchmark("BM_SheetMesh", BM_SheetMesh)->Args({s, k})->Unit(benchmark::kMicrosecond);
-    }
-  return true;
-}();
-const bool g_ratio = kxbench::AddRatio("estimate / mesh", "BM_SheetEstimate", "BM_SheetMesh");
+BENCHMARK(BM_SheetEstimateVsMesh)
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(kxbench::Rounds);
 
 }  // namespace
 
