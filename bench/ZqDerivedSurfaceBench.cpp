@@ -117,79 +117,52 @@ void CheckCurvePair(benchmark::State& state, const ZqCurve& c, Ours ours, Theirs
   state.counters["max_dist"] = LargestDistance(a.get(), b.get());
 }
 
-void BM_KernelExtrude(benchmark::State& state) {
-  const ZqCVCurve c = Profile(static_cast<int>(state.range(0)));
+// One side's call: build the surface and drop it.
+template <class Build>
+auto Side(Build build) {
+  return [build] {
+    std::unique_ptr<ZqSurface> s(build());
+    benchmark::DoNotOptimize(s.get());
+  };
+}
+
+void BM_ExtrudeVsOcct(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const ZqCVCurve c = Profile(n);
   CheckCurvePair(state, c, KernelExtrude,
                  [](const ZqCurve& p) { return ZqOcctDerivedBaseline::Extrude(p, kVector); });
-  for (auto _ : state) {
-    std::unique_ptr<ZqSurface> s(KernelExtrude(c));
-    benchmark::DoNotOptimize(s.get());
-  }
-}
-void BM_OcctExtrude(benchmark::State& state) {
-  const ZqCVCurve c = Profile(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    std::unique_ptr<ZqSurface> s(ZqOcctDerivedBaseline::Extrude(c, kVector));
-    benchmark::DoNotOptimize(s.get());
-  }
+  kxbench::Interleave(state, "CreateExtrudeSurface / linear extrusion + conversion (row: poles)", n,
+                      Side([&] { return KernelExtrude(c); }),
+                      Side([&] { return ZqOcctDerivedBaseline::Extrude(c, kVector); }));
 }
 
-void BM_KernelLathe(benchmark::State& state) {
-  const ZqCVCurve c = Profile(static_cast<int>(state.range(0)));
+void BM_LatheVsOcct(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const ZqCVCurve c = Profile(n);
   CheckCurvePair(state, c, KernelLathe,
                  [](const ZqCurve& p) { return ZqOcctDerivedBaseline::Revolve(p, kAxis, kAngle); });
-  for (auto _ : state) {
-    std::unique_ptr<ZqSurface> s(KernelLathe(c));
-    benchmark::DoNotOptimize(s.get());
-  }
-}
-void BM_OcctRevolve(benchmark::State& state) {
-  const ZqCVCurve c = Profile(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    std::unique_ptr<ZqSurface> s(ZqOcctDerivedBaseline::Revolve(c, kAxis, kAngle));
-    benchmark::DoNotOptimize(s.get());
-  }
+  kxbench::Interleave(state, "CreateLatheSurface / revolution + conversion (row: poles)", n,
+                      Side([&] { return KernelLathe(c); }),
+                      Side([&] { return ZqOcctDerivedBaseline::Revolve(c, kAxis, kAngle); }));
 }
 
-void BM_KernelOffset(benchmark::State& state) {
-  const std::unique_ptr<ZqSurface> input = Patch(static_cast<int>(state.range(0)));
+void BM_OffsetVsOcct(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::unique_ptr<ZqSurface> input = Patch(n);
   {
     std::unique_ptr<ZqSurface> a(KernelOffset(*input));
     std::unique_ptr<ZqSurface> b(ZqOcctDerivedBaseline::Offset(*input, kOffset, kOffsetTolerance));
     state.counters["max_gap"] = LargestGap(a.get(), b.get());
   }
-  for (auto _ : state) {
-    std::unique_ptr<ZqSurface> s(KernelOffset(*input));
-    benchmark::DoNotOptimize(s.get());
-  }
-}
-void BM_OcctOffset(benchmark::State& state) {
-  const std::unique_ptr<ZqSurface> input = Patch(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    std::unique_ptr<ZqSurface> s(ZqOcctDerivedBaseline::Offset(*input, kOffset, kOffsetTolerance));
-    benchmark::DoNotOptimize(s.get());
-  }
+  kxbench::Interleave(
+      state, "CreateOffsetSurface / Geom_OffsetSurface + ApproxSurface (row: poles a side)", n,
+      Side([&] { return KernelOffset(*input); }),
+      Side([&] { return ZqOcctDerivedBaseline::Offset(*input, kOffset, kOffsetTolerance); }));
 }
 
-const bool registered = [] {
-  for (int n : {10, 100, 1000}) {
-    benchmark::RegisterBenchmark("BM_KernelExtrude", BM_KernelExtrude)->Arg(n)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("BM_OcctExtrude", BM_OcctExtrude)->Arg(n)->Unit(benchmark::kMicrosecond);
-  }
-  for (int n : {10, 100, 1000}) {
-    benchmark::RegisterBenchmark("BM_KernelLathe", BM_KernelLathe)->Arg(n)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("BM_OcctRevolve", BM_OcctRevolve)->Arg(n)->Unit(benchmark::kMicrosecond);
-  }
-  for (int n : {4, 16, 64}) {
-    benchmark::RegisterBenchmark("BM_KernelOffset", BM_KernelOffset)->Arg(n)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_OcctOffset", BM_OcctOffset)->Arg(n)->Unit(benchmark::kMillisecond);
-  }
-  kxbench::AddRatio("CreateExtrudeSurface / linear extrusion + conversion", "BM_KernelExtrude",
-                    "BM_OcctExtrude");
-  kxbench::AddRatio("CreateLatheSurface / revolution + conversion", "BM_KernelLathe", "BM_OcctRevolve");
-  return kxbench::AddRatio("CreateOffsetSurface / Geom_OffsetSurface + ApproxSurface", "BM_KernelOffset",
-                           "BM_OcctOffset");
-}();
+BENCHMARK(BM_ExtrudeVsOcct)->Arg(10)->Arg(100)->Arg(1000)->Apply(kxbench::Rounds);
+BENCHMARK(BM_LatheVsOcct)->Arg(10)->Arg(100)->Arg(1000)->Apply(kxbench::Rounds);
+BENCHMARK(BM_OffsetVsOcct)->Arg(4)->Arg(16)->Arg(64)->Apply(kxbench::Rounds);
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "BenchRatio.h"
@@ -124,54 +125,45 @@ double SectionDist(const ZqSurface* s, const std::vector<ZqCVCurve>& sections) {
   return ZqOcctSurfaceBaseline::LargestDistance(*s, pts);
 }
 
-void BM_KernelOneRail(benchmark::State& state) {
-  const SweepFixture f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), false);
+// One side's call: build the surface and drop it.
+template <class Build>
+auto Side(Build build) {
+  return [build] {
+    std::unique_ptr<ZqSurface> s(build());
+    benchmark::DoNotOptimize(s.get());
+  };
+}
+
+std::string SweepLabel(const char* what, int sections) {
+  return std::string(what) + ", " + std::to_string(sections) + " section(s) (row: rail poles)";
+}
+
+void BM_OneRailVsOcct(benchmark::State& state) {
+  const int poles = static_cast<int>(state.range(0)), sections = static_cast<int>(state.range(1));
+  const SweepFixture f(poles, sections, false);
   {
     std::unique_ptr<ZqSurface> ours(f.One()), theirs(ZqOcctSweepBaseline::Sweep(f.rail, f.list, false));
     state.counters["diff"] = Diff(ours.get(), theirs.get());
     state.counters["sec_dist"] = SectionDist(ours.get(), f.sections);
+    state.counters["occt_sec_dist"] = SectionDist(theirs.get(), f.sections);
   }
-  for (auto _ : state) {
-    std::unique_ptr<ZqSurface> s(f.One());
-    benchmark::DoNotOptimize(s.get());
-  }
+  kxbench::Interleave(state, SweepLabel("Create1RailSweepSurface / GeomFill_Sweep (corrected Frenet)", sections),
+                      poles, Side([&] { return f.One(); }),
+                      Side([&] { return ZqOcctSweepBaseline::Sweep(f.rail, f.list, false); }));
 }
 
-void BM_OcctSweepFrenet(benchmark::State& state) {
-  const SweepFixture f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), false);
-  {
-    std::unique_ptr<ZqSurface> theirs(ZqOcctSweepBaseline::Sweep(f.rail, f.list, false));
-    state.counters["sec_dist"] = SectionDist(theirs.get(), f.sections);
-  }
-  for (auto _ : state) {
-    std::unique_ptr<ZqSurface> s(ZqOcctSweepBaseline::Sweep(f.rail, f.list, false));
-    benchmark::DoNotOptimize(s.get());
-  }
-}
-
-void BM_KernelTwoRail(benchmark::State& state) {
-  const SweepFixture f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), true);
+void BM_TwoRailVsOcct(benchmark::State& state) {
+  const int poles = static_cast<int>(state.range(0)), sections = static_cast<int>(state.range(1));
+  const SweepFixture f(poles, sections, true);
   {
     std::unique_ptr<ZqSurface> ours(f.Two()), theirs(ZqOcctSweepBaseline::Sweep(f.rail, f.list, true));
     state.counters["diff"] = Diff(ours.get(), theirs.get());
     state.counters["sec_dist"] = SectionDist(ours.get(), f.sections);
+    state.counters["occt_sec_dist"] = SectionDist(theirs.get(), f.sections);
   }
-  for (auto _ : state) {
-    std::unique_ptr<ZqSurface> s(f.Two());
-    benchmark::DoNotOptimize(s.get());
-  }
-}
-
-void BM_OcctSweepFixed(benchmark::State& state) {
-  const SweepFixture f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), true);
-  {
-    std::unique_ptr<ZqSurface> theirs(ZqOcctSweepBaseline::Sweep(f.rail, f.list, true));
-    state.counters["sec_dist"] = SectionDist(theirs.get(), f.sections);
-  }
-  for (auto _ : state) {
-    std::unique_ptr<ZqSurface> s(ZqOcctSweepBaseline::Sweep(f.rail, f.list, true));
-    benchmark::DoNotOptimize(s.get());
-  }
+  kxbench::Interleave(state, SweepLabel("Create2RailSweepSurface / GeomFill_Sweep (fixed trihedron)", sections),
+                      poles, Side([&] { return f.Two(); }),
+                      Side([&] { return ZqOcctSweepBaseline::Sweep(f.rail, f.list, true); }));
 }
 
 // Four wavy boundaries of a unit square, end to end, of n control vertices each.
@@ -206,60 +198,22 @@ struct BlendFixture {
   }
 };
 
-void BM_KernelNSided(benchmark::State& state) {
-  const BlendFixture f(static_cast<int>(state.range(0)));
+void BM_NSidedVsOcct(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const BlendFixture f(n);
+  const std::vector<const ZqCurve*> list = f.List();
   {
-    std::unique_ptr<ZqSurface> ours(f.Kernel()), theirs(ZqOcctSweepBaseline::Fill(f.List()));
+    std::unique_ptr<ZqSurface> ours(f.Kernel()), theirs(ZqOcctSweepBaseline::Fill(list));
     state.counters["diff"] = Diff(ours.get(), theirs.get());
   }
-  for (auto _ : state) {
-    std::unique_ptr<ZqSurface> s(f.Kernel());
-    benchmark::DoNotOptimize(s.get());
-  }
+  kxbench::Interleave(state, "CreateNSidedBlendSurface / GeomFill_ConstrainedFilling (row: boundary poles)",
+                      n, Side([&] { return f.Kernel(); }),
+                      Side([&] { return ZqOcctSweepBaseline::Fill(list); }));
 }
 
-void BM_OcctConstrainedFilling(benchmark::State& state) {
-  const BlendFixture f(static_cast<int>(state.range(0)));
-  const std::vector<const ZqCurve*> list = f.List();
-  for (auto _ : state) {
-    std::unique_ptr<ZqSurface> s(ZqOcctSweepBaseline::Fill(list));
-    benchmark::DoNotOptimize(s.get());
-  }
-}
-
-const bool registered = [] {
-  for (int poles : {10, 100, 1000})
-    for (int sections : {1, 4, 16}) {
-      benchmark::RegisterBenchmark("BM_KernelOneRail", BM_KernelOneRail)
-          ->Args({poles, sections})
-          ->Unit(benchmark::kMillisecond);
-      benchmark::RegisterBenchmark("BM_OcctSweepFrenet", BM_OcctSweepFrenet)
-          ->Args({poles, sections})
-          ->Unit(benchmark::kMillisecond);
-    }
-  for (int poles : {10, 100, 1000})
-    for (int sections : {1, 4, 16}) {
-      benchmark::RegisterBenchmark("BM_KernelTwoRail", BM_KernelTwoRail)
-          ->Args({poles, sections})
-          ->Unit(benchmark::kMillisecond);
-      benchmark::RegisterBenchmark("BM_OcctSweepFixed", BM_OcctSweepFixed)
-          ->Args({poles, sections})
-          ->Unit(benchmark::kMillisecond);
-    }
-  for (int n : {4, 10, 40}) {
-    benchmark::RegisterBenchmark("BM_KernelNSided", BM_KernelNSided)->Arg(n)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_OcctConstrainedFilling", BM_OcctConstrainedFilling)
-        ->Arg(n)
-        ->Unit(benchmark::kMillisecond);
-  }
-  kxbench::AddRatio("Create1RailSweepSurface / GeomFill_Sweep (corrected Frenet)", "BM_KernelOneRail",
-                    "BM_OcctSweepFrenet");
-  kxbench::AddRatio("Create2RailSweepSurface / GeomFill_Sweep (fixed trihedron)", "BM_KernelTwoRail",
-                    "BM_OcctSweepFixed");
-  kxbench::AddRatio("CreateNSidedBlendSurface / GeomFill_ConstrainedFilling", "BM_KernelNSided",
-                    "BM_OcctConstrainedFilling");
-  return true;
-}();
+BENCHMARK(BM_OneRailVsOcct)->ArgsProduct({{10, 100, 1000}, {1, 4, 16}})->Apply(kxbench::Rounds);
+BENCHMARK(BM_TwoRailVsOcct)->ArgsProduct({{10, 100, 1000}, {1, 4, 16}})->Apply(kxbench::Rounds);
+BENCHMARK(BM_NSidedVsOcct)->Arg(4)->Arg(10)->Arg(40)->Apply(kxbench::Rounds);
 
 }  // namespace
 

@@ -2,17 +2,19 @@
 // over [0, 1]^2, cut by a uv circle (centre (0.5, 0.5), radius 0.3: argument cut 0) or by a loop of four
 // uv lines around [0.2, 0.8]^2 given in a scrambled order and directions (cut 1). OCCT's baseline is
 // given the loop already made (its pcurves end to end, counter-clockwise), which the kernel has to find.
-//  - BM_KernelTrim against BM_OcctFace: ZqI::CreateTrimmedSurface (curves into the unit square,
+// Each pair is timed interleaved (bench/BenchRatio.h):
+//  - trim: ZqI::CreateTrimmedSurface (curves into the unit square,
 //    chaining, the region boolean, the sheet's loops) against BRepBuilderAPI_MakeFace on the loop.
-//  - BM_KernelSheetMesh against BM_OcctFaceMesh: TessellateSurfaces of a fresh copy of the cut sheet
+//  - mesh: TessellateSurfaces of a fresh copy of the cut sheet
 //    into a new mesh (its face built, then meshed: 1 per mille of the face's diagonal, 10 degrees)
 //    against MakeFace + BRepMesh_IncrementalMesh at that absolute deflection and angle.
-//  - BM_KernelTrimMesh against BM_OcctFaceMesh: the two kernel steps together.
+//  - trim + mesh: the two kernel steps together, against MakeFace + BRepMesh.
 // Counters: triangles and the mesh's area; the two sides' areas are checked equal within 0.5%.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "BenchRatio.h"
@@ -145,76 +147,67 @@ void CheckAreas(benchmark::State& state, double ours, double theirs, int tris) {
   if (!(std::fabs(ours - theirs) <= 5e-3 * theirs)) state.SkipWithError("mesh areas differ");
 }
 
-void BM_KernelTrim(benchmark::State& state) {
-  const Fixture f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+std::string TrimLabel(const char* what, int cut) {
+  return std::string(what) + (cut == 0 ? ", circle" : ", 4-line loop") + " (row: poles a side)";
+}
+
+void BM_TrimVsOcctFace(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0)), cut = static_cast<int>(state.range(1));
+  const Fixture f(n, cut);
   if (!f.sheet) return state.SkipWithError("no sheet");
-  for (auto _ : state) {
-    std::unique_ptr<ZqSurface> s(f.Trim());
-    benchmark::DoNotOptimize(s.get());
-  }
-}
-
-void BM_OcctFace(benchmark::State& state) {
-  const Fixture f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   if (!f.occt->MakeFace()) return state.SkipWithError("no face");
-  for (auto _ : state) benchmark::DoNotOptimize(f.occt->MakeFace());
+  kxbench::Interleave(
+      state, TrimLabel("CreateTrimmedSurface / MakeFace (trim)", cut), n,
+      [&] {
+        std::unique_ptr<ZqSurface> s(f.Trim());
+        benchmark::DoNotOptimize(s.get());
+      },
+      [&] { benchmark::DoNotOptimize(f.occt->MakeFace()); });
 }
 
-void BM_KernelSheetMesh(benchmark::State& state) {
-  const Fixture f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+void BM_SheetMeshVsOcct(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0)), cut = static_cast<int>(state.range(1));
+  const Fixture f(n, cut);
   if (!f.sheet) return state.SkipWithError("no sheet");
   ZqMesh check;
   ZqSheetSurface first(*f.sheet);
   Fixture::Mesh1(first, check);
   CheckAreas(state, Fixture::Area(check), f.OcctArea(), check.NumFaces());
-  for (auto _ : state) {
-    ZqSheetSurface fresh(*f.sheet);  // its own face cache: built and meshed again
-    ZqMesh mesh;
-    Fixture::Mesh1(fresh, mesh);
-    benchmark::DoNotOptimize(mesh.NumFaces());
-  }
-}
-
-void BM_KernelTrimMesh(benchmark::State& state) {
-  const Fixture f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  if (!f.sheet) return state.SkipWithError("no sheet");
-  for (auto _ : state) {
-    std::unique_ptr<ZqSurface> s(f.Trim());
-    ZqMesh mesh;
-    Fixture::Mesh1(*s, mesh);
-    benchmark::DoNotOptimize(mesh.NumFaces());
-  }
-}
-
-void BM_OcctFaceMesh(benchmark::State& state) {
-  const Fixture f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   double area = 0.0;
-  const int tris = f.occt->MakeFaceAndMesh(f.deflection, kAngle * kDegToRad, f.minSize, area);
-  if (tris == 0) return state.SkipWithError("no mesh");
-  state.counters["tris"] = tris;
-  state.counters["area"] = area;
-  for (auto _ : state)
-    benchmark::DoNotOptimize(f.occt->MakeFaceAndMesh(f.deflection, kAngle * kDegToRad, f.minSize, area));
+  kxbench::Interleave(
+      state, TrimLabel("sheet mesh / MakeFace + BRepMesh (mesh)", cut), n,
+      [&] {
+        ZqSheetSurface fresh(*f.sheet);  // its own face cache: built and meshed again
+        ZqMesh mesh;
+        Fixture::Mesh1(fresh, mesh);
+        benchmark::DoNotOptimize(mesh.NumFaces());
+      },
+      [&] {
+        benchmark::DoNotOptimize(f.occt->MakeFaceAndMesh(f.deflection, kAngle * kDegToRad, f.minSize, area));
+      });
 }
 
-// Interleaved registration: for each size and cut, every kernel side next to its baseline.
-const bool registered = [] {
-  for (int n : {8, 32, 64}) {
-    for (int cut : {0, 1}) {
-      const auto reg = [&](const char* name, void (*fn)(benchmark::State&)) {
-        benchmark::RegisterBenchmark(name, fn)->Args({n, cut})->Unit(benchmark::kMicrosecond);
-      };
-      reg("BM_KernelTrim", BM_KernelTrim);
-      reg("BM_OcctFace", BM_OcctFace);
-      reg("BM_KernelSheetMesh", BM_KernelSheetMesh);
-      reg("BM_OcctFaceMesh", BM_OcctFaceMesh);
-      reg("BM_KernelTrimMesh", BM_KernelTrimMesh);
-    }
-  }
-  kxbench::AddRatio("CreateTrimmedSurface / MakeFace (trim)", "BM_KernelTrim", "BM_OcctFace");
-  kxbench::AddRatio("sheet mesh / MakeFace + BRepMesh (mesh)", "BM_KernelSheetMesh", "BM_OcctFaceMesh");
-  return kxbench::AddRatio("trim + sheet mesh / MakeFace + BRepMesh", "BM_KernelTrimMesh", "BM_OcctFaceMesh");
-}();
+void BM_TrimMeshVsOcct(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0)), cut = static_cast<int>(state.range(1));
+  const Fixture f(n, cut);
+  if (!f.sheet) return state.SkipWithError("no sheet");
+  double area = 0.0;
+  kxbench::Interleave(
+      state, TrimLabel("trim + sheet mesh / MakeFace + BRepMesh", cut), n,
+      [&] {
+        std::unique_ptr<ZqSurface> s(f.Trim());
+        ZqMesh mesh;
+        Fixture::Mesh1(*s, mesh);
+        benchmark::DoNotOptimize(mesh.NumFaces());
+      },
+      [&] {
+        benchmark::DoNotOptimize(f.occt->MakeFaceAndMesh(f.deflection, kAngle * kDegToRad, f.minSize, area));
+      });
+}
+
+BENCHMARK(BM_TrimVsOcctFace)->ArgsProduct({{8, 32, 64}, {0, 1}})->Apply(kxbench::Rounds);
+BENCHMARK(BM_SheetMeshVsOcct)->ArgsProduct({{8, 32, 64}, {0, 1}})->Apply(kxbench::Rounds);
+BENCHMARK(BM_TrimMeshVsOcct)->ArgsProduct({{8, 32, 64}, {0, 1}})->Apply(kxbench::Rounds);
 
 }  // namespace
 
