@@ -72,6 +72,8 @@ void KxCVSurface::AssignFrom(const KxCVSurface& source, int deep) {
   m_record = source.m_record != nullptr ? std::make_unique<NurbsSurfaceData>(*source.m_record) : nullptr;
   m_cvs = source.m_cvs;
   m_links = source.m_links;
+  m_template.reset();
+  m_written.clear();
 }
 
 KxRuntimeTypeable* KxCVSurface::Copy() const { return new KxCVSurface(*this); }
@@ -258,11 +260,37 @@ ZqSurface* KxCVSurface::ComputeSurface(int t, Interval& valid) {
       }
     }
   }
-  std::unique_ptr<ZqCVSurface> built = m_record->BuildSurface(vertices);
+  std::unique_ptr<ZqCVSurface> built = BuildFromTemplate(vertices);
   if (built != nullptr && m_autoReParam != Kx::AutoReParamOff && SpaceKnotsByMode(*built, m_autoReParam))
     m_record = std::make_unique<NurbsSurfaceData>(*built, 0);
   valid &= own;
   return built.release();
+}
+
+std::unique_ptr<ZqCVSurface> KxCVSurface::BuildFromTemplate(std::vector<ZqControlVertex>& vertices) {
+  const int nV = m_record->NumV();
+  bool current = m_template != nullptr && m_written.size() == vertices.size() &&
+                 m_templateRecord.SameDefinition(*m_record);
+  if (current) {
+    m_template->BeginCVMods();
+    for (size_t k = 0; current && k < vertices.size(); ++k) {
+      if (vertices[k] == m_written[k]) continue;
+      const int i = static_cast<int>(k) / nV, j = static_cast<int>(k) % nV;
+      current = m_template->SetControlVertexInner(i, j, &vertices[k]) == ZqI::eOk;
+    }
+    // The kernel applies all of them or none.
+    current = m_template->EndCVMods() == ZqI::eOk && current;
+  }
+  if (!current) {
+    m_template = m_record->BuildSurface(vertices);
+    m_templateRecord = *m_record;
+  }
+  if (m_template == nullptr) {
+    m_written.clear();
+    return nullptr;
+  }
+  m_written.swap(vertices);
+  return std::unique_ptr<ZqCVSurface>(ZqCVSurface::Cast(m_template->Copy()));
 }
 
 ReferenceTarget* KxCVSurface::MakeNonDependent(int) { return ObjectId(); }

@@ -104,7 +104,8 @@ class KX_API KxCVSurface : public KxSurface, public KxCVGridOwner {
   // Closes or opens U (V); Success at once when it already is. Every vertex is replaced.
   Kx::Status SetClosedInU(int closed);
   Kx::Status SetClosedInV(int closed);
-  // Extends the surface of time t by distance across the edge of its parameter box nearest uv.
+  // Extends the surface of time t by distance across the edge of its parameter box nearest uv. Failure
+  // also for a distance that is not finite or beyond the largest coordinate.
   Kx::Status Extend(int t, TqGePoint2d uv, double distance);
 
   // Rows (columns) that may still be removed: nU - order in U, never below 0.
@@ -205,6 +206,9 @@ class KX_API KxCVSurface : public KxSurface, public KxCVGridOwner {
     TqGeMatrix3d matrix;
   };
   bool VertexAt(int k, int t, Interval& valid, Frame& frame, ZqControlVertex& value);
+  // The kernel surface of the record with vertices (i * nV + j): the template brought up to date, or a
+  // new one when the record changed since; null when the kernel refuses.
+  std::unique_ptr<ZqCVSurface> BuildFromTemplate(std::vector<ZqControlVertex>& vertices);
 
   // A copy of the surface of time t; null when it cannot be built.
   std::unique_ptr<ZqCVSurface> CopyAt(int t);
@@ -224,6 +228,11 @@ class KX_API KxCVSurface : public KxSurface, public KxCVGridOwner {
   KxObjectId2dArray m_cvs{4, 4};
   mutable std::vector<Link> m_links;
   std::unique_ptr<NurbsSurfaceData> m_record;
+  // The kernel surface of the last build, kept to write only the vertices that moved into it, with the
+  // definition it was built from and the vertex values it holds; dropped when the definition changes.
+  std::unique_ptr<ZqCVSurface> m_template;
+  NurbsSurfaceData m_templateRecord;
+  std::vector<ZqControlVertex> m_written;
   KxTransform* m_transform = nullptr;
   Kx::AutoReParam m_autoReParam = Kx::AutoReParamOff;
   PostLoad* m_postLoad = nullptr;

@@ -4,6 +4,7 @@
 
 #include "core/KxValueIo.h"
 #include "host/Streams.h"
+#include "kernel/ZqCVSurface.h"
 #include "params/KxCV.h"
 #include "surfaces/KxCVSurface.h"
 

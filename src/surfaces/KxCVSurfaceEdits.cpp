@@ -1,11 +1,13 @@
 // KxCVSurface: the edits. Each runs the kernel on a copy of the surface of the time it works on and only
 // a copy the kernel accepted, with the counts it promised, changes the surface, after the undo record.
 // So a refused edit changes nothing and records nothing, and grid and record always agree.
+#include <cmath>
 #include <utility>
 
 #include "core/KxModel.h"
 #include "core/KxObjectIdSet.h"
 #include "kernel/ZqCVSurface.h"
+#include "kernel/ZqPersist.h"
 #include "kernel/ZqSurfaceEdgeId.h"
 #include "surfaces/KxCVSurface.h"
 
@@ -224,6 +226,8 @@ Kx::Status KxCVSurface::SetClosedInU(int closed) { return SetClosed(true, closed
 Kx::Status KxCVSurface::SetClosedInV(int closed) { return SetClosed(false, closed); }
 
 Kx::Status KxCVSurface::Extend(int t, TqGePoint2d uv, double distance) {
+  // No vertex may go beyond the largest coordinate the model keeps.
+  if (!std::isfinite(distance) || std::abs(distance) > kZqMaxCoordinate) return Kx::Failure;
   std::unique_ptr<ZqCVSurface> edited = CopyAt(t);
   ZqSurfaceEdgeId edge;
   if (edited == nullptr || edited->NearestEdge(uv, edge) != ZqI::eOk || edited->Extend(edge, distance) != ZqI::eOk)

@@ -40,6 +40,12 @@ class KX_API NurbsSurfaceData {
   const std::vector<double>& KnotsV() const { return m_knotsV; }
   int PeriodicU() const { return m_periodicU; }
   int PeriodicV() const { return m_periodicV; }
+  // The same definition (counts, orders, knots, periodicity; vertices not compared).
+  bool SameDefinition(const NurbsSurfaceData& o) const {
+    return m_nU == o.m_nU && m_nV == o.m_nV && m_orderU == o.m_orderU && m_orderV == o.m_orderV &&
+           m_periodicU == o.m_periodicU && m_periodicV == o.m_periodicV && m_knotsU == o.m_knotsU &&
+           m_knotsV == o.m_knotsV;
+  }
   bool HasVertices() const { return !m_rows.empty(); }
   // Vertex (i, j) of a record holding vertices, at i * nV + j.
   const std::vector<ZqControlVertex>& Vertices() const { return m_rows; }
