@@ -1,104 +1,137 @@
-// Ratios of a benchmark against its baseline in the same run: a program declares pairs (ours,
-// baseline) by benchmark function name; after the run, for every argument list both were run with, it
-// prints ours / baseline of the real time per iteration, taken from the medians when the run has
-// repetitions (--benchmark_repetitions=N), else from the single runs. A ratio below 1 means ours is
-// faster. Programs that use it end with KX_BENCH_MAIN() instead of linking Google Benchmark's main.
+// Ratios of a benchmark against its baseline, timed interleaved in one benchmark: every iteration of
+// the benchmark is one round that runs both sides on the same inputs, one after the other, the side
+// that goes first alternating from round to round, each side repeated enough to take about 2 ms. A
+// round gives each side's time per call and their ratio; the benchmark reports the medians over the
+// rounds (counters "ours_us", "base_us" and "ratio", ours / baseline: below 1 means ours is faster), so
+// a load that comes and goes on the machine hits both sides alike. Its own time is ours per call.
+//
+// Use: register with ->Apply(kxbench::Rounds) (kRounds rounds; ->Iterations(n) after it for another
+// count) and call kxbench::Interleave(state, label, size, ours,
+// baseline) in the benchmark instead of the usual loop; label says what the ratio compares, size is the
+// row's argument in the table. A side is a callable run once per call, or, for sides that
+// time themselves (to leave out per-call setup), one that takes a repetition count and answers the
+// seconds those repetitions took. Programs end with KX_BENCH_MAIN(), which prints the table of every
+// ratio after the run.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
-#include <map>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace kxbench {
 
-struct RatioPair {
+constexpr int kRounds = 15;
+constexpr double kRoundSideSeconds = 2e-3;
+
+struct RatioRow {
   std::string label;
-  std::string ours;
-  std::string baseline;
+  long long size = 0;
+  double ours = 0.0, base = 0.0, ratio = 0.0;  // seconds per call, medians
+  int rounds = 0;
 };
 
-inline std::vector<RatioPair>& Pairs() {
-  static std::vector<RatioPair> pairs;
-  return pairs;
+inline std::vector<RatioRow>& Rows() {
+  static std::vector<RatioRow> rows;
+  return rows;
 }
 
-// Registers a pair at static initialisation: `static const bool x = kxbench::AddRatio(...);`.
-inline bool AddRatio(const std::string& label, const std::string& ours, const std::string& baseline) {
-  Pairs().push_back({label, ours, baseline});
-  return true;
+// Lines printed after the table (a benchmark's facts beside its ratio, such as measured accuracies).
+inline std::vector<std::string>& Notes() {
+  static std::vector<std::string> notes;
+  return notes;
 }
 
-// Console output as usual, and the real time per iteration (seconds) of every benchmark by function
-// name and arguments.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.run_type == Run::RT_Aggregate && !median) continue;
-      const std::string key = run.run_name.function_name + "|" + run.run_name.args;
-      const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      Entry& e = m_times[key];
-      if (median) {
-        e.median = seconds;
-        e.hasMedian = true;
-      } else if (!e.hasSingle) {
-        e.single = seconds;
-        e.hasSingle = true;
-      }
-    }
-  }
+inline void Note(const std::string& line) { Notes().push_back(line); }
 
-  void PrintRatios() const {
-    if (Pairs().empty()) return;
-    std::printf("\nRatios, ours / baseline of the real time per iteration (%s):\n",
-                AnyMedian() ? "medians of the repetitions" : "single runs");
-    for (const RatioPair& pair : Pairs()) {
-      std::vector<std::pair<std::string, double>> rows;  // args, ratio
-      for (const auto& [key, ours] : m_times) {
-        const size_t bar = key.find('|');
-        if (key.substr(0, bar) != pair.ours) continue;
-        const std::string args = key.substr(bar + 1);
-        auto base = m_times.find(pair.baseline + "|" + args);
-        if (base == m_times.end() || !(base->second.Time() > 0.0)) continue;
-        rows.emplace_back(args, ours.Time() / base->second.Time());
-      }
-      // Numeric arguments in numeric order.
-      std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
-        return a.first.size() != b.first.size() ? a.first.size() < b.first.size() : a.first < b.first;
-      });
-      for (const auto& [args, ratio] : rows)
-        std::printf("  %-62s %-8s %9.4g\n", pair.label.c_str(), args.empty() ? "-" : args.c_str(), ratio);
-    }
-  }
+inline void Rounds(benchmark::internal::Benchmark* b) {
+  b->Iterations(kRounds)->UseManualTime()->Unit(benchmark::kMicrosecond);
+}
 
- private:
-  struct Entry {
-    double single = 0.0, median = 0.0;
-    bool hasSingle = false, hasMedian = false;
-    double Time() const { return hasMedian ? median : single; }
-  };
-  bool AnyMedian() const {
-    for (const auto& entry : m_times)
-      if (entry.second.hasMedian) return true;
-    return false;
+inline double Median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+namespace detail {
+
+inline double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A side as "seconds for reps calls".
+template <class Side>
+double RunReps(Side& side, int reps) {
+  if constexpr (std::is_invocable_r_v<double, Side&, int>) {
+    return side(reps);
+  } else {
+    const double start = Now();
+    for (int k = 0; k < reps; ++k) side();
+    return Now() - start;
   }
-  std::map<std::string, Entry> m_times;
-};
+}
+
+inline int RepsFor(double secondsPerCall) {
+  if (!(secondsPerCall > 0.0)) return 1000;
+  return static_cast<int>(std::clamp(std::ceil(kRoundSideSeconds / secondsPerCall), 1.0, 1e6));
+}
+
+}  // namespace detail
+
+// Times ours and baseline interleaved over the state's rounds (see the header).
+template <class Ours, class Baseline>
+void Interleave(benchmark::State& state, const std::string& label, long long size, Ours&& ours,
+                Baseline&& baseline) {
+  // One warm-up call each, which also sizes the repetitions.
+  const int repsOurs = detail::RepsFor(detail::RunReps(ours, 1));
+  const int repsBase = detail::RepsFor(detail::RunReps(baseline, 1));
+  std::vector<double> tOurs, tBase, ratios;
+  int round = 0;
+  for (auto _ : state) {
+    double a = 0.0, b = 0.0;
+    if (round++ % 2 == 0) {
+      a = detail::RunReps(ours, repsOurs) / repsOurs;
+      b = detail::RunReps(baseline, repsBase) / repsBase;
+    } else {
+      b = detail::RunReps(baseline, repsBase) / repsBase;
+      a = detail::RunReps(ours, repsOurs) / repsOurs;
+    }
+    state.SetIterationTime(a);
+    tOurs.push_back(a);
+    tBase.push_back(b);
+    if (b > 0.0) ratios.push_back(a / b);
+  }
+  RatioRow row{label, size, Median(tOurs), Median(tBase), Median(ratios), static_cast<int>(ratios.size())};
+  state.counters["ours_us"] = row.ours * 1e6;
+  state.counters["base_us"] = row.base * 1e6;
+  state.counters["ratio"] = row.ratio;
+  Rows().push_back(std::move(row));
+}
+
+inline void PrintRatios() {
+  if (Rows().empty()) return;
+  std::printf("\nRatios, ours / baseline, medians over interleaved rounds:\n");
+  std::printf("  %-66s %9s %12s %12s %8s %6s\n", "ours / baseline", "size", "ours us", "base us", "ratio",
+              "rounds");
+  for (const RatioRow& r : Rows())
+    std::printf("  %-66s %9lld %12.4g %12.4g %8.4g %6d\n", r.label.c_str(), r.size, r.ours * 1e6,
+                r.base * 1e6, r.ratio, r.rounds);
+  for (const std::string& line : Notes()) std::printf("  %s\n", line.c_str());
+}
 
 inline int RunWithRatios(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  benchmark::RunSpecifiedBenchmarks();
+  PrintRatios();
   benchmark::Shutdown();
   return 0;
 }

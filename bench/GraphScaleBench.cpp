@@ -1,7 +1,8 @@
 // How the cost of an edit follows the work it does, not the depth of the dependency graph or the size
-// of the model. Two groups, every side of a pair run one after the other at each size:
+// of the model. Two groups; the two sides of every pair are timed interleaved (BenchRatio.h), both
+// doing the same number of edits of the same kind:
 //
-// Depth d = 10, 100 and 1,000 (the counter "per_level" is the time divided by d):
+// Depth d = 10, 100 and 1,000 (the counter "per_level_us" is ours divided by d):
 //   - TrimAtDepth: one more trim at the tail of a chain of d trims (a point at 0.99 on the last piece
 //     trims it; every piece is reached through its input and through its trim point), in a hold that
 //     is then cancelled (not timed). Baseline TrimFlat: d trims of d separate curves, one each.
@@ -16,8 +17,8 @@
 //
 // Model size N = 1,000, 10,000 and 100,000 objects (N / 5 CV curves of four vertices), 200 edits each
 // in its own accepted hold (the edits of curves touch the first 200 curves once each, at every size),
-// every undo entry kept. The counters: "per_edit" (time) and
-// "bytes_per_edit" (heap left in use by the edits and their undo records, divided by the edits):
+// every undo entry kept; building the model is not timed. The counters: "per_edit_us" (ours) and
+// "bytes_per_edit" (heap left in use by ours' edits and their undo records, divided by the edits):
 //   - AddCurveEdit: a new CV curve of two vertices (adds three objects to the model's list);
 //   - InsertCVEdit: InsertCV on a curve of the model (adds a vertex);
 //   - baseline VertexMoveEdit: SetCV on a vertex of the model (adds nothing).
@@ -25,6 +26,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <chrono>
 #include <vector>
 
 #include "BenchRatio.h"
@@ -75,9 +77,11 @@ struct HeldModel {
 };
 
 void PerLevel(benchmark::State& state, int levels) {
-  state.counters["per_level"] =
-      benchmark::Counter(static_cast<double>(levels),
-                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_level_us"] = state.counters["ours_us"] / levels;
+}
+
+double Seconds(std::chrono::steady_clock::time_point from) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
 }
 
 // Trims the tail with a new point at 0.99 of it; the new piece, or null.
@@ -87,72 +91,71 @@ KxCurve* TrimTail(KxModel* model, KxCurve* tail) {
   return p->TrimmedCurve();
 }
 
-void BM_TrimAtDepth(benchmark::State& state) {
-  const int depth = static_cast<int>(state.range(0));
-  HeldModel m;
-  KxCurve* tail = new KxWholeCVCurve(m.model, Cubic(0));
-  for (int i = 0; i < depth && tail != nullptr; ++i) tail = TrimTail(m.model, tail);
-  for (auto _ : state) {
+// Trims inside a hold that is cancelled afterwards (not timed): the seconds of reps calls of trim.
+template <class Trim>
+double TrimsInCancelledHolds(int reps, Trim&& trim) {
+  double total = 0.0;
+  for (int k = 0; k < reps; ++k) {
     theHold.Begin();
-    benchmark::DoNotOptimize(TrimTail(m.model, tail));
-    state.PauseTiming();
+    const auto start = std::chrono::steady_clock::now();
+    trim();
+    total += Seconds(start);
     theHold.Cancel();
-    state.ResumeTiming();
   }
+  return total;
+}
+
+void BM_TrimAtDepthVsFlat(benchmark::State& state) {
+  const int depth = static_cast<int>(state.range(0));
+  HeldModel deep, flat;
+  KxCurve* tail = new KxWholeCVCurve(deep.model, Cubic(0));
+  for (int i = 0; i < depth && tail != nullptr; ++i) tail = TrimTail(deep.model, tail);
+  std::vector<KxCurve*> curves;
+  for (int i = 0; i < depth; ++i) curves.push_back(new KxWholeCVCurve(flat.model, Cubic(i)));
+  kxbench::Interleave(
+      state, "one trim at depth d / d flat trims, d", depth,
+      [&](int reps) {
+        return TrimsInCancelledHolds(reps, [&] { benchmark::DoNotOptimize(TrimTail(deep.model, tail)); });
+      },
+      [&](int reps) {
+        return TrimsInCancelledHolds(reps, [&] {
+          for (KxCurve* c : curves) benchmark::DoNotOptimize(TrimTail(flat.model, c));
+        });
+      });
   PerLevel(state, depth);
 }
 
-void BM_TrimFlat(benchmark::State& state) {
-  const int count = static_cast<int>(state.range(0));
-  HeldModel m;
-  std::vector<KxCurve*> curves;
-  for (int i = 0; i < count; ++i) curves.push_back(new KxWholeCVCurve(m.model, Cubic(i)));
-  for (auto _ : state) {
-    theHold.Begin();
-    for (KxCurve* c : curves) benchmark::DoNotOptimize(TrimTail(m.model, c));
-    state.PauseTiming();
-    theHold.Cancel();
-    state.ResumeTiming();
-  }
-  PerLevel(state, count);
-}
-
-void BM_InputChangeAtDepth(benchmark::State& state) {
+void BM_InputChangeAtDepthVsFlat(benchmark::State& state) {
   const int depth = static_cast<int>(state.range(0));
-  HeldModel m;
-  KxCurve* a = new KxWholeCVCurve(m.model, Polygon({{0, 0, 0}, {1, 0, 0}}, 1));
-  KxCurve* b = new KxWholeCVCurve(m.model, Polygon({{2, 1, 0}, {3, 1, 0}}, 1));
+  HeldModel deep, flat;
+  KxCurve* a = new KxWholeCVCurve(deep.model, Polygon({{0, 0, 0}, {1, 0, 0}}, 1));
+  KxCurve* b = new KxWholeCVCurve(deep.model, Polygon({{2, 1, 0}, {3, 1, 0}}, 1));
   KxWholeBlendCurve* last = nullptr;
   for (int i = 0; i < depth; ++i) {
-    last = new KxWholeBlendCurve(m.model, b, 1.0, a, 0.0);
+    last = new KxWholeBlendCurve(deep.model, b, 1.0, a, 0.0);
     a = b;
     b = last;
   }
   KxCurve* choices[2] = {last->InputToCurve(), last->InputFromCurve()};
-  int k = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(last->SetInputToCurve(choices[k++ & 1], ZqCurveEndId()));
-  PerLevel(state, depth);
-}
-
-void BM_InputChangeFlat(benchmark::State& state) {
-  const int count = static_cast<int>(state.range(0));
-  HeldModel m;
   std::vector<KxWholeBlendCurve*> blends;
-  std::vector<KxCurve*> choices[2];
-  for (int i = 0; i < count; ++i) {
-    KxCurve* a = new KxWholeCVCurve(m.model, Polygon({{0, 2.0 * i, 0}, {1, 2.0 * i, 0}}, 1));
-    KxCurve* b = new KxWholeCVCurve(m.model, Polygon({{2, 2.0 * i + 1, 0}, {3, 2.0 * i + 1, 0}}, 1));
-    blends.push_back(new KxWholeBlendCurve(m.model, b, 1.0, a, 0.0));
-    choices[0].push_back(a);
-    choices[1].push_back(b);
+  std::vector<KxCurve*> flatChoices[2];
+  for (int i = 0; i < depth; ++i) {
+    KxCurve* fa = new KxWholeCVCurve(flat.model, Polygon({{0, 2.0 * i, 0}, {1, 2.0 * i, 0}}, 1));
+    KxCurve* fb = new KxWholeCVCurve(flat.model, Polygon({{2, 2.0 * i + 1, 0}, {3, 2.0 * i + 1, 0}}, 1));
+    blends.push_back(new KxWholeBlendCurve(flat.model, fb, 1.0, fa, 0.0));
+    flatChoices[0].push_back(fa);
+    flatChoices[1].push_back(fb);
   }
-  int k = 0;
-  for (auto _ : state) {
-    const std::vector<KxCurve*>& inputs = choices[++k & 1];
-    for (size_t i = 0; i < blends.size(); ++i)
-      benchmark::DoNotOptimize(blends[i]->SetInputToCurve(inputs[i], ZqCurveEndId()));
-  }
-  PerLevel(state, count);
+  int k = 0, f = 0;
+  kxbench::Interleave(
+      state, "input change at depth d / d flat input changes, d", depth,
+      [&] { benchmark::DoNotOptimize(last->SetInputToCurve(choices[k++ & 1], ZqCurveEndId())); },
+      [&] {
+        const std::vector<KxCurve*>& inputs = flatChoices[++f & 1];
+        for (size_t i = 0; i < blends.size(); ++i)
+          benchmark::DoNotOptimize(blends[i]->SetInputToCurve(inputs[i], ZqCurveEndId()));
+      });
+  PerLevel(state, depth);
 }
 
 // Moves the second vertex of root to a height that changes every call.
@@ -166,120 +169,106 @@ ZqCurve* Evaluate(KxCurve* curve) {
   return curve->GetCurve(0, valid);
 }
 
-void BM_RootEditAtDepth(benchmark::State& state) {
+void BM_RootEditAtDepthVsFlat(benchmark::State& state) {
   const int depth = static_cast<int>(state.range(0));
-  HeldModel m;
-  auto* root = new KxWholeCVCurve(m.model, Cubic(0));
+  HeldModel deep, flat;
+  auto* root = new KxWholeCVCurve(deep.model, Cubic(0));
   KxCurve* tail = root;
-  for (int i = 0; i < depth; ++i) tail = new KxWholeTransformCurve(m.model, tail, Translation(0.001));
+  for (int i = 0; i < depth; ++i) tail = new KxWholeTransformCurve(deep.model, tail, Translation(0.001));
   Evaluate(tail);
-  int k = 0;
-  for (auto _ : state) {
-    EditRoot(root, ++k);
-    benchmark::DoNotOptimize(Evaluate(tail));
-  }
-  PerLevel(state, depth);
-}
-
-void BM_RootEditFlat(benchmark::State& state) {
-  const int count = static_cast<int>(state.range(0));
-  HeldModel m;
   std::vector<KxWholeCVCurve*> roots;
   std::vector<KxCurve*> dependents;
-  for (int i = 0; i < count; ++i) {
-    roots.push_back(new KxWholeCVCurve(m.model, Cubic(i)));
-    dependents.push_back(new KxWholeTransformCurve(m.model, roots.back(), Translation(0.001)));
+  for (int i = 0; i < depth; ++i) {
+    roots.push_back(new KxWholeCVCurve(flat.model, Cubic(i)));
+    dependents.push_back(new KxWholeTransformCurve(flat.model, roots.back(), Translation(0.001)));
     Evaluate(dependents.back());
   }
-  int k = 0;
-  for (auto _ : state) {
-    ++k;
-    for (KxWholeCVCurve* root : roots) EditRoot(root, k);
-    for (KxCurve* c : dependents) benchmark::DoNotOptimize(Evaluate(c));
-  }
-  PerLevel(state, count);
+  int k = 0, f = 0;
+  kxbench::Interleave(
+      state, "root edit at depth d / d flat root edits, d", depth,
+      [&] {
+        EditRoot(root, ++k);
+        benchmark::DoNotOptimize(Evaluate(tail));
+      },
+      [&] {
+        ++f;
+        for (KxWholeCVCurve* r : roots) EditRoot(r, f);
+        for (KxCurve* c : dependents) benchmark::DoNotOptimize(Evaluate(c));
+      });
+  PerLevel(state, depth);
 }
 
 enum class Edit { kAddCurve, kInsertCV, kMoveVertex };
 
-void EditsInModel(benchmark::State& state, Edit edit) {
-  constexpr int kEdits = 200;
-  const int objects = static_cast<int>(state.range(0));
-  double bytes = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto* m = new HeldModel();
-    std::vector<KxWholeCVCurve*> curves;
-    for (int i = 0; i < objects / 5; ++i) curves.push_back(new KxWholeCVCurve(m->model, Cubic(0.01 * i)));
-    const size_t before = HeapInUse();
-    state.ResumeTiming();
-    for (int e = 0; e < kEdits; ++e) {
-      KxWholeCVCurve* curve = curves[static_cast<size_t>(e) % curves.size()];
-      theHold.Begin();
-      switch (edit) {
-        case Edit::kAddCurve:
-          new KxWholeCVCurve(m->model, Polygon({{0, 0, 0}, {1, 1, 0}}, 1));
-          break;
-        case Edit::kInsertCV:
-          curve->InsertCV(0, 0.5);
-          break;
-        case Edit::kMoveVertex:
-          if (auto* cv = dynamic_cast<KxCV*>(curve->EditableCVId(1)))
-            cv->SetCV(0, ZqControlVertex(1, 7, 0, 1));
-          break;
-      }
-      theHold.Accept(L"edit");
+constexpr int kEdits = 200;
+
+// One pass: a fresh model of objects / 5 curves (not timed), then kEdits edits each in its own accepted
+// hold; the seconds of the edits, and the heap they left in use.
+double EditsInModel(int objects, Edit edit, double& bytes) {
+  auto* m = new HeldModel();
+  std::vector<KxWholeCVCurve*> curves;
+  for (int i = 0; i < objects / 5; ++i) curves.push_back(new KxWholeCVCurve(m->model, Cubic(0.01 * i)));
+  const size_t before = HeapInUse();
+  const auto start = std::chrono::steady_clock::now();
+  for (int e = 0; e < kEdits; ++e) {
+    KxWholeCVCurve* curve = curves[static_cast<size_t>(e) % curves.size()];
+    theHold.Begin();
+    switch (edit) {
+      case Edit::kAddCurve:
+        new KxWholeCVCurve(m->model, Polygon({{0, 0, 0}, {1, 1, 0}}, 1));
+        break;
+      case Edit::kInsertCV:
+        curve->InsertCV(0, 0.5);
+        break;
+      case Edit::kMoveVertex:
+        if (auto* cv = dynamic_cast<KxCV*>(curve->EditableCVId(1))) cv->SetCV(0, ZqControlVertex(1, 7, 0, 1));
+        break;
     }
-    state.PauseTiming();
-    bytes = static_cast<double>(HeapInUse()) - static_cast<double>(before);
-    delete m;
-    state.ResumeTiming();
+    theHold.Accept(L"edit");
   }
-  state.counters["per_edit"] =
-      benchmark::Counter(kEdits, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  state.counters["bytes_per_edit"] = bytes / kEdits;
+  const double seconds = Seconds(start);
+  bytes = static_cast<double>(HeapInUse()) - static_cast<double>(before);
+  delete m;
+  return seconds;
 }
 
-void BM_AddCurveEdit(benchmark::State& state) { EditsInModel(state, Edit::kAddCurve); }
-void BM_InsertCVEdit(benchmark::State& state) { EditsInModel(state, Edit::kInsertCV); }
-void BM_VertexMoveEdit(benchmark::State& state) { EditsInModel(state, Edit::kMoveVertex); }
+void EditVsVertexMove(benchmark::State& state, Edit edit, const char* label) {
+  const int objects = static_cast<int>(state.range(0));
+  double bytes = 0.0, baseBytes = 0.0;
+  kxbench::Interleave(
+      state, label, objects,
+      [&](int reps) {
+        double s = 0.0;
+        for (int k = 0; k < reps; ++k) s += EditsInModel(objects, edit, bytes);
+        return s;
+      },
+      [&](int reps) {
+        double s = 0.0;
+        for (int k = 0; k < reps; ++k) s += EditsInModel(objects, Edit::kMoveVertex, baseBytes);
+        return s;
+      });
+  state.counters["per_edit_us"] = state.counters["ours_us"] / kEdits;
+  state.counters["bytes_per_edit"] = bytes / kEdits;
+  state.counters["base_bytes_per_edit"] = baseBytes / kEdits;
+}
 
-// Each size's pair runs back to back, so both sides see the same machine.
-const bool kRegistered = [] {
-  // Medians of three runs tame a busy machine.
-  auto depthRun = [](benchmark::internal::Benchmark* b, int depth) {
-    b->Arg(depth)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
-  };
-  for (int depth : {10, 100, 1000}) {
-    depthRun(benchmark::RegisterBenchmark("BM_TrimAtDepth", BM_TrimAtDepth), depth);
-    depthRun(benchmark::RegisterBenchmark("BM_TrimFlat", BM_TrimFlat), depth);
-    depthRun(benchmark::RegisterBenchmark("BM_InputChangeAtDepth", BM_InputChangeAtDepth), depth);
-    depthRun(benchmark::RegisterBenchmark("BM_InputChangeFlat", BM_InputChangeFlat), depth);
-    depthRun(benchmark::RegisterBenchmark("BM_RootEditAtDepth", BM_RootEditAtDepth), depth);
-    depthRun(benchmark::RegisterBenchmark("BM_RootEditFlat", BM_RootEditFlat), depth);
-  }
-  for (int objects : {1000, 10000, 100000}) {
-    for (auto* f : {BM_AddCurveEdit, BM_InsertCVEdit, BM_VertexMoveEdit}) {
-      const char* name = f == BM_AddCurveEdit   ? "BM_AddCurveEdit"
-                         : f == BM_InsertCVEdit ? "BM_InsertCVEdit"
-                                                : "BM_VertexMoveEdit";
-      // One pass of the edits per run; the medians of five tame a busy machine.
-      benchmark::RegisterBenchmark(name, f)
-          ->Arg(objects)
-          ->Unit(benchmark::kMillisecond)
-          ->Iterations(1)
-          ->Repetitions(5)
-          ->ReportAggregatesOnly(true);
-    }
-  }
-  return kxbench::AddRatio("one trim at depth d / d flat trims", "BM_TrimAtDepth", "BM_TrimFlat") &&
-         kxbench::AddRatio("input change at depth d / d flat input changes", "BM_InputChangeAtDepth",
-                           "BM_InputChangeFlat") &&
-         kxbench::AddRatio("root edit at depth d / d flat root edits", "BM_RootEditAtDepth",
-                           "BM_RootEditFlat") &&
-         kxbench::AddRatio("adding a curve / moving a vertex", "BM_AddCurveEdit", "BM_VertexMoveEdit") &&
-         kxbench::AddRatio("InsertCV / moving a vertex", "BM_InsertCVEdit", "BM_VertexMoveEdit");
-}();
+void BM_AddCurveVsVertexMove(benchmark::State& state) {
+  EditVsVertexMove(state, Edit::kAddCurve, "adding a curve / moving a vertex, objects");
+}
+void BM_InsertCVVsVertexMove(benchmark::State& state) {
+  EditVsVertexMove(state, Edit::kInsertCV, "InsertCV / moving a vertex, objects");
+}
+
+void Depths(benchmark::internal::Benchmark* b) { b->Arg(10)->Arg(100)->Arg(1000)->Apply(kxbench::Rounds); }
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(1000)->Arg(10000)->Arg(100000)->Apply(kxbench::Rounds)->Iterations(5);
+}
+
+BENCHMARK(BM_TrimAtDepthVsFlat)->Apply(Depths);
+BENCHMARK(BM_InputChangeAtDepthVsFlat)->Apply(Depths);
+BENCHMARK(BM_RootEditAtDepthVsFlat)->Apply(Depths);
+BENCHMARK(BM_AddCurveVsVertexMove)->Apply(Sizes);
+BENCHMARK(BM_InsertCVVsVertexMove)->Apply(Sizes);
 
 }  // namespace
 

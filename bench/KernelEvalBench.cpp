@@ -1,19 +1,26 @@
 // Evaluation of kernel B-spline surfaces and curves (ZqSurface::Evaluate / EvaluatePartials,
-// ZqCurve::Evaluate / EvaluateDerivative, through the kernel's span evaluator) against OCCT's
-// span-cached GeomAdaptor_Surface / GeomAdaptor_Curve (Value, D1) on copies of the same geometry, in the
-// same run. Both sides visit the same parameters in the same order and return the same sum of every
-// coordinate they computed (checked before timing). Orders: span order (a surface cell by cell, 6 x 6
-// points per cell; a curve span by span, 100 points per span), and the same parameters shuffled
-// (scattered: nearly every point in another span). Geometry: a bicubic surface of 20 x 20 poles
-// (17 x 17 spans) and a cubic curve of 103 poles (100 spans), polynomial (args 0, 1) and rational
-// (args 2, 3); args 0 and 2 are span order, 1 and 3 scattered. The grid evaluator (ZqNurbsMath, basis
-// tables built inside the timing) is compared with the adaptor's D1 on the same span-order points.
+// ZqCurve::Evaluate / EvaluateDerivative, through the kernel's span evaluator) against OCCT on copies of
+// the same geometry, each pair timed interleaved (BenchRatio.h). OCCT's side is either its span-cached
+// adaptor (GeomAdaptor_Surface / GeomAdaptor_Curve Value, D1), its fastest path in span order, or the
+// geometry's own D0 / D1 (Geom_BSplineSurface, Geom_BSplineCurve), its fastest path for scattered
+// parameters; both are run against every order, so the table shows which is faster where.
+// Both sides visit the same parameters in the same order and return the sum of every coordinate they
+// computed; the sums are checked equal (1e-9 relative) before timing. Orders: span order (a surface cell
+// by cell, 6 x 6 points per cell; a curve span by span, 100 points per span) and the same parameters
+// shuffled (scattered: nearly every point in another span). Geometry: bicubic surfaces of 8, 20 and 68
+// poles a side (5, 17, 65 spans: 900 to 152k points) and cubic curves of 13, 103 and 1003 poles (1k to
+// 100k points), polynomial and rational. Arguments: (case, poles, OCCT path) with case 0 polynomial in
+// span order, 1 polynomial scattered, 2 rational in span order, 3 rational scattered; path 0 adaptor,
+// 1 direct. The grid evaluator (ZqNurbsMath, basis tables built inside the timing) is compared with the
+// adaptor's D1 on the span-order points.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "BenchRatio.h"
@@ -25,10 +32,8 @@
 
 namespace {
 
-constexpr int kPoles = 20;
 constexpr int kDegree = 3;
 constexpr int kPerCell = 6;  // points per cell and direction
-constexpr int kCurvePoles = 103;
 constexpr int kPerSpan = 100;
 
 bool Rational(int arg) { return arg >= 2; }
@@ -43,18 +48,20 @@ std::vector<double> SpanOffsets(int spans, int perSpan) {
 }
 
 struct SurfaceFixture {
+  int poles;
   std::unique_ptr<ZqSurface> surface;
   std::unique_ptr<ZqOcctBaseline> occt;
   std::vector<double> grid;   // the tensor grid's parameters per direction
   std::vector<double> uv[2];  // span order, scattered
-  std::vector<double> knots = ZqNurbsMath::ClampedUniformKnots(kDegree, kPoles);
+  std::vector<double> knots;
   std::vector<double> pw;
 
-  explicit SurfaceFixture(bool rational) {
-    std::vector<std::vector<ZqControlVertex>> rows(kPoles);
+  SurfaceFixture(bool rational, int poles)
+      : poles(poles), knots(ZqNurbsMath::ClampedUniformKnots(kDegree, poles)) {
+    std::vector<std::vector<ZqControlVertex>> rows(poles);
     std::vector<const ZqControlVertex*> ptrs;
-    for (int i = 0; i < kPoles; ++i) {
-      for (int j = 0; j < kPoles; ++j) {
+    for (int i = 0; i < poles; ++i) {
+      for (int j = 0; j < poles; ++j) {
         const double w = rational ? 0.7 + 0.3 * ((i + 2 * j) % 4) / 3.0 : 1.0;
         rows[i].emplace_back(i, j, 1.5 * std::sin(0.7 * i) * std::cos(0.5 * j), w);
         const ZqControlVertex& cv = rows[i].back();
@@ -64,12 +71,12 @@ struct SurfaceFixture {
     }
     ZqSurface* out = nullptr;
     const int nk = static_cast<int>(knots.size());
-    ZqI::CreateSurfaceFromNurbsDataWithOutHiddenCVs(kPoles, kPoles, ptrs.data(), kDegree + 1, kDegree + 1, nk,
+    ZqI::CreateSurfaceFromNurbsDataWithOutHiddenCVs(poles, poles, ptrs.data(), kDegree + 1, kDegree + 1, nk,
                                                     nk, knots.data(), knots.data(), 0, 0, out);
     surface.reset(out);
     occt = std::make_unique<ZqOcctBaseline>(*surface);
-    grid = SpanOffsets(kPoles - kDegree, kPerCell);
-    const int spans = kPoles - kDegree;
+    grid = SpanOffsets(poles - kDegree, kPerCell);
+    const int spans = poles - kDegree;
     for (int cu = 0; cu < spans; ++cu)
       for (int cv = 0; cv < spans; ++cv)
         for (int a = 0; a < kPerCell; ++a)
@@ -83,10 +90,11 @@ struct SurfaceFixture {
   int Count() const { return static_cast<int>(uv[0].size() / 2); }
 };
 
-SurfaceFixture& Surface(bool rational) {
-  static SurfaceFixture polynomial(false);
-  static SurfaceFixture withWeights(true);
-  return rational ? withWeights : polynomial;
+SurfaceFixture& Surface(bool rational, int poles) {
+  static std::map<std::pair<bool, int>, std::unique_ptr<SurfaceFixture>> made;
+  auto& f = made[{rational, poles}];
+  if (!f) f = std::make_unique<SurfaceFixture>(rational, poles);
+  return *f;
 }
 
 double SumZqValues(const ZqSurface& s, const std::vector<double>& uv) {
@@ -112,61 +120,69 @@ double SumZqD1(const ZqSurface& s, const std::vector<double>& uv) {
 
 bool SameSum(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)); }
 
-void SetPoints(benchmark::State& state, int count) { state.SetItemsProcessed(state.iterations() * count); }
+ZqOcctBaseline::Access Path(const benchmark::State& state) {
+  return state.range(2) == 1 ? ZqOcctBaseline::Access::kDirect : ZqOcctBaseline::Access::kAdaptor;
+}
 
-void BM_SurfaceValue_Zq(benchmark::State& state) {
-  SurfaceFixture& f = Surface(Rational(state.range(0)));
+// "ours / OCCT's path (case)"; occt names the OCCT call: "D0" for points, "D1" for partials.
+std::string Label(const char* ours, const char* occt, const benchmark::State& state) {
+  static const char* kCases[4] = {"polynomial, span order", "polynomial, scattered", "rational, span order",
+                                  "rational, scattered"};
+  const bool direct = Path(state) == ZqOcctBaseline::Access::kDirect;
+  return std::string(ours) + (direct ? " / direct " : " / adaptor ") + occt + " (" + kCases[state.range(0)] +
+         ")";
+}
+
+void BM_SurfaceValue(benchmark::State& state) {
+  SurfaceFixture& f = Surface(Rational(state.range(0)), static_cast<int>(state.range(1)));
   const std::vector<double>& uv = f.uv[Scattered(state.range(0))];
-  if (!SameSum(SumZqValues(*f.surface, uv), f.occt->SumSurfaceValues(uv.data(), f.Count())))
+  const ZqOcctBaseline::Access path = Path(state);
+  if (!SameSum(SumZqValues(*f.surface, uv), f.occt->SumSurfaceValues(uv.data(), f.Count(), path)))
     state.SkipWithError("the sides compute different points");
-  for (auto _ : state) benchmark::DoNotOptimize(SumZqValues(*f.surface, uv));
-  SetPoints(state, f.Count());
+  kxbench::Interleave(
+      state, Label("surface ZqSurface::Evaluate", "D0", state), f.Count(),
+      [&] { benchmark::DoNotOptimize(SumZqValues(*f.surface, uv)); },
+      [&] { benchmark::DoNotOptimize(f.occt->SumSurfaceValues(uv.data(), f.Count(), path)); });
 }
 
-void BM_SurfaceValue_Occt(benchmark::State& state) {
-  SurfaceFixture& f = Surface(Rational(state.range(0)));
+void BM_SurfaceD1(benchmark::State& state) {
+  SurfaceFixture& f = Surface(Rational(state.range(0)), static_cast<int>(state.range(1)));
   const std::vector<double>& uv = f.uv[Scattered(state.range(0))];
-  for (auto _ : state) benchmark::DoNotOptimize(f.occt->SumSurfaceValues(uv.data(), f.Count()));
-  SetPoints(state, f.Count());
-}
-
-void BM_SurfaceD1_Zq(benchmark::State& state) {
-  SurfaceFixture& f = Surface(Rational(state.range(0)));
-  const std::vector<double>& uv = f.uv[Scattered(state.range(0))];
-  if (!SameSum(SumZqD1(*f.surface, uv), f.occt->SumSurfaceD1(uv.data(), f.Count())))
+  const ZqOcctBaseline::Access path = Path(state);
+  if (!SameSum(SumZqD1(*f.surface, uv), f.occt->SumSurfaceD1(uv.data(), f.Count(), path)))
     state.SkipWithError("the sides compute different partials");
-  for (auto _ : state) benchmark::DoNotOptimize(SumZqD1(*f.surface, uv));
-  SetPoints(state, f.Count());
-}
-
-void BM_SurfaceD1_Occt(benchmark::State& state) {
-  SurfaceFixture& f = Surface(Rational(state.range(0)));
-  const std::vector<double>& uv = f.uv[Scattered(state.range(0))];
-  for (auto _ : state) benchmark::DoNotOptimize(f.occt->SumSurfaceD1(uv.data(), f.Count()));
-  SetPoints(state, f.Count());
+  kxbench::Interleave(
+      state, Label("surface ZqSurface::EvaluatePartials", "D1", state), f.Count(),
+      [&] { benchmark::DoNotOptimize(SumZqD1(*f.surface, uv)); },
+      [&] { benchmark::DoNotOptimize(f.occt->SumSurfaceD1(uv.data(), f.Count(), path)); });
 }
 
 // The grid evaluator on the span-order points as a tensor grid (same points, same sum; the basis
-// tables are built inside the timing). Only args 0 and 2 (span order).
-void BM_SurfaceD1_Grid(benchmark::State& state) {
-  SurfaceFixture& f = Surface(Rational(state.range(0)));
+// tables are built inside the timing) against the adaptor's D1. Cases 0 and 2 (span order).
+void BM_SurfaceD1Grid(benchmark::State& state) {
+  SurfaceFixture& f = Surface(Rational(state.range(0)), static_cast<int>(state.range(1)));
   const int n = static_cast<int>(f.grid.size());
   const int nk = static_cast<int>(f.knots.size());
+  const int poles = f.poles;
   std::vector<double> pts(static_cast<size_t>(n) * n * 3), du(pts.size()), dv(pts.size());
   ZqNurbsMath::GridBasis bu, bv;
   ZqNurbsMath::GridEvaluator eval;
   auto run = [&] {
-    bu.Build(kDegree, f.knots.data(), nk, kPoles, f.grid.data(), n);
-    bv.Build(kDegree, f.knots.data(), nk, kPoles, f.grid.data(), n);
-    eval.Evaluate(bu, bv, f.pw.data(), kPoles, kPoles, pts.data(), du.data(), dv.data());
+    bu.Build(kDegree, f.knots.data(), nk, poles, f.grid.data(), n);
+    bv.Build(kDegree, f.knots.data(), nk, poles, f.grid.data(), n);
+    eval.Evaluate(bu, bv, f.pw.data(), poles, poles, pts.data(), du.data(), dv.data());
     double sum = 0.0;
     for (size_t k = 0; k < pts.size(); ++k) sum += pts[k] + du[k] + dv[k];
     return sum;
   };
   if (!SameSum(run(), f.occt->SumSurfaceD1(f.uv[0].data(), f.Count())))
     state.SkipWithError("the sides compute different partials");
-  for (auto _ : state) benchmark::DoNotOptimize(run());
-  SetPoints(state, f.Count());
+  kxbench::Interleave(
+      state,
+      std::string("surface grid evaluator / adaptor D1 (") +
+          (Rational(state.range(0)) ? "rational" : "polynomial") + ", span order)",
+      f.Count(), [&] { benchmark::DoNotOptimize(run()); },
+      [&] { benchmark::DoNotOptimize(f.occt->SumSurfaceD1(f.uv[0].data(), f.Count())); });
 }
 
 struct CurveFixture {
@@ -174,24 +190,25 @@ struct CurveFixture {
   std::unique_ptr<ZqOcctBaseline> occt;
   std::vector<double> u[2];
 
-  explicit CurveFixture(bool rational) {
+  CurveFixture(bool rational, int poles) {
     std::vector<ZqControlVertex> cvs;
-    for (int i = 0; i < kCurvePoles; ++i)
+    for (int i = 0; i < poles; ++i)
       cvs.emplace_back(i, std::sin(0.3 * i), std::cos(0.2 * i), rational ? 1.0 + 0.1 * (i % 3) : 1.0);
-    const std::vector<double> knots = ZqNurbsMath::ClampedUniformKnots(kDegree, kCurvePoles);
-    curve = ZqCVCurve(kDegree, kCurvePoles, cvs.data(), static_cast<int>(knots.size()), knots.data(), false);
+    const std::vector<double> knots = ZqNurbsMath::ClampedUniformKnots(kDegree, poles);
+    curve = ZqCVCurve(kDegree, poles, cvs.data(), static_cast<int>(knots.size()), knots.data(), false);
     occt = std::make_unique<ZqOcctBaseline>(curve);
-    u[0] = SpanOffsets(kCurvePoles - kDegree, kPerSpan);
+    u[0] = SpanOffsets(poles - kDegree, kPerSpan);
     u[1] = u[0];
     std::shuffle(u[1].begin(), u[1].end(), std::mt19937(11));
   }
   int Count() const { return static_cast<int>(u[0].size()); }
 };
 
-CurveFixture& Curve(bool rational) {
-  static CurveFixture polynomial(false);
-  static CurveFixture withWeights(true);
-  return rational ? withWeights : polynomial;
+CurveFixture& Curve(bool rational, int poles) {
+  static std::map<std::pair<bool, int>, std::unique_ptr<CurveFixture>> made;
+  auto& f = made[{rational, poles}];
+  if (!f) f = std::make_unique<CurveFixture>(rational, poles);
+  return *f;
 }
 
 double SumZqCurveValues(const ZqCurve& c, const std::vector<double>& u) {
@@ -215,60 +232,55 @@ double SumZqCurveD1(const ZqCurve& c, const std::vector<double>& u) {
   return sum;
 }
 
-void BM_CurveValue_Zq(benchmark::State& state) {
-  CurveFixture& f = Curve(Rational(state.range(0)));
+void BM_CurveValue(benchmark::State& state) {
+  CurveFixture& f = Curve(Rational(state.range(0)), static_cast<int>(state.range(1)));
   const std::vector<double>& u = f.u[Scattered(state.range(0))];
-  if (!SameSum(SumZqCurveValues(f.curve, u), f.occt->SumCurveValues(u.data(), f.Count())))
+  const ZqOcctBaseline::Access path = Path(state);
+  if (!SameSum(SumZqCurveValues(f.curve, u), f.occt->SumCurveValues(u.data(), f.Count(), path)))
     state.SkipWithError("the sides compute different points");
-  for (auto _ : state) benchmark::DoNotOptimize(SumZqCurveValues(f.curve, u));
-  SetPoints(state, f.Count());
+  kxbench::Interleave(
+      state, Label("curve ZqCurve::Evaluate", "D0", state), f.Count(),
+      [&] { benchmark::DoNotOptimize(SumZqCurveValues(f.curve, u)); },
+      [&] { benchmark::DoNotOptimize(f.occt->SumCurveValues(u.data(), f.Count(), path)); });
 }
 
-void BM_CurveValue_Occt(benchmark::State& state) {
-  CurveFixture& f = Curve(Rational(state.range(0)));
+void BM_CurveD1(benchmark::State& state) {
+  CurveFixture& f = Curve(Rational(state.range(0)), static_cast<int>(state.range(1)));
   const std::vector<double>& u = f.u[Scattered(state.range(0))];
-  for (auto _ : state) benchmark::DoNotOptimize(f.occt->SumCurveValues(u.data(), f.Count()));
-  SetPoints(state, f.Count());
-}
-
-void BM_CurveD1_Zq(benchmark::State& state) {
-  CurveFixture& f = Curve(Rational(state.range(0)));
-  const std::vector<double>& u = f.u[Scattered(state.range(0))];
-  if (!SameSum(SumZqCurveD1(f.curve, u), f.occt->SumCurveD1(u.data(), f.Count())))
+  const ZqOcctBaseline::Access path = Path(state);
+  if (!SameSum(SumZqCurveD1(f.curve, u), f.occt->SumCurveD1(u.data(), f.Count(), path)))
     state.SkipWithError("the sides compute different derivatives");
-  for (auto _ : state) benchmark::DoNotOptimize(SumZqCurveD1(f.curve, u));
-  SetPoints(state, f.Count());
+  kxbench::Interleave(
+      state, Label("curve ZqCurve::EvaluateDerivative", "D1", state), f.Count(),
+      [&] { benchmark::DoNotOptimize(SumZqCurveD1(f.curve, u)); },
+      [&] { benchmark::DoNotOptimize(f.occt->SumCurveD1(u.data(), f.Count(), path)); });
 }
 
-void BM_CurveD1_Occt(benchmark::State& state) {
-  CurveFixture& f = Curve(Rational(state.range(0)));
-  const std::vector<double>& u = f.u[Scattered(state.range(0))];
-  for (auto _ : state) benchmark::DoNotOptimize(f.occt->SumCurveD1(u.data(), f.Count()));
-  SetPoints(state, f.Count());
+void SurfaceCases(benchmark::internal::Benchmark* b) {
+  for (int c = 0; c < 4; ++c)
+    for (int poles : {8, 20, 68})
+      for (int path : {0, 1}) b->Args({c, poles, path});
+  kxbench::Rounds(b);
 }
 
-void AllOrders(benchmark::internal::Benchmark* b) { b->DenseRange(0, 3)->Unit(benchmark::kMicrosecond); }
+void CurveCases(benchmark::internal::Benchmark* b) {
+  for (int c = 0; c < 4; ++c)
+    for (int poles : {13, 103, 1003})
+      for (int path : {0, 1}) b->Args({c, poles, path});
+  kxbench::Rounds(b);
+}
 
-BENCHMARK(BM_SurfaceValue_Zq)->Apply(AllOrders);
-BENCHMARK(BM_SurfaceValue_Occt)->Apply(AllOrders);
-BENCHMARK(BM_SurfaceD1_Zq)->Apply(AllOrders);
-BENCHMARK(BM_SurfaceD1_Occt)->Apply(AllOrders);
-BENCHMARK(BM_SurfaceD1_Grid)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CurveValue_Zq)->Apply(AllOrders);
-BENCHMARK(BM_CurveValue_Occt)->Apply(AllOrders);
-BENCHMARK(BM_CurveD1_Zq)->Apply(AllOrders);
-BENCHMARK(BM_CurveD1_Occt)->Apply(AllOrders);
+void GridCases(benchmark::internal::Benchmark* b) {
+  for (int c : {0, 2})
+    for (int poles : {8, 20, 68}) b->Args({c, poles, 0});
+  kxbench::Rounds(b);
+}
 
-const bool kRatios =
-    kxbench::AddRatio("surface point: ZqSurface::Evaluate / adaptor Value", "BM_SurfaceValue_Zq",
-                      "BM_SurfaceValue_Occt") &&
-    kxbench::AddRatio("surface D1: ZqSurface::EvaluatePartials / adaptor D1", "BM_SurfaceD1_Zq",
-                      "BM_SurfaceD1_Occt") &&
-    kxbench::AddRatio("surface D1: grid evaluator / adaptor D1", "BM_SurfaceD1_Grid", "BM_SurfaceD1_Occt") &&
-    kxbench::AddRatio("curve point: ZqCurve::Evaluate / adaptor Value", "BM_CurveValue_Zq",
-                      "BM_CurveValue_Occt") &&
-    kxbench::AddRatio("curve D1: ZqCurve::EvaluateDerivative / adaptor D1", "BM_CurveD1_Zq",
-                      "BM_CurveD1_Occt");
+BENCHMARK(BM_SurfaceValue)->Apply(SurfaceCases);
+BENCHMARK(BM_SurfaceD1)->Apply(SurfaceCases);
+BENCHMARK(BM_SurfaceD1Grid)->Apply(GridCases);
+BENCHMARK(BM_CurveValue)->Apply(CurveCases);
+BENCHMARK(BM_CurveD1)->Apply(CurveCases);
 
 }  // namespace
 

@@ -1,21 +1,25 @@
-// Tessellation of an untrimmed bicubic surface (12 x 12 poles, 9 x 9 spans, diagonal about 16).
-//  - BM_GridToMesh/k: the full path, TessellateSurfaces into a host mesh (cleared and sized per call),
-//    fixed grid of k intervals per span; against BM_GridCore/k, the grid tessellator alone into a reused
-//    ZqTessPatch (points, partials, normals, uv, triangles), and BM_GridPointsCore/k, the full path's own
-//    work with equal output (points row by row and triangles into reused buffers, no mesh). k = 3, 8, 16,
-//    25, 79: about 1.5k, 10k, 41k, 100k, 1M triangles.
-//  - BM_AdaptiveToMesh/i against BM_BRepMeshSameDeflection/i: our adaptive (curvature) mode and
-//    BRepMesh_IncrementalMesh at the same absolute chordal deflection and angle (i = 0, 1, 2: deflection
-//    1e-2, 3e-3, 1e-3 of the diagonal); the triangle counts differ and are reported.
-//  - BM_GridToMesh/k against BM_BRepMeshDefault/k and BM_BRepMeshDelabella/k: the mesher's default
-//    (Watson) and Delabella algorithms at the deflection that gives about the grid's triangle count,
-//    k = 3, 8, 16. The deflection is searched from a coarse start, predicting each step with triangles
-//    growing as deflection^-2 (faster than they do), so no probe asks for much more than the target.
-// Counters: triangles per run, time per triangle, and the search's largest probe over its target.
+// Tessellation of an untrimmed bicubic surface (12 x 12 poles, 9 x 9 spans, diagonal about 16), each
+// ratio timed interleaved (BenchRatio.h).
+//  - GridToMesh / GridPointsCore, k: the full path, TessellateSurfaces into a host mesh (cleared and
+//    sized per call), fixed grid of k intervals per span, against the full path's own work with equal
+//    output: the grid's points row by row (ZqGridPointRows) and its triangles into reused buffers of the
+//    mesh's sizes. k = 3, 8, 16, 25, 79: about 1.5k, 10k, 41k, 100k, 1M triangles. Checked equal before
+//    timing: the mesh's vertices are the core's points (as floats) and its faces the core's triangles.
+//  - GridToMesh / GridCore, k: the same full path against the grid tessellator alone into a reused
+//    ZqTessPatch (points, partials, normals, uv, triangles).
+//  - AdaptiveToMesh / BRepMesh (default Watson, Delabella), i: our adaptive (curvature) mode into the
+//    host mesh at a requested deflection of 1e-2, 1e-3, 1e-4 of the diagonal (i = 0, 1, 2) against
+//    BRepMesh_IncrementalMesh at the deflection whose measured deviation matches ours: searched so that
+//    BRepMesh's measured deviation is the largest one not above ours. Measured deviation: the surface
+//    sampled on a barycentric lattice of every triangle (its edges and inside), the largest distance to
+//    the triangle (ZqMeshDeviation), the same measure on both sides. Counters: requested deflection,
+//    both sides' measured deviations and triangle counts, BRepMesh's deflection; all relative to the
+//    diagonal. Our mesh's count is checked to equal the grid's plan for the same settings.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <utility>
@@ -25,6 +29,7 @@
 #include "kernel/ZqGridTessellator.h"
 #include "kernel/ZqISurfaces.h"
 #include "kernel/ZqMesh.h"
+#include "kernel/ZqMeshDeviation.h"
 #include "kernel/ZqNurbsMath.h"
 #include "kernel/ZqOcctBaseline.h"
 #include "kernel/ZqSurface.h"
@@ -34,9 +39,8 @@ namespace {
 
 constexpr int kPoles = 12;
 constexpr int kDegree = 3;
-constexpr double kAngle = 0.5;  // radians, both sides
-constexpr double kRadToDeg = 57.29577951308232;
-const double kRelDeflection[3] = {1e-2, 3e-3, 1e-3};
+constexpr double kAngle = 0.5;  // radians, BRepMesh's angular deflection
+const double kRelDeflection[3] = {1e-2, 1e-3, 1e-4};
 
 struct Fixture {
   std::vector<double> knots = ZqNurbsMath::ClampedUniformKnots(kDegree, kPoles);
@@ -74,30 +78,9 @@ struct Fixture {
 
   ZqNetView View() const { return {kDegree, kDegree, kPoles, kPoles, knots.data(), knots.data(), pw.data()}; }
 
-  // A BRepMesh deflection giving about target triangles, and the largest probe over the target.
-  struct Search {
-    double deflection = 0.0;
-    int triangles = 0;
-    double worstProbe = 0.0;
-  };
-  Search FindDeflection(int target, ZqOcctBaseline::Mesher mesher) const {
-    Search s;
-    double d = 0.05 * diagonal;
-    double below = 0.0, above = 0.0;  // deflections known to give too few / too many triangles
-    for (int it = 0; it < 16; ++it) {
-      const int n = occt->MeshTriangles(d, kAngle, mesher);
-      s.worstProbe = std::max(s.worstProbe, static_cast<double>(n) / target);
-      s.deflection = d;
-      s.triangles = n;
-      if (n <= 0 || std::abs(n - target) <= target / 20) break;
-      if (n < target) below = d;
-      if (n > target) above = d;
-      if (below > 0.0 && above > 0.0)
-        d = std::sqrt(below * above);
-      else
-        d *= std::sqrt(static_cast<double>(n) / target);  // steps as if triangles grew with d^-2
-    }
-    return s;
+  double Deviation(const ZqTessPatch& patch) const {
+    return MeasuredDeviation(View(), {patch.VertexCount(), patch.xyz.data(), patch.uv.data(),
+                                      patch.TriangleCount(), patch.tri.data()});
   }
 };
 
@@ -116,51 +99,44 @@ TessApprox GridSettings(int perSpan) {
   return t;
 }
 
-void PerTriangle(benchmark::State& state, int triangles) {
-  state.counters["triangles"] = triangles;
-  state.counters["time/tri"] = benchmark::Counter(static_cast<double>(triangles) * state.iterations(),
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+// Curvature mode at a deflection relative to the diagonal, no angle rule.
+TessApprox AdaptiveSettings(double relative) {
+  TessApprox t;
+  t.type = 2;
+  t.dist = static_cast<float>(relative * 1e3);  // per mille of the diagonal
+  t.angle = 0.0f;
+  t.minSub = 0;
+  t.maxSub = 10;
+  t.maxTris = 0;
+  t.merge = 0.0f;
+  return t;
 }
 
-void BM_GridToMesh(benchmark::State& state) {
-  Fixture& f = Shared();
-  const TessApprox settings = GridSettings(static_cast<int>(state.range(0)));
-  ZqSurfaceEntry e{f.surface.get(), 0, 0};
-  ZqMesh mesh;
-  for (auto _ : state) {
-    TessellateSurfaces(&e, 1, Matrix3::Identity(), &mesh, &settings, 0, 0, 0, 0, 0);
-    benchmark::DoNotOptimize(mesh.Verts());
-  }
-  PerTriangle(state, mesh.NumFaces());
+// The grid tessellator's parameters for those settings, as the mesh path derives them.
+ZqGridTessParams AdaptiveParams(double relative, double diagonal) {
+  ZqGridTessParams p;
+  p.adaptive = true;
+  p.chord = static_cast<float>(relative * 1e3) * 1e-3 * diagonal;
+  p.minPerSpan = 1;
+  p.maxPerSpan = 1 << 10;
+  return p;
 }
 
-void BM_GridCore(benchmark::State& state) {
-  Fixture& f = Shared();
-  ZqGridTessParams params;
-  params.adaptive = false;
-  params.uPerSpan = params.vPerSpan = static_cast<int>(state.range(0));
-  ZqTessPatch patch;
-  for (auto _ : state) {
-    TessellateGrid(f.View(), params, false, patch);
-    benchmark::DoNotOptimize(patch.xyz.data());
-  }
-  PerTriangle(state, patch.TriangleCount());
+void ToMesh(const TessApprox& settings, ZqMesh& mesh) {
+  ZqSurfaceEntry e{Shared().surface.get(), 0, 0};
+  TessellateSurfaces(&e, 1, Matrix3::Identity(), &mesh, &settings, 0, 0, 0, 0, 0);
 }
 
-// The full path's own work without the mesh: the grid's points row by row (ZqGridPointRows) and its
-// triangles into reused buffers of the same sizes as the mesh gets (equal output).
-void BM_GridPointsCore(benchmark::State& state) {
-  Fixture& f = Shared();
-  ZqGridTessParams params;
-  params.adaptive = false;
-  params.uPerSpan = params.vPerSpan = static_cast<int>(state.range(0));
+// The full path's own work without the mesh: the grid's points row by row and its triangles into
+// reused buffers of the mesh's sizes.
+struct PointsCore {
   ZqGridPlan plan;
   ZqGridPointRows rows;
   std::vector<float> xyz;
   std::vector<int> tri;
-  for (auto _ : state) {
-    PlanGrid(f.View(), params, plan);
-    rows.Start(f.View(), plan);
+  void Run(const ZqNetView& view, const ZqGridTessParams& params) {
+    PlanGrid(view, params, plan);
+    rows.Start(view, plan);
     const int cu = static_cast<int>(plan.u.size()), cv = static_cast<int>(plan.v.size());
     xyz.resize(static_cast<size_t>(plan.VertexCount()) * 3);
     tri.resize(static_cast<size_t>(plan.TriangleCount()) * 3);
@@ -172,87 +148,185 @@ void BM_GridPointsCore(benchmark::State& state) {
     size_t t = 0;
     for (int i = 0; i + 1 < cu; ++i)
       for (int j = 0; j + 1 < cv; ++j, t += 6) GridCellTriangles(i, j, cv, false, &tri[t], vis);
-    benchmark::DoNotOptimize(xyz.data());
-    benchmark::DoNotOptimize(tri.data());
   }
-  PerTriangle(state, plan.TriangleCount());
+};
+
+bool SameMesh(ZqMesh& mesh, const PointsCore& core) {
+  if (mesh.NumVerts() * 3 != static_cast<int>(core.xyz.size()) ||
+      mesh.NumFaces() * 3 != static_cast<int>(core.tri.size()))
+    return false;
+  for (int i = 0; i < mesh.NumVerts(); ++i) {
+    const Point3& p = mesh.Verts()[i];
+    if (p.x != core.xyz[i * 3] || p.y != core.xyz[i * 3 + 1] || p.z != core.xyz[i * 3 + 2]) return false;
+  }
+  for (int t = 0; t < mesh.NumFaces(); ++t)
+    for (int k = 0; k < 3; ++k)
+      if (static_cast<int>(mesh.Faces()[t].v[k]) != core.tri[t * 3 + k]) return false;
+  return true;
 }
 
-void BM_AdaptiveToMesh(benchmark::State& state) {
+void PerTriangle(benchmark::State& state, int triangles) { state.counters["triangles"] = triangles; }
+
+void BM_GridToMeshVsPointsCore(benchmark::State& state) {
   Fixture& f = Shared();
-  TessApprox t;
-  t.type = 2;
-  t.dist = static_cast<float>(kRelDeflection[state.range(0)] * 1e3);  // per mille of the diagonal
-  t.angle = static_cast<float>(kAngle * kRadToDeg);
-  t.minSub = 0;
-  t.maxSub = 10;
-  t.maxTris = 0;
-  t.merge = 0.0f;
-  ZqSurfaceEntry e{f.surface.get(), 0, 0};
+  const int k = static_cast<int>(state.range(0));
+  const TessApprox settings = GridSettings(k);
+  ZqGridTessParams params;
+  params.adaptive = false;
+  params.uPerSpan = params.vPerSpan = k;
   ZqMesh mesh;
-  for (auto _ : state) {
-    TessellateSurfaces(&e, 1, Matrix3::Identity(), &mesh, &t, 0, 0, 0, 0, 0);
-    benchmark::DoNotOptimize(mesh.Verts());
-  }
+  PointsCore core;
+  ToMesh(settings, mesh);
+  core.Run(f.View(), params);
+  if (!SameMesh(mesh, core)) state.SkipWithError("the mesh and the points core differ");
+  kxbench::Interleave(
+      state, "grid, k per span: full path into the mesh / points core, equal output", mesh.NumFaces(),
+      [&] {
+        ToMesh(settings, mesh);
+        benchmark::DoNotOptimize(mesh.Verts());
+      },
+      [&] {
+        core.Run(f.View(), params);
+        benchmark::DoNotOptimize(core.xyz.data());
+        benchmark::DoNotOptimize(core.tri.data());
+      });
   PerTriangle(state, mesh.NumFaces());
 }
 
-void RunBRep(benchmark::State& state, double deflection, ZqOcctBaseline::Mesher mesher) {
+void BM_GridToMeshVsPatchCore(benchmark::State& state) {
   Fixture& f = Shared();
+  const int k = static_cast<int>(state.range(0));
+  const TessApprox settings = GridSettings(k);
+  ZqGridTessParams params;
+  params.adaptive = false;
+  params.uPerSpan = params.vPerSpan = k;
+  ZqMesh mesh;
+  ZqTessPatch patch;
+  kxbench::Interleave(
+      state, "grid, k per span: full path into the mesh / patch core (+normals, uv)", (k * 9) * (k * 9) * 2,
+      [&] {
+        ToMesh(settings, mesh);
+        benchmark::DoNotOptimize(mesh.Verts());
+      },
+      [&] {
+        TessellateGrid(f.View(), params, false, patch);
+        benchmark::DoNotOptimize(patch.xyz.data());
+      });
+  if (mesh.NumFaces() != patch.TriangleCount()) state.SkipWithError("the mesh and the patch differ");
+  PerTriangle(state, mesh.NumFaces());
+}
+
+// BRepMesh's deflection whose measured deviation is the largest not above target, by bisection in
+// log space over [target / 30, 30 target]; with its measured deviation and triangle count.
+struct Matched {
+  double deflection = 0.0, deviation = 0.0;
   int triangles = 0;
-  for (auto _ : state) {
-    triangles = f.occt->MeshTriangles(deflection, kAngle, mesher);
-    benchmark::DoNotOptimize(triangles);
-  }
-  PerTriangle(state, triangles);
-}
+};
 
-void BM_BRepMeshSameDeflection(benchmark::State& state) {
+Matched MatchDeviation(ZqOcctBaseline::Mesher mesher, double target) {
   Fixture& f = Shared();
-  RunBRep(state, kRelDeflection[state.range(0)] * f.diagonal, ZqOcctBaseline::Mesher::kDefault);
+  auto probe = [&](double d, Matched& m) {
+    ZqTessPatch patch;
+    if (!f.occt->Mesh(d, kAngle, mesher, patch)) return false;
+    m = {d, f.Deviation(patch), patch.TriangleCount()};
+    return true;
+  };
+  double lo = target / 30.0, hi = target * 30.0;
+  Matched best, m;
+  if (probe(hi, m) && m.deviation <= target) return m;
+  for (int it = 0; it < 14; ++it) {
+    const double mid = std::sqrt(lo * hi);
+    if (!probe(mid, m)) break;
+    if (m.deviation <= target) {
+      if (m.deflection > best.deflection) best = m;
+      lo = mid;
+    } else {
+      hi = mid;
+    }
+  }
+  if (best.deflection == 0.0) probe(lo, best);
+  return best;
 }
 
-// The searched deflection per (mesher, k), found once.
-const Fixture::Search& SearchFor(ZqOcctBaseline::Mesher mesher, int perSpan) {
-  static std::map<std::pair<int, int>, Fixture::Search> found;
-  const auto key = std::make_pair(static_cast<int>(mesher), perSpan);
-  auto it = found.find(key);
+struct Ours {
+  double deviation = 0.0;
+  int triangles = 0;
+};
+
+const Ours& OursAt(int i) {
+  static std::map<int, Ours> found;
+  auto it = found.find(i);
   if (it == found.end()) {
-    const int target = 2 * (kPoles - kDegree) * perSpan * (kPoles - kDegree) * perSpan;
-    it = found.emplace(key, Shared().FindDeflection(target, mesher)).first;
+    Fixture& f = Shared();
+    ZqTessPatch patch;
+    TessellateGrid(f.View(), AdaptiveParams(kRelDeflection[i], f.diagonal), false, patch);
+    it = found.emplace(i, Ours{f.Deviation(patch), patch.TriangleCount()}).first;
   }
   return it->second;
 }
 
-void BRepAtGridCount(benchmark::State& state, ZqOcctBaseline::Mesher mesher) {
-  const Fixture::Search& s = SearchFor(mesher, static_cast<int>(state.range(0)));
-  RunBRep(state, s.deflection, mesher);
-  state.counters["search_worst/target"] = s.worstProbe;
+const Matched& MatchedAt(ZqOcctBaseline::Mesher mesher, int i) {
+  static std::map<std::pair<int, int>, Matched> found;
+  const auto key = std::make_pair(static_cast<int>(mesher), i);
+  auto it = found.find(key);
+  if (it == found.end()) it = found.emplace(key, MatchDeviation(mesher, OursAt(i).deviation)).first;
+  return it->second;
 }
 
-void BM_BRepMeshDefault(benchmark::State& state) { BRepAtGridCount(state, ZqOcctBaseline::Mesher::kDefault); }
-void BM_BRepMeshDelabella(benchmark::State& state) {
-  BRepAtGridCount(state, ZqOcctBaseline::Mesher::kDelabella);
+void AdaptiveVsBRep(benchmark::State& state, ZqOcctBaseline::Mesher mesher, const char* label,
+                    const char* brepName) {
+  Fixture& f = Shared();
+  const int i = static_cast<int>(state.range(0));
+  const Ours& ours = OursAt(i);
+  const Matched& brep = MatchedAt(mesher, i);
+  const TessApprox settings = AdaptiveSettings(kRelDeflection[i]);
+  ZqMesh mesh;
+  ToMesh(settings, mesh);
+  if (mesh.NumFaces() != ours.triangles) state.SkipWithError("the mesh is not the grid's plan");
+  if (brep.triangles == 0) state.SkipWithError("no BRepMesh deflection matches");
+  int triangles = 0;
+  kxbench::Interleave(
+      state, label, i,
+      [&] {
+        ToMesh(settings, mesh);
+        benchmark::DoNotOptimize(mesh.Verts());
+      },
+      [&] {
+        triangles = f.occt->MeshTriangles(brep.deflection, kAngle, mesher);
+        benchmark::DoNotOptimize(triangles);
+      });
+  state.counters["requested"] = kRelDeflection[i];
+  state.counters["ours_measured"] = ours.deviation / f.diagonal;
+  state.counters["brep_measured"] = brep.deviation / f.diagonal;
+  state.counters["brep_deflection"] = brep.deflection / f.diagonal;
+  state.counters["ours_tris"] = ours.triangles;
+  state.counters["brep_tris"] = brep.triangles;
+  char line[400];
+  std::snprintf(
+      line, sizeof(line),
+      "i=%d requested %-7g | ours measured %.3g, %d triangles | %s requested %.3g, measured %.3g, %d "
+      "triangles (of the diagonal)",
+      i, kRelDeflection[i], ours.deviation / f.diagonal, ours.triangles, brepName,
+      brep.deflection / f.diagonal, brep.deviation / f.diagonal, brep.triangles);
+  kxbench::Note(line);
 }
 
-BENCHMARK(BM_GridToMesh)->Arg(3)->Arg(8)->Arg(16)->Arg(25)->Arg(79)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_GridCore)->Arg(3)->Arg(8)->Arg(16)->Arg(25)->Arg(79)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_GridPointsCore)->Arg(3)->Arg(8)->Arg(16)->Arg(25)->Arg(79)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AdaptiveToMesh)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BRepMeshSameDeflection)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BRepMeshDefault)->Arg(3)->Arg(8)->Arg(16)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BRepMeshDelabella)->Arg(3)->Arg(8)->Arg(16)->Unit(benchmark::kMicrosecond);
+void BM_AdaptiveVsBRepMeshDefault(benchmark::State& state) {
+  AdaptiveVsBRep(state, ZqOcctBaseline::Mesher::kDefault,
+                 "adaptive into the mesh / BRepMesh default, equal measured deviation (i)",
+                 "BRepMesh default");
+}
 
-const bool kRatios = kxbench::AddRatio("grid: full path into the mesh / points core, equal output",
-                                       "BM_GridToMesh", "BM_GridPointsCore") &&
-                     kxbench::AddRatio("grid: full path into the mesh / patch core (+normals, uv)",
-                                       "BM_GridToMesh", "BM_GridCore") &&
-                     kxbench::AddRatio("adaptive into the mesh / BRepMesh, same deflection",
-                                       "BM_AdaptiveToMesh", "BM_BRepMeshSameDeflection") &&
-                     kxbench::AddRatio("grid into the mesh / BRepMesh default, same count", "BM_GridToMesh",
-                                       "BM_BRepMeshDefault") &&
-                     kxbench::AddRatio("grid into the mesh / BRepMesh Delabella, same count", "BM_GridToMesh",
-                                       "BM_BRepMeshDelabella");
+void BM_AdaptiveVsBRepMeshDelabella(benchmark::State& state) {
+  AdaptiveVsBRep(state, ZqOcctBaseline::Mesher::kDelabella,
+                 "adaptive into the mesh / BRepMesh Delabella, equal measured deviation (i)",
+                 "BRepMesh Delabella");
+}
+
+BENCHMARK(BM_GridToMeshVsPointsCore)->Arg(3)->Arg(8)->Arg(16)->Arg(25)->Arg(79)->Apply(kxbench::Rounds);
+BENCHMARK(BM_GridToMeshVsPatchCore)->Arg(3)->Arg(8)->Arg(16)->Arg(25)->Arg(79)->Apply(kxbench::Rounds);
+BENCHMARK(BM_AdaptiveVsBRepMeshDefault)->DenseRange(0, 2)->Apply(kxbench::Rounds);
+BENCHMARK(BM_AdaptiveVsBRepMeshDelabella)->DenseRange(0, 2)->Apply(kxbench::Rounds);
 
 }  // namespace
 

@@ -1,15 +1,17 @@
-// Registration and lookup by persistent id in a model: N objects are registered, then each is found by
-// its persistent id, for N = 1,000 and 100,000. The counter "per_object" is the time per object
-// (registration plus lookup); it stays flat as N grows when both are constant-time. The baseline in the
-// same run is the list-order scan (the first entry with that id), which grows with N per lookup; it is
-// run at sizes where its quadratic total still finishes. Model teardown is not timed.
-// BM_LookupCreationOrder/N and BM_LookupRandomOrder/N time the lookups alone in a model of N objects
-// built once: every id in creation order, and the same ids shuffled (what an arbitrary reference
-// pattern, e.g. a scene file's, asks for); N = 1,000, 100,000 and 1,000,000. The ratio random /
-// creation order shows what the index costs when lookups do not follow creation.
+// Registration and lookup by persistent id in a model, each ratio timed interleaved (BenchRatio.h).
+// BM_IndexedVsScan/N: N objects registered in a fresh model, then each found by its persistent id
+// through the model's index, against the same with the list-order scan the index replaces (the first
+// entry with that id), N = 1,000, 3,000 and 10,000 (the scan's quadratic total limits the sizes). Both
+// sides must find every object. "per_object_us" is ours per object; it stays flat as N grows when
+// registration and lookup are constant-time. Model teardown is not timed.
+// BM_RandomVsCreationOrder/N: the lookups alone in a model of N objects built once, the ids shuffled
+// (what an arbitrary reference pattern, e.g. a scene file's, asks for) against the same ids in creation
+// order; N = 1,000, 100,000 and 1,000,000. Both sides find all N. The ratio shows what the index costs
+// when lookups do not follow creation.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <numeric>
@@ -39,34 +41,44 @@ KxObject* ScanForPersistentId(KxModel& model, unsigned long id) {
   return nullptr;
 }
 
+// One pass: n objects registered in a fresh model, then each found by its persistent id; the seconds of
+// that alone (the model's teardown is not timed).
 template <bool kIndexed>
-void RegisterAndLookUp(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto* holder = new ReferenceHolder();
-    auto* model = new KxModel();
-    holder->Add(model);
-    state.ResumeTiming();
-
-    for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(new BenchObject(model));
-    int found = 0;
-    for (unsigned long id = 1; id <= static_cast<unsigned long>(n); ++id) {
-      KxObject* object = kIndexed ? model->GetObject(id) : ScanForPersistentId(*model, id);
-      found += object != nullptr;
-    }
-    if (found != n) state.SkipWithError("an object was not found");
-
-    state.PauseTiming();
-    delete holder;  // releases the model, which kills its objects
-    state.ResumeTiming();
+double RegisterAndLookUp(int n, bool& allFound) {
+  auto* holder = new ReferenceHolder();
+  auto* model = new KxModel();
+  holder->Add(model);
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(new BenchObject(model));
+  int found = 0;
+  for (unsigned long id = 1; id <= static_cast<unsigned long>(n); ++id) {
+    KxObject* object = kIndexed ? model->GetObject(id) : ScanForPersistentId(*model, id);
+    found += object != nullptr;
   }
-  state.counters["per_object"] = benchmark::Counter(
-      static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  allFound = allFound && found == n;
+  delete holder;  // releases the model, which kills its objects
+  return seconds;
 }
 
-void BM_IndexedLookup(benchmark::State& state) { RegisterAndLookUp<true>(state); }
-void BM_ScanLookupBaseline(benchmark::State& state) { RegisterAndLookUp<false>(state); }
+void BM_IndexedVsScan(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  bool allFound = true;
+  kxbench::Interleave(
+      state, "indexed / scan, register and look up", n,
+      [&](int reps) {
+        double s = 0.0;
+        for (int k = 0; k < reps; ++k) s += RegisterAndLookUp<true>(n, allFound);
+        return s;
+      },
+      [&](int reps) {
+        double s = 0.0;
+        for (int k = 0; k < reps; ++k) s += RegisterAndLookUp<false>(n, allFound);
+        return s;
+      });
+  if (!allFound) state.SkipWithError("an object was not found");
+  state.counters["per_object_us"] = state.counters["ours_us"] / n;
+}
 
 // A model of n objects kept for the lookup-only benchmarks, with its ids in creation and shuffled order.
 struct LookupModel {
@@ -88,31 +100,27 @@ LookupModel& ModelOf(int n) {
   return *m;
 }
 
-void LookUp(benchmark::State& state, bool random) {
-  LookupModel& m = ModelOf(static_cast<int>(state.range(0)));
-  const std::vector<unsigned long>& ids = random ? m.shuffled : m.ordered;
-  for (auto _ : state) {
-    int found = 0;
-    for (unsigned long id : ids) found += m.model->GetObject(id) != nullptr;
-    if (found != static_cast<int>(ids.size())) state.SkipWithError("an object was not found");
-  }
-  state.counters["per_lookup"] =
-      benchmark::Counter(static_cast<double>(ids.size()),
-                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+int LookUpAll(KxModel& model, const std::vector<unsigned long>& ids) {
+  int found = 0;
+  for (unsigned long id : ids) found += model.GetObject(id) != nullptr;
+  return found;
 }
 
-void BM_LookupCreationOrder(benchmark::State& state) { LookUp(state, false); }
-void BM_LookupRandomOrder(benchmark::State& state) { LookUp(state, true); }
+void BM_RandomVsCreationOrder(benchmark::State& state) {
+  LookupModel& m = ModelOf(static_cast<int>(state.range(0)));
+  const int n = static_cast<int>(m.ordered.size());
+  if (LookUpAll(*m.model, m.shuffled) != n || LookUpAll(*m.model, m.ordered) != n)
+    state.SkipWithError("an object was not found");
+  kxbench::Interleave(
+      state, "lookups in random / creation order", n,
+      [&] { benchmark::DoNotOptimize(LookUpAll(*m.model, m.shuffled)); },
+      [&] { benchmark::DoNotOptimize(LookUpAll(*m.model, m.ordered)); });
+  state.counters["per_lookup_ns"] = state.counters["ours_us"] * 1e3 / n;
+}
 
-const bool kRatios =
-    kxbench::AddRatio("indexed / scan, register and look up", "BM_IndexedLookup", "BM_ScanLookupBaseline") &&
-    kxbench::AddRatio("lookups in random / creation order", "BM_LookupRandomOrder", "BM_LookupCreationOrder");
+BENCHMARK(BM_IndexedVsScan)->Arg(1000)->Arg(3000)->Arg(10000)->Apply(kxbench::Rounds);
+BENCHMARK(BM_RandomVsCreationOrder)->Arg(1000)->Arg(100000)->Arg(1000000)->Apply(kxbench::Rounds);
 
 }  // namespace
-
-BENCHMARK(BM_IndexedLookup)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanLookupBaseline)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LookupCreationOrder)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LookupRandomOrder)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 KX_BENCH_MAIN()

@@ -1,22 +1,25 @@
-// Saving and loading a whole model through a scene file in memory, at three sizes each:
-// - BM_CVCurveModelSaveLoad: N free CV curves of degree 3 with their four light vertices and their
-//   transforms (six objects per curve, every vertex served by the master control), N = 1,000, 10,000
-//   and 100,000;
-// - BM_ModelSaveLoad: N parameters (KxReal), the same three sizes.
-// "per_object" is the time of one save and one load per curve (or parameter); it stays flat as N grows
-// when both are linear. "save_per_object" and "load_per_object" split it (the load includes freeing
-// the loaded graph's predecessor, outside the timing). "bytes_per_object" is the file size per curve.
-// The baseline in the same run is the host's own scene save and load of N host objects alone: a master
-// point controller holding N Point3 controllers, the container's cost without the library's chunks.
+// Saving and loading a whole model through a scene file, against plain buffered I/O of the same bytes,
+// timed interleaved (BenchRatio.h), at 1,000, 10,000 and 100,000 objects:
+// - CVCurves/N: N free CV curves of degree 3 with their four light vertices and their transforms (six
+//   objects per curve, every vertex served by the master control);
+// - Parameters/N: N parameters (KxReal).
+// Ours: SceneFile::Save of the model into bytes, the bytes written to a temporary file and read back
+// (stdio, one fwrite and one fread), SceneFile::Load of what was read; freeing the loaded graph is not
+// timed. Baseline: the same bytes written to the same file and read back by the same two calls. Before
+// timing, a loaded model is checked to save to the very bytes it was loaded from. "per_object_us" is
+// ours per curve (or parameter): it stays flat as N grows when save and load are linear;
+// "save_per_object_us" and "load_per_object_us" split it (the file I/O in neither);
+// "bytes_per_object" is the file size per curve.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "BenchRatio.h"
 #include "core/KxModel.h"
 #include "curves/KxWholeCVCurve.h"
-#include "host/Control.h"
 #include "host/ReferenceHolder.h"
 #include "host/SceneFile.h"
 #include "kernel/ZqCVCurve.h"
@@ -24,7 +27,7 @@
 
 namespace {
 
-enum class Side { kCVCurves, kParameters, kHostBaseline };
+enum class Side { kCVCurves, kParameters };
 
 // A cubic of four vertices, moved along x so no two curves are alike.
 ZqCVCurve Cubic(int i) {
@@ -35,68 +38,108 @@ ZqCVCurve Cubic(int i) {
 }
 
 ReferenceTarget* Build(Side side, int n) {
-  switch (side) {
-    case Side::kCVCurves: {
-      auto* model = new KxModel();
-      for (int i = 0; i < n; ++i) new KxWholeCVCurve(model, Cubic(i));
-      return model;
-    }
-    case Side::kParameters: {
-      auto* model = new KxModel();
-      for (int i = 0; i < n; ++i) new KxReal(model, L"Offset", 0.5 * i, 1);
-      return model;
-    }
-    case Side::kHostBaseline:
-      break;
+  auto* model = new KxModel();
+  for (int i = 0; i < n; ++i) {
+    if (side == Side::kCVCurves)
+      new KxWholeCVCurve(model, Cubic(i));
+    else
+      new KxReal(model, L"Offset", 0.5 * i, 1);
   }
-  Control* master = NewDefaultMasterPointController();
-  master->ResizeSubControllers(n, 0);
-  for (int i = 0; i < n; ++i) master->PlaceSubController(i, NewDefaultPoint3Controller());
-  return master;
+  return model;
 }
 
 double Seconds(std::chrono::steady_clock::time_point from) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
 }
 
-void SaveAndLoad(benchmark::State& state, Side side) {
+// The plain I/O both sides share: bytes out to path and back in, through stdio's buffers.
+bool WriteAndRead(const std::string& path, const std::vector<uint8_t>& bytes, std::vector<uint8_t>& back) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) return false;
+  const bool wrote = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  if (std::fclose(out) != 0 || !wrote) return false;
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) return false;
+  back.resize(bytes.size());
+  const bool read = std::fread(back.data(), 1, back.size(), in) == back.size();
+  std::fclose(in);
+  return read;
+}
+
+void SaveAndLoad(benchmark::State& state, Side side, const char* label) {
   const int n = static_cast<int>(state.range(0));
+  const std::string path = "/tmp/kx_bench_scene_" + std::to_string(n) + ".kxs";
   ReferenceHolder holder;
   holder.Add(Build(side, n));
-  std::vector<uint8_t> bytes;
-  double saving = 0;
-  double loading = 0;
-  for (auto _ : state) {
-    std::string error;
-    auto start = std::chrono::steady_clock::now();
-    if (!SceneFile::Save(holder.Get(0), bytes, {}, &error)) state.SkipWithError(error.c_str());
-    saving += Seconds(start);
-    start = std::chrono::steady_clock::now();
-    ReferenceTarget* loaded = SceneFile::Load(bytes, &error);
-    loading += Seconds(start);
-    if (loaded == nullptr) {
-      state.SkipWithError(error.c_str());
-      break;
-    }
-    state.PauseTiming();
-    const int slot = holder.Add(loaded);
-    holder.Release(slot);  // frees the loaded graph
-    state.ResumeTiming();
+  std::vector<uint8_t> bytes, back, again;
+  std::string error;
+  if (!SceneFile::Save(holder.Get(0), bytes, {}, &error)) {
+    state.SkipWithError(error.c_str());
+    return;
   }
-  const double runs = static_cast<double>(state.iterations()) * n;
-  state.counters["per_object"] = benchmark::Counter(
-      static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  state.counters["save_per_object"] = saving / runs;
-  state.counters["load_per_object"] = loading / runs;
+  {  // the loaded model saves to the same bytes
+    ReferenceTarget* loaded = SceneFile::Load(bytes, &error);
+    const int slot = loaded != nullptr ? holder.Add(loaded) : -1;
+    const bool same = loaded != nullptr && SceneFile::Save(loaded, again, {}, &error) && again == bytes;
+    if (slot >= 0) holder.Release(slot);
+    if (!same) {
+      state.SkipWithError(("the loaded model is not the saved one: " + error).c_str());
+      return;
+    }
+  }
+  double saving = 0.0, loading = 0.0;
+  long long passes = 0;
+  bool ok = true;
+  kxbench::Interleave(
+      state, label, n,
+      [&](int reps) {
+        double total = 0.0;
+        for (int k = 0; k < reps && ok; ++k) {
+          auto start = std::chrono::steady_clock::now();
+          ok = SceneFile::Save(holder.Get(0), bytes, {}, &error);
+          const double save = Seconds(start);
+          start = std::chrono::steady_clock::now();
+          ok = ok && WriteAndRead(path, bytes, back);
+          const double io = Seconds(start);
+          start = std::chrono::steady_clock::now();
+          ReferenceTarget* loaded = ok ? SceneFile::Load(back, &error) : nullptr;
+          const double load = Seconds(start);
+          ok = ok && loaded != nullptr;
+          if (loaded != nullptr) holder.Release(holder.Add(loaded));  // frees the loaded graph
+          saving += save;
+          loading += load;
+          ++passes;
+          total += save + io + load;
+        }
+        return total;
+      },
+      [&](int reps) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int k = 0; k < reps && ok; ++k) ok = WriteAndRead(path, bytes, back);
+        return Seconds(start);
+      });
+  std::remove(path.c_str());
+  if (!ok) state.SkipWithError(("a save or load failed: " + error).c_str());
+  state.counters["per_object_us"] = state.counters["ours_us"] / n;
+  state.counters["save_per_object_us"] = saving / static_cast<double>(passes) / n * 1e6;
+  state.counters["load_per_object_us"] = loading / static_cast<double>(passes) / n * 1e6;
   state.counters["bytes_per_object"] = static_cast<double>(bytes.size()) / n;
 }
 
-void BM_CVCurveModelSaveLoad(benchmark::State& state) { SaveAndLoad(state, Side::kCVCurves); }
-void BM_ModelSaveLoad(benchmark::State& state) { SaveAndLoad(state, Side::kParameters); }
-void BM_HostSceneBaseline(benchmark::State& state) { SaveAndLoad(state, Side::kHostBaseline); }
+void BM_CVCurves(benchmark::State& state) {
+  SaveAndLoad(state, Side::kCVCurves, "CV curves: save + write + read + load / write + read");
+}
+void BM_Parameters(benchmark::State& state) {
+  SaveAndLoad(state, Side::kParameters, "parameters: save + write + read + load / write + read");
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(1000)->Arg(10000)->Arg(100000)->Apply(kxbench::Rounds)->Iterations(5)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_CVCurves)->Apply(Sizes);
+BENCHMARK(BM_Parameters)->Apply(Sizes);
 
 }  // namespace
 
-BENCHMARK(BM_CVCurveModelSaveLoad)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ModelSaveLoad)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HostSceneBaseline)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+KX_BENCH_MAIN()

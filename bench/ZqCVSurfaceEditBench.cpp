@@ -4,8 +4,8 @@
 // on a fixed grid of 4 intervals per knot span. The same tessellation of an unchanged surface runs beside
 // it as the baseline (equal settings; the triangle counts are checked equal), so the ratio shows what the
 // vertex edit adds. Sizes n = 8, 32, 128 (800, 27k and 500k triangles); the model's CV surface is later
-// measured against these figures. Both sides warm up before timing; run with
-// --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true for stable medians.
+// measured against these figures. The two sides are timed interleaved (BenchRatio.h), each warmed up
+// by the helper's first call.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -58,10 +58,11 @@ int BaselineTriangles(int n) {
   return mesh.NumFaces();
 }
 
-void BM_MoveVertexThenMesh(benchmark::State& state) {
+void BM_MoveVertexThenMeshVsMeshOnly(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   std::unique_ptr<ZqCVSurface> s = Bicubic(n);
-  if (!s) {
+  std::unique_ptr<ZqCVSurface> unchanged = Bicubic(n);
+  if (!s || !unchanged) {
     state.SkipWithError("no surface");
     return;
   }
@@ -69,60 +70,33 @@ void BM_MoveVertexThenMesh(benchmark::State& state) {
   const int mid = n / 2;
   const ZqControlVertex base = s->ControlVertex(mid, mid);
   ZqSurfaceEntry e{s.get(), 0, 0};
-  int flip = 0, triangles = 0;
-  for (auto _ : state) {
-    flip ^= 1;
-    const ZqControlVertex moved(base.x, base.y, base.z + 0.5 * flip, base.w);
-    s->BeginCVMods();
-    s->SetControlVertexInner(mid, mid, &moved);
-    s->EndCVMods();
-    ZqMesh mesh;
-    TessellateSurfaces(&e, 1, Matrix3::Identity(), &mesh, &settings, 0, 0, 0, 0, 0);
-    triangles = mesh.NumFaces();
-    benchmark::DoNotOptimize(mesh.Verts());
-  }
-  if (triangles != BaselineTriangles(n)) state.SkipWithError("triangle counts differ");
+  ZqSurfaceEntry still{unchanged.get(), 0, 0};
+  int flip = 0, triangles = 0, baseTriangles = 0;
+  kxbench::Interleave(
+      state, "vertex edit then mesh / mesh of the unchanged surface, n", n,
+      [&] {
+        flip ^= 1;
+        const ZqControlVertex moved(base.x, base.y, base.z + 0.5 * flip, base.w);
+        s->BeginCVMods();
+        s->SetControlVertexInner(mid, mid, &moved);
+        s->EndCVMods();
+        ZqMesh mesh;
+        TessellateSurfaces(&e, 1, Matrix3::Identity(), &mesh, &settings, 0, 0, 0, 0, 0);
+        triangles = mesh.NumFaces();
+        benchmark::DoNotOptimize(mesh.Verts());
+      },
+      [&] {
+        ZqMesh mesh;
+        TessellateSurfaces(&still, 1, Matrix3::Identity(), &mesh, &settings, 0, 0, 0, 0, 0);
+        baseTriangles = mesh.NumFaces();
+        benchmark::DoNotOptimize(mesh.Verts());
+      });
+  if (triangles != BaselineTriangles(n) || baseTriangles != triangles)
+    state.SkipWithError("triangle counts differ");
   state.counters["triangles"] = triangles;
 }
 
-void BM_BaselineMeshOnly(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  std::unique_ptr<ZqCVSurface> s = Bicubic(n);
-  if (!s) {
-    state.SkipWithError("no surface");
-    return;
-  }
-  const TessApprox settings = Grid();
-  ZqSurfaceEntry e{s.get(), 0, 0};
-  int triangles = 0;
-  for (auto _ : state) {
-    ZqMesh mesh;
-    TessellateSurfaces(&e, 1, Matrix3::Identity(), &mesh, &settings, 0, 0, 0, 0, 0);
-    triangles = mesh.NumFaces();
-    benchmark::DoNotOptimize(mesh.Verts());
-  }
-  state.counters["triangles"] = triangles;
-}
-
-// Both sides per size before the next size, so that a drift of the machine hits both alike.
-void Register() {
-  for (int n : {8, 32, 128}) {
-    benchmark::RegisterBenchmark("BM_MoveVertexThenMesh", BM_MoveVertexThenMesh)
-        ->Arg(n)
-        ->ArgName("n")
-        ->MinWarmUpTime(0.2)
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("BM_BaselineMeshOnly", BM_BaselineMeshOnly)
-        ->Arg(n)
-        ->ArgName("n")
-        ->MinWarmUpTime(0.2)
-        ->Unit(benchmark::kMicrosecond);
-  }
-}
-
-const bool kRegistered = (Register(), true);
-const bool kRatios = kxbench::AddRatio("vertex edit then mesh / mesh of the unchanged surface",
-                                       "BM_MoveVertexThenMesh", "BM_BaselineMeshOnly");
+BENCHMARK(BM_MoveVertexThenMeshVsMeshOnly)->Arg(8)->Arg(32)->Arg(128)->Apply(kxbench::Rounds);
 
 }  // namespace
 

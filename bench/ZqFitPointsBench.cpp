@@ -1,12 +1,16 @@
 // Interpolation through fit points, open and closed: the kernel's CreateCurveFromFitPoints against
 // OCCT's GeomAPI_Interpolate on the same points (both with chord-length parameters) at 1,000, 10,000
-// and 100,000 points. The time per point (items per second) must stay flat: the kernel's solve is
-// banded, linear in the number of points.
+// and 100,000 points, timed interleaved (BenchRatio.h). The time per point ("per_point_us", ours) must
+// stay flat: the kernel's solve is banded, linear in the number of points. Before timing, both sides'
+// pole counts are checked to agree within the two end conditions ("poles_ours", "poles_occt"); that
+// the kernel's curve passes through its points is the fit tests' job.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
+#include "BenchRatio.h"
 #include "kernel/ZqICurves.h"
 #include "kernel/ZqOcctBaseline.h"
 
@@ -24,26 +28,42 @@ TqArray<TqGePoint3d> Points(int n) {
   return pts;
 }
 
-void BM_KernelFitPoints(benchmark::State& state) {
-  const TqArray<TqGePoint3d> pts = Points(static_cast<int>(state.range(0)));
+ZqCurve* KernelFit(const TqArray<TqGePoint3d>& pts, int closed) {
+  ZqCurve* out = nullptr;
+  ZqI::CreateCurveFromFitPoints(pts, closed, out);
+  return out;
+}
+
+void BM_KernelFitVsInterpolate(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const TqArray<TqGePoint3d> pts = Points(n);
   const int closed = static_cast<int>(state.range(1));
-  for (auto _ : state) {
-    ZqCurve* out = nullptr;
-    ZqI::CreateCurveFromFitPoints(pts, closed, out);
-    std::unique_ptr<ZqCurve> curve(out);
-    benchmark::DoNotOptimize(out);
+  {
+    std::unique_ptr<ZqCurve> curve(KernelFit(pts, closed));
+    const int ours = curve != nullptr ? curve->AllNumberOfCV() : 0;
+    const int occt = ZqOcctCurveBaseline::Interpolate(pts, closed != 0);
+    state.counters["poles_ours"] = ours;
+    state.counters["poles_occt"] = occt;
+    if (ours == 0 || occt == 0 || std::abs(ours - occt) > 2) {
+      state.SkipWithError("the sides made curves of different sizes");
+      return;
+    }
   }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  kxbench::Interleave(
+      state,
+      closed ? "CreateCurveFromFitPoints / GeomAPI_Interpolate, closed, points"
+             : "CreateCurveFromFitPoints / GeomAPI_Interpolate, open, points",
+      n,
+      [&] {
+        std::unique_ptr<ZqCurve> curve(KernelFit(pts, closed));
+        benchmark::DoNotOptimize(curve.get());
+      },
+      [&] { benchmark::DoNotOptimize(ZqOcctCurveBaseline::Interpolate(pts, closed != 0)); });
+  state.counters["per_point_us"] = state.counters["ours_us"] / n;
 }
 
-void BM_OcctInterpolate(benchmark::State& state) {
-  const TqArray<TqGePoint3d> pts = Points(static_cast<int>(state.range(0)));
-  const bool closed = state.range(1) != 0;
-  for (auto _ : state) benchmark::DoNotOptimize(ZqOcctCurveBaseline::Interpolate(pts, closed));
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-
-BENCHMARK(BM_KernelFitPoints)->ArgsProduct({{1000, 10000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OcctInterpolate)->ArgsProduct({{1000, 10000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KernelFitVsInterpolate)->ArgsProduct({{1000, 10000, 100000}, {0, 1}})->Apply(kxbench::Rounds);
 
 }  // namespace
+
+KX_BENCH_MAIN()

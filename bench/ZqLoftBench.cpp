@@ -2,11 +2,14 @@
 // against OCCT's GeomFill_AppSurf (approximation within 1e-6, after GeomFill_SectionGenerator made the
 // sections compatible) on the same sections, at 4, 16 and 64 cubic sections of 20 control vertices.
 // Each side's largest distance from the sections (nearest points of 31 samples per section) is shown as
-// the counter max_dist; the two sides run interleaved, size by size. Target: the kernel at least 2x
-// faster.
+// the counters max_dist_ours and max_dist_occt and after the table (where OCCT's approximation strays
+// from the sections the two sides did not compute the same surface); the two sides are timed
+// interleaved (BenchRatio.h). Target: the kernel at least
+// 2x faster.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -73,39 +76,33 @@ ZqSurface* KernelLoft(const Fixture& f) {
   return out;
 }
 
-void BM_KernelULoft(benchmark::State& state) {
+void BM_KernelULoftVsAppSurf(benchmark::State& state) {
   const Fixture f(static_cast<int>(state.range(0)));
   {
-    std::unique_ptr<ZqSurface> check(KernelLoft(f));
-    state.counters["max_dist"] = f.LargestDistance(check.get());
+    std::unique_ptr<ZqSurface> ours(KernelLoft(f));
+    std::unique_ptr<ZqSurface> occt(ZqOcctSurfaceBaseline::ApproximateSkin(f.list, 1e-6));
+    const double dOurs = f.LargestDistance(ours.get()), dOcct = f.LargestDistance(occt.get());
+    state.counters["max_dist_ours"] = dOurs;
+    state.counters["max_dist_occt"] = dOcct;
+    // Printed beside the table: a side that strays from the sections computed something else.
+    char line[200];
+    std::snprintf(line, sizeof(line), "sections %d: largest distance from the sections, ours %.3g, OCCT %.3g",
+                  static_cast<int>(state.range(0)), dOurs, dOcct);
+    kxbench::Note(line);
   }
-  for (auto _ : state) {
-    std::unique_ptr<ZqSurface> s(KernelLoft(f));
-    benchmark::DoNotOptimize(s.get());
-  }
+  kxbench::Interleave(
+      state, "CreateULoftSurface / GeomFill_AppSurf, sections", state.range(0),
+      [&] {
+        std::unique_ptr<ZqSurface> s(KernelLoft(f));
+        benchmark::DoNotOptimize(s.get());
+      },
+      [&] {
+        std::unique_ptr<ZqSurface> s(ZqOcctSurfaceBaseline::ApproximateSkin(f.list, 1e-6));
+        benchmark::DoNotOptimize(s.get());
+      });
 }
 
-void BM_OcctAppSurf(benchmark::State& state) {
-  const Fixture f(static_cast<int>(state.range(0)));
-  {
-    std::unique_ptr<ZqSurface> check(ZqOcctSurfaceBaseline::ApproximateSkin(f.list, 1e-6));
-    state.counters["max_dist"] = f.LargestDistance(check.get());
-  }
-  for (auto _ : state) {
-    std::unique_ptr<ZqSurface> s(ZqOcctSurfaceBaseline::ApproximateSkin(f.list, 1e-6));
-    benchmark::DoNotOptimize(s.get());
-  }
-}
-
-// Interleaved registration: for each size the kernel, then OCCT.
-const bool registered = [] {
-  for (int n : {4, 16, 64}) {
-    benchmark::RegisterBenchmark("BM_KernelULoft", BM_KernelULoft)->Arg(n)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("BM_OcctAppSurf", BM_OcctAppSurf)->Arg(n)->Unit(benchmark::kMicrosecond);
-  }
-  return kxbench::AddRatio("CreateULoftSurface / GeomFill_AppSurf (sections)", "BM_KernelULoft",
-                           "BM_OcctAppSurf");
-}();
+BENCHMARK(BM_KernelULoftVsAppSurf)->Arg(4)->Arg(16)->Arg(64)->Apply(kxbench::Rounds);
 
 }  // namespace
 

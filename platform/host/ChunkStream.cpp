@@ -7,8 +7,12 @@
 
 namespace {
 
+// Appends the low bytes of v, least significant first, with one size change (values and headers are
+// most of what a scene writes).
 void PutLittleEndian(std::vector<uint8_t>& out, uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  uint8_t b[8];
+  for (int i = 0; i < bytes; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
+  out.insert(out.end(), b, b + bytes);
 }
 
 uint64_t GetLittleEndian(const uint8_t* p, int bytes) {
@@ -38,8 +42,8 @@ void ChunkWriter::Fail(const std::string& text) {
 
 void ChunkWriter::StartChunk(unsigned short id) {
   m_open.push_back(m_bytes.size());
-  PutLittleEndian(m_bytes, id, 2);
-  PutLittleEndian(m_bytes, 0, 8);
+  const uint8_t header[kChunkHeaderSize] = {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8)};
+  m_bytes.insert(m_bytes.end(), header, header + kChunkHeaderSize);  // the length is patched at the end
   m_maxDepth = std::max(m_maxDepth, static_cast<int>(m_open.size()));
 }
 
@@ -173,6 +177,17 @@ unsigned short ChunkReader::UpcomingChunkId() {
 }
 
 IOResult ChunkReader::ReadBytes(void* buf, unsigned long count, unsigned long* read) {
+  if (buf != nullptr && count <= LevelEnd() - m_pos) {  // the common case: all there
+    if (count == 4)
+      std::memcpy(buf, m_data + m_pos, 4);
+    else if (count == 8)
+      std::memcpy(buf, m_data + m_pos, 8);
+    else if (count > 0)
+      std::memcpy(buf, m_data + m_pos, count);
+    m_pos += count;
+    if (read) *read = count;
+    return IOResultOk;
+  }
   if (read) *read = 0;
   if (count == 0) return IOResultOk;
   if (!buf) {

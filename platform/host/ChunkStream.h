@@ -51,6 +51,8 @@ class ChunkWriter : public ISave {
   // Reference table. SetReferenceId binds p (non-null) to id >= 0.
   void SetReferenceId(ReferenceTarget* p, int id);
   void SetStrictReferences(bool strict) { m_strict = strict; }
+  // Room for count table entries, so a known number of SetReferenceId calls never rehashes.
+  void ReserveReferenceIds(size_t count) { m_ids.reserve(count); }
   // The table as a list indexed by id (entries without an object are null): hand it to
   // ChunkReader::SetReferenceTable to read the data back with the same objects.
   std::vector<ReferenceTarget*> ReferenceTable() const;

@@ -9,6 +9,8 @@
 template <class T>
 void LinkList<T>::Add(T* peer) {
   if (!Indexed()) {
+    // Most lists hold a few links: room for four at once spares the growth steps 1, 2, 4.
+    if (m_entries.capacity() == 0) m_entries.reserve(4);
     m_entries.push_back({peer, kNone});
     if (m_entries.size() > kIndexFrom) BuildIndex();
     return;

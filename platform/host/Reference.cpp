@@ -8,6 +8,7 @@
 #include <memory>
 #include <unordered_set>
 
+#include "host/CachedCast.h"
 #include "host/Hold.h"
 #include "host/RefChangeRestore.h"
 
@@ -116,7 +117,7 @@ IOResult ReferenceMaker::Load(ILoad*) { return IOResultOk; }
 
 bool ReferenceMaker::IsUndoRecord() const {
   // Decided while the object is whole (it links something); its destructor cannot ask any more.
-  if (m_undoRecord < 0) m_undoRecord = dynamic_cast<const RestoreObj*>(this) != nullptr ? 1 : 0;
+  if (m_undoRecord < 0) m_undoRecord = CachedCast<const RestoreObj>(this) != nullptr ? 1 : 0;
   return m_undoRecord == 1;
 }
 
@@ -162,7 +163,7 @@ bool ReferenceMaker::ReplaceReference(int i, ReferenceTarget* target, BOOL delOl
   if (old == target && (target == nullptr || oldLinked)) return true;
 
   // Releasing the old target may, through a chain of destructions, release this maker too.
-  ReferenceTarget::BusyGuard self(dynamic_cast<ReferenceTarget*>(this));
+  ReferenceTarget::BusyGuard self(CachedCast<ReferenceTarget>(this));
 
   if (target) AddLink(target);
   AssignReferenceSlot(i, target);
@@ -188,7 +189,7 @@ bool ReferenceMaker::ReplaceReference(int i, ReferenceTarget* target, BOOL delOl
 bool ReferenceMaker::DeleteReference(int i) { return ReplaceReference(i, nullptr, TRUE); }
 
 void ReferenceMaker::DeleteAllRefsFromMe(BOOL delOld) {
-  ReferenceTarget::BusyGuard self(dynamic_cast<ReferenceTarget*>(this));
+  ReferenceTarget::BusyGuard self(CachedCast<ReferenceTarget>(this));
   for (int i = 0; i < ReferenceSlotCount(); ++i) {
     ReferenceTarget* target = ReferenceSlotTarget(i);
     if (target && HasLinkTo(target)) ReplaceReference(i, nullptr, delOld);

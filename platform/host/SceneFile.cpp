@@ -135,6 +135,7 @@ bool SaveScene(ReferenceTarget* root, ChunkWriter& w, std::string& text) {
   std::vector<ReferenceTarget*> order;
   std::unordered_map<ReferenceTarget*, int> ids;
   CollectPreOrder(root, order, ids);
+  w.ReserveReferenceIds(ids.size());
   for (const auto& entry : ids) w.SetReferenceId(entry.first, entry.second);
   w.SetStrictReferences(true);
 

@@ -105,11 +105,139 @@ std::vector<int> NonEmptySpans(int p, const double* k, int n) {
   return spans;
 }
 
-std::vector<int> DirectionCounts(const ZqNetView& net, bool alongU, const ZqGridTessParams& params) {
-  const int p = alongU ? net.degU : net.degV;
-  const int n = alongU ? net.nU : net.nV;
+// Bounds of the second derivatives over one cell (knot spans su, sv): |Suu|, |Svv| and |Suv|.
+//
+// The homogeneous net is taken relative to the middle c of the cell's poles, A = w (P - c), so that
+// |S - c| <= R (the poles' radius about c; positive weights keep the surface in their hull). The
+// derivatives of A and w are bounded by their derivative control points (convex combinations of them),
+// and S = A / w gives S' = (A' - w' S) / w, S'' = (A'' - w'' S - 2 w' S') / w and
+// Suv = (Auv - wuv S - wu Sv - wv Su) / w, each bounded term by term with w >= the least weight. With
+// equal weights this is the polynomial net's own bound. Infinite when a weight is not positive.
+struct CellBound {
+  double uu = 0.0, vv = 0.0, uv = 0.0;
+};
+
+// a and d1 are scratch space, kept by the caller across cells.
+CellBound BoundCell(const ZqNetView& net, int su, int sv, std::vector<double>& a, std::vector<double>& d1) {
+  const int p = net.degU, q = net.degV;
+  const int i0 = su - p, j0 = sv - q;
+  const int mu = p + 1, mv = q + 1;
+  double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+  double wMin = 1e300;
+  for (int i = 0; i < mu; ++i)
+    for (int j = 0; j < mv; ++j) {
+      const double* h = net.pw + (static_cast<size_t>(i0 + i) * net.nV + (j0 + j)) * 4;
+      wMin = std::min(wMin, h[3]);
+      if (!(h[3] > 0.0)) continue;
+      for (int c = 0; c < 3; ++c) {
+        lo[c] = std::min(lo[c], h[c] / h[3]);
+        hi[c] = std::max(hi[c], h[c] / h[3]);
+      }
+    }
+  if (!(wMin > 0.0)) return {HUGE_VAL, HUGE_VAL, HUGE_VAL};
+  const double mid[3] = {0.5 * (lo[0] + hi[0]), 0.5 * (lo[1] + hi[1]), 0.5 * (lo[2] + hi[2])};
+  double radius = 0.0;
+  // a[i][j] = (w (P - c), w) of the cell's poles; at most (degree + 1)^2 of them.
+  a.resize(static_cast<size_t>(mu) * mv * 4);
+  auto at = [&](int i, int j) { return &a[(static_cast<size_t>(i) * mv + j) * 4]; };
+  for (int i = 0; i < mu; ++i)
+    for (int j = 0; j < mv; ++j) {
+      const double* h = net.pw + (static_cast<size_t>(i0 + i) * net.nV + (j0 + j)) * 4;
+      double* o = at(i, j);
+      double r2 = 0.0;
+      for (int c = 0; c < 3; ++c) {
+        o[c] = h[c] - h[3] * mid[c];
+        r2 += (o[c] / h[3]) * (o[c] / h[3]);
+      }
+      o[3] = h[3];
+      radius = std::max(radius, std::sqrt(r2));
+    }
+  auto norm3 = [](const double* d) { return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]); };
+  // First and second derivative control points along one direction: bounds of |A'|, |w'|, |A''|, |w''|.
+  struct Along {
+    double a1 = 0.0, w1 = 0.0, a2 = 0.0, w2 = 0.0;
+  };
+  auto along = [&](bool alongU) {
+    Along b;
+    const int deg = alongU ? p : q;
+    const int m = alongU ? mu : mv, lines = alongU ? mv : mu;
+    const double* k = alongU ? net.knotsU : net.knotsV;
+    const int first = alongU ? i0 : j0;
+    d1.resize(static_cast<size_t>(std::max(0, m - 1)) * 4);
+    for (int line = 0; line < lines; ++line) {
+      const int n1 = m - 1;
+      for (int i = 0; i < n1; ++i) {
+        const double span = k[first + i + deg + 1] - k[first + i + 1];
+        const double s = span > 0.0 ? deg / span : 0.0;
+        const double* x = alongU ? at(i, line) : at(line, i);
+        const double* y = alongU ? at(i + 1, line) : at(line, i + 1);
+        for (int c = 0; c < 4; ++c) d1[i * 4 + c] = (y[c] - x[c]) * s;
+        b.a1 = std::max(b.a1, norm3(&d1[i * 4]));
+        b.w1 = std::max(b.w1, std::fabs(d1[i * 4 + 3]));
+      }
+      for (int i = 0; deg >= 2 && i + 1 < n1; ++i) {
+        const double span = k[first + i + deg + 1] - k[first + i + 2];
+        const double s = span > 0.0 ? (deg - 1) / span : 0.0;
+        double d2[4];
+        for (int c = 0; c < 4; ++c) d2[c] = (d1[(i + 1) * 4 + c] - d1[i * 4 + c]) * s;
+        b.a2 = std::max(b.a2, norm3(d2));
+        b.w2 = std::max(b.w2, std::fabs(d2[3]));
+      }
+    }
+    return b;
+  };
+  const Along bu = along(true), bv = along(false);
+  double auv = 0.0, wuv = 0.0;
+  for (int i = 0; i + 1 < mu; ++i)
+    for (int j = 0; j + 1 < mv; ++j) {
+      const double du = net.knotsU[i0 + i + p + 1] - net.knotsU[i0 + i + 1];
+      const double dv = net.knotsV[j0 + j + q + 1] - net.knotsV[j0 + j + 1];
+      const double s = du > 0.0 && dv > 0.0 ? (p / du) * (q / dv) : 0.0;
+      double d[4];
+      for (int c = 0; c < 4; ++c)
+        d[c] = (at(i + 1, j + 1)[c] - at(i + 1, j)[c] - at(i, j + 1)[c] + at(i, j)[c]) * s;
+      auv = std::max(auv, norm3(d));
+      wuv = std::max(wuv, std::fabs(d[3]));
+    }
+  const double su1 = (bu.a1 + bu.w1 * radius) / wMin;
+  const double sv1 = (bv.a1 + bv.w1 * radius) / wMin;
+  CellBound out;
+  out.uu = (bu.a2 + bu.w2 * radius + 2.0 * bu.w1 * su1) / wMin;
+  out.vv = (bv.a2 + bv.w2 * radius + 2.0 * bv.w1 * sv1) / wMin;
+  out.uv = (auv + wuv * radius + bu.w1 * sv1 + bv.w1 * su1) / wMin;
+  return out;
+}
+
+// Intervals per span that keep every triangle within chord of the surface. A cell of hu x hv split
+// into two triangles deviates at most (Muu hu^2 + 2 Muv hu hv + Mvv hv^2) / 8 (Taylor about any point
+// of a triangle, weighted by its barycentric coordinates); with 2 hu hv <= hu^2 + hv^2 each direction
+// takes (M + Muv) h^2 / 8 <= chord / 2, the worst cell of its span deciding.
+void ChordCounts(const ZqNetView& net, const std::vector<int>& spansU, const std::vector<int>& spansV,
+                 double chord, std::vector<double>& needU, std::vector<double>& needV) {
+  needU.assign(spansU.size(), 0.0);
+  needV.assign(spansV.size(), 0.0);
+  std::vector<double> mu(spansU.size(), 0.0), mv(spansV.size(), 0.0);
+  std::vector<double> scratch, scratchD1;
+  for (size_t a = 0; a < spansU.size(); ++a)
+    for (size_t b = 0; b < spansV.size(); ++b) {
+      const CellBound c = BoundCell(net, spansU[a], spansV[b], scratch, scratchD1);
+      mu[a] = std::max(mu[a], c.uu + c.uv);
+      mv[b] = std::max(mv[b], c.vv + c.uv);
+    }
+  for (size_t a = 0; a < spansU.size(); ++a) {
+    const double h = net.knotsU[spansU[a] + 1] - net.knotsU[spansU[a]];
+    needU[a] = std::ceil(h * std::sqrt(mu[a] / (4.0 * chord)));
+  }
+  for (size_t b = 0; b < spansV.size(); ++b) {
+    const double h = net.knotsV[spansV[b] + 1] - net.knotsV[spansV[b]];
+    needV[b] = std::ceil(h * std::sqrt(mv[b] / (4.0 * chord)));
+  }
+}
+
+// chordNeed: the chord rule's count per span (empty when the rule is off).
+std::vector<int> DirectionCounts(const ZqNetView& net, bool alongU, const ZqGridTessParams& params,
+                                 const std::vector<int>& spans, const std::vector<double>& chordNeed) {
   const double* k = alongU ? net.knotsU : net.knotsV;
-  const std::vector<int> spans = NonEmptySpans(p, k, n);
   std::vector<int> counts(spans.size(), 1);
   if (!params.adaptive) {
     std::fill(counts.begin(), counts.end(), std::max(1, alongU ? params.uPerSpan : params.vPerSpan));
@@ -122,9 +250,7 @@ std::vector<int> DirectionCounts(const ZqNetView& net, bool alongU, const ZqGrid
     const double h = k[spans[t] + 1] - k[spans[t]];
     const SpanBound& b = bounds[t];
     double need = lo;
-    // A cell's chord error adds both directions' bending and the twist: give each direction a third.
-    if (params.chord > 0.0)
-      need = std::max(need, std::ceil(h * std::sqrt(3.0 * b.second / (8.0 * params.chord))));
+    if (!chordNeed.empty()) need = std::max(need, chordNeed[t]);
     if (params.angle > 0.0) need = std::max(need, std::ceil(h * b.turnRate / params.angle));
     if (params.maxEdge > 0.0) need = std::max(need, std::ceil(h * b.first / params.maxEdge));
     if (!std::isfinite(need)) need = hi;
@@ -153,8 +279,12 @@ void ChooseSpanCounts(const ZqNetView& net, const ZqGridTessParams& params, std:
   countsU.clear();
   countsV.clear();
   if (!ValidView(net)) return;
-  countsU = DirectionCounts(net, true, params);
-  countsV = DirectionCounts(net, false, params);
+  const std::vector<int> spansU = NonEmptySpans(net.degU, net.knotsU, net.nU);
+  const std::vector<int> spansV = NonEmptySpans(net.degV, net.knotsV, net.nV);
+  std::vector<double> needU, needV;
+  if (params.adaptive && params.chord > 0.0) ChordCounts(net, spansU, spansV, params.chord, needU, needV);
+  countsU = DirectionCounts(net, true, params, spansU, needU);
+  countsV = DirectionCounts(net, false, params, spansV, needV);
   const double budget = params.maxTris > 0 ? std::min(params.maxTris, kMaxGridTriangles) : kMaxGridTriangles;
   // Reduce every count by the same factor until the grid fits the triangle budget.
   for (int guard = 0; guard < 64; ++guard) {

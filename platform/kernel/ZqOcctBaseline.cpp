@@ -3,9 +3,12 @@
 // keeps its triangulation.
 #include "kernel/ZqOcctBaseline.h"
 
+#include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRep_Tool.hxx>
+#include <Geom2dAPI_InterCurveCurve.hxx>
+#include <Geom2d_BSplineCurve.hxx>
 #include <GeomAPI_ExtremaCurveCurve.hxx>
 #include <GeomAPI_Interpolate.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
@@ -17,10 +20,13 @@
 #include <Geom_BSplineSurface.hxx>
 #include <Geom_Curve.hxx>
 #include <IMeshTools_Parameters.hxx>
+#include <IntTools_EdgeEdge.hxx>
 #include <Poly_Triangulation.hxx>
 #include <Precision.hxx>
 #include <TColStd_HArray1OfReal.hxx>
+#include <TColgp_Array1OfPnt2d.hxx>
 #include <TColgp_HArray1OfPnt.hxx>
+#include <TopoDS_Edge.hxx>
 #include <TopoDS_Face.hxx>
 #include <algorithm>
 #include <cmath>
@@ -62,70 +68,120 @@ ZqOcctBaseline::~ZqOcctBaseline() = default;
 
 bool ZqOcctBaseline::Valid() const { return !m_impl->surface.IsNull() || !m_impl->curve.IsNull(); }
 
+namespace {
+
+Handle(Poly_Triangulation) MeshFace(const Handle(Geom_BSplineSurface) & surface, double deflection,
+                                    double angle, ZqOcctBaseline::Mesher mesher) {
+  TopoDS_Face face = BRepBuilderAPI_MakeFace(surface, Precision::Confusion()).Face();
+  IMeshTools_Parameters params;
+  params.Deflection = deflection;
+  params.Angle = angle;
+  params.Relative = Standard_False;
+  params.InParallel = Standard_False;
+  params.MeshAlgo = mesher == ZqOcctBaseline::Mesher::kDelabella ? IMeshTools_MeshAlgoType_Delabella
+                                                                 : IMeshTools_MeshAlgoType_Watson;
+  BRepMesh_IncrementalMesh run(face, params);
+  TopLoc_Location loc;
+  return BRep_Tool::Triangulation(face, loc);
+}
+
+}  // namespace
+
 int ZqOcctBaseline::MeshTriangles(double deflection, double angle, Mesher mesher) const {
   if (m_impl->surface.IsNull()) return 0;
   return ZqOcct::FenceValue(0, [&] {
-    TopoDS_Face face = BRepBuilderAPI_MakeFace(m_impl->surface, Precision::Confusion()).Face();
-    IMeshTools_Parameters params;
-    params.Deflection = deflection;
-    params.Angle = angle;
-    params.Relative = Standard_False;
-    params.InParallel = Standard_False;
-    params.MeshAlgo =
-        mesher == Mesher::kDelabella ? IMeshTools_MeshAlgoType_Delabella : IMeshTools_MeshAlgoType_Watson;
-    BRepMesh_IncrementalMesh run(face, params);
-    TopLoc_Location loc;
-    Handle(Poly_Triangulation) t = BRep_Tool::Triangulation(face, loc);
+    Handle(Poly_Triangulation) t = MeshFace(m_impl->surface, deflection, angle, mesher);
     return t.IsNull() ? 0 : t->NbTriangles();
   });
 }
 
-double ZqOcctBaseline::SumSurfaceValues(const double* uv, int count) const {
+bool ZqOcctBaseline::Mesh(double deflection, double angle, Mesher mesher, ZqTessPatch& out) const {
+  out.Clear();
+  if (m_impl->surface.IsNull()) return false;
+  const bool done = ZqOcct::FenceValue(false, [&] {
+    Handle(Poly_Triangulation) t = MeshFace(m_impl->surface, deflection, angle, mesher);
+    if (t.IsNull() || !t->HasUVNodes()) return false;
+    for (int i = 1; i <= t->NbNodes(); ++i) {
+      const gp_Pnt p = t->Node(i);
+      const gp_Pnt2d uv = t->UVNode(i);
+      out.xyz.insert(out.xyz.end(), {p.X(), p.Y(), p.Z()});
+      out.uv.insert(out.uv.end(), {uv.X(), uv.Y()});
+    }
+    for (int i = 1; i <= t->NbTriangles(); ++i) {
+      int a = 0, b = 0, c = 0;
+      t->Triangle(i).Get(a, b, c);
+      out.tri.insert(out.tri.end(), {a - 1, b - 1, c - 1});
+    }
+    return true;
+  });
+  if (!done) out.Clear();
+  return done;
+}
+
+double ZqOcctBaseline::SumSurfaceValues(const double* uv, int count, Access access) const {
   if (m_impl->surface.IsNull() || uv == nullptr) return 0.0;
   return ZqOcct::FenceValue(0.0, [&] {
     double sum = 0.0;
+    const Geom_BSplineSurface& direct = *m_impl->surface;
     for (int k = 0; k < count; ++k) {
-      const gp_Pnt p = m_impl->surfaceAdaptor.Value(uv[2 * k], uv[2 * k + 1]);
+      gp_Pnt p;
+      if (access == Access::kDirect)
+        direct.D0(uv[2 * k], uv[2 * k + 1], p);
+      else
+        p = m_impl->surfaceAdaptor.Value(uv[2 * k], uv[2 * k + 1]);
       sum += p.X() + p.Y() + p.Z();
     }
     return sum;
   });
 }
 
-double ZqOcctBaseline::SumSurfaceD1(const double* uv, int count) const {
+double ZqOcctBaseline::SumSurfaceD1(const double* uv, int count, Access access) const {
   if (m_impl->surface.IsNull() || uv == nullptr) return 0.0;
   return ZqOcct::FenceValue(0.0, [&] {
     double sum = 0.0;
+    const Geom_BSplineSurface& direct = *m_impl->surface;
     for (int k = 0; k < count; ++k) {
       gp_Pnt p;
       gp_Vec a, b;
-      m_impl->surfaceAdaptor.D1(uv[2 * k], uv[2 * k + 1], p, a, b);
+      if (access == Access::kDirect)
+        direct.D1(uv[2 * k], uv[2 * k + 1], p, a, b);
+      else
+        m_impl->surfaceAdaptor.D1(uv[2 * k], uv[2 * k + 1], p, a, b);
       sum += p.X() + p.Y() + p.Z() + a.X() + a.Y() + a.Z() + b.X() + b.Y() + b.Z();
     }
     return sum;
   });
 }
 
-double ZqOcctBaseline::SumCurveValues(const double* u, int count) const {
+double ZqOcctBaseline::SumCurveValues(const double* u, int count, Access access) const {
   if (m_impl->curve.IsNull() || u == nullptr) return 0.0;
   return ZqOcct::FenceValue(0.0, [&] {
     double sum = 0.0;
+    const Geom_Curve& direct = *m_impl->curve;
     for (int k = 0; k < count; ++k) {
-      const gp_Pnt p = m_impl->curveAdaptor.Value(u[k]);
+      gp_Pnt p;
+      if (access == Access::kDirect)
+        direct.D0(u[k], p);
+      else
+        p = m_impl->curveAdaptor.Value(u[k]);
       sum += p.X() + p.Y() + p.Z();
     }
     return sum;
   });
 }
 
-double ZqOcctBaseline::SumCurveD1(const double* u, int count) const {
+double ZqOcctBaseline::SumCurveD1(const double* u, int count, Access access) const {
   if (m_impl->curve.IsNull() || u == nullptr) return 0.0;
   return ZqOcct::FenceValue(0.0, [&] {
     double sum = 0.0;
+    const Geom_Curve& direct = *m_impl->curve;
     for (int k = 0; k < count; ++k) {
       gp_Pnt p;
       gp_Vec d;
-      m_impl->curveAdaptor.D1(u[k], p, d);
+      if (access == Access::kDirect)
+        direct.D1(u[k], p, d);
+      else
+        m_impl->curveAdaptor.D1(u[k], p, d);
       sum += p.X() + p.Y() + p.Z() + d.X() + d.Y() + d.Z();
     }
     return sum;
@@ -160,21 +216,89 @@ bool ZqOcctBaseline::SurfaceD2(double u, double v, double* out) const {
   });
 }
 
+namespace {
+
+// Of candidate parameter pairs, the one nearest the seed parameters, distances taken in fractions of
+// the curves' ranges.
+struct Nearest {
+  double seedU, seedV, spanU, spanV;
+  double best = HUGE_VAL;
+  void Offer(double s, double t, double& u, double& v) {
+    const double ds = (s - seedU) / spanU, dt = (t - seedV) / spanV;
+    if (ds * ds + dt * dt < best) best = ds * ds + dt * dt, u = s, v = t;
+  }
+};
+
+}  // namespace
+
 bool ZqOcctCurveBaseline::Intersect(const ZqCurve& a, const ZqCurve& b, double seedU, double seedV,
                                     double tolerance, double& u, double& v) {
   return ZqOcct::FenceValue(false, [&] {
     ZqCurveSpline ca, cb;
     if (!ca.Load(a) || !cb.Load(b)) return false;
     GeomAPI_ExtremaCurveCurve extrema(ca.bs, cb.bs);
-    double best = HUGE_VAL;
+    Nearest nearest{seedU, seedV, ca.Span(), cb.Span()};
     for (int i = 1; i <= extrema.NbExtrema(); ++i) {
       if (extrema.Distance(i) > tolerance) continue;
       double s = 0.0, t = 0.0;
       extrema.Parameters(i, s, t);
-      const double ds = (s - seedU) / ca.Span(), dt = (t - seedV) / cb.Span();
-      if (ds * ds + dt * dt < best) best = ds * ds + dt * dt, u = s, v = t;
+      nearest.Offer(s, t, u, v);
     }
-    return best < HUGE_VAL;
+    return nearest.best < HUGE_VAL;
+  });
+}
+
+namespace {
+
+Handle(Geom2d_BSplineCurve) PlanarCopy(const Handle(Geom_BSplineCurve) & c) {
+  TColgp_Array1OfPnt2d poles(1, c->NbPoles());
+  for (int i = 1; i <= c->NbPoles(); ++i) poles.SetValue(i, gp_Pnt2d(c->Pole(i).X(), c->Pole(i).Y()));
+  TColStd_Array1OfReal weights(1, c->NbPoles());
+  c->Weights(weights);
+  TColStd_Array1OfReal knots(1, c->NbKnots());
+  c->Knots(knots);
+  TColStd_Array1OfInteger mults(1, c->NbKnots());
+  c->Multiplicities(mults);
+  return new Geom2d_BSplineCurve(poles, weights, knots, mults, c->Degree(), c->IsPeriodic());
+}
+
+}  // namespace
+
+bool ZqOcctCurveBaseline::Intersect2d(const ZqCurve& a, const ZqCurve& b, double seedU, double seedV,
+                                      double tolerance, double& u, double& v) {
+  return ZqOcct::FenceValue(false, [&] {
+    ZqCurveSpline ca, cb;
+    if (!ca.Load(a) || !cb.Load(b)) return false;
+    Geom2dAPI_InterCurveCurve inter(PlanarCopy(ca.bs), PlanarCopy(cb.bs), tolerance);
+    Nearest nearest{seedU, seedV, ca.Span(), cb.Span()};
+    for (int i = 1; i <= inter.NbPoints(); ++i) {
+      const IntRes2d_IntersectionPoint& p = inter.Intersector().Point(i);
+      nearest.Offer(p.ParamOnFirst(), p.ParamOnSecond(), u, v);
+    }
+    return nearest.best < HUGE_VAL;
+  });
+}
+
+bool ZqOcctCurveBaseline::IntersectEdges(const ZqCurve& a, const ZqCurve& b, double seedU, double seedV,
+                                         double tolerance, double& u, double& v) {
+  return ZqOcct::FenceValue(false, [&] {
+    ZqCurveSpline ca, cb;
+    if (!ca.Load(a) || !cb.Load(b)) return false;
+    const TopoDS_Edge ea = BRepBuilderAPI_MakeEdge(Handle(Geom_Curve)(ca.bs)).Edge();
+    const TopoDS_Edge eb = BRepBuilderAPI_MakeEdge(Handle(Geom_Curve)(cb.bs)).Edge();
+    IntTools_EdgeEdge inter(ea, eb);
+    inter.SetFuzzyValue(tolerance);
+    inter.Perform();
+    if (!inter.IsDone()) return false;
+    Nearest nearest{seedU, seedV, ca.Span(), cb.Span()};
+    const IntTools_SequenceOfCommonPrts& parts = inter.CommonParts();
+    for (int i = 1; i <= parts.Length(); ++i) {
+      const IntTools_CommonPrt& part = parts(i);
+      if (part.Type() != TopAbs_VERTEX) continue;
+      double s = part.VertexParameter1(), t = part.VertexParameter2();
+      nearest.Offer(s, t, u, v);
+    }
+    return nearest.best < HUGE_VAL;
   });
 }
 

@@ -9,6 +9,7 @@
 
 #include "geom/TqArray.h"
 #include "geom/TqGePoint3d.h"
+#include "kernel/ZqGridTessellator.h"
 
 class ZqCurve;
 class ZqSurface;
@@ -30,16 +31,24 @@ class ZqOcctBaseline {
   // Meshes a fresh face of the surface with BRepMesh_IncrementalMesh (absolute linear deflection,
   // angular deflection in radians, single-threaded); returns its triangle count, 0 on failure.
   int MeshTriangles(double deflection, double angle, Mesher mesher = Mesher::kDefault) const;
+  // The same mesh handed over: node points and their surface parameters, triangles (normals and edge
+  // flags left empty). False, out empty, on failure.
+  bool Mesh(double deflection, double angle, Mesher mesher, ZqTessPatch& out) const;
+
+  // How the evaluation sums reach the geometry: through the span-cached adaptor (fast in span order,
+  // its cache rebuilt at every span change), or straight through the geometry's own D0 / D1 (no cache,
+  // OCCT's fastest path for scattered parameters).
+  enum class Access { kAdaptor, kDirect };
 
   // Evaluates the surface through one span-cached GeomAdaptor_Surface at the count parameter pairs
   // (uv[2k], uv[2k + 1]), in the order given. Returns the sum of every coordinate of the points (D1: of
   // the points and both partials), so the work cannot be optimised away and the kernel side can be
   // checked to compute the same.
-  double SumSurfaceValues(const double* uv, int count) const;
-  double SumSurfaceD1(const double* uv, int count) const;
+  double SumSurfaceValues(const double* uv, int count, Access access = Access::kAdaptor) const;
+  double SumSurfaceD1(const double* uv, int count, Access access = Access::kAdaptor) const;
   // The same for the curve through one GeomAdaptor_Curve at the count parameters u[k].
-  double SumCurveValues(const double* u, int count) const;
-  double SumCurveD1(const double* u, int count) const;
+  double SumCurveValues(const double* u, int count, Access access = Access::kAdaptor) const;
+  double SumCurveD1(const double* u, int count, Access access = Access::kAdaptor) const;
 
   // OCCT's direct evaluation (the geometry's D2, not the adaptor's cache), for accuracy checks: the
   // curve's point, first and second derivative at u (9 doubles); the surface's point, du, dv, duu, duv,
@@ -55,9 +64,16 @@ class ZqOcctBaseline {
 class ZqOcctCurveBaseline {
  public:
   // The seeded intersection as GeomAPI_ExtremaCurveCurve gives it: of every extremum of the distance
-  // within tolerance, the one nearest (seedU, seedV) as fractions of the ranges. False when none.
+  // within tolerance, the one nearest the seed parameters (distances in fractions of the ranges). False
+  // when none.
   static bool Intersect(const ZqCurve& a, const ZqCurve& b, double seedU, double seedV, double tolerance,
                         double& u, double& v);
+  // The same answer from OCCT's intersectors: Geom2dAPI_InterCurveCurve on the curves' x, y (for curves
+  // in z = 0), and IntTools_EdgeEdge on edges of the whole curves; the crossing point nearest the seeds.
+  static bool Intersect2d(const ZqCurve& a, const ZqCurve& b, double seedU, double seedV, double tolerance,
+                          double& u, double& v);
+  static bool IntersectEdges(const ZqCurve& a, const ZqCurve& b, double seedU, double seedV, double tolerance,
+                             double& u, double& v);
   // Interpolation through the points by GeomAPI_Interpolate with chord-length parameters (periodic
   // when closed); the pole count of the result, 0 on failure.
   static int Interpolate(const TqArray<TqGePoint3d>& points, bool closed);

@@ -36,6 +36,11 @@ inline int Locate(const SpanKey& k, int degree, const double* knots, int nCtrl, 
   return InKey(k, u) ? k.span : FindSpan(degree, knots, nCtrl, u);
 }
 
+// The span's power basis from the net's table when it has one, else computed into d.
+template <int P>
+const double* SpanPowerBasis(const SpanKey& key, int degree, const double* knots, const double* table,
+                             double* d);
+
 // The power form of one direction's basis on its span: d[k * (p + 1) + r] is the coefficient of s^k
 // of N_r (the r-th basis function non-zero on the span) in the local s. It is the Cox-de Boor
 // triangle run on polynomials in s: u = mid + h s makes every factor (u - u_i), (u_j - u) a linear
@@ -70,6 +75,15 @@ void PowerBasis(const SpanKey& key, int degree, const double* knots, double* d) 
   }
   for (int k = 0; k <= p; ++k)
     for (int r = 0; r <= p; ++r) d[k * (p + 1) + r] = n[r][k];
+}
+
+template <int P>
+const double* SpanPowerBasis(const SpanKey& key, int degree, const double* knots, const double* table,
+                             double* d) {
+  const int p = P > 0 ? P : degree;
+  if (table != nullptr) return table + static_cast<size_t>(key.span - p) * (p + 1) * (p + 1);
+  PowerBasis<P>(key, p, knots, d);
+  return d;
 }
 
 // --- quotient rule ----------------------------------------------------------------------------------
@@ -123,8 +137,8 @@ template <int D, int P>
 void BuildCurveCache(const CurveNet& net, int span, CurveCache& cache) {
   const int p = P > 0 ? P : net.degree;
   FillKey(cache.key, span, net.knots, net.nCtrl);
-  double d[kWidth * kWidth];
-  PowerBasis<P>(cache.key, p, net.knots, d);
+  double buffer[kWidth * kWidth];
+  const double* d = SpanPowerBasis<P>(cache.key, p, net.knots, net.power, buffer);
   const double* q = net.pw + static_cast<size_t>(span - p) * 4;
   for (int k = 0; k <= p; ++k) {
     double acc[4] = {0, 0, 0, 0};
@@ -217,9 +231,9 @@ void BuildSurfaceCache(const SurfaceNet& net, int su, int sv, SurfaceCache& cach
   const int p = P > 0 ? P : net.degU, q = Q > 0 ? Q : net.degV;
   FillKey(cache.keyU, su, net.knotsU, net.nU);
   FillKey(cache.keyV, sv, net.knotsV, net.nV);
-  double du[kWidth * kWidth], dv[kWidth * kWidth];
-  PowerBasis<P>(cache.keyU, p, net.knotsU, du);
-  PowerBasis<Q>(cache.keyV, q, net.knotsV, dv);
+  double bufferU[kWidth * kWidth], bufferV[kWidth * kWidth];
+  const double* du = SpanPowerBasis<P>(cache.keyU, p, net.knotsU, net.powerU, bufferU);
+  const double* dv = SpanPowerBasis<Q>(cache.keyV, q, net.knotsV, net.powerV, bufferV);
   // t[r][j] = sum over l of dv[j][l] P(su - p + r, sv - q + l): the V expansion of each row.
   double t[kWidth][kWidth][4];
   for (int r = 0; r <= p; ++r) {
@@ -373,12 +387,32 @@ void EvaluateSurface(const SurfaceNet& net, SurfaceCache& cache, double u, doubl
     SurfaceOrder<3>(net, cache, u, v, order, out);
 }
 
+std::vector<double> PowerBases(int degree, const double* knots, int nCtrl) {
+  std::vector<double> out;
+  if (degree < 1 || degree > kMaxCachedDegree || nCtrl <= degree) return out;
+  const size_t block = static_cast<size_t>(degree + 1) * (degree + 1);
+  out.assign(static_cast<size_t>(nCtrl - degree) * block, 0.0);
+  for (int span = degree; span < nCtrl; ++span) {
+    if (!(knots[span] < knots[span + 1])) continue;  // never located
+    SpanKey key;
+    FillKey(key, span, knots, nCtrl);
+    double* d = &out[static_cast<size_t>(span - degree) * block];
+    if (degree == 3)
+      PowerBasis<3>(key, degree, knots, d);  // as the bicubic and cubic rebuilds compute it
+    else
+      PowerBasis<0>(key, degree, knots, d);
+  }
+  return out;
+}
+
 bool CurveData::Bind(int degree, bool rational) {
   const int n = static_cast<int>(pw.size() / 4);
   net = CurveNet();
   cache.key = SpanKey();
+  power.clear();
   if (!ZqNurbsMath::IsValidKnotVector(degree, knots.data(), static_cast<int>(knots.size()), n)) return false;
-  net = CurveNet{degree, n, rational, knots.data(), pw.data()};
+  power = PowerBases(degree, knots.data(), n);
+  net = CurveNet{degree, n, rational, knots.data(), pw.data(), power.empty() ? nullptr : power.data()};
   return true;
 }
 
@@ -386,11 +420,19 @@ bool SurfaceData::Bind(int degU, int degV, int nU, int nV, bool rational) {
   net = SurfaceNet();
   cache.keyU = SpanKey();
   cache.keyV = SpanKey();
+  powerU.clear();
+  powerV.clear();
   if (static_cast<size_t>(nU) * nV * 4 != pw.size() ||
       !ZqNurbsMath::IsValidKnotVector(degU, knotsU.data(), static_cast<int>(knotsU.size()), nU) ||
       !ZqNurbsMath::IsValidKnotVector(degV, knotsV.data(), static_cast<int>(knotsV.size()), nV))
     return false;
+  powerU = PowerBases(degU, knotsU.data(), nU);
+  powerV = PowerBases(degV, knotsV.data(), nV);
   net = SurfaceNet{degU, degV, nU, nV, rational, knotsU.data(), knotsV.data(), pw.data()};
+  if (!powerU.empty() && !powerV.empty()) {
+    net.powerU = powerU.data();
+    net.powerV = powerV.data();
+  }
   return true;
 }
 

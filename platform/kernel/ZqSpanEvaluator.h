@@ -1,9 +1,11 @@
 // The kernel's span-cached evaluator for B-spline curves and surfaces, on plain data beside ZqNurbsMath:
 // points and derivatives up to second order. Consecutive parameters tend to stay in one knot span (a
 // row of display samples, a tessellation cell), so the span's piece is kept as a polynomial in the
-// local parameter, expanded about the span's middle, and each point costs one Horner pass. A point
-// outside the cached span is evaluated directly from its basis functions; a second point in that span
-// turns it into the cached one, so scattered parameters never pay for a cache they do not reuse.
+// local parameter, expanded about the span's middle, and each point costs one Horner pass. Every point
+// of a cached degree goes through that polynomial, whatever was evaluated before: a result depends on
+// the parameter alone, never on the cache's history. A point outside the cached span rebuilds the
+// cache from the span's power basis, which CurveData and SurfaceData compute once per span when they
+// are bound, so scattered parameters pay only the product with the span's control points.
 // Degrees above kMaxCachedDegree are always evaluated directly (the power form loses accuracy there).
 // No OCCT, no allocation: the caches are fixed-size and owned by the caller.
 #pragma once
@@ -24,6 +26,8 @@ struct CurveNet {
   bool rational = false;
   const double* knots = nullptr;
   const double* pw = nullptr;
+  // Optional: the power basis of every span (PowerBases), else computed at each cache rebuild.
+  const double* power = nullptr;
 };
 
 // A non-periodic B-spline surface: flat knots per direction and the U-major homogeneous net
@@ -35,12 +39,18 @@ struct SurfaceNet {
   const double* knotsU = nullptr;
   const double* knotsV = nullptr;
   const double* pw = nullptr;
+  const double* powerU = nullptr;  // optional, as CurveNet::power
+  const double* powerV = nullptr;
 };
+
+// The power basis of one direction on each of its spans, for a cached degree (else empty): for span
+// s (degree <= s < nCtrl), (degree + 1)^2 values at (s - degree) * (degree + 1)^2.
+std::vector<double> PowerBases(int degree, const double* knots, int nCtrl);
 
 // One direction's cached span: its knot index, bounds, and the map to the local parameter
 // s = (u - mid) * scale in [-1, 1].
 struct SpanKey {
-  int span = -1;     // -1: nothing cached
+  int span = -1;  // -1: nothing cached
   double lo = 0.0, hi = 0.0;
   bool closedHi = false;  // the last span of the domain also holds its end
   double mid = 0.0, scale = 0.0;
@@ -74,6 +84,7 @@ struct CurveData {
 
   std::vector<double> knots;
   std::vector<double> pw;
+  std::vector<double> power;  // filled by Bind
   CurveNet net;
   CurveCache cache;
   bool periodic = false;  // parameters are folded into [first, last]
@@ -92,6 +103,7 @@ struct SurfaceData {
 
   std::vector<double> knotsU, knotsV;
   std::vector<double> pw;
+  std::vector<double> powerU, powerV;  // filled by Bind
   SurfaceNet net;
   SurfaceCache cache;
   bool periodicU = false, periodicV = false;

@@ -9,6 +9,7 @@
 #include "core/KxGetString.h"
 #include "core/KxMasterControlRestore.h"
 #include "core/KxModel.h"
+#include "host/CachedCast.h"
 #include "host/ClassRegistry.h"
 #include "host/Control.h"
 #include "host/Hold.h"
@@ -111,7 +112,7 @@ int KxMasterControl::IndexOf(const ReferenceTarget* id) {
 
 Control* KxMasterControl::PointControllerAt(int i) const {
   // By the language's cast: an object may answer the vertex kind without being a KxCV.
-  auto* cv = dynamic_cast<KxCV*>(IdAt(i));
+  auto* cv = CachedCast<KxCV>(IdAt(i));
   return cv != nullptr ? cv->PointController() : nullptr;
 }
 
@@ -200,7 +201,7 @@ void KxMasterControl::RebuildSubControllers() {
   for (int i = 0; i < m_cvs.Count(); ++i) {
     ReferenceTarget* id = m_cvs.GetIdByIndex(i);
     if (model == nullptr || id == nullptr || model->ObjectListPosition(id) < 0) continue;
-    if (dynamic_cast<KxCV*>(id) == nullptr || m_slotOf.First(id) >= 0) continue;
+    if (CachedCast<KxCV>(id) == nullptr || m_slotOf.First(id) >= 0) continue;
     m_slotOf.Insert(id, m_order.PushBack(id));
   }
   m_indexed = true;
@@ -220,7 +221,7 @@ Animatable* KxMasterControl::SubAnimAt(int i) {
 
 WStr KxMasterControl::SubAnimName(int i) {
   if (i == 0) return StringOr(kMasterControlString, L"Master CV Control");
-  auto* cv = i > 0 ? dynamic_cast<KxObject*>(IdAt(i - 1)) : nullptr;
+  auto* cv = i > 0 ? CachedCast<KxObject>(IdAt(i - 1)) : nullptr;
   if (cv == nullptr) return WStr(L" ");
   const wchar_t* name = cv->Name();
   return WStr(name != nullptr ? name : L" ");

@@ -11,6 +11,7 @@
 #include "core/KxNamedObject.h"
 #include "core/KxObject.h"
 #include "curves/KxCurve.h"
+#include "host/CachedCast.h"
 #include "surfaces/KxSurface.h"
 
 namespace {
@@ -19,7 +20,7 @@ constexpr int kDefaultObjectBaseNameString = 39;
 constexpr int kMasterControlNameString = 44;
 constexpr uint32_t kModelInterfaceId = 0x13B0u;
 
-KxObject* ObjectOf(ReferenceTarget* id) { return dynamic_cast<KxObject*>(id); }
+KxObject* ObjectOf(ReferenceTarget* id) { return CachedCast<KxObject>(id); }
 
 bool IsControlVertexType(Kx::Types type) {
   return type >= Kx::KxNonDependentCVType && type <= Kx::Kx2dCVType;
@@ -65,7 +66,7 @@ void KxModel::CreateMasterControl() {
   if (control != nullptr) ReplaceReference(0, control, TRUE);
 }
 
-KxMasterControl* KxModel::MasterControl() const { return dynamic_cast<KxMasterControl*>(m_master); }
+KxMasterControl* KxModel::MasterControl() const { return CachedCast<KxMasterControl>(m_master); }
 
 // --- Registration -----------------------------------------------------------------------------------
 

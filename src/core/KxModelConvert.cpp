@@ -10,6 +10,7 @@
 #include "core/KxModel.h"
 #include "core/KxObject.h"
 #include "core/KxObjectIdSet.h"
+#include "host/CachedCast.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ const OlderClass* OlderClassOf(const KxObject& object) {
   return nullptr;
 }
 
-KxObject* ObjectOf(ReferenceTarget* id) { return dynamic_cast<KxObject*>(id); }
+KxObject* ObjectOf(ReferenceTarget* id) { return CachedCast<KxObject>(id); }
 
 // Every object of kind joins set, in list order, followed by what converts with it.
 void CollectWithCompanions(KxModel& model, Kx::Types kind, KxObjectIdSet& members,

@@ -14,6 +14,7 @@
 #include "core/KxObject.h"
 #include "core/KxObjectId2dArray.h"
 #include "core/KxValueIo.h"
+#include "host/CachedCast.h"
 #include "host/ClassRegistry.h"
 #include "host/Control.h"
 #include "host/Streams.h"
@@ -199,7 +200,7 @@ bool KxModel::ConvertAfterLoad(int version, std::string& reason) {
   // breaking that is damaged, and lookups by persistent id (a curve's of its vertices) would miss.
   std::unordered_set<unsigned long> seen;
   for (int i = 0; i < m_objects.Count(); ++i) {
-    auto* object = dynamic_cast<KxObject*>(m_objects.Get(i));
+    auto* object = CachedCast<KxObject>(m_objects.Get(i));
     if (object == nullptr) continue;
     const unsigned long id = object->PersistentId();
     if (id == 0 ? version == kModelChunk : !seen.insert(id).second) return false;
@@ -207,14 +208,14 @@ bool KxModel::ConvertAfterLoad(int version, std::string& reason) {
   // Every listed object is this model's, whatever model reference its damaged chunks named: one that
   // believed otherwise would leave its vertices and owners untold when it is deleted.
   for (int i = 0; i < m_objects.Count(); ++i) {
-    auto* object = dynamic_cast<KxObject*>(m_objects.Get(i));
+    auto* object = CachedCast<KxObject>(m_objects.Get(i));
     if (object != nullptr && object->Model() != this) object->SetModel(this);
   }
   DropUnacknowledgedOwners();
   // A damaged counter must not give a loaded object's persistent id again, nor 0.
   uint32_t next = std::max<uint32_t>(m_nextPersistentId, 1);
   for (int i = 0; i < m_objects.Count(); ++i) {
-    auto* object = dynamic_cast<KxObject*>(m_objects.Get(i));
+    auto* object = CachedCast<KxObject>(m_objects.Get(i));
     if (object != nullptr && object->PersistentId() >= next && object->PersistentId() < UINT32_MAX) {
       next = static_cast<uint32_t>(object->PersistentId()) + 1;
     }
@@ -240,7 +241,7 @@ void KxModel::CollectMasterControlCVs() {
   KxMasterControl* master = MasterControl();
   if (master == nullptr) return;
   for (int i = 0; i < m_objects.Count(); ++i) {
-    auto* object = dynamic_cast<KxObject*>(m_objects.Get(i));
+    auto* object = CachedCast<KxObject>(m_objects.Get(i));
     if (object != nullptr && IsControlVertexType(object->Type())) master->AddControlledCV(object);
   }
 }
@@ -252,7 +253,7 @@ void KxModel::SyncMasterControllers() {
   // Sized to the set first, so no placement lengthens the list past it.
   master->MasterController()->ResizeSubControllers(master->ControlledCVs().Count(), 0);
   for (int i = 0; i < m_objects.Count(); ++i) {
-    auto* cv = dynamic_cast<KxCV*>(m_objects.Get(i));
+    auto* cv = CachedCast<KxCV>(m_objects.Get(i));
     // Placed at the vertex's index in the set; nothing for a vertex the control does not serve.
     if (cv != nullptr && cv->PointController() != nullptr)
       master->UpdateCVController(cv, cv->PointController());
@@ -267,6 +268,7 @@ void KxModel::DropUnacknowledgedOwners() {
     }
   };
   std::unordered_set<std::pair<const void*, const void*>, PairHash> vouched;
+  vouched.reserve(static_cast<size_t>(m_objects.Count()) * 2);
   auto vouchGrid = [&](ReferenceTarget* owner, const KxObjectId2dArray& grid) {
     for (int k = 0; k < grid.Ids().Count(); ++k) vouched.emplace(owner, grid.Ids()[k]);
   };
@@ -275,13 +277,13 @@ void KxModel::DropUnacknowledgedOwners() {
     if (owner == nullptr) continue;
     for (int slot = 0; slot < owner->ReferenceSlotCount(); ++slot)
       vouched.emplace(owner, owner->ReferenceSlotTarget(slot));
-    if (auto* cvs = dynamic_cast<KxCVGridOwner*>(owner)) vouchGrid(owner, cvs->GetCVArray());
-    if (auto* points = dynamic_cast<KxPointGridOwner*>(owner)) vouchGrid(owner, points->GetPointArray());
+    if (auto* cvs = CachedCast<KxCVGridOwner>(owner)) vouchGrid(owner, cvs->GetCVArray());
+    if (auto* points = CachedCast<KxPointGridOwner>(owner)) vouchGrid(owner, points->GetPointArray());
   }
   // An owner that does not hold what lists it never tells it when it goes: the owned object would keep
   // a dangling owner. Only a damaged file gives such a pair.
   for (int i = 0; i < m_objects.Count(); ++i) {
-    auto* object = dynamic_cast<KxObject*>(m_objects.Get(i));
+    auto* object = CachedCast<KxObject>(m_objects.Get(i));
     if (object == nullptr) continue;
     for (int k = object->OwnerCount() - 1; k >= 0; --k) {
       ReferenceTarget* owner = object->OwnerId(k);

@@ -5,11 +5,12 @@
 #include "core/KxIdToIdMap.h"
 #include "core/KxModel.h"
 #include "core/KxObjectIdSet.h"
+#include "host/CachedCast.h"
 
 namespace {
 
 // The model object behind an id, or null for controllers and foreign targets.
-KxObject* ObjectOf(ReferenceTarget* id) { return dynamic_cast<KxObject*>(id); }
+KxObject* ObjectOf(ReferenceTarget* id) { return CachedCast<KxObject>(id); }
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "core/KxModel.h"
 #include "core/KxObjectIdSet.h"
 #include "geom/TqGeContext.h"
+#include "host/CachedCast.h"
 #include "host/ClassRegistry.h"
 #include "host/SetXFormPacket.h"
 #include "kernel/ZqCVCurve.h"
@@ -174,7 +175,7 @@ void KxWholeCVCurve::SetEntry(int i, const Entry& entry) {
 void KxWholeCVCurve::SetCVId(int i, ReferenceTarget* id) {
   Entry entry;
   entry.id = id;
-  if (auto* object = dynamic_cast<KxObject*>(id))
+  if (auto* object = CachedCast<KxObject>(id))
     entry.link.persistentId = static_cast<uint32_t>(object->PersistentId());
   SetEntry(i, entry);
 }

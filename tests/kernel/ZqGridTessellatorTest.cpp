@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kernel/ZqGridTessellator.h"
+#include "kernel/ZqMeshDeviation.h"
 #include "kernel/ZqNurbsMath.h"
 
 namespace {
@@ -56,6 +57,58 @@ TEST(ZqGridTessellator, VerticesLieOnTheSurfaceAndCentroidsWithinTheDeflection) 
                                       (s[2] - c[2]) * (s[2] - c[2])));
   }
   EXPECT_LE(worst, params.chord);
+}
+
+// The deflection is a bound: the surface sampled along every edge and inside every triangle never
+// strays further from the mesh than asked, polynomial or rational, from coarse to fine settings.
+TEST(ZqGridTessellator, MeasuredDeviationStaysWithinTheDeflection) {
+  WavyNet wavy;
+  WavyNet weighted;  // the same poles, weights 0.8 to 1.25
+  for (size_t k = 0; k < weighted.pw.size(); k += 4) {
+    const double w = (k / 4) % 3 == 0 ? 0.8 : (k / 4) % 3 == 1 ? 1.0 : 1.25;
+    for (int c = 0; c < 4; ++c) weighted.pw[k + c] *= w;  // the same point, weight w
+  }
+  // A quarter of a cylinder of radius 3 and height 4: exact circle arcs (degree 2 x 1).
+  std::vector<double> ka = {0, 0, 0, 1, 1, 1}, kb = {0, 0, 1, 1};
+  std::vector<double> cyl;
+  const double h = std::sqrt(0.5);
+  const double arc[3][3] = {{3, 0, 1}, {3, 3, h}, {0, 3, 1}};
+  for (const auto& a : arc)
+    for (double z : {0.0, 4.0}) cyl.insert(cyl.end(), {a[0] * a[2], a[1] * a[2], z * a[2], a[2]});
+  const ZqNetView cylinder{2, 1, 3, 2, ka.data(), kb.data(), cyl.data()};
+  const struct {
+    const char* name;
+    ZqNetView net;
+  } surfaces[] = {{"polynomial", wavy.view}, {"rational", weighted.view}, {"cylinder", cylinder}};
+  for (const auto& surface : surfaces) {
+    const ZqNetView& net = surface.net;
+    double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+    for (int k = 0; k < net.nU * net.nV; ++k)
+      for (int c = 0; c < 3; ++c) {
+        lo[c] = std::min(lo[c], net.pw[k * 4 + c] / net.pw[k * 4 + 3]);
+        hi[c] = std::max(hi[c], net.pw[k * 4 + c] / net.pw[k * 4 + 3]);
+      }
+    const double diagonal = std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
+                                      (hi[2] - lo[2]) * (hi[2] - lo[2]));
+    for (double relative : {1e-2, 1e-3, 1e-4}) {
+      ZqGridTessParams params;
+      params.chord = relative * diagonal;
+      params.maxPerSpan = 1 << 12;
+      ZqTessPatch patch;
+      ASSERT_TRUE(TessellateGrid(net, params, false, patch));
+      // At most about 20,000 triangles sampled, spread over the whole mesh, to keep the test quick.
+      const int stride = std::max(1, patch.TriangleCount() / 20000);
+      std::vector<int> sampled;
+      for (int t = 0; t < patch.TriangleCount(); t += stride)
+        sampled.insert(sampled.end(), &patch.tri[t * 3], &patch.tri[t * 3] + 3);
+      const ZqMeshView mesh{patch.VertexCount(), patch.xyz.data(), patch.uv.data(),
+                            static_cast<int>(sampled.size() / 3), sampled.data()};
+      const double measured = MeasuredDeviation(net, mesh, 4);
+      EXPECT_LE(measured, params.chord) << surface.name << " at " << relative << " of the diagonal";
+      // Not met by meshing far finer than needed either.
+      EXPECT_GT(measured, params.chord / 20) << surface.name << " at " << relative << " of the diagonal";
+    }
+  }
 }
 
 TEST(ZqGridTessellator, TrianglesWindAboutTheNormalsAndReverseTurnsThemOver) {

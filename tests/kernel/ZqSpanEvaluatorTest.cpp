@@ -1,8 +1,8 @@
 // The kernel's span evaluator, through ZqCurve and ZqSurface, against OCCT's direct evaluation on a
 // table of curves and surfaces: rational, periodic, high degree (cached and direct), multiple knots,
 // with parameters on every knot, at the ends, just beside knots and (periodic) outside the period.
-// Every parameter is evaluated twice in a row, so both the direct evaluation of a first point in a span
-// and the cached polynomial of the next are checked. Agreement is 1e-12 relative to the largest value of
+// Every parameter is evaluated twice in a row, so both the cache rebuilt for a point of another span
+// and the cache kept for the next point are checked. Agreement is 1e-12 relative to the largest value of
 // each derivative order over the parameters.
 #include <gtest/gtest.h>
 
@@ -311,6 +311,49 @@ TEST_P(ZqSpanEvaluatorOpenSurfaces, SecondPartialsOfTheCoreAgreeWithOcct) {
         EXPECT_LE(Dist3(got + 3 * slot, r + 3 * slot), kRelTol * scale[o])
             << sc.name << " u=" << us[k / vs.size()] << " v=" << vs[k % vs.size()] << " partial " << slot;
       }
+    }
+  }
+}
+
+// A result depends on its parameters alone: the same points asked in order and then shuffled, each
+// after a point of another span, give the same bits; and a net bound without its per-span power bases
+// (rebuilt at every span change) gives them too.
+TEST_P(ZqSpanEvaluatorOpenSurfaces, ResultsDoNotDependOnWhatWasEvaluatedBefore) {
+  const SurfaceCase& sc = GetParam();
+  std::unique_ptr<ZqSurface> surface = MakeSurface(sc);
+  ASSERT_TRUE(surface && surface->IsValid());
+  ZqNurbsSurfaceData data;
+  ASSERT_EQ(surface->NurbsData(data), ZqI::eOk);
+  ZqSpanEvaluator::SurfaceData span;
+  span.knotsU = data.knotsU;
+  span.knotsV = data.knotsV;
+  for (const ZqControlVertex& cv : data.cvs)
+    span.pw.insert(span.pw.end(), {cv.x * cv.w, cv.y * cv.w, cv.z * cv.w, cv.w});
+  ASSERT_TRUE(span.Bind(data.orderU - 1, data.orderV - 1, data.nU, data.nV, data.rational));
+  ZqSpanEvaluator::SurfaceNet bare = span.net;
+  bare.powerU = bare.powerV = nullptr;
+  ZqSpanEvaluator::SurfaceCache bareCache;
+
+  const std::vector<double> us = DirectionParameters(Breaks(sc.knotsU, sc.degU, false), false);
+  const std::vector<double> vs = DirectionParameters(Breaks(sc.knotsV, sc.degV, false), false);
+  const size_t n = us.size() * vs.size();
+  std::vector<double> first(n * 18);
+  for (size_t k = 0; k < n; ++k)
+    ZqSpanEvaluator::EvaluateSurface(span.net, span.cache, us[k / vs.size()], vs[k % vs.size()], 2,
+                                     &first[k * 18]);
+  std::vector<size_t> order(n);
+  for (size_t k = 0; k < n; ++k) order[k] = (k * 7919) % n;  // a permutation when n is not a multiple
+  if (n % 7919 == 0) std::reverse(order.begin(), order.end());
+  for (size_t k : order) {
+    double other[18], again[18], rebuilt[18];
+    const size_t far = n - 1 - k;  // mostly another span
+    ZqSpanEvaluator::EvaluateSurface(span.net, span.cache, us[far / vs.size()], vs[far % vs.size()], 2,
+                                     other);
+    ZqSpanEvaluator::EvaluateSurface(span.net, span.cache, us[k / vs.size()], vs[k % vs.size()], 2, again);
+    ZqSpanEvaluator::EvaluateSurface(bare, bareCache, us[k / vs.size()], vs[k % vs.size()], 2, rebuilt);
+    for (int c = 0; c < 18; ++c) {
+      ASSERT_EQ(again[c], first[k * 18 + c]) << sc.name << " point " << k << " value " << c;
+      ASSERT_EQ(rebuilt[c], first[k * 18 + c]) << sc.name << " point " << k << " value " << c;
     }
   }
 }

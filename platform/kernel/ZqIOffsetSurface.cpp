@@ -1,0 +1,190 @@
+// CreateOffsetSurface: OCCT's exact offset (Geom_OffsetSurface) approximated by a B-spline on the input's
+// parameter box (GeomConvert_ApproxSurface), then measured against the exact offset on a grid, so the
+// stated tolerance is checked rather than trusted. Offsets that
+// would fold over themselves (|d| reaching a principal radius of curvature on the concave side) are
+// refused before approximating. A sheet keeps its loops on the offset of its base.
+#include <BSplCLib.hxx>
+#include <GeomAdaptor_Surface.hxx>
+#include <GeomConvert_ApproxSurface.hxx>
+#include <Geom_OffsetSurface.hxx>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "geom/TqGeContext.h"
+#include "kernel/ZqCVSurface.h"
+#include "kernel/ZqIDerivedSurfaces.h"
+#include "kernel/ZqNurbsMath.h"
+#include "kernel/ZqOcct.h"
+#include "kernel/ZqSheetSurface.h"
+#include "kernel/ZqSurfaceOcct.h"
+
+namespace {
+
+using ZqI::eBadInput;
+using ZqI::eNoResult;
+using ZqI::eNotSupported;
+using ZqI::eOk;
+using ZqI::errCode;
+
+// Samples per direction of the fold test: every knot, and more inside the spans up to at least this many.
+constexpr int kMinSamples = 8;
+// Cells per direction of the check grid (its cell centres are measured).
+constexpr int kCheckCells = 8;
+// The offset's stretch (1 - d kappa) below which it counts as folding.
+constexpr double kMinStretch = 1e-6;
+// The approximation's settings. It is asked for C0 joins only: asked for the C1 or C2 the offset of a
+// C2 or C3 input has, it misses the offset of a 16 x 16 bicubic patch by 6e-3 and of a 64 x 64 one by
+// 0.08 while reporting far smaller errors, and asked for more than the offset has (C2 on a C1 input)
+// by 0.03 while reporting 3e-6. With C0 joins it meets 1e-5 on such inputs within about 4 segments
+// per knot span of the input.
+constexpr int kMaxDegree = 8;
+constexpr int kMinSegments = 200;
+constexpr int kSegmentsPerKnot = 4;
+
+// Parameters over the knot spans of one direction of the surface's box, both ends included.
+std::vector<double> Samples(const TColStd_Array1OfReal& knots, double lo, double hi) {
+  std::vector<double> breaks{lo};
+  for (int i = knots.Lower(); i <= knots.Upper(); ++i)
+    if (knots(i) > breaks.back() && knots(i) < hi) breaks.push_back(knots(i));
+  breaks.push_back(hi);
+  const int spans = static_cast<int>(breaks.size()) - 1;
+  const int perSpan = std::max(1, (kMinSamples + spans - 1) / spans);
+  return ZqNurbsMath::SpanSamples(breaks, std::vector<int>(static_cast<size_t>(spans), perSpan));
+}
+
+// The centres of n equal cells of [lo, hi].
+std::vector<double> CellCentres(double lo, double hi, int n) {
+  std::vector<double> t;
+  for (int i = 0; i < n; ++i) t.push_back(lo + (hi - lo) * (i + 0.5) / n);
+  return t;
+}
+
+// The unit normal du x dv, false where it is not defined.
+bool Normal(const gp_Vec& du, const gp_Vec& dv, gp_Vec& n) {
+  n = du.Crossed(dv);
+  const double len = n.Magnitude();
+  if (!(len > TqGeContext::gTol.equalVector * std::max(1.0, du.Magnitude() * dv.Magnitude()))) return false;
+  n /= len;
+  return true;
+}
+
+// Whether P + d N stays regular at every sample: 1 - d kappa > 0 for both principal curvatures kappa
+// (signed so that a surface curving away from its normal, a sphere with its normal outwards, has
+// negative kappa). Samples without a normal are passed over.
+bool DoesNotFold(const GeomAdaptor_Surface& s, double d, const std::vector<double>& us,
+                 const std::vector<double>& vs) {
+  for (double u : us)
+    for (double v : vs) {
+      gp_Pnt p;
+      gp_Vec su, sv, suu, svv, suv, n;
+      s.D2(u, v, p, su, sv, suu, svv, suv);
+      if (!Normal(su, sv, n)) continue;
+      const double e = su.Dot(su), f = su.Dot(sv), g = sv.Dot(sv);
+      const double l = suu.Dot(n), m = suv.Dot(n), nn = svv.Dot(n);
+      const double det = e * g - f * f;
+      if (!(det > 0.0)) continue;
+      const double k = (l * nn - m * m) / det, h = 0.5 * (e * nn - 2.0 * f * m + g * l) / det;
+      const double root = std::sqrt(std::max(0.0, h * h - k));
+      const double stretch = std::min(1.0 - d * (h + root), 1.0 - d * (h - root));
+      if (!(stretch > kMinStretch)) return false;
+    }
+  return true;
+}
+
+double PoleDiagonal(const Handle(Geom_BSplineSurface) & s) {
+  double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+  for (int i = 1; i <= s->NbUPoles(); ++i)
+    for (int j = 1; j <= s->NbVPoles(); ++j) {
+      const gp_Pnt& p = s->Pole(i, j);
+      const double c[3] = {p.X(), p.Y(), p.Z()};
+      for (int k = 0; k < 3; ++k) {
+        lo[k] = std::min(lo[k], c[k]);
+        hi[k] = std::max(hi[k], c[k]);
+      }
+    }
+  return std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
+                   (hi[2] - lo[2]) * (hi[2] - lo[2]));
+}
+
+// Maps the surface's knots onto exactly [u0, u1] x [v0, v1] (the approximation may round its ends).
+void SnapBox(const Handle(Geom_BSplineSurface) & s, double u0, double u1, double v0, double v1) {
+  double a0, a1, b0, b1;
+  s->Bounds(a0, a1, b0, b1);
+  if (a0 != u0 || a1 != u1) {
+    TColStd_Array1OfReal k(1, s->NbUKnots());
+    s->UKnots(k);
+    BSplCLib::Reparametrize(u0, u1, k);
+    s->SetUKnots(k);
+  }
+  if (b0 != v0 || b1 != v1) {
+    TColStd_Array1OfReal k(1, s->NbVKnots());
+    s->VKnots(k);
+    BSplCLib::Reparametrize(v0, v1, k);
+    s->SetVKnots(k);
+  }
+}
+
+}  // namespace
+
+namespace ZqI {
+
+errCode CreateOffsetSurface(const ZqSurface* input, double d, ZqSurface*& out) {
+  out = nullptr;
+  if (input == nullptr || !input->IsValid() || !std::isfinite(d)) return eBadInput;
+  ZqSurface* made = nullptr;
+  const errCode code = ZqOcct::Fence([&]() -> errCode {
+    if (d == 0.0) {
+      std::unique_ptr<ZqObject> copy(input->Copy());
+      made = ZqSurface::Cast(copy.get());
+      if (made == nullptr) return eNoResult;
+      copy.release();
+      return eOk;
+    }
+    Handle(Geom_BSplineSurface) base = ZqSurfaceAccess::BSpline(*input);
+    if (base.IsNull()) return eNotSupported;
+    const double tol = std::max(kOffsetSurfaceTolerance, 1e-9 * PoleDiagonal(base));
+    double u0, u1, v0, v1;
+    base->Bounds(u0, u1, v0, v1);
+    const std::vector<double> us = Samples(base->UKnots(), u0, u1), vs = Samples(base->VKnots(), v0, v1);
+    GeomAdaptor_Surface exactBase(base);
+    if (!DoesNotFold(exactBase, d, us, vs)) return eNoResult;
+
+    Handle(Geom_OffsetSurface) exact = new Geom_OffsetSurface(base, d, Standard_True);
+    const int segments =
+        std::max({kMinSegments, kSegmentsPerKnot * base->NbUKnots(), kSegmentsPerKnot * base->NbVKnots()});
+    GeomConvert_ApproxSurface approx(exact, tol, GeomAbs_C0, GeomAbs_C0, kMaxDegree, kMaxDegree, segments, 0);
+    if (!approx.HasResult() || !(approx.MaxError() <= tol)) return eNoResult;
+    Handle(Geom_BSplineSurface) result = approx.Surface();
+    if (result.IsNull()) return eNoResult;
+    SnapBox(result, u0, u1, v0, v1);
+
+    // The approximation's own error estimate holds only for what it was asked (see above): measure.
+    GeomAdaptor_Surface check(result);
+    for (double u : CellCentres(u0, u1, kCheckCells))
+      for (double v : CellCentres(v0, v1, kCheckCells)) {
+        gp_Pnt p;
+        gp_Vec su, sv, n;
+        exactBase.D1(u, v, p, su, sv);
+        if (!Normal(su, sv, n)) continue;
+        if (!(check.Value(u, v).Distance(p.Translated(n * d)) <= tol)) return eNoResult;
+      }
+
+    std::unique_ptr<ZqSurface> s;
+    if (const ZqSheetSurface* sheet = ZqSheetSurface::Cast(input))
+      s.reset(new ZqSheetSurface(*sheet));
+    else
+      s.reset(new ZqCVSurface());
+    ZqSurfaceAccess::SetSurface(*s, result);
+    made = s.release();
+    return eOk;
+  });
+  if (code == eOk)
+    out = made;
+  else
+    delete made;
+  return code;
+}
+
+}  // namespace ZqI

@@ -1,0 +1,267 @@
+// The exact swept builders (extrusion, revolution, ruled surface) and the wiggly sheet. Each works on
+// plain data: the profile's B-spline record (ZqPersist.h) becomes the U direction of a control net
+// whose V direction is built here, checked as saved surfaces are before it becomes the OCCT surface.
+// The revolution is The NURBS Book's A8.1: every profile control vertex swept on the rational quadratic
+// arcs of its circle about the axis.
+#include <TColStd_Array2OfReal.hxx>
+#include <TColgp_Array2OfPnt.hxx>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "geom/TqGeContext.h"
+#include "kernel/ZqCVSurface.h"
+#include "kernel/ZqCompatibleCurves.h"
+#include "kernel/ZqCurve.h"
+#include "kernel/ZqCurveSpline.h"
+#include "kernel/ZqIDerivedSurfaces.h"
+#include "kernel/ZqLoftMath.h"
+#include "kernel/ZqNurbsMath.h"
+#include "kernel/ZqOcct.h"
+#include "kernel/ZqSurfaceOcct.h"
+
+namespace {
+
+using ZqI::eBadInput;
+using ZqI::eNoResult;
+using ZqI::eOk;
+using ZqI::errCode;
+
+constexpr double kTwoPi = 6.283185307179586;
+// Angles this close below a full turn are one (360 degrees converted with a short constant arrive as
+// 2 pi - 1.7e-10).
+constexpr double kFullTurnSlack = 1e-9;
+constexpr double kMinAngle = 1e-12;
+// Control vertices per direction of the wiggly sheet (48 cubic spans).
+constexpr int kWigglyCVs = 51;
+
+bool Finite(const TqGeVector3d& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(const TqGePoint3d& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+// The record of a curve's exact B-spline; a closed curve started at s first (when s is finite), then
+// reversed when asked. False without geometry or when the seam cannot be moved there.
+bool PlacedRecord(const ZqCurve& curve, double s, bool reversed, ZqCurveRecord& rec) {
+  const ZqCurve* source = &curve;
+  std::unique_ptr<ZqCurve> copy;
+  const bool moveSeam = std::isfinite(s) && curve.IsClosed();
+  if (moveSeam || reversed) {
+    copy.reset(ZqCurve::Cast(curve.Copy()));
+    if (!copy) return false;
+    if (moveSeam && copy->MakeParameterStart(s) != eOk) return false;
+    if (reversed && copy->Reverse() != eOk) return false;
+    source = copy.get();
+  }
+  ZqCurveSpline spline;
+  if (!spline.Load(*source)) return false;
+  rec = ZqOcct::ToRecord(spline.bs);
+  return true;
+}
+
+// A control net under construction, written straight into the arrays the OCCT surface is made from
+// (the surfaces here are large and simple: one pass over the poles, no intermediate record). U comes
+// from a curve record; V is built by the caller.
+struct Net {
+  Net(const ZqCurveRecord& u, int nV, int degreeV, std::vector<double> knotsV, bool rational)
+      : degreeU(u.degree),
+        degreeV(degreeV),
+        periodicU(u.periodic),
+        rational(rational),
+        nU(u.NumPoles()),
+        nV(nV),
+        knotsU(u.knots),
+        knotsV(std::move(knotsV)),
+        poles(1, nU, 1, nV),
+        weights(1, rational ? nU : 1, 1, rational ? nV : 1) {}
+  Net(int degree, int n, std::vector<double> knots)
+      : degreeU(degree),
+        degreeV(degree),
+        rational(false),
+        nU(n),
+        nV(n),
+        knotsU(knots),
+        knotsV(std::move(knots)),
+        poles(1, n, 1, n),
+        weights(1, 1, 1, 1) {}
+
+  void Set(int i, int j, double x, double y, double z, double w) {
+    poles.ChangeValue(i + 1, j + 1).SetCoord(x, y, z);
+    if (rational) weights.ChangeValue(i + 1, j + 1) = w;
+  }
+
+  int degreeU, degreeV;
+  bool periodicU = false;
+  bool rational;
+  int nU, nV;
+  std::vector<double> knotsU, knotsV;
+  TColgp_Array2OfPnt poles;
+  TColStd_Array2OfReal weights;
+};
+
+// The CV surface of a net, after the checks every saved surface passes (coordinate range, weights,
+// knots); eNoResult when it fails them (made stays null).
+errCode Wrap(const Net& net, ZqSurface*& made) {
+  for (int i = 1; i <= net.nU; ++i)
+    for (int j = 1; j <= net.nV; ++j) {
+      const gp_XYZ& p = net.poles(i, j).XYZ();
+      if (!ZqCheckPole(p.X(), p.Y(), p.Z(), net.rational ? net.weights(i, j) : 1.0)) return eNoResult;
+    }
+  if (!ZqCheckKnots(net.degreeU, net.periodicU, net.nU, net.knotsU) ||
+      !ZqCheckKnots(net.degreeV, false, net.nV, net.knotsV))
+    return eNoResult;
+  Handle(TColStd_HArray1OfReal) ku, kv;
+  Handle(TColStd_HArray1OfInteger) mu, mv;
+  if (!ZqOcct::UniqueKnots(net.knotsU, net.degreeU, net.periodicU, net.nU, ku, mu) ||
+      !ZqOcct::UniqueKnots(net.knotsV, net.degreeV, false, net.nV, kv, mv))
+    return eNoResult;
+  Handle(Geom_BSplineSurface) bs =
+      net.rational ? new Geom_BSplineSurface(net.poles, net.weights, ku->Array1(), kv->Array1(), mu->Array1(),
+                                             mv->Array1(), net.degreeU, net.degreeV, net.periodicU, false)
+                   : new Geom_BSplineSurface(net.poles, ku->Array1(), kv->Array1(), mu->Array1(),
+                                             mv->Array1(), net.degreeU, net.degreeV, net.periodicU, false);
+  std::unique_ptr<ZqCVSurface> s(new ZqCVSurface());
+  ZqSurfaceAccess::SetSurface(*s, bs);
+  made = s.release();
+  return eOk;
+}
+
+template <class Body>
+errCode Build(ZqSurface*& out, Body&& body) {
+  out = nullptr;
+  ZqSurface* made = nullptr;
+  const errCode code = ZqOcct::Fence([&]() -> errCode { return body(made); });
+  if (code == eOk)
+    out = made;
+  else
+    delete made;
+  return code;
+}
+
+}  // namespace
+
+namespace ZqI {
+
+errCode CreateExtrudeSurface(const TqGeVector3d& vector, const ZqCurve* profile, double s, ZqSurface*& out) {
+  out = nullptr;
+  if (profile == nullptr || !profile->IsValid() || !Finite(vector) || vector.isZeroLength()) return eBadInput;
+  return Build(out, [&](ZqSurface*& made) -> errCode {
+    ZqCurveRecord curve;
+    if (!PlacedRecord(*profile, s, false, curve)) return eBadInput;
+    Net net(curve, 2, 1, {0.0, 0.0, 1.0, 1.0}, curve.rational);
+    for (int i = 0; i < net.nU; ++i) {
+      const double* p = &curve.poles[static_cast<size_t>(i) * 4];
+      net.Set(i, 0, p[0], p[1], p[2], p[3]);
+      net.Set(i, 1, p[0] + vector.x, p[1] + vector.y, p[2] + vector.z, p[3]);
+    }
+    return Wrap(net, made);
+  });
+}
+
+errCode CreateLatheSurface(const ZqCurve* profile, double s, const TqGeRay3d& axis, double startAngle,
+                           double angle, ZqSurface*& out) {
+  out = nullptr;
+  TqGeVector3d d = axis.direction();
+  const TqGePoint3d a = axis.pointOnLine();
+  if (profile == nullptr || !profile->IsValid() || !Finite(d) || !Finite(a) || !std::isfinite(startAngle) ||
+      !std::isfinite(angle) || !(std::fabs(angle) > kMinAngle) || !d.normalize())
+    return eBadInput;
+  const bool full = std::fabs(angle) >= kTwoPi - kFullTurnSlack;
+  const double sweep = full ? std::copysign(kTwoPi, angle) : angle;
+  return Build(out, [&](ZqSurface*& made) -> errCode {
+    ZqCurveRecord curve;
+    if (!PlacedRecord(*profile, s, false, curve)) return eBadInput;
+    // One arc per quarter turn or less (A8.1), each a rational quadratic of middle weight cos(half).
+    const double turn = std::fabs(sweep);
+    const int arcs = turn <= 0.5 * M_PI ? 1 : turn <= M_PI ? 2 : turn <= 1.5 * M_PI ? 3 : 4;
+    const double step = sweep / arcs, wMid = std::cos(0.5 * step);
+    std::vector<double> knotsV{0.0, 0.0, 0.0};
+    for (int k = 1; k < arcs; ++k) knotsV.insert(knotsV.end(), 2, static_cast<double>(k) / arcs);
+    knotsV.insert(knotsV.end(), 3, 1.0);
+    const int nV = 2 * arcs + 1;
+    // Cosines and sines of the ring's vertex angles; the middle vertices sit 1 / wMid further out.
+    std::vector<double> cs(static_cast<size_t>(nV)), sn(static_cast<size_t>(nV));
+    for (int j = 0; j < nV; ++j) {
+      const double t = startAngle + 0.5 * step * j;
+      const double scale = j % 2 == 1 ? 1.0 / wMid : 1.0;
+      cs[static_cast<size_t>(j)] = std::cos(t) * scale;
+      sn[static_cast<size_t>(j)] = std::sin(t) * scale;
+    }
+    Net net(curve, nV, 2, std::move(knotsV), true);
+    for (int i = 0; i < net.nU; ++i) {
+      const double* p = &curve.poles[static_cast<size_t>(i) * 4];
+      const TqGeVector3d fromA(p[0] - a.x, p[1] - a.y, p[2] - a.z);
+      const double h = fromA.dotProduct(d);
+      const TqGePoint3d o(a.x + h * d.x, a.y + h * d.y, a.z + h * d.z);
+      const TqGeVector3d r(p[0] - o.x, p[1] - o.y, p[2] - o.z);
+      const TqGeVector3d q = d.crossProduct(r);
+      for (int j = 0; j < nV; ++j) {
+        const double c = cs[static_cast<size_t>(j)], sv = sn[static_cast<size_t>(j)];
+        const double w = j % 2 == 1 ? p[3] * wMid : p[3];
+        net.Set(i, j, o.x + c * r.x + sv * q.x, o.y + c * r.y + sv * q.y, o.z + c * r.z + sv * q.z, w);
+      }
+      // A full turn ends on its first row exactly.
+      if (full) {
+        net.poles(i + 1, nV) = net.poles(i + 1, 1);
+        net.weights(i + 1, nV) = net.weights(i + 1, 1);
+      }
+    }
+    return Wrap(net, made);
+  });
+}
+
+errCode CreateRuledSurface(const ZqCurve* from, const ZqCurve* to, int reverseFrom, int reverseTo, double p0,
+                           double p1, ZqSurface*& out) {
+  out = nullptr;
+  if (from == nullptr || to == nullptr || !from->IsValid() || !to->IsValid()) return eBadInput;
+  return Build(out, [&](ZqSurface*& made) -> errCode {
+    ZqCompatible::Curves curves;
+    const ZqCurve* inputs[2] = {from, to};
+    const double seams[2] = {p0, p1};
+    const bool reversed[2] = {reverseFrom != 0, reverseTo != 0};
+    for (int k = 0; k < 2; ++k) {
+      std::unique_ptr<ZqCurve> placed(ZqCurve::Cast(inputs[k]->Copy()));
+      if (!placed) return eBadInput;
+      if (std::isfinite(seams[k]) && placed->IsClosed() && placed->MakeParameterStart(seams[k]) != eOk)
+        return eBadInput;
+      if (reversed[k] && placed->Reverse() != eOk) return eBadInput;
+      Handle(Geom_BSplineCurve) bs = ZqCompatible::OpenNormalised(*placed);
+      if (bs.IsNull()) return eBadInput;
+      curves.push_back(bs);
+    }
+    if (!ZqCompatible::MakeCompatible(curves)) return eNoResult;
+    const ZqCurveRecord a = ZqOcct::ToRecord(curves[0]), b = ZqOcct::ToRecord(curves[1]);
+    Net net(a, 2, 1, {0.0, 0.0, 1.0, 1.0}, a.rational || b.rational);
+    for (int i = 0; i < net.nU; ++i) {
+      const double* p = &a.poles[static_cast<size_t>(i) * 4];
+      const double* q = &b.poles[static_cast<size_t>(i) * 4];
+      net.Set(i, 0, p[0], p[1], p[2], p[3]);
+      net.Set(i, 1, q[0], q[1], q[2], q[3]);
+    }
+    return Wrap(net, made);
+  });
+}
+
+errCode CreateWigglySurface(double width, double depth, double wiggle, ZqSurface*& out) {
+  out = nullptr;
+  if (!std::isfinite(width) || !std::isfinite(depth) || !std::isfinite(wiggle)) return eBadInput;
+  const double tiny = TqGeContext::gTol.equalPoint;
+  if (!(std::fabs(width) > tiny) || !(std::fabs(depth) > tiny)) return eBadInput;
+  return Build(out, [&](ZqSurface*& made) -> errCode {
+    constexpr int n = kWigglyCVs, degree = 3;
+    const std::vector<double> knots = ZqNurbsMath::ClampedUniformKnots(degree, n);
+    const std::vector<double> g = ZqLoftMath::Greville(degree, knots, n);
+    // The wave's interpolant at the Greville abscissae; x and y are linear, which the Greville
+    // abscissae as control vertices reproduce exactly.
+    std::vector<double> wave(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) wave[static_cast<size_t>(i)] = std::sin(kTwoPi * g[static_cast<size_t>(i)]);
+    if (!ZqLoftMath::SolveCollocation(degree, knots, n, g, wave.data(), 1)) return eNoResult;
+    Net net(degree, n, knots);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j)
+        net.Set(i, j, width * g[static_cast<size_t>(i)], depth * g[static_cast<size_t>(j)],
+                wiggle * wave[static_cast<size_t>(i)] * wave[static_cast<size_t>(j)], 1.0);
+    return Wrap(net, made);
+  });
+}
+
+}  // namespace ZqI
