@@ -39,8 +39,8 @@ std::unique_ptr<ZqCVSurface> Bicubic(int n) {
   std::vector<double> k;
   for (int m = 0; m < n + 4; ++m) k.push_back(m < 4 ? 0.0 : m >= n ? 1.0 : double(m - 3) / (n - 3));
   ZqSurface* out = nullptr;
-  ZqI::CreateSurfaceFromNurbsDataWithOutHiddenCVs(n, n, rows.data(), 4, 4, n + 4, n + 4, k.data(), k.data(), 0, 0,
-                                                  out);
+  ZqI::CreateSurfaceFromNurbsDataWithOutHiddenCVs(n, n, rows.data(), 4, 4, n + 4, n + 4, k.data(), k.data(),
+                                                  0, 0, out);
   return std::unique_ptr<ZqCVSurface>(ZqCVSurface::Cast(out));
 }
 
@@ -68,7 +68,9 @@ struct Scene {
     kernel->SetTextureCoordinates(0);
     kernel->SetTextureMapping(1, 1, 0, 0, 0, 0);
   }
-  ZqControlVertex Moved(int flip) const { return ZqControlVertex(base.x, base.y, base.z + 0.5 * flip, base.w); }
+  ZqControlVertex Moved(int flip) const {
+    return ZqControlVertex(base.x, base.y, base.z + 0.5 * flip, base.w);
+  }
 
   std::unique_ptr<ZqCVSurface> kernel;
   TessApprox settings;

@@ -340,8 +340,8 @@ Kx::Status KxCVSurface::AppendTransformAlsoIdSet(KxObjectIdSet& set) {
 Kx::Status KxCVSurface::FuseCV(ReferenceTarget* old, ReferenceTarget* replacement) {
   KxModel* model = Model();
   KxObject* object = model != nullptr ? model->GetObject(replacement) : nullptr;
-  if (KxCV::Cast(object) == nullptr || object->Model() != model || model->ObjectListPosition(replacement) < 0 ||
-      CVUseCount(old) == 0)
+  if (KxCV::Cast(object) == nullptr || object->Model() != model ||
+      model->ObjectListPosition(replacement) < 0 || CVUseCount(old) == 0)
     return Kx::Failure;
   HoldForUndo(0, 0);
   object->AddOwner(ObjectId());
@@ -373,11 +373,22 @@ int KxCVSurface::EdgeSharedWith(ReferenceTarget* other, int edge) {
   if (nU <= 0 || nV <= 0) return 0;
   int iLo = 0, iHi = 0, jLo = 0, jHi = 0;
   switch (edge) {
-    case 0: jHi = nV - 1; break;
-    case 1: iLo = iHi = nU - 1; jHi = nV - 1; break;
-    case 2: iHi = nU - 1; break;
-    case 3: iHi = nU - 1; jLo = jHi = nV - 1; break;
-    default: break;
+    case 0:
+      jHi = nV - 1;
+      break;
+    case 1:
+      iLo = iHi = nU - 1;
+      jHi = nV - 1;
+      break;
+    case 2:
+      iHi = nU - 1;
+      break;
+    case 3:
+      iHi = nU - 1;
+      jLo = jHi = nV - 1;
+      break;
+    default:
+      break;
   }
   // One rule for every edge: each of its vertices is also the other surface's.
   for (int i = iLo; i <= iHi; ++i) {

@@ -12,8 +12,9 @@ namespace {
 
 // Stored modes outside the four read as off.
 Kx::AutoReParam StoredMode(int32_t stored) {
-  return stored >= Kx::AutoReParamOff && stored <= Kx::AutoReParamUniform ? static_cast<Kx::AutoReParam>(stored)
-                                                                           : Kx::AutoReParamOff;
+  return stored >= Kx::AutoReParamOff && stored <= Kx::AutoReParamUniform
+             ? static_cast<Kx::AutoReParam>(stored)
+             : Kx::AutoReParamOff;
 }
 
 // The mode chunk when it comes next: ok with mode set; ok with mode untouched for another chunk or none.

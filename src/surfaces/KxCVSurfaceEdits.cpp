@@ -128,7 +128,8 @@ Kx::Status KxCVSurface::RemoveLine(bool inU, int index) {
   const int nU = NumU(), nV = NumV();
   std::unique_ptr<ZqCVSurface> edited = CopyAt(0);
   if (edited == nullptr || Count() != nU * nV) return Kx::Failure;
-  const ZqI::errCode code = inU ? edited->RemoveControlPointsInU(index) : edited->RemoveControlPointsInV(index);
+  const ZqI::errCode code =
+      inU ? edited->RemoveControlPointsInU(index) : edited->RemoveControlPointsInV(index);
   const int nU2 = edited->NumberOfCVInU(), nV2 = edited->NumberOfCVInV();
   const bool counts = inU ? nU2 == nU - 1 && nV2 == nV : nU2 == nU && nV2 == nV - 1;
   if (code != ZqI::eOk || !counts) return Kx::Failure;
@@ -230,7 +231,8 @@ Kx::Status KxCVSurface::Extend(int t, TqGePoint2d uv, double distance) {
   if (!std::isfinite(distance) || std::abs(distance) > kZqMaxCoordinate) return Kx::Failure;
   std::unique_ptr<ZqCVSurface> edited = CopyAt(t);
   ZqSurfaceEdgeId edge;
-  if (edited == nullptr || edited->NearestEdge(uv, edge) != ZqI::eOk || edited->Extend(edge, distance) != ZqI::eOk)
+  if (edited == nullptr || edited->NearestEdge(uv, edge) != ZqI::eOk ||
+      edited->Extend(edge, distance) != ZqI::eOk)
     return Kx::Failure;
   return ReplaceAll(*edited);
 }

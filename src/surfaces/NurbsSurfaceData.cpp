@@ -48,7 +48,8 @@ NurbsSurfaceData::NurbsSurfaceData(const ZqSurface& s, int copyControlVertices) 
   if (copyControlVertices != 0) m_rows = data.cvs;
 }
 
-std::unique_ptr<ZqCVSurface> NurbsSurfaceData::BuildSurface(const std::vector<ZqControlVertex>& vertices) const {
+std::unique_ptr<ZqCVSurface> NurbsSurfaceData::BuildSurface(
+    const std::vector<ZqControlVertex>& vertices) const {
   if (m_nU <= 0 || m_nV <= 0 || vertices.size() != static_cast<size_t>(m_nU) * static_cast<size_t>(m_nV))
     return nullptr;
   std::vector<const ZqControlVertex*> rows(static_cast<size_t>(m_nU));
@@ -70,8 +71,10 @@ IOResult NurbsSurfaceData::Save(ISave* isave) const {
   if (result == IOResultOk)
     result = KxWriteRaws(isave, int32_t(m_orderU), int32_t(m_orderV), int32_t(m_knotsU.size()),
                          int32_t(m_knotsV.size()));
-  for (size_t k = 0; result == IOResultOk && k < m_knotsU.size(); ++k) result = KxWriteRaw(isave, m_knotsU[k]);
-  for (size_t k = 0; result == IOResultOk && k < m_knotsV.size(); ++k) result = KxWriteRaw(isave, m_knotsV[k]);
+  for (size_t k = 0; result == IOResultOk && k < m_knotsU.size(); ++k)
+    result = KxWriteRaw(isave, m_knotsU[k]);
+  for (size_t k = 0; result == IOResultOk && k < m_knotsV.size(); ++k)
+    result = KxWriteRaw(isave, m_knotsV[k]);
   if (result == IOResultOk) result = KxWriteRaws(isave, m_periodicU, m_periodicV);
   isave->FinishChunk();
   return result;

@@ -19,14 +19,15 @@
 namespace cvsurfacetest {
 
 // A surface from NURBS data; vertex (i, j) at i * nV + j.
-inline std::unique_ptr<ZqSurface> FromData(int nU, int nV, const std::vector<ZqControlVertex>& cvs, int orderU,
-                                           int orderV, const std::vector<double>& ku, const std::vector<double>& kv) {
+inline std::unique_ptr<ZqSurface> FromData(int nU, int nV, const std::vector<ZqControlVertex>& cvs,
+                                           int orderU, int orderV, const std::vector<double>& ku,
+                                           const std::vector<double>& kv) {
   std::vector<const ZqControlVertex*> rows;
   for (int i = 0; i < nU; ++i) rows.push_back(cvs.data() + i * nV);
   ZqSurface* out = nullptr;
-  EXPECT_EQ(ZqI::CreateSurfaceFromNurbsDataWithOutHiddenCVs(nU, nV, rows.data(), orderU, orderV,
-                                                             static_cast<int>(ku.size()), static_cast<int>(kv.size()),
-                                                             ku.data(), kv.data(), 0, 0, out),
+  EXPECT_EQ(ZqI::CreateSurfaceFromNurbsDataWithOutHiddenCVs(
+                nU, nV, rows.data(), orderU, orderV, static_cast<int>(ku.size()), static_cast<int>(kv.size()),
+                ku.data(), kv.data(), 0, 0, out),
             ZqI::eOk);
   return std::unique_ptr<ZqSurface>(out);
 }
@@ -36,7 +37,8 @@ inline std::unique_ptr<ZqSurface> Wavy() {
   std::vector<ZqControlVertex> cvs;
   for (int i = 0; i < 6; ++i) {
     for (int j = 0; j < 5; ++j)
-      cvs.emplace_back(2.0 * i, 1.5 * j + 0.2 * i, std::sin(0.9 * i) * std::cos(0.7 * j), i == 2 && j == 2 ? 1.7 : 1.0);
+      cvs.emplace_back(2.0 * i, 1.5 * j + 0.2 * i, std::sin(0.9 * i) * std::cos(0.7 * j),
+                       i == 2 && j == 2 ? 1.7 : 1.0);
   }
   return FromData(6, 5, cvs, 4, 3, {0, 0, 0, 0, 0.3, 0.45, 1, 1, 1, 1}, {0, 0, 0, 0.6, 0.8, 1, 1, 1});
 }
@@ -73,7 +75,8 @@ inline ::testing::AssertionResult SameState(const SurfaceState& a, const Surface
     if (std::abs(a.knotsV[k] - b.knotsV[k]) > tol) return ::testing::AssertionFailure() << "v knot " << k;
   for (size_t k = 0; k < a.positions.size(); ++k) {
     const ZqControlVertex &p = a.positions[k], &q = b.positions[k];
-    if (std::abs(p.x - q.x) > tol || std::abs(p.y - q.y) > tol || std::abs(p.z - q.z) > tol || std::abs(p.w - q.w) > tol)
+    if (std::abs(p.x - q.x) > tol || std::abs(p.y - q.y) > tol || std::abs(p.z - q.z) > tol ||
+        std::abs(p.w - q.w) > tol)
       return ::testing::AssertionFailure() << "vertex " << k;
   }
   return ::testing::AssertionSuccess();
@@ -111,7 +114,8 @@ class CVSurfaceFixture : public surfacetest::SurfaceFixture {
     for (const Place& place : places) {
       ReferenceTarget* old = place.surface->CVIdAt(place.i, place.j);
       EXPECT_EQ(place.surface->FuseCV(old, shared->ObjectId()), Kx::Success);
-      if (old != shared->ObjectId() && place.surface->CVUseCount(old) == 0) model->DeleteObject(old, place.surface);
+      if (old != shared->ObjectId() && place.surface->CVUseCount(old) == 0)
+        model->DeleteObject(old, place.surface);
     }
     return shared->ObjectId();
   }

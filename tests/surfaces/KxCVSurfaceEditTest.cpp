@@ -34,7 +34,8 @@ TEST_F(KxCVSurfaceEditTest, EveryEditIsUndoneAndRedoneExactly) {
       {"rebuild by counts", [](KxCVSurface* s) { return s->Rebuild(0, 7, 6, Kx::Uniform); }},
       {"rebuild by tolerance", [](KxCVSurface* s) { return s->Rebuild(0, 0.05, Kx::Centripetal); }},
       {"reparameterize", [](KxCVSurface* s) { return s->Reparameterize(0, Kx::ChordLength); }},
-      {"auto reparameterize", [](KxCVSurface* s) { return s->AutoReparameterize(0, Kx::AutoReParamCentripetal); }},
+      {"auto reparameterize",
+       [](KxCVSurface* s) { return s->AutoReparameterize(0, Kx::AutoReParamCentripetal); }},
       {"close U", [](KxCVSurface* s) { return s->SetClosedInU(1); }},
       {"close V", [](KxCVSurface* s) { return s->SetClosedInV(1); }},
       {"extend", [](KxCVSurface* s) { return s->Extend(0, TqGePoint2d(0.02, 0.5), 1.5); }},
@@ -76,7 +77,8 @@ TEST_F(KxCVSurfaceEditTest, RefusedEditsChangeAndRecordNothing) {
       {"rebuild at tolerance 0", [](KxCVSurface* s) { return s->Rebuild(0, 0.0, Kx::Uniform); }},
       {"extend by a negative distance", [](KxCVSurface* s) { return s->Extend(0, TqGePoint2d(0, 0.5), -1); }},
       {"extend by infinity", [](KxCVSurface* s) { return s->Extend(0, TqGePoint2d(0, 0.5), INFINITY); }},
-      {"extend beyond the largest coordinate", [](KxCVSurface* s) { return s->Extend(0, TqGePoint2d(0, 0.5), 1e300); }},
+      {"extend beyond the largest coordinate",
+       [](KxCVSurface* s) { return s->Extend(0, TqGePoint2d(0, 0.5), 1e300); }},
       {"unfuse a vertex not used", [](KxCVSurface* s) { return s->UnFuseCV(0, s->ObjectId()); }},
       {"fuse a non-vertex", [](KxCVSurface* s) { return s->FuseCV(s->CVIdAt(0, 0), s->ObjectId()); }},
   };
@@ -147,8 +149,8 @@ TEST_F(KxCVSurfaceEditTest, EdgeCasesOfCountsDegreesClosureAndMode) {
   std::vector<ZqControlVertex> cvs;
   for (int i = 0; i < 6; ++i)
     for (int j = 0; j < 3; ++j) cvs.emplace_back(i, j, 0.1 * i * j);
-  KxCVSurface* narrow = MakeSurface(*cvsurfacetest::FromData(6, 3, cvs, 4, 3, {0, 0, 0, 0, 0.3, 0.6, 1, 1, 1, 1},
-                                                             {0, 0, 0, 1, 1, 1}));
+  KxCVSurface* narrow = MakeSurface(
+      *cvsurfacetest::FromData(6, 3, cvs, 4, 3, {0, 0, 0, 0, 0.3, 0.6, 1, 1, 1, 1}, {0, 0, 0, 1, 1, 1}));
   EXPECT_EQ(narrow->CVsOverVMinimum(), 0);
 
   KxCVSurface* s = MakeSurface(*surfacetest::CurvedPatch());

@@ -67,7 +67,8 @@ TEST_F(KxCVSurfaceTest, ABicubicBezierPatchIsTheBernsteinTensorForm) {
 TEST_F(KxCVSurfaceTest, ARationalQuarterCylinderKeepsItsRadius) {
   const double r = 2.5, w = std::sqrt(0.5);
   std::vector<ZqControlVertex> cvs;
-  for (const ZqControlVertex& c : {ZqControlVertex(r, 0, 0, 1), ZqControlVertex(r, r, 0, w), ZqControlVertex(0, r, 0, 1)}) {
+  for (const ZqControlVertex& c :
+       {ZqControlVertex(r, 0, 0, 1), ZqControlVertex(r, r, 0, w), ZqControlVertex(0, r, 0, 1)}) {
     cvs.push_back(c);
     cvs.emplace_back(c.x, c.y, 4.0, c.w);
   }
@@ -228,7 +229,8 @@ TEST_F(KxCVSurfaceTest, MakingADependentSurfaceFreeReplacesItByACVSurfaceOfItsSh
     TqGePoint3d p;
     shape->Evaluate(0.37, 0.81, p);
     return p;
-  }()), 1e-12);
+  }()),
+            1e-12);
   EXPECT_EQ(ObjectsOf<surfacetest::TestSurface>(model).size(), 0u);
 }
 
@@ -271,8 +273,9 @@ TEST_F(KxCVSurfaceTest, FusedAndKeyedVerticesAndTheModeRoundTripThroughAScene) {
 
 // A record chunk written by hand: nU, nV, has vertices, then (optional vertices) orders, knot counts,
 // knots and periodic flags.
-std::vector<uint8_t> RecordBytes(int32_t nU, int32_t nV, int32_t orderU, int32_t orderV, std::vector<double> ku,
-                                 std::vector<double> kv, int32_t kuCount = -1, int32_t periodic = 0) {
+std::vector<uint8_t> RecordBytes(int32_t nU, int32_t nV, int32_t orderU, int32_t orderV,
+                                 std::vector<double> ku, std::vector<double> kv, int32_t kuCount = -1,
+                                 int32_t periodic = 0) {
   ChunkWriter w;
   w.StartChunk(kKxNurbsSurfaceDataChunk);
   w.WriteInt32(nU);
@@ -355,7 +358,8 @@ TEST_F(KxCVSurfaceTest, ADamagedSceneLoadsNothingBrokenOrNothingAtAll) {
   std::string text;
   ASSERT_TRUE(SceneFile::Save(model, bytes, {}, &text)) << text;
   for (size_t cut = 8; cut < bytes.size(); cut += 97)
-    EXPECT_EQ(SceneFile::Load(std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut), &text), nullptr) << cut;
+    EXPECT_EQ(SceneFile::Load(std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut), &text), nullptr)
+        << cut;
   for (size_t at = 0; at < bytes.size(); at += 7) {
     std::vector<uint8_t> damaged = bytes;
     damaged[at] ^= 0x5A;
