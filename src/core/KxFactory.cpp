@@ -6,6 +6,7 @@
 #include "core/KxRuntimeTypeable.h"
 #include "params/KxNonDependentCV.h"
 #include "params/KxNonDependentCVLite.h"
+#include "surfaces/KxCVSurface.h"
 
 KxRuntimeTypeable* Kx::Factory(Types code) {
   switch (code) {
@@ -13,10 +14,11 @@ KxRuntimeTypeable* Kx::Factory(Types code) {
       return new KxNonDependentCV();
     case KxNonDependentCVLiteType:
       return new KxNonDependentCVLite();
+    case KxCVSurfaceType:
+      return new KxCVSurface();
     // Made here once their classes exist (each "return new X();", null when the heap is exhausted):
     case KxOffsetSurfaceType:  // KxOffsetSurface
     case KxWiggleSurfaceType:  // KxWiggleSurface
-    case KxCVSurfaceType:      // KxCVSurface
       return nullptr;
     default:
       return nullptr;

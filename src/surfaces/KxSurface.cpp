@@ -15,6 +15,7 @@
 #include "kernel/ZqMesh.h"
 #include "kernel/ZqSurface.h"
 #include "params/KxBounds.h"
+#include "surfaces/KxCVSurface.h"
 #include "surfaces/KxLegacyTextureRecord.h"
 #include "surfaces/KxSurfacePostLoad.h"
 #include "surfaces/KxTextureChannelSet.h"
@@ -277,7 +278,27 @@ void KxSurface::UpdateGeometryCache(int t) {
 
 int KxSurface::IsTopLevel() { return m_hasBeenTrimmed == 0 ? 1 : 0; }
 
-ReferenceTarget* KxSurface::MakeNonDependent(int) { return nullptr; }
+ReferenceTarget* KxSurface::MakeNonDependent(int t) {
+  KxModel* model = Model();
+  if (IsAboutToBeDeleted() || model == nullptr) return nullptr;
+  Interval valid = InfiniteTimeInterval;
+  ZqSurface* built = GetSurface(t, valid);
+  // Without a shape at t there is nothing to carry it: the surface stays as it is rather than being lost.
+  std::unique_ptr<ZqSurface> shape(built != nullptr ? ZqSurface::Cast(built->Copy()) : nullptr);
+  if (shape == nullptr) return nullptr;
+  SetAboutToBeDeleted(t, 1);
+  auto* free = new KxCVSurface(model, *shape);
+  const WStr name(Name());
+  free->SetName(name.data());
+  free->CopySurfaceProperties(this);
+  ReferenceTarget* freeId = free->ObjectId();
+  if (model->ReplaceObject(t, this, free) != Kx::Success) {
+    SetAboutToBeDeleted(t, 0);
+    model->DeleteObject(t, freeId, nullptr, 1);
+    return nullptr;
+  }
+  return freeId;
+}
 
 KxUIObject* KxSurface::UIObject(int which) {
   if (which == 0) return CachedUIObject<KxUISurface>(this);

@@ -257,7 +257,9 @@ class KX_API KxSurface : public KxGeometry {
   void InvalidateDisplay() override;
   void UpdateGeometryCache(int t) override;
   int IsTopLevel() override;
-  // The conversions that make a surface free are not built yet: null, the surface kept.
+  // Replaces the surface by a free CV surface of its shape at t (with its name and surface properties)
+  // and answers the new surface's id. Null, the surface kept, when it has no shape at t or is about to
+  // be deleted.
   ReferenceTarget* MakeNonDependent(int t) override;
   // 0: the surface facade (cached); 420: the texture facade (own field); other codes null.
   KxUIObject* UIObject(int which) override;

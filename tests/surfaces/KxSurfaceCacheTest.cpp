@@ -298,12 +298,11 @@ TEST_F(KxSurfaceCacheTest, CopiedPropertiesAreIndependentChannels) {
   EXPECT_NE(target->GetUTileId(0), source->GetUTileId(0));
 }
 
-TEST_F(KxSurfaceCacheTest, MakingAParentlessSurfaceFreeKeepsIt) {
-  auto shape = surfacetest::FlatPatch();
-  TestSurface* surface = NewSurface(shape.get());
+TEST_F(KxSurfaceCacheTest, ASurfaceWithoutAShapeIsKeptWhenMadeFree) {
+  TestSurface* surface = NewSurface(nullptr);
   EXPECT_EQ(surface->MakeNonDependent(0), nullptr);
   EXPECT_GE(model->ObjectListPosition(surface->ObjectId()), 0);
-  EXPECT_NE(SurfaceAt(surface), nullptr);
+  EXPECT_EQ(surface->IsAboutToBeDeleted(), 0);
 }
 
 }  // namespace
