@@ -314,6 +314,9 @@ TEST_F(KxTrimmedCurveTest, TheChamferFilletFormDropsEmptyPiecesAndHoldsAFailureA
   arc->SetShape(&m_segment);
   line->SetShape(&m_segment);
   EXPECT_EQ(CurveAt(ga->Trimmed()), nullptr) << "nothing is left of the fillet's piece";
+  EXPECT_EQ(CurveAt(gl->Trimmed()), nullptr) << "nor of the standard form's";
+  // A generator that leaves a piece again gives the standard form its geometry back.
+  gl->SetParameter(0.5);
   EXPECT_NE(CurveAt(gl->Trimmed()), nullptr);
 }
 

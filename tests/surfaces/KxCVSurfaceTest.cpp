@@ -160,9 +160,17 @@ TEST_F(KxCVSurfaceTest, IdentityGridAndProtocol) {
 TEST_F(KxCVSurfaceTest, AVertexDeletedBehindTheSurfacesBackGivesANullBuildNotACrash) {
   auto shape = surfacetest::CurvedPatch();
   KxCVSurface* s = MakeSurface(*shape);
+  // A surface cannot lose one vertex of its grid, so the model refuses the deletion outright.
+  ReferenceTarget* cv = s->CVIdAt(2, 1);
+  EXPECT_EQ(model->DeleteObject(0, cv, nullptr, 1), Kx::Failure);
+  EXPECT_GE(model->ObjectListPosition(cv), 0);
+  ASSERT_NE(SurfaceAt(s), nullptr);
+  // Let go by the surface's ownership alone, the vertex goes while the grid still holds its id.
   theHold.Begin();
-  ASSERT_EQ(model->DeleteObject(0, s->CVIdAt(2, 1), nullptr, 1), Kx::Success);
+  ASSERT_EQ(model->DeleteObject(0, cv, s, 1), Kx::Success);
   theHold.Accept(L"delete");
+  // Nothing told the surface (it no longer owns the vertex); its next rebuild finds the id dead.
+  s->Invalidate(0);
   EXPECT_EQ(SurfaceAt(s), nullptr);
   EXPECT_EQ(s->GetMesh(0, KxMeshView), nullptr);
   EXPECT_EQ(s->InsertUCV(0, 0.5), Kx::Failure);
