@@ -129,31 +129,12 @@ KxCurve* KxWholeCVCurve::MakeFreeCurve(KxModel* model, const ZqCurve& shape) {
 
 int KxWholeCVCurve::CVCount() const { return m_cvs.Ids().Count(); }
 
-ReferenceTarget* KxWholeCVCurve::CVId(int i) const {
-  ReferenceTarget* id = nullptr;
-  if (i < 0 || m_cvs.Get(i, id) != Kx::Success) return nullptr;
-  return id;
-}
+ReferenceTarget* KxWholeCVCurve::CVId(int i) const { return KxCVGridId(m_cvs, i); }
 
-KxWholeCVCurve::Entry KxWholeCVCurve::EntryAt(int i) const {
-  Entry entry;
-  entry.id = CVId(i);
-  if (i >= 0 && i < static_cast<int>(m_links.size())) entry.link = m_links[i];
-  return entry;
-}
+KxWholeCVCurve::Entry KxWholeCVCurve::EntryAt(int i) const { return KxCVGridEntry(m_cvs, m_links, i); }
 
 KxCV* KxWholeCVCurve::Resolve(ReferenceTarget* id, Link& link) const {
-  KxModel* model = Model();
-  if (id == nullptr || model == nullptr) return nullptr;
-  if (link.slot >= 0 && model->ObjectListEntry(link.slot) == id) return link.cv;
-  if (link.persistentId == 0) return nullptr;
-  // The model finds objects by persistent id without touching the id we hold; a persistent id is never
-  // given twice, so a match is the vertex itself, alive. Its slot is noted for the next time.
-  KxObject* object = model->GetObject(static_cast<unsigned long>(link.persistentId));
-  if (object == nullptr || object->ObjectId() != id) return nullptr;
-  link.cv = KxCV::Cast(object);
-  link.slot = link.cv != nullptr ? model->ObjectListPosition(id) : -1;
-  return link.cv;
+  return KxResolveCV(Model(), id, link);
 }
 
 KxCV* KxWholeCVCurve::Resolve(const Entry& entry) const {
@@ -161,35 +142,18 @@ KxCV* KxWholeCVCurve::Resolve(const Entry& entry) const {
   return Resolve(entry.id, link);
 }
 
-KxCV* KxWholeCVCurve::LiveCV(int i) const {
-  if (i < 0 || i >= static_cast<int>(m_links.size())) return nullptr;
-  return Resolve(CVId(i), m_links[i]);
-}
+KxCV* KxWholeCVCurve::LiveCV(int i) const { return KxLiveGridCV(Model(), m_cvs, m_links, i); }
 
-void KxWholeCVCurve::SetEntry(int i, const Entry& entry) {
-  if (m_cvs.Set(i, entry.id) != Kx::Success) return;
-  if (static_cast<int>(m_links.size()) <= i) m_links.resize(static_cast<size_t>(i) + 1);
-  m_links[i] = entry.link;
-}
+void KxWholeCVCurve::SetEntry(int i, const Entry& entry) { KxSetGridEntry(m_cvs, m_links, i, entry); }
 
-void KxWholeCVCurve::SetCVId(int i, ReferenceTarget* id) {
-  Entry entry;
-  entry.id = id;
-  if (auto* object = CachedCast<KxObject>(id))
-    entry.link.persistentId = static_cast<uint32_t>(object->PersistentId());
-  SetEntry(i, entry);
-}
+void KxWholeCVCurve::SetCVId(int i, ReferenceTarget* id) { SetEntry(i, KxCVEntryOf(id)); }
 
 void KxWholeCVCurve::ResizeCVs(int n) {
   m_cvs.SetSize(n, 1);
   m_links.resize(static_cast<size_t>(n));
 }
 
-void KxWholeCVCurve::NotePersistentIds() {
-  const int n = CVCount();
-  m_links.assign(static_cast<size_t>(n), Link());
-  for (int i = 0; i < n; ++i) SetCVId(i, CVId(i));
-}
+void KxWholeCVCurve::NotePersistentIds() { KxNoteGridPersistentIds(m_cvs, m_links); }
 
 KxWholeCVCurve::Entry KxWholeCVCurve::NewVertex(const ZqCVCurve& from, int i) {
   Entry entry;
@@ -243,33 +207,7 @@ int KxWholeCVCurve::CVsOverMinimum() {
 // --- The rebuild -------------------------------------------------------------------------------------
 
 bool KxWholeCVCurve::VertexAt(int i, int t, Interval& valid, Frame& frame, ZqControlVertex& value) {
-  KxCV* cv = LiveCV(i);
-  if (cv == nullptr) return false;
-  // A light vertex of this curve without controllers is its stored value in the curve's frame: the
-  // frame is evaluated once for all of them.
-  if (cv->Type() == Kx::KxNonDependentCVLiteType) {
-    auto* lite = static_cast<KxNonDependentCVLite*>(cv);
-    if (lite->OwnerId(0) == ObjectId() && lite->PointController() == nullptr &&
-        lite->WeightController() == nullptr) {
-      if (!frame.known) {
-        Interval own = InfiniteTimeInterval;
-        frame.matrix = GetTransform(t, own);
-        valid &= own;
-        frame.known = true;
-        frame.identity = frame.matrix.isIdentity();
-      }
-      value = lite->StoredCV();
-      if (frame.identity) return true;
-      TqGePoint3d p(value.x, value.y, value.z);
-      p.transformBy(frame.matrix);
-      value = ZqControlVertex(p.x, p.y, p.z, value.w);
-      return true;
-    }
-  }
-  ZqControlVertex* v = cv->GetCV(t, valid);
-  if (v == nullptr) return false;
-  value = *v;
-  return true;
+  return KxOwnedVertexAt(*this, LiveCV(i), t, valid, frame, value);
 }
 
 ZqCurve* KxWholeCVCurve::ComputeCurve(int t, Interval& valid) {

@@ -30,6 +30,7 @@
 #include "curves/KxCVCurve.h"
 #include "curves/KxTrimmedCVCurve.h"
 #include "curves/KxWholeCurve.h"
+#include "params/KxCVGridLinks.h"
 
 class KxTransform;
 class ZqCVCurve;
@@ -176,20 +177,9 @@ class KX_API KxWholeCVCurve : public KxWholeCurve<KxCVCurve, KxTrimmedCVCurve> {
   class PostLoad;
   friend class PostLoad;
 
-  // What is noted with the id at a position, so that the vertex's presence in the model can be
-  // checked without touching the vertex: its persistent id (never given twice), and, once known, the
-  // model-list slot it stands in with the vertex as a KxCV (a slot that still holds the id holds the
-  // vertex alive: the list holds only live objects, and a freed vertex's slot is emptied, never
-  // given to a newcomer).
-  struct Link {
-    uint32_t persistentId = 0;
-    int slot = -1;
-    KxCV* cv = nullptr;
-  };
-  struct Entry {
-    ReferenceTarget* id = nullptr;
-    Link link;
-  };
+  // The liveness record beside each id (params/KxCVGridLinks.h).
+  using Link = KxCVLink;
+  using Entry = KxCVEntry;
   Entry EntryAt(int i) const;
 
   // Number of positions.
@@ -210,13 +200,7 @@ class KX_API KxWholeCVCurve : public KxWholeCurve<KxCVCurve, KxTrimmedCVCurve> {
   // Notes the persistent ids of every entry (all known alive).
   void NotePersistentIds();
 
-  // The curve's frame, evaluated at the first light vertex that needs it.
-  struct Frame {
-    bool known = false;
-    // The usual frame: vertices are placed as they are stored.
-    bool identity = false;
-    TqGeMatrix3d matrix;
-  };
+  using Frame = KxCVFrame;
   // The world position and weight of vertex i at t (valid narrowed); false when the vertex is missing.
   bool VertexAt(int i, int t, Interval& valid, Frame& frame, ZqControlVertex& value);
   // The template brought up to date at t (a rebuild when the cache is not valid at t); null when the

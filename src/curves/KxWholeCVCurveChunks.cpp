@@ -122,14 +122,7 @@ IOResult KxWholeCVCurve::SaveState(ISave* isave, BOOL callBase) {
   IOResult result = KxWriteInt32Chunk(isave, kKxCVCurveAutoReParamChunk, m_autoReParam);
   if (result == IOResultOk) result = m_template != nullptr ? m_template->Save(isave) : IOResultError;
   if (result == IOResultOk) result = m_cvs.Save(isave);
-  // What is noted with the ids (a snapshot's vertex may be gone when it is read back); snapshots never
-  // leave the process, so the vertex pointers go raw.
-  if (result == IOResultOk) result = KxWriteInt32(isave, static_cast<int32_t>(m_links.size()));
-  for (size_t i = 0; result == IOResultOk && i < m_links.size(); ++i) {
-    result = KxWriteRaw(isave, m_links[i].persistentId);
-    if (result == IOResultOk) result = KxWriteInt32(isave, m_links[i].slot);
-    if (result == IOResultOk) result = KxWriteRaw(isave, m_links[i].cv);
-  }
+  if (result == IOResultOk) result = KxSaveCVLinkState(isave, m_links);
   return result;
 }
 
@@ -153,17 +146,8 @@ IOResult KxWholeCVCurve::LoadState(ILoad* iload, BOOL callBase) {
   if (loaded == nullptr || loaded->Load(iload) != IOResultOk || !loaded->IsValid()) return IOResultError;
   KxObjectId2dArray ids(0, 1);
   if (ids.Load(iload) != IOResultOk) return IOResultError;
-  int32_t count = 0;
-  if (KxReadInt32(iload, count) != IOResultOk || count < 0 || count != ids.Ids().Count())
-    return IOResultError;
-  std::vector<Link> links(static_cast<size_t>(count));
-  for (Link& link : links) {
-    int32_t slot = -1;
-    if (KxReadRaw(iload, link.persistentId) != IOResultOk || KxReadInt32(iload, slot) != IOResultOk ||
-        KxReadRaw(iload, link.cv) != IOResultOk)
-      return IOResultError;
-    link.slot = slot;
-  }
+  std::vector<Link> links;
+  if (KxLoadCVLinkState(iload, ids, links) != IOResultOk) return IOResultError;
 
   m_autoReParam = mode;
   m_template = std::move(loaded);

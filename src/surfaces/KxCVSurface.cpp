@@ -80,50 +80,17 @@ KxRuntimeTypeable* KxCVSurface::Copy() const { return new KxCVSurface(*this); }
 
 // --- The vertex grid ---------------------------------------------------------------------------------
 
-ReferenceTarget* KxCVSurface::IdAt(int k) const {
-  ReferenceTarget* id = nullptr;
-  if (k < 0 || m_cvs.Get(k, id) != Kx::Success) return nullptr;
-  return id;
-}
+ReferenceTarget* KxCVSurface::IdAt(int k) const { return KxCVGridId(m_cvs, k); }
 
-KxCVSurface::Entry KxCVSurface::EntryAt(int k) const {
-  Entry entry;
-  entry.id = IdAt(k);
-  if (k >= 0 && k < static_cast<int>(m_links.size())) entry.link = m_links[k];
-  return entry;
-}
+KxCVSurface::Entry KxCVSurface::EntryAt(int k) const { return KxCVGridEntry(m_cvs, m_links, k); }
 
-KxCV* KxCVSurface::Resolve(ReferenceTarget* id, Link& link) const {
-  KxModel* model = Model();
-  if (id == nullptr || model == nullptr) return nullptr;
-  if (link.slot >= 0 && model->ObjectListEntry(link.slot) == id) return link.cv;
-  if (link.persistentId == 0) return nullptr;
-  // Found by persistent id without touching the id held: a persistent id is never given twice.
-  KxObject* object = model->GetObject(static_cast<unsigned long>(link.persistentId));
-  if (object == nullptr || object->ObjectId() != id) return nullptr;
-  link.cv = KxCV::Cast(object);
-  link.slot = link.cv != nullptr ? model->ObjectListPosition(id) : -1;
-  return link.cv;
-}
+KxCV* KxCVSurface::Resolve(ReferenceTarget* id, Link& link) const { return KxResolveCV(Model(), id, link); }
 
-KxCV* KxCVSurface::LiveCV(int k) const {
-  if (k < 0 || k >= static_cast<int>(m_links.size())) return nullptr;
-  return Resolve(IdAt(k), m_links[k]);
-}
+KxCV* KxCVSurface::LiveCV(int k) const { return KxLiveGridCV(Model(), m_cvs, m_links, k); }
 
-void KxCVSurface::SetEntry(int k, const Entry& entry) {
-  if (m_cvs.Set(k, entry.id) != Kx::Success) return;
-  if (static_cast<int>(m_links.size()) <= k) m_links.resize(static_cast<size_t>(k) + 1);
-  m_links[k] = entry.link;
-}
+void KxCVSurface::SetEntry(int k, const Entry& entry) { KxSetGridEntry(m_cvs, m_links, k, entry); }
 
-void KxCVSurface::SetCVId(int k, ReferenceTarget* id) {
-  Entry entry;
-  entry.id = id;
-  if (auto* object = dynamic_cast<KxObject*>(id))
-    entry.link.persistentId = static_cast<uint32_t>(object->PersistentId());
-  SetEntry(k, entry);
-}
+void KxCVSurface::SetCVId(int k, ReferenceTarget* id) { SetEntry(k, KxCVEntryOf(id)); }
 
 void KxCVSurface::ResizeGrid(int nU, int nV) {
   m_cvs.SetSize(nU, nV);
@@ -131,11 +98,7 @@ void KxCVSurface::ResizeGrid(int nU, int nV) {
   m_links.assign(static_cast<size_t>(nU) * static_cast<size_t>(nV), Link());
 }
 
-void KxCVSurface::NotePersistentIds() {
-  const int n = Count();
-  m_links.assign(static_cast<size_t>(n), Link());
-  for (int k = 0; k < n; ++k) SetCVId(k, IdAt(k));
-}
+void KxCVSurface::NotePersistentIds() { KxNoteGridPersistentIds(m_cvs, m_links); }
 
 KxCVSurface::Entry KxCVSurface::NewVertex(const ZqControlVertex& value) {
   Entry entry;
@@ -216,33 +179,7 @@ int KxCVSurface::CVsOverVMinimum() const {
 // --- The build ---------------------------------------------------------------------------------------
 
 bool KxCVSurface::VertexAt(int k, int t, Interval& valid, Frame& frame, ZqControlVertex& value) {
-  KxCV* cv = LiveCV(k);
-  if (cv == nullptr) return false;
-  // A light vertex of this surface without controllers is its stored value in the surface's frame: the
-  // frame is evaluated once for all of them.
-  if (cv->Type() == Kx::KxNonDependentCVLiteType) {
-    auto* lite = static_cast<KxNonDependentCVLite*>(cv);
-    if (lite->OwnerId(0) == ObjectId() && lite->PointController() == nullptr &&
-        lite->WeightController() == nullptr) {
-      if (!frame.known) {
-        Interval own = InfiniteTimeInterval;
-        frame.matrix = GetTransform(t, own);
-        valid &= own;
-        frame.known = true;
-        frame.identity = frame.matrix.isIdentity();
-      }
-      value = lite->StoredCV();
-      if (frame.identity) return true;
-      TqGePoint3d p(value.x, value.y, value.z);
-      p.transformBy(frame.matrix);
-      value = ZqControlVertex(p.x, p.y, p.z, value.w);
-      return true;
-    }
-  }
-  ZqControlVertex* v = cv->GetCV(t, valid);
-  if (v == nullptr) return false;
-  value = *v;
-  return true;
+  return KxOwnedVertexAt(*this, LiveCV(k), t, valid, frame, value);
 }
 
 ZqSurface* KxCVSurface::ComputeSurface(int t, Interval& valid) {

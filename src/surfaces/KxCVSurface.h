@@ -25,6 +25,7 @@
 #include "core/KxObjectId2dArray.h"
 #include "geom/TqGePoint2d.h"
 #include "params/KxCV.h"
+#include "params/KxCVGridLinks.h"
 #include "surfaces/KxSurface.h"
 #include "surfaces/NurbsSurfaceData.h"
 
@@ -175,17 +176,9 @@ class KX_API KxCVSurface : public KxSurface, public KxCVGridOwner {
   class PostLoad;
   friend class PostLoad;
 
-  // What is noted with an id so that the vertex's presence can be checked without touching it: its
-  // persistent id (never given twice) and, once known, its model-list slot and the vertex.
-  struct Link {
-    uint32_t persistentId = 0;
-    int slot = -1;
-    KxCV* cv = nullptr;
-  };
-  struct Entry {
-    ReferenceTarget* id = nullptr;
-    Link link;
-  };
+  using Link = KxCVLink;
+  using Entry = KxCVEntry;
+  using Frame = KxCVFrame;
 
   int Count() const { return m_cvs.Ids().Count(); }
   ReferenceTarget* IdAt(int k) const;
@@ -200,11 +193,6 @@ class KX_API KxCVSurface : public KxSurface, public KxCVGridOwner {
   void NotePersistentIds();
   Entry NewVertex(const ZqControlVertex& value);
 
-  struct Frame {
-    bool known = false;
-    bool identity = false;
-    TqGeMatrix3d matrix;
-  };
   bool VertexAt(int k, int t, Interval& valid, Frame& frame, ZqControlVertex& value);
   // The kernel surface of the record with vertices (i * nV + j): the template brought up to date, or a
   // new one when the record changed since; null when the kernel refuses.

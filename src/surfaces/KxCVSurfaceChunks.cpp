@@ -117,11 +117,7 @@ IOResult KxCVSurface::SaveState(ISave* isave, BOOL callBase) {
   IOResult result = KxWriteInt32(isave, m_autoReParam);
   if (result == IOResultOk) result = m_record->Save(isave);
   if (result == IOResultOk) result = m_cvs.Save(isave);
-  // What is noted with the ids (a snapshot's vertex may be gone when it is read back); snapshots never
-  // leave the process, so the vertex pointers go raw.
-  if (result == IOResultOk) result = KxWriteInt32(isave, static_cast<int32_t>(m_links.size()));
-  for (size_t k = 0; result == IOResultOk && k < m_links.size(); ++k)
-    result = KxWriteRaws(isave, m_links[k].persistentId, int32_t(m_links[k].slot), m_links[k].cv);
+  if (result == IOResultOk) result = KxSaveCVLinkState(isave, m_links);
   return result;
 }
 
@@ -138,16 +134,9 @@ IOResult KxCVSurface::LoadState(ILoad* iload, BOOL callBase) {
   if (ids.Load(iload) != IOResultOk) return IOResultError;
   long nU = 0, nV = 0;
   ids.GetSize(nU, nV);
-  int32_t count = 0;
-  if (nU != record->NumU() || nV != record->NumV() || KxReadInt32(iload, count) != IOResultOk ||
-      count != ids.Ids().Count())
+  std::vector<Link> links;
+  if (nU != record->NumU() || nV != record->NumV() || KxLoadCVLinkState(iload, ids, links) != IOResultOk)
     return IOResultError;
-  std::vector<Link> links(static_cast<size_t>(count));
-  for (Link& link : links) {
-    int32_t slot = -1;
-    if (KxReadRaws(iload, link.persistentId, slot, link.cv) != IOResultOk) return IOResultError;
-    link.slot = slot;
-  }
   m_autoReParam = StoredMode(stored);
   m_record = std::move(record);
   m_cvs = ids;
