@@ -15,6 +15,7 @@
 #include "host/SceneFile.h"
 #include "kernel/ZqCVCurve.h"
 #include "kernel/ZqNurbsMath.h"
+#include "support/SceneRoundTrip.h"
 
 namespace cvcurvetest {
 
@@ -127,25 +128,12 @@ class CVCurveFixture : public curvetest::CurveFixture {
   }
 
   // Saves the model through the scene file and loads it back; the loaded model is held.
-  KxModel* SavedAndLoaded() {
-    std::vector<uint8_t> bytes;
-    std::string text;
-    EXPECT_TRUE(SceneFile::Save(model, bytes, {}, &text)) << text;
-    ReferenceTarget* loaded = SceneFile::Load(bytes, &text);
-    EXPECT_NE(loaded, nullptr) << text;
-    if (loaded == nullptr) return nullptr;
-    holder.Add(loaded);
-    return dynamic_cast<KxModel*>(loaded);
-  }
+  KxModel* SavedAndLoaded() { return sceneroundtrip::SavedAndLoaded(model, holder); }
 
-  // The objects of model of class T, in list order.
+  // The objects of model m of class T, in list order.
   template <class T>
   static std::vector<T*> ObjectsOf(KxModel* m) {
-    std::vector<T*> out;
-    for (int i = 0; i < m->ObjectListCount(); ++i) {
-      if (auto* o = dynamic_cast<T*>(m->ObjectListEntry(i))) out.push_back(o);
-    }
-    return out;
+    return sceneroundtrip::ObjectsOf<T>(m);
   }
 };
 

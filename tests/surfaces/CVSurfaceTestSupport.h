@@ -13,6 +13,7 @@
 #include "kernel/ZqCVSurface.h"
 #include "params/KxCV.h"
 #include "params/KxNonDependentCV.h"
+#include "support/SceneRoundTrip.h"
 #include "surfaces/KxCVSurface.h"
 #include "surfaces/SurfaceTestObjects.h"
 
@@ -152,24 +153,13 @@ class CVSurfaceFixture : public surfacetest::SurfaceFixture {
     return st;
   }
 
-  KxModel* SavedAndLoaded() {
-    std::vector<uint8_t> bytes;
-    std::string text;
-    EXPECT_TRUE(SceneFile::Save(model, bytes, {}, &text)) << text;
-    ReferenceTarget* loaded = SceneFile::Load(bytes, &text);
-    EXPECT_NE(loaded, nullptr) << text;
-    if (loaded == nullptr) return nullptr;
-    holder.Add(loaded);
-    return dynamic_cast<KxModel*>(loaded);
-  }
+  // Saves the model through the scene file and loads it back; the loaded model is held.
+  KxModel* SavedAndLoaded() { return sceneroundtrip::SavedAndLoaded(model, holder); }
 
+  // The objects of model m of class T, in list order.
   template <class T>
   static std::vector<T*> ObjectsOf(KxModel* m) {
-    std::vector<T*> out;
-    for (int i = 0; i < m->ObjectListCount(); ++i) {
-      if (auto* o = dynamic_cast<T*>(m->ObjectListEntry(i))) out.push_back(o);
-    }
-    return out;
+    return sceneroundtrip::ObjectsOf<T>(m);
   }
 };
 
