@@ -1,6 +1,7 @@
 // KxModel's tessellation settings: the construction defaults taken from the presets, the lookups by
 // kind with the two curve locks, the setters with their undo records and display invalidations, and
 // the settings chunks that the model's own chunk and snapshot carry.
+#include "core/KxApproxRecords.h"
 #include "core/KxModel.h"
 #include "host/Streams.h"
 #include "host/TessApprox.h"
@@ -101,46 +102,12 @@ void KxModel::ClearTess(KxApproxType type) {
 }
 
 void KxModel::SetTess(const TessApprox& value, KxApproxType type, int noUndo) {
-  TessApprox* current = nullptr;
-  switch (type) {
-    case KxApproxCurveView:
-      current = m_curveApprox.View();
-      break;
-    case KxApproxCurveRend:
-      current = m_curveApprox.Render();
-      break;
-    case KxApproxSurfView:
-      current = m_surfaceApprox.View();
-      break;
-    case KxApproxSurfRend:
-      current = m_surfaceApprox.Render();
-      break;
-    case KxApproxSurfDisp:
-      current = m_surfaceApprox.Displacement();
-      break;
-    default:
-      // No record of that type: nothing to store, so nothing to record or invalidate.
-      return;
-  }
+  // No record of that type: nothing to store, so nothing to record or invalidate.
+  if (!kxapprox::IsRecordType(type)) return;
+  const TessApprox* current = kxapprox::Record(m_curveApprox, m_surfaceApprox, type);
   if (current != nullptr && *current == value) return;
   if (!noUndo) HoldForUndo(0, 0);
-  switch (type) {
-    case KxApproxCurveView:
-      m_curveApprox.SetView(value);
-      break;
-    case KxApproxCurveRend:
-      m_curveApprox.SetRender(value);
-      break;
-    case KxApproxSurfView:
-      m_surfaceApprox.SetView(value);
-      break;
-    case KxApproxSurfRend:
-      m_surfaceApprox.SetRender(value);
-      break;
-    default:
-      m_surfaceApprox.SetDisplacement(value);
-      break;
-  }
+  kxapprox::SetRecord(m_curveApprox, m_surfaceApprox, type, value);
   if (IsViewType(type)) InvalidateDisplayByKindOf(Kx::KxSurfaceType);
   if (!noUndo) InvalidateForEdit(Kx::EditGeometry);
 }

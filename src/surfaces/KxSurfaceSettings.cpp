@@ -1,6 +1,7 @@
 // KxSurface: the surface's own tessellation settings, which override the model's where present: the
 // surface view, render and displacement records, the curve view and render records, the presets and
 // the two curve locks. Which record a mesh uses is decided in KxSurfaceDisplay.cpp.
+#include "core/KxApproxRecords.h"
 #include "host/TessApprox.h"
 #include "surfaces/KxSurface.h"
 
@@ -11,69 +12,20 @@ bool IsPreset(KxTessellationPreset preset) { return preset >= KxTessPreset1 && p
 }  // namespace
 
 TessApprox* KxSurface::GetTess(KxApproxType type) const {
-  switch (type) {
-    case KxApproxCurveView:
-      return m_curveApprox.View();
-    case KxApproxCurveRend:
-      return m_curveApprox.Render();
-    case KxApproxSurfView:
-      return m_surfaceApprox.View();
-    case KxApproxSurfRend:
-      return m_surfaceApprox.Render();
-    case KxApproxSurfDisp:
-      return m_surfaceApprox.Displacement();
-    default:
-      return nullptr;
-  }
+  return kxapprox::Record(m_curveApprox, m_surfaceApprox, type);
 }
 
 int KxSurface::TessLocked(KxApproxType type) const { return GetTess(type) != nullptr ? 1 : 0; }
 
 void KxSurface::SetTess(const TessApprox& settings, KxApproxType type) {
   HoldForUndo(0, 0);
-  switch (type) {
-    case KxApproxCurveView:
-      m_curveApprox.SetView(settings);
-      break;
-    case KxApproxCurveRend:
-      m_curveApprox.SetRender(settings);
-      break;
-    case KxApproxSurfView:
-      m_surfaceApprox.SetView(settings);
-      break;
-    case KxApproxSurfRend:
-      m_surfaceApprox.SetRender(settings);
-      break;
-    case KxApproxSurfDisp:
-      m_surfaceApprox.SetDisplacement(settings);
-      break;
-    default:
-      break;
-  }
+  kxapprox::SetRecord(m_curveApprox, m_surfaceApprox, type, settings);
   InvalidateForEdit(Kx::EditDisplay);
 }
 
 void KxSurface::ClearTess(KxApproxType type) {
   HoldForUndo(0, 0);
-  switch (type) {
-    case KxApproxCurveView:
-      m_curveApprox.ClearView();
-      break;
-    case KxApproxCurveRend:
-      m_curveApprox.ClearRender();
-      break;
-    case KxApproxSurfView:
-      m_surfaceApprox.ClearView();
-      break;
-    case KxApproxSurfRend:
-      m_surfaceApprox.ClearRender();
-      break;
-    case KxApproxSurfDisp:
-      m_surfaceApprox.ClearDisplacement();
-      break;
-    default:
-      break;
-  }
+  kxapprox::ClearRecord(m_curveApprox, m_surfaceApprox, type);
   InvalidateForEdit(Kx::EditGeometry);
 }
 
