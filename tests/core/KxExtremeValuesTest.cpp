@@ -134,7 +134,9 @@ TEST_F(KxExtremeValuesTest, EverySetterLeavesAModelThatSavesAndLoadsAsItIs) {
         // Saved before anything is read, as the source was; the source's list may hold the empty places
         // of objects an edit replaced, which a load compacts away.
         const std::vector<uint8_t> again = Saved(loaded);
-        if (source->ObjectListCount() == loaded->ObjectListCount()) EXPECT_EQ(again, bytes);
+        if (source->ObjectListCount() == loaded->ObjectListCount()) {
+          EXPECT_EQ(again, bytes);
+        }
         const std::vector<std::string> got = Describe(loaded, {0, 10});
         const std::vector<std::string> expected = Compacted(Describe(source, {0, 10}));
         ASSERT_EQ(got.size(), expected.size());
