@@ -28,7 +28,7 @@ const KxCurveFamily& KxTrimmedCurveCore::RowOf(Kx::Types trimmedCode) {
 }
 
 ZqCurve* KxTrimmedCurveCore::Rebuild(KxCurve* input, ReferenceTarget* generator, int t, Interval& own,
-                                     KxTrimmedRebuild form) {
+                                     KxTrimmedRebuild /*form*/) {
   own = InfiniteTimeInterval;
   ZqCurve* g = input != nullptr ? input->GetCurve(t, own) : nullptr;
   // No input curve: nothing to cut, for as long as the input stays unbuildable (its validity, now in

@@ -32,8 +32,8 @@ class KX_API KxTrimmedCurveCore {
   // The trimmed rebuild at t: the input's kernel curve (a kernel trimmed curve is copied with its trim
   // points, any other is wrapped in a new one) cut by the generator's trim point on the input. own
   // receives the validity of the result, a null one's included (what the input and the generator
-  // narrowed). Null when the input has no kernel curve or, in the chamfer/fillet form, when the cut
-  // leaves an empty range.
+  // narrowed). Null when the input has no kernel curve or the cut leaves an empty range; both rebuild
+  // forms cut alike now that an empty piece is no geometry in either, so the form is not read.
   static ZqCurve* Rebuild(KxCurve* input, ReferenceTarget* generator, int t, Interval& own,
                           KxTrimmedRebuild form);
   // The input's error points when the input cannot be built at t, else none.
