@@ -330,22 +330,12 @@ Kx::Status KxWholeCVCurve::UnFuseCV(int t, ReferenceTarget* cv) {
 // --- Deletion, copies, connected curves --------------------------------------------------------------
 
 Kx::Status KxWholeCVCurve::DeleteAlsoIdSet(KxObjectIdSet& alsoDelete, KxObjectIdSet& owned) {
-  for (int i = 0; i < CVCount(); ++i) {
-    KxCV* cv = LiveCV(i);
-    if (cv == nullptr) continue;
-    if (cv->AutoCreated() != 0) alsoDelete.Add(cv->ObjectId());
-    if (cv->IsOwnedBy(ObjectId()) != 0) owned.Add(cv->ObjectId());
-  }
+  KxAddGridDeleteSets(Model(), ObjectId(), m_cvs, m_links, alsoDelete, owned);
   return Base::DeleteAlsoIdSet(alsoDelete, owned);
 }
 
 Kx::Status KxWholeCVCurve::CopyAlsoIdSet(KxObjectIdSet& set) {
-  for (int i = 0; i < CVCount(); ++i) {
-    KxCV* cv = LiveCV(i);
-    if (cv == nullptr || set.Contains(cv->ObjectId())) continue;
-    set.Add(cv->ObjectId());
-    cv->CopyAlsoIdSet(set);
-  }
+  KxAddGridCopySet(Model(), m_cvs, m_links, set);
   return Base::CopyAlsoIdSet(set);
 }
 

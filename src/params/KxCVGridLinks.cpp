@@ -7,6 +7,7 @@
 #include "core/KxModel.h"
 #include "core/KxObject.h"
 #include "core/KxObjectId2dArray.h"
+#include "core/KxObjectIdSet.h"
 #include "core/KxValueIo.h"
 #include "geom/TqGePoint3d.h"
 #include "host/CachedCast.h"
@@ -42,6 +43,26 @@ KxCV* KxResolveCV(KxModel* model, ReferenceTarget* id, KxCVLink& link) {
 KxCV* KxLiveGridCV(KxModel* model, const KxObjectId2dArray& grid, std::vector<KxCVLink>& links, int k) {
   if (k < 0 || k >= static_cast<int>(links.size())) return nullptr;
   return KxResolveCV(model, KxCVGridId(grid, k), links[k]);
+}
+
+void KxAddGridDeleteSets(KxModel* model, ReferenceTarget* owner, const KxObjectId2dArray& grid,
+                         std::vector<KxCVLink>& links, KxObjectIdSet& alsoDelete, KxObjectIdSet& owned) {
+  for (int k = 0; k < grid.Ids().Count(); ++k) {
+    KxCV* cv = KxLiveGridCV(model, grid, links, k);
+    if (cv == nullptr) continue;
+    if (cv->AutoCreated() != 0) alsoDelete.Add(cv->ObjectId());
+    if (cv->IsOwnedBy(owner) != 0) owned.Add(cv->ObjectId());
+  }
+}
+
+void KxAddGridCopySet(KxModel* model, const KxObjectId2dArray& grid, std::vector<KxCVLink>& links,
+                      KxObjectIdSet& set) {
+  for (int k = 0; k < grid.Ids().Count(); ++k) {
+    KxCV* cv = KxLiveGridCV(model, grid, links, k);
+    if (cv == nullptr || set.Contains(cv->ObjectId())) continue;
+    set.Add(cv->ObjectId());
+    cv->CopyAlsoIdSet(set);
+  }
 }
 
 void KxSetGridEntry(KxObjectId2dArray& grid, std::vector<KxCVLink>& links, int k, const KxCVEntry& entry) {

@@ -22,6 +22,7 @@ class KxCV;
 class KxModel;
 class KxObject;
 class KxObjectId2dArray;
+class KxObjectIdSet;
 class ReferenceTarget;
 
 struct KxCVLink {
@@ -43,6 +44,14 @@ struct KxCVFrame {
   bool identity = false;
   TqGeMatrix3d matrix;
 };
+
+// What deleting the grid's owner takes along: its live auto-created vertices into alsoDelete, the live
+// ones it owns into owned.
+KX_API void KxAddGridDeleteSets(KxModel* model, ReferenceTarget* owner, const KxObjectId2dArray& grid,
+                                std::vector<KxCVLink>& links, KxObjectIdSet& alsoDelete, KxObjectIdSet& owned);
+// What copying the grid's owner copies too: every live vertex not in the set yet, with its own set.
+KX_API void KxAddGridCopySet(KxModel* model, const KxObjectId2dArray& grid, std::vector<KxCVLink>& links,
+                             KxObjectIdSet& set);
 
 // The id at flat index k of grid; null outside it.
 KX_API ReferenceTarget* KxCVGridId(const KxObjectId2dArray& grid, int k);

@@ -370,22 +370,12 @@ void KxCVSurface::CollectConnectedSurfaces(KxObjectIdSet& set) {
 // --- Deletion, copies, facade ------------------------------------------------------------------------
 
 Kx::Status KxCVSurface::DeleteAlsoIdSet(KxObjectIdSet& alsoDelete, KxObjectIdSet& owned) {
-  for (int k = 0; k < Count(); ++k) {
-    KxCV* cv = LiveCV(k);
-    if (cv == nullptr) continue;
-    if (cv->AutoCreated() != 0) alsoDelete.Add(cv->ObjectId());
-    if (cv->IsOwnedBy(ObjectId()) != 0) owned.Add(cv->ObjectId());
-  }
+  KxAddGridDeleteSets(Model(), ObjectId(), m_cvs, m_links, alsoDelete, owned);
   return KxSurface::DeleteAlsoIdSet(alsoDelete, owned);
 }
 
 Kx::Status KxCVSurface::CopyAlsoIdSet(KxObjectIdSet& set) {
-  for (int k = 0; k < Count(); ++k) {
-    KxCV* cv = LiveCV(k);
-    if (cv == nullptr || set.Contains(cv->ObjectId())) continue;
-    set.Add(cv->ObjectId());
-    cv->CopyAlsoIdSet(set);
-  }
+  KxAddGridCopySet(Model(), m_cvs, m_links, set);
   return KxSurface::CopyAlsoIdSet(set);
 }
 
