@@ -643,17 +643,30 @@ ZqI::errCode EndSpeed(const ZqCurveRecord& in, bool atEnd, double& speed) {
   return std::isfinite(speed) ? ZqI::eOk : ZqI::eNoResult;
 }
 
-ZqI::errCode ExtendStraight(const ZqCurveRecord& in, bool atEnd, double h, double distance,
-                            ZqCurveRecord& out) {
-  if (!std::isfinite(h) || !(h > 0.0) || !std::isfinite(distance) || !(distance > 0.0)) return ZqI::eBadInput;
+namespace {
+
+// The record turned so that the end to extend is its last, clamped there, with its view; reversing about
+// pivot turns a result back. A periodic curve has no end to extend.
+ZqI::errCode EndToExtend(const ZqCurveRecord& in, bool atEnd, ZqCurveRecord& rec, View& v, double& pivot) {
   View v0;
   if (!MakeView(in, v0)) return ZqI::eBadInput;
   if (v0.periodic) return ZqI::eNotSupported;
-  const double pivot = v0.a + v0.b;
-  ZqCurveRecord rec = atEnd ? in : Reversed(in, pivot);
+  pivot = v0.a + v0.b;
+  rec = atEnd ? in : Reversed(in, pivot);
   if (!ClampEnd(rec)) return ZqI::eNoResult;
-  View v;
   if (!MakeView(rec, v)) return ZqI::eNoResult;
+  return ZqI::eOk;
+}
+
+}  // namespace
+
+ZqI::errCode ExtendStraight(const ZqCurveRecord& in, bool atEnd, double h, double distance,
+                            ZqCurveRecord& out) {
+  if (!std::isfinite(h) || !(h > 0.0) || !std::isfinite(distance) || !(distance > 0.0)) return ZqI::eBadInput;
+  ZqCurveRecord rec;
+  View v;
+  double pivot = 0.0;
+  if (const ZqI::errCode e = EndToExtend(in, atEnd, rec, v, pivot); e != ZqI::eOk) return e;
   const int p = v.degree;
   const int n = v.n;
   const double* last = &rec.poles[static_cast<size_t>(n - 1) * 4];
@@ -885,14 +898,10 @@ ZqI::errCode ExtendToPoint(const ZqCurveRecord& in, bool atEnd, const double poi
                            double& joint) {
   for (int c = 0; c < 3; ++c)
     if (!std::isfinite(point[c])) return ZqI::eBadInput;
-  View v0;
-  if (!MakeView(in, v0)) return ZqI::eBadInput;
-  if (v0.periodic) return ZqI::eNotSupported;
-  const double pivot = v0.a + v0.b;
-  ZqCurveRecord rec = atEnd ? in : Reversed(in, pivot);
-  if (!ClampEnd(rec)) return ZqI::eNoResult;
+  ZqCurveRecord rec;
   View v;
-  if (!MakeView(rec, v)) return ZqI::eNoResult;
+  double pivot = 0.0;
+  if (const ZqI::errCode e = EndToExtend(in, atEnd, rec, v, pivot); e != ZqI::eOk) return e;
   const int p = v.degree;
   const double b = v.b;
 
