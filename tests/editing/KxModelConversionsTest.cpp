@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "curves/CurveTestObjects.h"
 #include "curves/KxOffsetCurve.h"
 #include "editing/EditingTestSupport.h"
 #include "params/KxCurveParameterPoint.h"
@@ -193,6 +194,14 @@ TEST_F(KxModelConversionsTest, AFitByToleranceStaysWithinItOfTheCircle) {
     for (const TqGePoint3d& p : Samples(CurveAt(fit), 400))
       EXPECT_LE(std::abs(std::hypot(p.x, p.y) - 5.0), tolerance) << tolerance;
   }
+  KxWholeCVCurve* circle = wholemodel::NewCurve(model, L"Circle", editingtest::Circle(5.0));
+  const unsigned long circleId = circle->PersistentId();
+  holder.Add(circle);
+  UndoRedo([&] { ASSERT_NE(model->MakeFit(0, circle->ObjectId(), 0.01), nullptr); },
+           [&] {
+             EXPECT_FALSE(Listed(circle->ObjectId()));
+             EXPECT_EQ(model->GetObject(circleId)->Type(), Kx::KxWholeFitPointCurveType);
+           });
 }
 
 TEST_F(KxModelConversionsTest, ARefusedFitReplacesNothing) {
@@ -214,6 +223,36 @@ TEST_F(KxModelConversionsTest, ARefusedFitReplacesNothing) {
   theHold.Accept(L"refused");
   EXPECT_EQ(theHold.UndoDepth(), depth);
   EXPECT_EQ(Bookkeeping(), before);
+}
+
+TEST_F(KxModelConversionsTest, ACopyWithAPointWithoutPositionMakesNothing) {
+  // A point on a curve that can no longer be built has no position either.
+  const ZqCVCurve segment = editingtest::Polygon({{0, 0, 0}, {4, 0, 0}});
+  auto* broken = new curvetest::LineCurve(model, &segment);
+  auto* lost = new KxCurveParameterPoint(model, broken, 0.5, KxOffsetXYZ, 0);
+  broken->SetShape(nullptr);
+  ASSERT_TRUE(std::isnan(PointAt(lost).x));
+  KxWholeFitPointCurve* fit =
+      FitCurveThrough({FreePoint({0, 1, 0})->ObjectId(), FreePoint({1, 2, 0})->ObjectId(), lost->ObjectId()});
+  const std::vector<std::string> before = Bookkeeping();
+  EXPECT_EQ(model->MakeNonDependentCopy(0, fit->ObjectId()), nullptr);
+  EXPECT_EQ(Bookkeeping(), before) << "no free point is left behind";
+}
+
+TEST_F(KxModelConversionsTest, NurbsDataConversionsRefuseWhileTheKindIsMissing) {
+  auto shape = surfacetest::CurvedPatch();
+  auto* surface = new surfacetest::TestSurface(model, shape.get());
+  KxWholeCVCurve* curve = Line({0, 0, 0}, {1, 0, 0});
+  KxObjectIdSet set(0, 19);
+  EXPECT_EQ(model->MakeNurbsDataSurface(0, set), Kx::Success) << "an empty set";
+  set.Add(surface->ObjectId());
+  set.Add(curve->ObjectId());
+  const std::vector<std::string> before = Bookkeeping();
+  EXPECT_EQ(model->MakeNurbsDataSurface(0, set), Kx::Failure);
+  EXPECT_EQ(model->MakeNurbsDataSurface(0, surface->ObjectId()), nullptr);
+  EXPECT_EQ(model->MakeUVLoft(0, surface->ObjectId(), 2, 2, 0, 1, 0, 1), nullptr);
+  EXPECT_EQ(Bookkeeping(), before);
+  EXPECT_EQ(surface->IsAboutToBeDeleted(), 0);
 }
 
 }  // namespace

@@ -215,4 +215,31 @@ TEST_F(KxModelFuseTest, UnfusingAClientPointGivesEachCurveItsOwnAndKeepsThePoint
            });
 }
 
+TEST_F(KxModelFuseTest, UnfusingRefusesHoldersWithoutAnUnfuseStepBeforeChangingAnything) {
+  KxNonDependentPoint* client = FreePoint({2, 1, 0});
+  FitCurveThrough({FreePoint({0, 0, 0})->ObjectId(), client->ObjectId()});
+  KxWholeCVCurve* stranger = Line({0, 5, 0}, {1, 5, 0});
+  // Owners of kinds that keep no points or vertices of their own (as a damaged file may leave them).
+  client->AddOwner(stranger->ObjectId());
+  KxWholeCVCurve* a = Line({0, 0, 0}, {1, 0, 0});
+  KxWholeCVCurve* b = Line({1, 0, 0}, {2, 0, 0});
+  ASSERT_EQ(model->FuseCV(a->EditableCVId(1), b->EditableCVId(0)), Kx::Success);
+  KxCV* shared = CV(a->EditableCVId(1));
+  shared->AddOwner(client->ObjectId());
+  const std::vector<std::string> before = Bookkeeping();
+  const int depth = theHold.UndoDepth();
+  theHold.Begin();
+  EXPECT_EQ(model->IsUnFusablePoint(client->ObjectId(), 0), 1);
+  EXPECT_EQ(model->UnFusePoint(client->ObjectId(), 0), Kx::Failure);
+  EXPECT_EQ(model->IsUnFusableCV(shared->ObjectId(), 0), 1);
+  EXPECT_EQ(model->UnFuseCV(shared->ObjectId(), 0), Kx::Failure);
+  EXPECT_EQ(model->FuseCV(a->EditableCVId(0), shared->ObjectId()), Kx::Failure)
+      << "a holder without a fuse step";
+  theHold.Accept(L"refused");
+  EXPECT_EQ(theHold.UndoDepth(), depth);
+  EXPECT_EQ(Bookkeeping(), before);
+  client->RemoveOwner(stranger->ObjectId());
+  shared->RemoveOwner(client->ObjectId());
+}
+
 }  // namespace
