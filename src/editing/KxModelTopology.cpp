@@ -112,14 +112,15 @@ int CVUses(KxObject& owner, ReferenceTarget* cv) {
 }
 
 // How many positions of owner hold point, by the owner's exact kind: fit-point curves (their own count),
-// fit-point surfaces, surface fit-point curves and the older file version's (their point grids).
+// fit-point surfaces, surface fit-point curves and the older file version's (their point grids; also a
+// holder of a fit-point curve's kind that is no fit-point curve class).
 int PointUses(KxObject& owner, ReferenceTarget* point) {
   switch (owner.Type()) {
     case Kx::KxWholeFitPointCurveType:
-    case Kx::KxTrimmedFitPointCurveType: {
-      KxFitPointCurve* curve = KxFitPointCurve::Cast(&owner);
-      return curve != nullptr ? curve->PointUseCount(point) : 0;
-    }
+    case Kx::KxTrimmedFitPointCurveType:
+      // A trimmed fit-point curve counts its input's places.
+      if (KxFitPointCurve* curve = KxFitPointCurve::Cast(&owner)) return curve->PointUseCount(point);
+      [[fallthrough]];
     case Kx::KxFitPointSurfaceType:
     case Kx::KxWholeSurfaceFitPointCurveType:
     case Kx::KxTrimmedSurfaceFitPointCurveType:
