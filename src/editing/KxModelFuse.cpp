@@ -118,10 +118,11 @@ Kx::Status KxModel::FuseCV(ReferenceTarget* keepId, ReferenceTarget* dropId) {
     FuseCVInto(holder, dropId, keepId);
     DeleteObject(0, dropId, holder, 1);
   }
+  // Every holder that took keep has invalidated itself; keep's other holders keep their shapes, so
+  // a fuse costs the same however many holders keep already has.
   Interval scratch = InfiniteTimeInterval;
   keep->GetCV(0, scratch);
-  keep->SetFused(1);
-  keep->Invalidate(1);
+  if (keep->IsFused() == 0) keep->SetFused(1);
   InvalidateForEdit(Kx::EditGeometry);
   return Kx::Success;
 }
@@ -149,7 +150,7 @@ Kx::Status KxModel::FusePoint(ReferenceTarget* keepId, ReferenceTarget* dropId) 
       holder->InvalidateForEdit(Kx::EditGeometry);
     }
     DeleteObject(0, dropId, nullptr, 1);
-    if (Member(*this, keepId) != nullptr) keep->SetFused(1);
+    if (Member(*this, keepId) != nullptr && keep->IsFused() == 0) keep->SetFused(1);
     InvalidateForEdit(Kx::EditGeometry);
     return Kx::Success;
   }
@@ -158,11 +159,11 @@ Kx::Status KxModel::FusePoint(ReferenceTarget* keepId, ReferenceTarget* dropId) 
   if (keep->RefersTo(dropId) != 0) return Kx::Failure;
   HoldForUndo(0, 0);
   if (ReplaceObject(0, drop, keep) != Kx::Success) return Kx::Failure;
+  // The replacement has invalidated keep and its dependents already.
   if (Member(*this, keepId) != nullptr) {
     Interval scratch = InfiniteTimeInterval;
     keep->GetPoint(0, scratch);
-    keep->SetFused(1);
-    keep->Invalidate(1);
+    if (keep->IsFused() == 0) keep->SetFused(1);
   }
   InvalidateForEdit(Kx::EditGeometry);
   return Kx::Success;

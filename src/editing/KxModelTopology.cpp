@@ -7,8 +7,7 @@
 // where the host refuses nested sends. The model therefore drives them one object at a time: every
 // object starts marked, and only the object being expanded and its direct dependents are unmarked for
 // its turn. Its walk then adds its neighbours without entering them, and each neighbour waits in a queue
-// for its own turn. Every object that has been in the set once gets a turn.
-#include <algorithm>
+// for its own turn. Every object a walk has added once gets a turn.
 #include <deque>
 #include <unordered_set>
 #include <vector>
@@ -38,36 +37,36 @@ void MarkAll(KxModel& model, BOOL on) {
   }
 }
 
-// Runs walk from start over the model's objects; found receives every object any walk added (it is
-// indexed, so the kinds' membership tests stay cheap on long chains).
-void DriveWalk(KxModel& model, KxReferenceable& start, Walk walk, KxObjectIdSet& found) {
+// Runs walk from start over the model's objects; found receives, in the order first reached, every
+// object a walk added. Each turn hands the kind's walk a set of the expanded object alone: the kinds
+// test only their own membership and their parents' (whose dependents they are), and every member gets
+// a turn with its dependents open, so the closure is the same as over the whole set, at a cost that
+// does not grow with it.
+void DriveWalk(KxModel& model, KxReferenceable& start, Walk walk, std::vector<ReferenceTarget*>& found) {
   MarkAll(model, TRUE);
   std::unordered_set<ReferenceTarget*> seen{start.ObjectId()};
   std::deque<KxReferenceable*> queue{&start};
-  found.Add(start.ObjectId());
+  found.assign(1, start.ObjectId());
   std::vector<KxReferenceable*> opened;
+  KxObjectIdSet turn(0, 19);
   while (!queue.empty()) {
     KxReferenceable* next = queue.front();
     queue.pop_front();
-    // A hidden input takes itself out of the set during its own walk; it still passes the walk on.
-    found.Add(next->ObjectId());
     opened.assign(1, next);
     for (int i = 0; i < next->DependentCount(); ++i) {
       auto* dependent = dynamic_cast<KxReferenceable*>(next->DependentAt(i));
       if (dependent != nullptr && dependent != &model) opened.push_back(dependent);
     }
     for (KxReferenceable* object : opened) object->BitFlags().SetBit(KxBitFlags::kVisitMark, FALSE);
-    const int before = found.Count();
-    (next->*walk)(found);
+    turn.Clear();
+    turn.FAdd(next->ObjectId());
+    (next->*walk)(turn);
     for (KxReferenceable* object : opened) object->BitFlags().SetBit(KxBitFlags::kVisitMark, TRUE);
-    // Only the objects whose walks ran can have left the set, so the new members start at most that
-    // many places before the old end.
-    const int from = std::max(0, before - static_cast<int>(opened.size()));
-    for (int i = from; i < found.Count(); ++i) {
-      ReferenceTarget* id = found.GetIdByIndex(i);
+    for (int i = 0; i < turn.Count(); ++i) {
+      ReferenceTarget* id = turn.GetIdByIndex(i);
       if (!seen.insert(id).second || ListPosition(model, id) < 0) continue;
-      auto* object = dynamic_cast<KxReferenceable*>(id);
-      if (object != nullptr) queue.push_back(object);
+      found.push_back(id);
+      if (auto* object = dynamic_cast<KxReferenceable*>(id)) queue.push_back(object);
     }
   }
   MarkAll(model, FALSE);
@@ -75,14 +74,14 @@ void DriveWalk(KxModel& model, KxReferenceable& start, Walk walk, KxObjectIdSet&
 
 // set := its own members, then found's, in order, keeping only those keep accepts.
 template <typename Keep>
-void MergeFiltered(KxObjectIdSet& set, const KxObjectIdSet& found, Keep keep) {
+void MergeFiltered(KxObjectIdSet& set, const std::vector<ReferenceTarget*>& found, Keep keep) {
   std::vector<ReferenceTarget*> members;
   std::unordered_set<ReferenceTarget*> present;
   auto take = [&](ReferenceTarget* id) {
     if (present.insert(id).second && keep(id)) members.push_back(id);
   };
   for (int i = 0; i < set.Count(); ++i) take(set.GetIdByIndex(i));
-  for (int i = 0; i < found.Count(); ++i) take(found.GetIdByIndex(i));
+  for (ReferenceTarget* id : found) take(id);
   set.Clear();
   for (ReferenceTarget* id : members) set.FAdd(id);
 }
@@ -139,7 +138,7 @@ int PointUses(KxObject& owner, ReferenceTarget* point) {
 Kx::Status KxModel::ConnectedCurves(ReferenceTarget* curve, KxObjectIdSet& set) {
   KxCurve* start = KxCurve::Cast(Member(*this, curve));
   if (start == nullptr) return Kx::Failure;
-  KxObjectIdSet found(-1, 19);
+  std::vector<ReferenceTarget*> found;
   DriveWalk(*this, *start, &KxReferenceable::CollectConnectedCurves, found);
   MergeFiltered(set, found, [&](ReferenceTarget* id) { return KxCurve::Cast(Member(*this, id)) != nullptr; });
   return Kx::Success;
@@ -148,7 +147,7 @@ Kx::Status KxModel::ConnectedCurves(ReferenceTarget* curve, KxObjectIdSet& set) 
 Kx::Status KxModel::ConnectedSurfaces(ReferenceTarget* surface, KxObjectIdSet& set) {
   KxSurface* start = KxSurface::Cast(Member(*this, surface));
   if (start == nullptr) return Kx::Failure;
-  KxObjectIdSet found(-1, 19);
+  std::vector<ReferenceTarget*> found;
   DriveWalk(*this, *start, &KxReferenceable::CollectConnectedSurfaces, found);
   MergeFiltered(set, found, [&](ReferenceTarget* id) {
     KxSurface* member = KxSurface::Cast(Member(*this, id));
