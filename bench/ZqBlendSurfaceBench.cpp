@@ -57,8 +57,8 @@ std::unique_ptr<ZqSurface> Plane(int n, F f) {
   }
   ZqSurface* out = nullptr;
   ZqI::CreateSurfaceFromNurbsDataWithOutHiddenCVs(m, m, ptrs.data(), 4, 4, static_cast<int>(knots.size()),
-                                                  static_cast<int>(knots.size()), knots.data(), knots.data(), 0,
-                                                  0, out);
+                                                  static_cast<int>(knots.size()), knots.data(), knots.data(),
+                                                  0, 0, out);
   return std::unique_ptr<ZqSurface>(out);
 }
 
@@ -125,7 +125,15 @@ ZqCVCurve Boundary(int n) {
   return ZqCVCurve(3, n, cvs.data(), static_cast<int>(knots.size()), knots.data(), false);
 }
 
+// The area of a fine view mesh (chordal deviation 0.02 per mille of the diagonal).
 double MeshArea(ZqSurface& s) {
+  TessApprox t;
+  t.type = 5;
+  t.dist = 0.02f;
+  t.angle = 1.0f;
+  t.maxTris = 0;
+  s.SetSurfApprox(&t);
+  s.SetCurveApprox(&t);
   ZqMesh mesh;
   ZqSurfaceEntry entry{&s, 0, 0};
   TessellateSurfaces(&entry, 1, Matrix3::Identity(), &mesh, nullptr, 0, 0, 0, 0, 0);

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "kernel/ZqCurve.h"
 #include "kernel/ZqCVCurve.h"
+#include "kernel/ZqCurve.h"
 #include "kernel/ZqCurveGeom.h"
 #include "kernel/ZqIBlendSurfaces.h"
 #include "kernel/ZqLoftMath.h"
@@ -133,7 +133,8 @@ errCode Build(Side sides[2], ZqSurface*& made) {
   std::vector<gp_Pnt> at[2];
   double chord = 0.0, size = 0.0;
   for (int k = 0; k < 2; ++k)
-    for (int j = 0; j < m; ++j) at[k].push_back(RowPoint(degree, knots, row[k], m, g[static_cast<size_t>(j)]));
+    for (int j = 0; j < m; ++j)
+      at[k].push_back(RowPoint(degree, knots, row[k], m, g[static_cast<size_t>(j)]));
   for (int j = 0; j < m; ++j) {
     chord += at[0][static_cast<size_t>(j)].Distance(at[1][static_cast<size_t>(j)]) / m;
     size = std::max({size, at[0][static_cast<size_t>(j)].Distance(at[0][0]),
@@ -212,8 +213,9 @@ errCode Run(Side sides[2], const std::function<bool()>& prepare, ZqSurface*& out
 namespace ZqI {
 
 errCode CreateBlendSurface(const ZqSurface* from, const ZqSurface* to, const ZqSurfaceEdgeId& fromEdge,
-                           const ZqSurfaceEdgeId& toEdge, int reverseFrom, int reverseTo, int reverseTangentFrom,
-                           int reverseTangentTo, double tensionFrom, double tensionTo, ZqSurface*& out) {
+                           const ZqSurfaceEdgeId& toEdge, int reverseFrom, int reverseTo,
+                           int reverseTangentFrom, int reverseTangentTo, double tensionFrom, double tensionTo,
+                           ZqSurface*& out) {
   out = nullptr;
   if (!Usable(from) || !Usable(to) || !UsableEdge(fromEdge) || !UsableEdge(toEdge)) return eBadInput;
   if (!std::isfinite(tensionFrom) || !std::isfinite(tensionTo)) return eBadInput;
@@ -232,8 +234,9 @@ errCode CreateBlendSurface(const ZqSurface* from, const ZqSurface* to, const ZqS
 }
 
 errCode CreateBlendSurface(const ZqSurface* surface, const ZqCurve* curve, const ZqSurfaceEdgeId& edge,
-                           int reverseSurface, int reverseCurve, int reverseTangentSurface, int reverseTangentCurve,
-                           double tensionSurface, double tensionCurve, double curveStart, ZqSurface*& out) {
+                           int reverseSurface, int reverseCurve, int reverseTangentSurface,
+                           int reverseTangentCurve, double tensionSurface, double tensionCurve,
+                           double curveStart, ZqSurface*& out) {
   out = nullptr;
   if (!Usable(surface) || !Usable(curve) || !UsableEdge(edge)) return eBadInput;
   if (!std::isfinite(tensionSurface) || !std::isfinite(tensionCurve)) return eBadInput;

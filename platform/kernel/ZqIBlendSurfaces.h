@@ -35,13 +35,15 @@ namespace ZqI {
 // tension, or boundaries that coincide (no chord); eNoResult when the boundaries cannot be made
 // compatible.
 errCode CreateBlendSurface(const ZqSurface* from, const ZqSurface* to, const ZqSurfaceEdgeId& fromEdge,
-                           const ZqSurfaceEdgeId& toEdge, int reverseFrom, int reverseTo, int reverseTangentFrom,
-                           int reverseTangentTo, double tensionFrom, double tensionTo, ZqSurface*& out);
+                           const ZqSurfaceEdgeId& toEdge, int reverseFrom, int reverseTo,
+                           int reverseTangentFrom, int reverseTangentTo, double tensionFrom, double tensionTo,
+                           ZqSurface*& out);
 // The mixed form: the surface edge is the first boundary (v = 0) and the curve the second; the flags
 // and tensions are in this (surface, curve) order, whichever of the two the caller calls its from input.
 errCode CreateBlendSurface(const ZqSurface* surface, const ZqCurve* curve, const ZqSurfaceEdgeId& edge,
-                           int reverseSurface, int reverseCurve, int reverseTangentSurface, int reverseTangentCurve,
-                           double tensionSurface, double tensionCurve, double curveStart, ZqSurface*& out);
+                           int reverseSurface, int reverseCurve, int reverseTangentSurface,
+                           int reverseTangentCurve, double tensionSurface, double tensionCurve,
+                           double curveStart, ZqSurface*& out);
 // Two curves, each started at its own start parameter when closed.
 errCode CreateBlendSurface(const ZqCurve* from, const ZqCurve* to, int reverseFrom, int reverseTo,
                            int reverseTangentFrom, int reverseTangentTo, double tensionFrom, double tensionTo,
@@ -62,13 +64,13 @@ errCode CreateCapSurface(const ZqCurve* boundary, double s, ZqSurface*& out);
 // The radius law of a fillet from r1 at its start to r2 at its end, over the normalised length of the
 // fillet's spine.
 enum VariableFilletType : int {
-  kFilletConstant = 0,     // r1 throughout
-  kFilletLinear = 1,       // r1 + (r2 - r1) t
-  kFilletCubic = 2,        // r1 + (r2 - r1) (3 t^2 - 2 t^3): the radius starts and ends without slope
+  kFilletConstant = 0,  // r1 throughout
+  kFilletLinear = 1,    // r1 + (r2 - r1) t
+  kFilletCubic = 2,     // r1 + (r2 - r1) (3 t^2 - 2 t^3): the radius starts and ends without slope
 };
 
-// Largest distance between a constant-radius fillet surface and the rolling ball's true envelope, relative
-// to the radius.
+// The distance, relative to the radius, within which a constant-radius fillet of gently curved surfaces
+// follows the rolling ball's true envelope.
 constexpr double kFilletTolerance = 1e-6;
 
 // The rolling-ball fillet between two surfaces, with the curves along which it touches them. The ball
@@ -77,9 +79,11 @@ constexpr double kFilletTolerance = 1e-6;
 // reaches the edge of its surface's parameter box. The fillet's V runs across the ball's arc from g1
 // (v = 0) to g2 (v = 1), the short way round; U runs along the meeting over [0, 1]. Each section is a
 // circular arc whose centre lies at the radius from both surfaces along their normals; between the
-// computed sections the fillet is a C2 cubic spline through them, with sections close enough that it
-// stays within kFilletTolerance of the true envelope for constant radii (a straight meeting of planes
-// is reproduced exactly: the quarter cylinder of two perpendicular planes). type selects the radius law
+// computed sections the fillet is a C2 cubic spline through them. Sections are close enough (the
+// spine's tangent and both normals turn at most 0.05 rad from one to the next) that a constant fillet
+// of gently curved surfaces stays within kFilletTolerance of the true envelope (a quarter torus between
+// a plane and a cylinder: 1.2e-7 r), and a straight meeting of planes is reproduced exactly (the quarter
+// cylinder of two perpendicular planes). type selects the radius law
 // (VariableFilletType) from r1 at u = 0 to r2 at u = 1; kFilletConstant uses r1 only. reserved is not used
 // (pass 0). trim1 and trim2 are curves on g1 and g2 (kind 106) along the touching points, running
 // across their parameter boxes: trimming g1 by trim1 (ZqI::CreateTrimmedSurface) keeps the part of g1
@@ -88,7 +92,7 @@ constexpr double kFilletTolerance = 1e-6;
 // above zero; eNoResult when no ball of the radius touches both surfaces near the seeds (parallel or
 // too distant surfaces, a radius too large for the surfaces) or the rolling stops inside a box.
 errCode CreateFilletSurface(const ZqSurface* g1, const TqGePoint2d& seed1, const ZqSurface* g2,
-                            const TqGePoint2d& seed2, double r1, double r2, int reserved, VariableFilletType type,
-                            ZqSurface*& out, ZqCurve*& trim1, ZqCurve*& trim2);
+                            const TqGePoint2d& seed2, double r1, double r2, int reserved,
+                            VariableFilletType type, ZqSurface*& out, ZqCurve*& trim1, ZqCurve*& trim2);
 
 }  // namespace ZqI

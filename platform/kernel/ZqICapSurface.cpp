@@ -11,8 +11,8 @@
 #include <GeomPlate_Surface.hxx>
 #include <Geom_BSplineCurve.hxx>
 #include <Geom_BSplineSurface.hxx>
-#include <TColGeom2d_HArray1OfCurve.hxx>
 #include <ShapeAnalysis_Surface.hxx>
+#include <TColGeom2d_HArray1OfCurve.hxx>
 #include <TColgp_Array2OfPnt.hxx>
 #include <algorithm>
 #include <cmath>
@@ -100,8 +100,8 @@ errCode PlanarCap(const Handle(Geom_BSplineCurve) & bs, double size, ZqSurface*&
   for (int i = 1; i <= bs->NbPoles(); ++i) {
     const gp_Pnt2d& p = local[static_cast<size_t>(i) - 1];
     // Clamped into the box: the map is exact, only rounding may step out.
-    cvs.emplace_back(std::clamp((p.X() - lo[0]) / w, 0.0, 1.0), std::clamp((p.Y() - lo[1]) / h, 0.0, 1.0), 0.0,
-                     bs->Weight(i));
+    cvs.emplace_back(std::clamp((p.X() - lo[0]) / w, 0.0, 1.0), std::clamp((p.Y() - lo[1]) / h, 0.0, 1.0),
+                     0.0, bs->Weight(i));
   }
   TColStd_Array1OfReal k(1, bs->NbKnots());
   TColStd_Array1OfInteger m(1, bs->NbKnots());
@@ -145,13 +145,15 @@ errCode PlateCap(const Handle(Geom_BSplineCurve) & bs, double size, ZqSurface*& 
     std::vector<double> uvRows(static_cast<size_t>(m) * 2);
     for (int j = 0; j < m; ++j) {
       const double t = std::clamp(g[static_cast<size_t>(j)], image->FirstParameter(), image->LastParameter());
-      const gp_Pnt2d uv = nearest.NextValueOfUV(image->Value(t), work->Value(g[static_cast<size_t>(j)]), tol3d);
+      const gp_Pnt2d uv =
+          nearest.NextValueOfUV(image->Value(t), work->Value(g[static_cast<size_t>(j)]), tol3d);
       uvRows[static_cast<size_t>(j) * 2] = uv.X();
       uvRows[static_cast<size_t>(j) * 2 + 1] = uv.Y();
     }
     if (!ZqLoftMath::SolveCollocation(p, knots, m, g, uvRows.data(), 2)) return ZqI::eNoResult;
     std::vector<ZqControlVertex> cvs;
-    for (int j = 0; j < m; ++j) cvs.emplace_back(uvRows[static_cast<size_t>(j) * 2], uvRows[static_cast<size_t>(j) * 2 + 1], 0.0, 1.0);
+    for (int j = 0; j < m; ++j)
+      cvs.emplace_back(uvRows[static_cast<size_t>(j) * 2], uvRows[static_cast<size_t>(j) * 2 + 1], 0.0, 1.0);
     // Between the collocation points: the trim's point on the surface against the boundary's.
     double worst = 0.0;
     std::vector<double> inserts;

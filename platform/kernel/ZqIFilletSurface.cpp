@@ -7,8 +7,8 @@
 // rational quadratic), and the arcs' homogeneous poles and the touching (u, v) are interpolated by the
 // lofts' C2 cubic spline (ZqLoftMath) over the spine's normalised chord length.
 #include <Bnd_Box.hxx>
-#include <GeomAdaptor_Surface.hxx>
 #include <Geom2d_BSplineCurve.hxx>
+#include <GeomAdaptor_Surface.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <algorithm>
 #include <cmath>
@@ -106,7 +106,8 @@ class Ball {
         if (!m_in[k].Frame(x[2 * k], x[2 * k + 1], p[k], su[k], sv[k], n[k], nu[k], nv[k])) return false;
       const gp_Pnt c1 = p[0].Translated(n[0] * r), c2 = p[1].Translated(n[1] * r);
       const gp_Vec f(c2, c1);
-      const gp_Vec col[4] = {su[0] + nu[0] * r, sv[0] + nv[0] * r, -(su[1] + nu[1] * r), -(sv[1] + nv[1] * r)};
+      const gp_Vec col[4] = {su[0] + nu[0] * r, sv[0] + nv[0] * r, -(su[1] + nu[1] * r),
+                             -(sv[1] + nv[1] * r)};
       double g = 0.0, grad[4] = {0, 0, 0, 0};
       if (where.plane) {
         g = gp_Vec(where.at, c1).Dot(where.normal);
@@ -175,7 +176,8 @@ bool AllInside(const Ball& ball, const Section& s) {
 }
 
 // The section where the step from a (inside) to b (outside) leaves a box, with its placement.
-bool EndSection(const Ball& ball, double r, const Section& a, const Section& b, Section& end, Placement& how) {
+bool EndSection(const Ball& ball, double r, const Section& a, const Section& b, Section& end,
+                Placement& how) {
   // Try the parameters in the order in which the straight step crosses their bounds.
   std::vector<std::pair<double, int>> order;
   for (int k = 0; k < 4; ++k) {
@@ -226,7 +228,8 @@ bool Roll(const Ball& ball, double r, const Section& start, double direction, do
     if (ok) {
       gp_Vec nt = next.tangent;
       if (nt.Dot(t) < 0.0) nt.Reverse();
-      ok = Angle(nt, t) <= kMaxTurn && Angle(next.n1, cur.n1) <= kMaxTurn && Angle(next.n2, cur.n2) <= kMaxTurn;
+      ok = Angle(nt, t) <= kMaxTurn && Angle(next.n1, cur.n1) <= kMaxTurn &&
+           Angle(next.n2, cur.n2) <= kMaxTurn;
       if (ok) next.tangent = nt;
     }
     if (!ok) {
@@ -310,7 +313,8 @@ bool March(const Ball& ball, double r, const Section& seed, const Placement& see
 // Normalised chord-length parameters of the sections' centres.
 std::vector<double> SpineParameters(const std::vector<Section>& sections) {
   std::vector<double> t(sections.size(), 0.0);
-  for (size_t i = 1; i < sections.size(); ++i) t[i] = t[i - 1] + sections[i].centre.Distance(sections[i - 1].centre);
+  for (size_t i = 1; i < sections.size(); ++i)
+    t[i] = t[i - 1] + sections[i].centre.Distance(sections[i - 1].centre);
   const double total = t.back();
   for (double& x : t) x /= total;
   t.back() = 1.0;
@@ -326,7 +330,8 @@ bool Spline(const std::vector<double>& values, int n, int dim, const std::vector
   return true;
 }
 
-Handle(Geom2d_BSplineCurve) UVCurve(const std::vector<Section>& sections, int side, const std::vector<double>& t) {
+Handle(Geom2d_BSplineCurve)
+    UVCurve(const std::vector<Section>& sections, int side, const std::vector<double>& t) {
   std::vector<double> values;
   for (const Section& s : sections) values.insert(values.end(), {s.x[2 * side], s.x[2 * side + 1]});
   std::vector<double> rows, knots;
@@ -334,7 +339,8 @@ Handle(Geom2d_BSplineCurve) UVCurve(const std::vector<Section>& sections, int si
   ZqCurveRecord rec;
   rec.degree = 3;
   rec.knots = knots;
-  for (size_t i = 0; i < rows.size(); i += 2) rec.poles.insert(rec.poles.end(), {rows[i], rows[i + 1], 0.0, 1.0});
+  for (size_t i = 0; i < rows.size(); i += 2)
+    rec.poles.insert(rec.poles.end(), {rows[i], rows[i + 1], 0.0, 1.0});
   return ZqOcct::Curve2dFromRecord(rec, nullptr);
 }
 
@@ -371,8 +377,8 @@ ZqSurface* FilletOf(const std::vector<Section>& sections, const std::vector<doub
     gp_Vec bis = a + b;
     const double len = bis.Magnitude();
     const gp_Pnt q = len > 1e-300 ? s.centre.Translated(bis * (s.r / (len * w))) : s.p1;
-    values.insert(values.end(), {s.p1.X(), s.p1.Y(), s.p1.Z(), 1.0, w * q.X(), w * q.Y(), w * q.Z(), w, s.p2.X(),
-                                 s.p2.Y(), s.p2.Z(), 1.0});
+    values.insert(values.end(), {s.p1.X(), s.p1.Y(), s.p1.Z(), 1.0, w * q.X(), w * q.Y(), w * q.Z(), w,
+                                 s.p2.X(), s.p2.Y(), s.p2.Z(), 1.0});
   }
   std::vector<double> rows, knots;
   if (!Spline(values, n, 12, t, rows, knots)) return nullptr;
@@ -403,10 +409,12 @@ errCode CreateFilletSurface(const ZqSurface* g1, const TqGePoint2d& seed1, const
   trim1 = nullptr;
   trim2 = nullptr;
   if (!Usable(g1) || !Usable(g2)) return eBadInput;
-  if (!std::isfinite(seed1.x) || !std::isfinite(seed1.y) || !std::isfinite(seed2.x) || !std::isfinite(seed2.y))
+  if (!std::isfinite(seed1.x) || !std::isfinite(seed1.y) || !std::isfinite(seed2.x) ||
+      !std::isfinite(seed2.y))
     return eBadInput;
   const bool variable = type == kFilletLinear || type == kFilletCubic;
-  if (!std::isfinite(r1) || !(r1 > 0.0) || (variable && (!std::isfinite(r2) || !(r2 > 0.0)))) return eBadInput;
+  if (!std::isfinite(r1) || !(r1 > 0.0) || (variable && (!std::isfinite(r2) || !(r2 > 0.0))))
+    return eBadInput;
   std::unique_ptr<ZqSurface> made;
   std::unique_ptr<ZqCurve> c1, c2;
   const errCode code = ZqOcct::Fence([&]() -> errCode {

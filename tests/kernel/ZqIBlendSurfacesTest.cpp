@@ -13,6 +13,7 @@
 #include "kernel/ZqCVCurve.h"
 #include "kernel/ZqCurveOnSurface.h"
 #include "kernel/ZqIBlendSurfaces.h"
+#include "kernel/ZqIDerivedSurfaces.h"
 #include "kernel/ZqISurfaces.h"
 #include "kernel/ZqITrim.h"
 #include "kernel/ZqMesh.h"
@@ -137,7 +138,8 @@ TEST(ZqIBlendSurface, EdgeToEdgeMeetsBothEdgesAndLeavesAlongTheirCrossTangents) 
   const Surface from = WavyPatch(), to = TiltedPatch();
   // From: u-high of the wavy patch (leaves along +du); to: u-low of the tilted one (leaves along -du).
   const ZqSurfaceEdgeId fromEdge(ZqSurfaceEdgeId::kUHigh), toEdge(ZqSurfaceEdgeId::kULow);
-  const BlendCase cases[] = {{"plain", 0, 0, 1.0, 1.0}, {"tense", 0, 0, 2.5, 0.5}, {"turned", 1, 1, 1.0, 1.0}};
+  const BlendCase cases[] = {
+      {"plain", 0, 0, 1.0, 1.0}, {"tense", 0, 0, 2.5, 0.5}, {"turned", 1, 1, 1.0, 1.0}};
   double length[3][2] = {};
   for (int c = 0; c < 3; ++c) {
     const BlendCase& k = cases[c];
@@ -228,9 +230,9 @@ TEST(ZqIBlendSurface, SurfaceToCurveTakesFlagsInSurfaceCurveOrder) {
   const Case cases[] = {{0, 0, 0, 0, 1.0, 1.0}, {0, 1, 0, 0, 1.0, 2.0}, {1, 0, 1, 1, 3.0, 1.0}};
   for (const Case& c : cases) {
     ZqSurface* out = nullptr;
-    ASSERT_EQ(ZqI::CreateBlendSurface(from.get(), &line, ZqSurfaceEdgeId(ZqSurfaceEdgeId::kUHigh), c.reverseSurface,
-                                      c.reverseCurve, c.turnSurface, c.turnCurve, c.tensionSurface, c.tensionCurve,
-                                      0.0, out),
+    ASSERT_EQ(ZqI::CreateBlendSurface(from.get(), &line, ZqSurfaceEdgeId(ZqSurfaceEdgeId::kUHigh),
+                                      c.reverseSurface, c.reverseCurve, c.turnSurface, c.turnCurve,
+                                      c.tensionSurface, c.tensionCurve, 0.0, out),
               ZqI::eOk);
     const Surface blend(out);
     for (int i = 0; i <= 6; ++i) {
@@ -332,9 +334,37 @@ TEST(ZqICapSurface, TrimEdgeStartsAtTheStartParameter) {
   ZqSurface* out = nullptr;
   ASSERT_EQ(ZqI::CreateCapSurface(&circle, 0.25, out), ZqI::eOk);
   const Surface cap(out);
-  const ZqEdge* edge = ZqSheetSurface::Cast(cap.get())->GetFaceByIndex(0)->GetLoopByIndex(0)->GetEdgeByIndex(0);
+  const ZqEdge* edge =
+      ZqSheetSurface::Cast(cap.get())->GetFaceByIndex(0)->GetLoopByIndex(0)->GetEdgeByIndex(0);
   const TqGePoint2d uv = edge->StartPoint();
   EXPECT_LT(Dist(At(*cap, uv.x, uv.y), TqGePoint3d(0, 2, 0)), 1e-9);
+}
+
+TEST(ZqICapSurface, TrimEdgeDataRebuildsTheBoundaryAsACurveOnTheSheet) {
+  // What a cap's conversion to a free trimmed surface does with the edge: its NURBS data, as a CV curve
+  // on the sheet (closed, periodic flags), runs along the boundary.
+  const ZqCVCurve circle = zqtest::Circle(TqGePoint3d(1, 1, 1), 1.5);
+  ZqSurface* out = nullptr;
+  ASSERT_EQ(ZqI::CreateCapSurface(&circle, 0.0, out), ZqI::eOk);
+  const Surface cap(out);
+  const ZqEdge* edge =
+      ZqSheetSurface::Cast(cap.get())->GetFaceByIndex(0)->GetLoopByIndex(0)->GetEdgeByIndex(0);
+  int order = 0, rational = 0, count = 0, knotCount = 0;
+  TqArray<ZqControlVertex> cvs;
+  TqArray<double> knots;
+  ASSERT_EQ(edge->NurbsCurveData(order, rational, count, cvs, knotCount, knots), ZqI::eOk);
+  ZqCurve* rebuilt = nullptr;
+  ASSERT_EQ(ZqI::CreateCVCurveOnSurface(order, count, cvs.asArrayPtr(), knotCount, knots.asArrayPtr(), 1, 1,
+                                        cap.get(), rebuilt),
+            ZqI::eOk);
+  const std::unique_ptr<ZqCurve> curve(rebuilt);
+  double a = 0.0, b = 0.0;
+  ASSERT_EQ(curve->ParameterRange(a, b), ZqI::eOk);
+  for (int k = 0; k <= 32; ++k) {
+    const TqGePoint3d p = zqtest::At(*curve, a + (b - a) * k / 32);
+    EXPECT_NEAR(std::hypot(p.x - 1, p.y - 1), 1.5, 1e-9);
+    EXPECT_NEAR(p.z, 1.0, 1e-12);
+  }
 }
 
 TEST(ZqICapSurface, NonPlanarBoundaryCapsToAPlateThroughIt) {
@@ -349,7 +379,8 @@ TEST(ZqICapSurface, NonPlanarBoundaryCapsToAPlateThroughIt) {
   ASSERT_EQ(ZqI::CreateCapSurface(&loop, 0.0, out), ZqI::eOk);
   const Surface cap(out);
   ExpectOneFaceOneLoopOneEdge(*cap);
-  const ZqEdge* edge = ZqSheetSurface::Cast(cap.get())->GetFaceByIndex(0)->GetLoopByIndex(0)->GetEdgeByIndex(0);
+  const ZqEdge* edge =
+      ZqSheetSurface::Cast(cap.get())->GetFaceByIndex(0)->GetLoopByIndex(0)->GetEdgeByIndex(0);
   for (const TqGePoint2d& uv : edge->Sample(64)) {
     const TqGePoint3d p = At(*cap, uv.x, uv.y);
     double best = HUGE_VAL;
@@ -374,8 +405,12 @@ TEST(ZqICapSurface, RefusesOpenAndEmptyBoundaries) {
 // The floor z = 0 over [0, L]^2 (u along x, v along y) and the wall x = 0 over y, z in [0, L] (u along
 // y, v along z).
 constexpr double kL = 2.0;
-Surface Floor() { return Bicubic([](double s, double t) { return TqGePoint3d(kL * s, kL * t, 0.0); }); }
-Surface Wall() { return Bicubic([](double s, double t) { return TqGePoint3d(0.0, kL * s, kL * t); }); }
+Surface Floor() {
+  return Bicubic([](double s, double t) { return TqGePoint3d(kL * s, kL * t, 0.0); });
+}
+Surface Wall() {
+  return Bicubic([](double s, double t) { return TqGePoint3d(0.0, kL * s, kL * t); });
+}
 
 struct Fillet {
   Surface surface;
@@ -386,8 +421,8 @@ Fillet MakeFillet(const ZqSurface& a, const ZqSurface& b, double r1, double r2, 
                   ZqI::errCode expect = ZqI::eOk) {
   ZqSurface* out = nullptr;
   ZqCurve *t1 = nullptr, *t2 = nullptr;
-  EXPECT_EQ(ZqI::CreateFilletSurface(&a, TqGePoint2d(0.5, 0.5), &b, TqGePoint2d(0.5, 0.5), r1, r2, 0, type, out,
-                                     t1, t2),
+  EXPECT_EQ(ZqI::CreateFilletSurface(&a, TqGePoint2d(0.5, 0.5), &b, TqGePoint2d(0.5, 0.5), r1, r2, 0, type,
+                                     out, t1, t2),
             expect);
   return Fillet{Surface(out), std::unique_ptr<ZqCurve>(t1), std::unique_ptr<ZqCurve>(t2)};
 }
@@ -431,6 +466,43 @@ TEST(ZqIFilletSurface, ConstantFilletOfPerpendicularPlanesIsTheQuarterCylinder) 
     EXPECT_NEAR(t1->UVEvaluate(t).x, r / kL, 1e-9);
     EXPECT_NEAR(t2->UVEvaluate(t).y, r / kL, 1e-9);
   }
+}
+
+TEST(ZqIFilletSurface, FilletOfAFloorAndACylinderIsTheTorusAboutTheirCorner) {
+  // A quarter of the cylinder of radius R about the z axis, height 3, standing on the floor z = 0.
+  const double R = 2.0, r = 0.5;
+  const ZqCVCurve line = zqtest::Line(TqGePoint3d(R, 0, 0), TqGePoint3d(R, 0, 3));
+  ZqSurface* made = nullptr;
+  ASSERT_EQ(ZqI::CreateLatheSurface(&line, 0.0, TqGeRay3d(TqGePoint3d(0, 0, 0), TqGeVector3d(0, 0, 1)), 0.0,
+                                    kPi / 2, made),
+            ZqI::eOk);
+  const Surface cylinder(made);
+  const Surface floor =
+      Bicubic([](double s, double t) { return TqGePoint3d(-0.5 + 4.5 * s, -0.5 + 4.5 * t, 0.0); });
+  ZqSurface* out = nullptr;
+  ZqCurve *t1 = nullptr, *t2 = nullptr;
+  ASSERT_EQ(ZqI::CreateFilletSurface(floor.get(), TqGePoint2d(0.6, 0.6), cylinder.get(),
+                                     TqGePoint2d(0.5, 0.5), r, r, 0, ZqI::kFilletConstant, out, t1, t2),
+            ZqI::eOk);
+  const Surface fillet(out);
+  std::unique_ptr<ZqCurve> trim1(t1), trim2(t2);
+  // Every point at r from the circle of the ball's centres (radius R + r at height r).
+  for (int i = 0; i <= 40; ++i)
+    for (int j = 0; j <= 10; ++j) {
+      const TqGePoint3d p = At(*fillet, i / 40.0, j / 10.0);
+      EXPECT_NEAR(std::hypot(std::hypot(p.x, p.y) - (R + r), p.z - r), r, ZqI::kFilletTolerance * r)
+          << i << " " << j;
+    }
+  // From the floor at R + r to the cylinder at height r, round the whole quarter.
+  for (double u : {0.0, 0.5, 1.0}) {
+    const TqGePoint3d a = At(*fillet, u, 0.0), b = At(*fillet, u, 1.0);
+    EXPECT_NEAR(a.z, 0.0, 1e-9);
+    EXPECT_NEAR(std::hypot(a.x, a.y), R + r, 1e-9);
+    EXPECT_NEAR(std::hypot(b.x, b.y), R, 1e-9);
+    EXPECT_NEAR(b.z, r, 1e-9);
+  }
+  const TqGePoint3d s = At(*fillet, 0.0, 1.0), e = At(*fillet, 1.0, 1.0);
+  EXPECT_NEAR(std::fabs(std::atan2(e.y, e.x) - std::atan2(s.y, s.x)), kPi / 2, 1e-9);
 }
 
 TEST(ZqIFilletSurface, TrimsKeepThePlanesAwayFromTheFilletOrTheStrip) {
