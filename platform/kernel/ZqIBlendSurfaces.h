@@ -90,7 +90,8 @@ constexpr double kFilletTolerance = 1e-6;
 // the fillet joins onto, away from g2, and keepOther the strip under the fillet; the same for g2.
 // eBadInput for a missing or empty surface, non-finite seeds, or a radius that is not finite or not
 // above zero; eNoResult when no ball of the radius touches both surfaces near the seeds (parallel or
-// too distant surfaces, a radius too large for the surfaces) or the rolling stops inside a box.
+// too distant surfaces, a radius too large for the surfaces), when the rolling stops inside a box
+// or comes back to where it started (a closed meeting, around a periodic surface).
 errCode CreateFilletSurface(const ZqSurface* g1, const TqGePoint2d& seed1, const ZqSurface* g2,
                             const TqGePoint2d& seed2, double r1, double r2, int reserved,
                             VariableFilletType type, ZqSurface*& out, ZqCurve*& trim1, ZqCurve*& trim2);

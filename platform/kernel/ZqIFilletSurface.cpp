@@ -246,6 +246,8 @@ bool Roll(const Ball& ball, double r, const Section& start, double direction, do
       out.push_back(end);
       return true;
     }
+    // Back where it started: the meeting is closed and has no box edge to end at.
+    if (out.size() > 2 && next.centre.Distance(start.centre) < 0.5 * h) return false;
     prevCopy = cur;
     prev = &prevCopy;
     hPrev = h;
