@@ -1,3 +1,5 @@
+// The OCCT services the blend, cap and fillet benchmarks measure the kernel against (see the header);
+// every call runs inside the kernel's exception fence.
 #include "kernel/ZqOcctBlendBaseline.h"
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
