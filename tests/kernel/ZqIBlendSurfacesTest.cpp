@@ -505,6 +505,42 @@ TEST(ZqIFilletSurface, FilletOfAFloorAndACylinderIsTheTorusAboutTheirCorner) {
   EXPECT_NEAR(std::fabs(std::atan2(e.y, e.x) - std::atan2(s.y, s.x)), kPi / 2, 1e-9);
 }
 
+TEST(ZqIFilletSurface, FilletOfCurvedSurfacesTouchesBothAlongItsTrimCurves) {
+  // A wavy floor and a leaning, bent wall: the fillet's edges lie on them where the trim curves say,
+  // and it is tangent to them there.
+  const Surface floor = Bicubic([](double s, double t) {
+    return TqGePoint3d(-1.0 + 4.0 * s, 4.0 * t, 0.1 * std::sin(3.0 * s) * std::cos(2.0 * t));
+  });
+  const Surface wall = Bicubic([](double s, double t) {
+    return TqGePoint3d(0.3 * t + 0.2 * std::sin(2.0 * s), 4.0 * s, -0.5 + 3.0 * t);
+  });
+  const double r = 0.4;
+  ZqSurface* out = nullptr;
+  ZqCurve *t1 = nullptr, *t2 = nullptr;
+  ASSERT_EQ(ZqI::CreateFilletSurface(floor.get(), TqGePoint2d(0.6, 0.5), wall.get(), TqGePoint2d(0.5, 0.7), r,
+                                     r, 0, ZqI::kFilletConstant, out, t1, t2),
+            ZqI::eOk);
+  const Surface fillet(out);
+  std::unique_ptr<ZqCurve> trim1(t1), trim2(t2);
+  const ZqCurveOnSurface* on[2] = {ZqCurveOnSurface::Cast(t1), ZqCurveOnSurface::Cast(t2)};
+  const ZqSurface* input[2] = {floor.get(), wall.get()};
+  ASSERT_NE(on[0], nullptr);
+  ASSERT_NE(on[1], nullptr);
+  for (int k = 0; k < 2; ++k) {
+    double a = 0.0, b = 0.0;
+    ASSERT_EQ(on[k]->ParameterRange(a, b), ZqI::eOk);
+    // The trim curves may run either way: match each fillet edge point with the nearer end's direction.
+    const TqGePoint3d edgeStart = At(*fillet, 0.0, k);
+    const bool same = Dist(zqtest::At(*on[k], a), edgeStart) < Dist(zqtest::At(*on[k], b), edgeStart);
+    for (int i = 0; i <= 40; ++i) {
+      const double u = i / 40.0;
+      const TqGePoint2d uv = on[k]->UVEvaluate(same ? a + (b - a) * u : b - (b - a) * u);
+      EXPECT_LT(Dist(At(*fillet, u, k), At(*input[k], uv.x, uv.y)), 1e-5 * r) << k << " " << u;
+      EXPECT_LT(Sine(NormalAt(*fillet, u, k), NormalAt(*input[k], uv.x, uv.y)), 1e-4) << k << " " << u;
+    }
+  }
+}
+
 TEST(ZqIFilletSurface, TrimsKeepThePlanesAwayFromTheFilletOrTheStrip) {
   const Surface floor = Floor(), wall = Wall();
   const double r = 0.3;
