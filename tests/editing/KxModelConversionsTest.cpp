@@ -116,6 +116,24 @@ TEST_F(KxModelConversionsTest, ACopyOfAClosedFitPointCurveHasFreePointsOfItsOwnT
   for (ReferenceTarget* p : sourcePoints) EXPECT_TRUE(Listed(p));
 }
 
+TEST_F(KxModelConversionsTest, ACopyOfAPlacedFitPointCurveHasItsShapeWhereItIs) {
+  KxWholeFitPointCurve* source = FitCurve({{0, 0, 0}, {2, 1, 0}, {3, 3, 1}});
+  TqGeMatrix3d moved;
+  moved.setToTranslation(TqGeVector3d(5, -2, 3));
+  ASSERT_EQ(source->SetTransform(0, wholemodel::Assign(moved)), Kx::Success);
+  const std::vector<TqGePoint3d> shape = Samples(CurveAt(source));
+  ReferenceTarget* copyId = nullptr;
+  UndoRedo(
+      [&] { copyId = model->MakeNonDependentCopy(0, source->ObjectId()); },
+      [&] {
+        auto* copy = KxWholeFitPointCurve::Cast(Object(copyId));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_TRUE(SameSamples(Samples(CurveAt(copy)), shape));
+        EXPECT_EQ(copy->Name() == nullptr || std::wstring(copy->Name()) != std::wstring(source->Name()), true)
+            << "the copy is not named after the source";
+      });
+}
+
 TEST_F(KxModelConversionsTest, CopiesOfOtherKindsAreFreeCVCurvesSurfacesAndPoints) {
   KxWholeFitPointCurve* fit = FitCurve({{0, 0, 0}, {2, 1, 0}, {4, 0, 0}});
   auto* cut = new KxCurveParameterPoint(model, fit, 0.5, KxOffsetXYZ, 0);
