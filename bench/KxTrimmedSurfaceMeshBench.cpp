@@ -8,7 +8,10 @@
 //    CV surface (BeginCVMods, SetControlVertexInner, EndCVMods), ZqI::CreateTrimmedSurface with the same
 //    curve(s) and TessellateSurfaces of the sheet into a new mesh at the same settings.
 //  - edit + trim: the same up to the trimmed surface's kernel surface (KxSurface::GetSurface), against
-//    the kernel edit and CreateTrimmedSurface.
+//    the kernel edit and CreateTrimmedSurface. The model side's edit includes the CV surface's rebuild
+//    from all its vertex objects, the kernel side's is one vertex set in place.
+//  - trim: the trimmed surface invalidated and rebuilt through the model (its whole surface and
+//    generator cached), against CreateTrimmedSurface on the same surface and curves.
 //  - mesh: the trimmed surface's display caches dropped and its view mesh asked again through the model,
 //    against TessellateSurfaces of the kernel's sheet into a new mesh.
 // Target: the model side within 1.1x of the kernel side.
@@ -46,7 +49,11 @@ class FixedTrimCurve : public KxCurve {
   FixedTrimCurve(KxModel* model, KxSurface* surface, const ZqCurve& uv)
       : KxCurve(model, Kx::KxCurveType), m_root(surface), m_uv(ZqCurve::Cast(uv.Copy())) {}
   KxRuntimeTypeable* Copy() const override { return nullptr; }
-  ZqCurve* ComputeCurve(int, Interval&) override { return ZqCurve::Cast(m_uv->Copy()); }
+  // The same curve at every time: built once.
+  ZqCurve* ComputeCurve(int, Interval&) override {
+    SetValidity(InfiniteTimeInterval);
+    return ZqCurve::Cast(m_uv->Copy());
+  }
   int IsCurveOnSurface() override { return 1; }
   ZqCurve* SurfaceTrimCurve(int t, ReferenceTarget* surface, int* type, Interval& valid) override {
     KxSurface* asked = KxSurface::Cast(dynamic_cast<KxRuntimeTypeable*>(surface));
@@ -194,7 +201,9 @@ struct Scene {
   std::vector<std::unique_ptr<ZqCurve>> cuts;
   Tab<ZqCurve*> list;
   const TessApprox* curveSettings = nullptr;
-  int flip = 0;
+  // Each side moves its own vertex up and down by turns, so that in every round both mesh the same shape.
+  int modelFlip = 0;
+  int kernelFlip = 0;
 };
 
 Scene& SceneOf(int n, int cut) {
@@ -229,13 +238,13 @@ void BM_EditTrimAndMesh(benchmark::State& state) {
   kxbench::Interleave(
       state, Label("edit + trim + mesh: model GetMesh / kernel trim + tessellate", cut), n,
       [&] {
-        scene.flip ^= 1;
-        scene.ModelTrim(scene.flip);
+        scene.modelFlip ^= 1;
+        scene.ModelTrim(scene.modelFlip);
         benchmark::DoNotOptimize(scene.ModelMesh());
       },
       [&] {
-        scene.flip ^= 1;
-        std::unique_ptr<ZqSurface> sheet = scene.KernelTrim(scene.flip);
+        scene.kernelFlip ^= 1;
+        std::unique_ptr<ZqSurface> sheet = scene.KernelTrim(scene.kernelFlip);
         benchmark::DoNotOptimize(scene.KernelMesh(*sheet).get());
       });
 }
@@ -246,18 +255,39 @@ void BM_EditAndTrim(benchmark::State& state) {
   kxbench::Interleave(
       state, Label("edit + trim: model GetSurface / kernel CreateTrimmedSurface", cut), n,
       [&] {
-        scene.flip ^= 1;
-        benchmark::DoNotOptimize(scene.ModelTrim(scene.flip));
+        scene.modelFlip ^= 1;
+        benchmark::DoNotOptimize(scene.ModelTrim(scene.modelFlip));
       },
       [&] {
-        scene.flip ^= 1;
-        benchmark::DoNotOptimize(scene.KernelTrim(scene.flip).get());
+        scene.kernelFlip ^= 1;
+        benchmark::DoNotOptimize(scene.KernelTrim(scene.kernelFlip).get());
+      });
+}
+
+void BM_Trim(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0)), cut = static_cast<int>(state.range(1));
+  Scene& scene = SceneOf(n, cut);
+  scene.ModelTrim(scene.modelFlip);
+  scene.KernelTrim(scene.kernelFlip);
+  kxbench::Interleave(
+      state, Label("trim: model rebuild / kernel CreateTrimmedSurface", cut), n,
+      [&] {
+        scene.trimmed->InvalidateForEdit(Kx::EditGeometry);
+        Interval valid = InfiniteTimeInterval;
+        benchmark::DoNotOptimize(scene.trimmed->GetSurface(0, valid));
+      },
+      [&] {
+        ZqSurface* out = nullptr;
+        ZqI::CreateTrimmedSurface(scene.kernel.get(), scene.list, false, out);
+        std::unique_ptr<ZqSurface> sheet(out);
+        benchmark::DoNotOptimize(sheet.get());
       });
 }
 
 void BM_SheetMesh(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0)), cut = static_cast<int>(state.range(1));
   Scene& scene = SceneOf(n, cut);
+  scene.modelFlip = scene.kernelFlip = 0;
   scene.ModelTrim(0);
   std::unique_ptr<ZqSurface> sheet = scene.KernelTrim(0);
   kxbench::Interleave(
@@ -278,6 +308,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_EditTrimAndMesh)->Apply(Sizes);
 BENCHMARK(BM_EditAndTrim)->Apply(Sizes);
+BENCHMARK(BM_Trim)->Apply(Sizes);
 BENCHMARK(BM_SheetMesh)->Apply(Sizes);
 
 }  // namespace

@@ -6,6 +6,7 @@
 // Every step that changes the model is checked for ownership faults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -402,6 +403,50 @@ TEST_F(KxTrimmedSurfaceTest, TheFacadeIsACopyOfTheWholeSurfacesAndSurvivesEdits)
   EXPECT_EQ(t->UIObject(0), facade);
   EXPECT_NE(t->UIObject(kKxSurfaceTexturesFacade), nullptr);
   EXPECT_EQ(t->UIObject(7), nullptr);
+}
+
+TEST_F(KxTrimmedSurfaceTest, ATimeVaryingWholeSurfaceIsCutAtEveryTimeInEitherOrder) {
+  // The whole surface moves up by k in period k of 10 frames and cannot be built in odd periods.
+  auto shape = surfacetest::FlatPatch(1.0);
+  auto* varying = new surfacetest::TestSurface(model, shape.get());
+  varying->period = 10;
+  KxTrimmedSurface* t = Trim(Line(varying, 0.3, 0.0, 0.3, 1.0));
+  const std::vector<int> times = {0, 5, 12, 20, 27, 41, 3};
+  for (bool reversed : {false, true}) {
+    std::vector<int> order = times;
+    if (reversed) std::reverse(order.begin(), order.end());
+    for (int time : order) {
+      SCOPED_TRACE(testing::Message() << "t " << time << (reversed ? " reversed" : ""));
+      const int k = time / 10;
+      Interval valid = InfiniteTimeInterval;
+      ZqSurface* g = t->GetSurface(time, valid);
+      EXPECT_TRUE(valid.InInterval(time));
+      if (k % 2 != 0) {
+        EXPECT_EQ(g, nullptr);
+        continue;
+      }
+      ASSERT_NE(g, nullptr);
+      TqGePoint3d p;
+      g->Evaluate(0.5, 0.5, p);
+      EXPECT_NEAR(p.z, k, 1e-9);
+      EXPECT_NEAR(ViewArea(t, time), 0.3, 1e-6);
+    }
+  }
+}
+
+TEST_F(KxTrimmedSurfaceTest, TheConnectedSurfaceWalkReachesTheWholeSurface) {
+  KxCVSurface* s = UnitSquare();
+  KxTrimmedSurface* t = Trim(Line(s, 0.3, 0.0, 0.3, 1.0));
+  KxObjectIdSet set(0, 19);
+  set.Add(t);
+  t->CollectConnectedSurfaces(set);
+  EXPECT_GE(set.Lookup(s), 0);
+  EXPECT_EQ(t->BitFlags().GetBit(KxBitFlags::kVisitMark), 1);
+  // A marked surface is not walked again.
+  KxObjectIdSet again(0, 19);
+  again.Add(t);
+  t->CollectConnectedSurfaces(again);
+  EXPECT_EQ(again.Lookup(s), -1);
 }
 
 TEST_F(KxTrimmedSurfaceTest, RefusedTrimsChangeNothing) {
