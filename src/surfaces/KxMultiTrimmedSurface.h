@@ -100,8 +100,9 @@ class KX_API KxMultiTrimmedSurface : public KxSurface {
 
   int ReferenceSlotCount() override;
   ReferenceTarget* ReferenceSlotTarget(int i) override;
-  // Past the list's end a curve appends (the list grows to reach the slot); a base that is not a
-  // surface or a generator that is not a curve is refused.
+  // Past the list's end a curve appends (the list grows to reach the slot, up to
+  // kKxMaxTrimCurveGenerators); emptying the last slot shortens the list to its last generator. A base
+  // that is not a surface or a generator that is not a curve is refused.
   void AssignReferenceSlot(int i, ReferenceTarget* target) override;
 
   HostClassId ClassID() override;
