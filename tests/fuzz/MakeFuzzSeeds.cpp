@@ -23,6 +23,7 @@
 #include "core/KxUndoBuffer.h"
 #include "core/KxUndoISave.h"
 #include "core/KxZqCurveApprox.h"
+#include "curves/KxWholeCVCurve.h"
 #include "host/AnimateMode.h"
 #include "host/ChunkStream.h"
 #include "host/Hold.h"
@@ -39,7 +40,6 @@
 #include "kernel/ZqSurfaceEdgeId.h"
 #include "kernel/ZqTextureSurface.h"
 #include "kernel/ZqTrimmedCurve.h"
-#include "curves/KxWholeCVCurve.h"
 #include "params/KxNonDependentCV.h"
 #include "params/KxNonDependentCVLite.h"
 #include "params/KxRay.h"
@@ -162,13 +162,16 @@ KxModel* TrimmedSurfacesModel() {
   }
   const double k[] = {0, 0, 0, 0, 1, 1, 1, 1};
   ZqSurface* patch = nullptr;
-  if (ZqI::CreateSurfaceFromNurbsDataWithOutHiddenCVs(4, 4, ptrs.data(), 4, 4, 8, 8, k, k, 0, 0, patch) != ZqI::eOk)
-    return model;
+  const int built =
+      ZqI::CreateSurfaceFromNurbsDataWithOutHiddenCVs(4, 4, ptrs.data(), 4, 4, 8, 8, k, k, 0, 0, patch);
+  if (built != ZqI::eOk) return model;
   std::unique_ptr<ZqSurface> owned(patch);
   const auto line = [&](double x0, double y0, double x1, double y1) {
     const ZqControlVertex cvs[2] = {{x0, y0, 0, 1}, {x1, y1, 0, 1}};
     const double knots[4] = {0, 0, 1, 1};
-    return new KxWholeCVCurve(model, ZqCVCurve(1, 2, cvs, 4, knots, false));
+    auto* curve = new KxWholeCVCurve(model, ZqCVCurve(1, 2, cvs, 4, knots, false));
+    curve->SetName(L"Cut");
+    return curve;
   };
   auto* whole = new KxCVSurface(model, *patch);
   whole->SetName(L"Chain");
