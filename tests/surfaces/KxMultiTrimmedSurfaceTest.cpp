@@ -208,6 +208,21 @@ TEST_F(KxMultiTrimmedSurfaceTest, ABaseTrimmedAgainGoesUnderIt) {
   ExpectSound();
 }
 
+TEST_F(KxMultiTrimmedSurfaceTest, MakingItFreeFreesItsRootUnderTheList) {
+  auto shape = surfacetest::FlatPatch(1.0);
+  auto* dependent = new surfacetest::TestSurface(model, shape.get());
+  auto* m = new KxMultiTrimmedSurface(model, dependent);
+  for (UVTrimCurve* c : Square(dependent)) m->AppendTrimCurveGenerator(c);
+  auto* free = KxCVSurface::Cast(model->GetObject(m->MakeNonDependent(0)));
+  ASSERT_NE(free, nullptr);
+  EXPECT_EQ(m->BaseSurface(), free);
+  EXPECT_EQ(free->HasBeenTrimmed(), 1);
+  EXPECT_EQ(Listed(dependent), 0);
+  EXPECT_EQ(m->TrimCurveGeneratorCount(), 4);
+  EXPECT_NEAR(ViewArea(m), 0.36, 1e-6);
+  ExpectSound();
+}
+
 TEST_F(KxMultiTrimmedSurfaceTest, EmptyGeneratorSlotsAreSkipped) {
   KxCVSurface* s = UnitSquare();
   auto* m = new KxMultiTrimmedSurface(model, s);

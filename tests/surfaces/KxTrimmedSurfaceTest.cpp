@@ -300,6 +300,28 @@ TEST_F(KxTrimmedSurfaceTest, DeletingTheTrimmedSurfaceTakesTheHiddenWholeSurface
   }
 }
 
+TEST_F(KxTrimmedSurfaceTest, DeletingTheOutermostLinkTakesTheWholeChainAndUndoBringsItBack) {
+  KxCVSurface* s = UnitSquare();
+  KxTrimmedSurface* t1 = Trim(Line(s, 0.3, 0.0, 0.3, 1.0));
+  KxTrimmedSurface* t2 = Trim(Line(s, 0.0, 0.6, 1.0, 0.6));
+  const int before = LiveCount();
+  Undoable([&] { model->DeleteObject(t1, nullptr); });
+  EXPECT_EQ(Listed(t1) + Listed(t2) + Listed(s), 0);
+  EXPECT_LT(LiveCount(), before);
+  ExpectSound();
+  ASSERT_TRUE(theHold.Restore());
+  EXPECT_EQ(Listed(t1) + Listed(t2) + Listed(s), 3);
+  EXPECT_EQ(LiveCount(), before);
+  EXPECT_EQ(t1->BaseSurface(), t2);
+  EXPECT_EQ(t2->HasBeenTrimmed(), 1);
+  EXPECT_EQ(s->HasBeenTrimmed(), 1);
+  EXPECT_NEAR(ViewArea(t1), 0.12, 1e-6);
+  ExpectSound();
+  ASSERT_TRUE(theHold.Redo());
+  EXPECT_EQ(Listed(t1) + Listed(t2) + Listed(s), 0);
+  ExpectSound();
+}
+
 TEST_F(KxTrimmedSurfaceTest, DeletingTheWholeSurfaceDeletesTheTrim) {
   KxCVSurface* s = UnitSquare();
   KxTrimmedSurface* t = Trim(Line(s, 0.3, 0.0, 0.3, 1.0));
