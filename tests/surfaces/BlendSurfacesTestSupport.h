@@ -30,15 +30,15 @@ inline ZqCVCurve Segment(const TqGePoint3d& p, const TqGePoint3d& q, double a = 
 }
 
 // The rational circle of radius r about c in the plane z = c.z, counter-clockwise seen from +z, starting
-// at c + (r, 0, 0), on [0, length].
-inline ZqCVCurve Circle(const TqGePoint3d& c, double r, double length = 1.0) {
+// at c + (r, 0, 0), on [first, first + length].
+inline ZqCVCurve Circle(const TqGePoint3d& c, double r, double length = 1.0, double first = 0.0) {
   const double w = 0.70710678118654752;
   const double pts[9][3] = {{1, 0, 1},   {1, 1, w},  {0, 1, 1},  {-1, 1, w}, {-1, 0, 1},
                             {-1, -1, w}, {0, -1, 1}, {1, -1, w}, {1, 0, 1}};
   std::vector<ZqControlVertex> cvs;
   for (const auto& p : pts) cvs.emplace_back(c.x + r * p[0], c.y + r * p[1], c.z, p[2]);
   std::vector<double> knots = {0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 4};
-  for (double& k : knots) k *= length / 4.0;
+  for (double& k : knots) k = first + k * length / 4.0;
   return ZqCVCurve(2, 9, cvs.data(), 12, knots.data(), false);
 }
 
