@@ -45,7 +45,10 @@
 #include "params/KxRay.h"
 #include "params/KxReal.h"
 #include "params/KxTransform.h"
+#include "surfaces/KxBlendSurface.h"
 #include "surfaces/KxCVSurface.h"
+#include "surfaces/KxCapSurface.h"
+#include "surfaces/KxFilletSurface.h"
 #include "surfaces/KxMultiTrimmedSurface.h"
 
 namespace {
@@ -187,10 +190,63 @@ KxModel* TrimmedSurfacesModel() {
   return model;
 }
 
+// A floor and a wall meeting at a right angle, rounded by a fillet that trims both; a blend from the
+// floor's far edge to a curve, another between two curves, and caps on a closed curve and on the blend's
+// closed edge.
+KxModel* BlendSurfacesModel() {
+  auto* model = new KxModel();
+  const auto plane = [&](const TqGeVector3d& du, const TqGeVector3d& dv) {
+    std::vector<std::vector<ZqControlVertex>> rows(4);
+    std::vector<const ZqControlVertex*> ptrs;
+    for (int i = 0; i < 4; ++i) {
+      for (int j = 0; j < 4; ++j) {
+        const TqGeVector3d p = du * (2.0 * i / 3.0) + dv * (2.0 * j / 3.0);
+        rows[i].emplace_back(p.x, p.y, p.z);
+      }
+      ptrs.push_back(rows[i].data());
+    }
+    const double k[] = {0, 0, 0, 0, 1, 1, 1, 1};
+    ZqSurface* patch = nullptr;
+    ZqI::CreateSurfaceFromNurbsDataWithOutHiddenCVs(4, 4, ptrs.data(), 4, 4, 8, 8, k, k, 0, 0, patch);
+    std::unique_ptr<ZqSurface> owned(patch);
+    return patch != nullptr ? new KxCVSurface(model, *patch) : nullptr;
+  };
+  const auto circle = [&](double z) {
+    const double w = 0.70710678118654752;
+    const double pts[9][3] = {{1, 0, 1},   {1, 1, w},  {0, 1, 1},  {-1, 1, w}, {-1, 0, 1},
+                              {-1, -1, w}, {0, -1, 1}, {1, -1, w}, {1, 0, 1}};
+    std::vector<ZqControlVertex> cvs;
+    for (const auto& p : pts) cvs.emplace_back(5 + p[0], p[1], z, p[2]);
+    const double knots[12] = {0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 4};
+    return new KxWholeCVCurve(model, ZqCVCurve(2, 9, cvs.data(), 12, knots, false));
+  };
+  KxCVSurface* floor = plane(TqGeVector3d(1, 0, 0), TqGeVector3d(0, 1, 0));
+  KxCVSurface* wall = plane(TqGeVector3d(0, 1, 0), TqGeVector3d(0, 0, 1));
+  if (floor == nullptr || wall == nullptr) return model;
+  floor->SetName(L"Floor");
+  wall->SetName(L"Wall");
+  auto* fillet =
+      new KxFilletSurface(model, floor, TqGePoint2d(0.5, 0.5), 0.5, wall, TqGePoint2d(0.5, 0.5), 0.5);
+  fillet->TrimSurface(0, Kx::TrimKeep);
+  fillet->TrimSurface(1, Kx::TrimKeepOther);
+  const ZqControlVertex cvs[2] = {{3, 0, 1, 1}, {3, 2, 1, 1}};
+  const double knots[4] = {0, 0, 1, 1};
+  auto* line = new KxWholeCVCurve(model, ZqCVCurve(1, 2, cvs, 4, knots, false));
+  auto* bridge = new KxBlendSurface(model, floor, ZqSurfaceEdgeId(ZqSurfaceEdgeId::kUHigh), line);
+  bridge->SetTension(0, 1, 2.0);
+  bridge->SetReverseTangentDirection(1, 1);
+  auto* tube = new KxBlendSurface(model, circle(0.0), circle(2.0));
+  tube->SetInputStartParameter(0, 0.25);
+  new KxCapSurface(model, circle(-1.0));
+  new KxCapSurface(model, tube, ZqSurfaceEdgeId(ZqSurfaceEdgeId::kVLow));
+  return model;
+}
+
 void SceneClassSeeds() {
   const std::string t = "scene-classes";
   PutScene(t, "model", [] { return FullModel(); });
   PutScene(t, "trimmed-surfaces", [] { return TrimmedSurfacesModel(); });
+  PutScene(t, "blend-surfaces", [] { return BlendSurfacesModel(); });
   PutScene(t, "real", [] { return new KxReal(nullptr, L"Lone", 1.5, 0); });
   PutScene(t, "animated_real", [] {
     auto* real = new KxReal(nullptr, L"Keys", 1.0, 1);

@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "host/ChunkStream.h"
+#include "host/SceneFile.h"
 #include "support/SceneRoundTrip.h"
 #include "surfaces/BlendSurfacesTestSupport.h"
+#include "surfaces/KxBlendSurface.h"
+#include "surfaces/KxCapSurface.h"
 #include "surfaces/KxFilletSurface.h"
 #include "surfaces/KxTrimmedSurface.h"
 #include "surfaces/TrimSurfaceTestSupport.h"
@@ -296,6 +299,39 @@ TEST_F(KxFilletSurfaceTest, ASceneRoundTripRelinksBothTrimmedSides) {
   EXPECT_NEAR(ViewArea(t0), 4.0 - 0.8, 1e-6);
   EXPECT_NEAR(ViewArea(t1), 0.8, 1e-6);
   EXPECT_EQ(wholemodel::OwnershipFaults(loaded), std::vector<std::string>{});
+}
+
+TEST_F(KxFilletSurfaceTest, DamagedScenesOfTheThreeKindsFailCleanly) {
+  KxFilletSurface* f = NewFillet(0.5, 0.5);
+  f->TrimSurface(0, Kx::TrimKeep);
+  f->TrimSurface(1, Kx::TrimKeepOther);
+  KxCurve* line = NewCurve(blendtest::Segment(TqGePoint3d(3, 0, 1), TqGePoint3d(3, 2, 1)));
+  auto* bridge = new KxBlendSurface(model, floor, ZqSurfaceEdgeId(2), line);
+  new KxCapSurface(model, bridge, ZqSurfaceEdgeId(3));
+  std::vector<uint8_t> bytes;
+  std::string text;
+  ASSERT_TRUE(SceneFile::Save(model, bytes, {}, &text)) << text;
+  // Cut short anywhere, or with a byte turned over: a load either fails or gives a sound model whose
+  // surfaces all answer.
+  std::vector<std::vector<uint8_t>> damaged;
+  for (size_t n = 0; n < bytes.size(); n += 193) damaged.emplace_back(bytes.begin(), bytes.begin() + n);
+  for (size_t i = 0; i < bytes.size(); i += 157) {
+    damaged.push_back(bytes);
+    damaged.back()[i] ^= 0xFF;
+  }
+  for (const std::vector<uint8_t>& d : damaged) {
+    ReferenceTarget* loaded = SceneFile::Load(d, &text);
+    if (loaded == nullptr) continue;
+    ReferenceHolder keep;
+    keep.Add(loaded);
+    auto* m = dynamic_cast<KxModel*>(loaded);
+    if (m == nullptr) continue;
+    for (KxSurface* s : sceneroundtrip::ObjectsOf<KxSurface>(m)) {
+      Interval valid = InfiniteTimeInterval;
+      s->GetSurface(0, valid);
+      s->GetMesh(0, KxMeshView);
+    }
+  }
 }
 
 template <class Write>
