@@ -23,6 +23,7 @@
 #include "core/KxUndoBuffer.h"
 #include "core/KxUndoISave.h"
 #include "core/KxZqCurveApprox.h"
+#include "curves/KxWholeCVCurve.h"
 #include "host/AnimateMode.h"
 #include "host/ChunkStream.h"
 #include "host/Hold.h"
@@ -44,6 +45,8 @@
 #include "params/KxRay.h"
 #include "params/KxReal.h"
 #include "params/KxTransform.h"
+#include "surfaces/KxULoftSurface.h"
+#include "surfaces/KxUVLoftSurface.h"
 
 namespace {
 
@@ -147,8 +150,39 @@ KxModel* FullModel() {
   return model;
 }
 
+// Circles of radius r about the z axis at height z, on [0, 1].
+ZqCVCurve Circle(double r, double z) {
+  const double w = 0.70710678118654752;
+  const ZqControlVertex cvs[9] = {{r, 0, z, 1},   {r, r, z, w},  {0, r, z, 1},  {-r, r, z, w}, {-r, 0, z, 1},
+                                  {-r, -r, z, w}, {0, -r, z, 1}, {r, -r, z, w}, {r, 0, z, 1}};
+  const double knots[12] = {0, 0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1, 1};
+  return ZqCVCurve(2, 9, cvs, 12, knots, false);
+}
+
+// A model with a U-loft through three circles (attributes and switches set) and a UV-loft on a
+// network of lines crossing on a grid.
+KxModel* LoftModel() {
+  auto* model = new KxModel();
+  auto* loft = new KxULoftSurface(model);
+  for (int k = 0; k < 3; ++k) loft->AppendCurve(new KxWholeCVCurve(model, Circle(1.0 + 0.5 * k, 2.0 * k)));
+  loft->SetReverseFlag(1, 1);
+  loft->SetInputStartParameter(2, 0.25);
+  loft->SetCurveTension(0, 0, 1.5);
+  loft->SetCloseLoft(1);
+  auto* network = new KxUVLoftSurface(model);
+  auto line = [](double x0, double y0, double x1, double y1) {
+    const ZqControlVertex cvs[2] = {{x0, y0, 0, 1}, {x1, y1, 0, 1}};
+    const double knots[4] = {0, 0, 1, 1};
+    return ZqCVCurve(1, 2, cvs, 4, knots, false);
+  };
+  for (int k = 0; k < 3; ++k) network->AppendUCurve(new KxWholeCVCurve(model, line(k, 0, k, 2)));
+  for (int k = 0; k < 3; ++k) network->AppendVCurve(new KxWholeCVCurve(model, line(0, k, 2, k)));
+  return model;
+}
+
 void SceneClassSeeds() {
   const std::string t = "scene-classes";
+  PutScene(t, "lofts", [] { return LoftModel(); });
   PutScene(t, "model", [] { return FullModel(); });
   PutScene(t, "real", [] { return new KxReal(nullptr, L"Lone", 1.5, 0); });
   PutScene(t, "animated_real", [] {
