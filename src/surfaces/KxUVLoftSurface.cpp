@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/KxClassIds.h"
-#include "core/KxIdChunks.h"
 #include "core/KxModel.h"
 #include "core/KxObjectIdSet.h"
 #include "core/KxValueIo.h"
@@ -19,6 +18,7 @@
 #include "kernel/ZqCurve.h"
 #include "kernel/ZqILofts.h"
 #include "kernel/ZqSurface.h"
+#include "surfaces/KxListReferences.h"
 #include "ui/KxUIUVLoftSurface.h"
 
 namespace {
@@ -40,24 +40,6 @@ bool PointAt(const ZqCurve& curve, double fraction, TqGePoint3d& p) {
   double start = 0.0, end = 0.0;
   curve.ParameterRange(start, end);
   return curve.Evaluate(start + (end - start) * fraction, p) == ZqI::eOk;
-}
-
-// Reads a two-list container layout (chunk 1234) for its counts alone: the lists are filled through
-// the reference slots, so the file's ids are consumed without any fix-up. False for a damaged layout.
-bool ReadListCounts(ILoad* iload, int& uCount, int& vCount) {
-  if (iload->EnterChunk() != IOResultOk) return false;
-  int32_t arrayCount = 0, flatCount = 0;
-  std::vector<int32_t> counts, ids;
-  bool ok = KxReadInt32(iload, arrayCount) == IOResultOk && KxReadInt32(iload, flatCount) == IOResultOk &&
-            arrayCount == 2 && flatCount >= 0 && KxReadReferenceIds(iload, arrayCount, counts) &&
-            counts[0] >= 0 && counts[1] >= 0 &&
-            static_cast<int64_t>(counts[0]) + counts[1] == static_cast<int64_t>(flatCount) &&
-            KxReadReferenceIds(iload, flatCount, ids);
-  const IOResult left = iload->LeaveChunk();
-  if (!ok || left != IOResultOk) return false;
-  uCount = counts[0];
-  vCount = counts[1];
-  return true;
 }
 
 }  // namespace
@@ -88,25 +70,9 @@ bool KxUVLoftSurface::Acceptable(KxCurve* c) {
   return c->ObjectId() != ObjectId() && c->RefersTo(ObjectId()) == 0;
 }
 
-void KxUVLoftSurface::ReleaseCurveReferences() {
-  const int base = Base();
-  for (int k = 0; k < m_lists.ElementCount(); ++k) {
-    ReferenceTarget* id = nullptr;
-    m_lists.Get(k, id);
-    DeleteReferenceAndNotify(base + k);
-    m_lists.Set(k, id);
-  }
-}
+void KxUVLoftSurface::ReleaseCurveReferences() { KxReleaseListReferences(*this, m_lists, Base()); }
 
-void KxUVLoftSurface::RestoreCurveReferences() {
-  const int base = Base();
-  for (int k = 0; k < m_lists.ElementCount(); ++k) {
-    ReferenceTarget* id = nullptr;
-    m_lists.Get(k, id);
-    m_lists.Set(k, nullptr);
-    ReplaceReferenceAndNotify(base + k, id);
-  }
-}
+void KxUVLoftSurface::RestoreCurveReferences() { KxRestoreListReferences(*this, m_lists, Base()); }
 
 Kx::Status KxUVLoftSurface::InsertInto(int list, KxCurve* c, int index) {
   if (!Acceptable(c) || index < 0 || index > m_lists.ElementCount(list)) return Kx::Failure;
@@ -326,16 +292,14 @@ IOResult KxUVLoftSurface::Load(ILoad* iload) {
   result = iload->EnterChunk();
   if (result == IOResultEnd) return IOResultOk;
   if (result != IOResultOk) return result;
-  int uCount = 0, vCount = 0;
-  const bool ok = ReadListCounts(iload, uCount, vCount);
+  // The ids come back through the reference slots: the file's own are only read past.
+  std::vector<int32_t> counts;
+  const bool ok = KxReadListCounts(iload, 2, counts);
   const IOResult left = iload->LeaveChunk();
   if (!ok) return IOResultError;
   if (left != IOResultOk) return left;
   KxObjectIdArrayArray lists(2);
-  if (lists.SetElementCount(kUList, uCount) != Kx::Success ||
-      lists.SetElementCount(kVList, vCount) != Kx::Success)
-    return IOResultError;
-  lists.Clear();
+  if (!KxMakeSizedLists(counts, lists)) return IOResultError;
   m_lists = lists;
   ClearCaches();
   return IOResultOk;
