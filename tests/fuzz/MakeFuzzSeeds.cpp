@@ -45,6 +45,8 @@
 #include "params/KxRay.h"
 #include "params/KxReal.h"
 #include "params/KxTransform.h"
+#include "surfaces/KxCVSurface.h"
+#include "surfaces/KxNSidedBlendSurface.h"
 #include "surfaces/KxULoftSurface.h"
 #include "surfaces/KxUVLoftSurface.h"
 
@@ -159,8 +161,8 @@ ZqCVCurve Circle(double r, double z) {
   return ZqCVCurve(2, 9, cvs, 12, knots, false);
 }
 
-// A model with a U-loft through three circles (attributes and switches set) and a UV-loft on a
-// network of lines crossing on a grid.
+// A model with a U-loft through three circles (attributes and switches set), a UV-loft on a network
+// of lines crossing on a grid and an N-sided blend of a surface edge and three lines.
 KxModel* LoftModel() {
   auto* model = new KxModel();
   auto* loft = new KxULoftSurface(model);
@@ -177,6 +179,27 @@ KxModel* LoftModel() {
   };
   for (int k = 0; k < 3; ++k) network->AppendUCurve(new KxWholeCVCurve(model, line(k, 0, k, 2)));
   for (int k = 0; k < 3; ++k) network->AppendVCurve(new KxWholeCVCurve(model, line(0, k, 2, k)));
+  // An N-sided blend of a flat CV surface's v-low edge and three lines closing the chain below it.
+  std::vector<ZqControlVertex> cvs;
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) cvs.emplace_back(i, j, 0.0);
+  }
+  std::vector<const ZqControlVertex*> rows;
+  for (int i = 0; i < 4; ++i) rows.push_back(cvs.data() + 4 * i);
+  const double k4[8] = {0, 0, 0, 0, 1, 1, 1, 1};
+  ZqSurface* flat = nullptr;
+  if (ZqI::CreateSurfaceFromNurbsDataWithOutHiddenCVs(4, 4, rows.data(), 4, 4, 8, 8, k4, k4, 0, 0, flat) !=
+      ZqI::eOk) {
+    Fail("lofts: no flat surface");
+    return model;
+  }
+  auto* base = new KxCVSurface(model, *flat);
+  delete flat;
+  auto* blend = new KxNSidedBlendSurface(model);
+  blend->AppendCurve(base, ZqSurfaceEdgeId(ZqSurfaceEdgeId::kVLow));
+  blend->AppendCurve(new KxWholeCVCurve(model, line(3, 0, 3, -3)));
+  blend->AppendCurve(new KxWholeCVCurve(model, line(3, -3, 0, -3)));
+  blend->AppendCurve(new KxWholeCVCurve(model, line(0, -3, 0, 0)));
   return model;
 }
 
