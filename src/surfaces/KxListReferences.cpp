@@ -5,6 +5,7 @@
 #include "core/KxIdChunks.h"
 #include "core/KxReferenceable.h"
 #include "core/KxValueIo.h"
+#include "curves/KxCurve.h"
 #include "host/Streams.h"
 
 void KxReleaseListReferences(KxReferenceable& owner, KxObjectIdArrayArray& lists, int base) {
@@ -51,4 +52,28 @@ bool KxMakeSizedLists(const std::vector<int32_t>& counts, KxObjectIdArrayArray& 
   sized.Clear();
   lists = sized;
   return true;
+}
+
+void KxRereferenceSections(KxReferenceable& owner, Tab<KxCurve*>& curves, int first,
+                           const Tab<KxCurve*>& order) {
+  // order may be a copy of curves taken before: it is read only after curves changed.
+  const int old = curves.Count();
+  for (int k = 0; k < old; ++k) owner.DeleteReferenceAndNotify(first + k);
+  curves.SetCount(order.Count());
+  for (int k = 0; k < curves.Count(); ++k) curves[k] = nullptr;
+  for (int j = 0; j < order.Count(); ++j) {
+    KxCurve* c = order[j];
+    owner.ReplaceReferenceAndNotify(first + j, c != nullptr ? c->ObjectId() : nullptr);
+  }
+}
+
+void KxAssignSection(Tab<KxCurve*>& curves, int k, KxCurve* target) {
+  if (k < 0) return;
+  if (k >= curves.Count()) {
+    if (target == nullptr) return;
+    const int before = curves.Count();
+    if (curves.SetCount(k + 1) != k + 1) return;
+    for (int j = before; j < k; ++j) curves[j] = nullptr;
+  }
+  curves[k] = target;
 }

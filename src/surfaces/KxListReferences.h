@@ -1,4 +1,6 @@
-// The reference scheme of the surfaces whose inputs sit in one KxObjectIdArrayArray (the UV-loft's two
+// The reference schemes of the surfaces built from lists of inputs. Section lists (U-loft, sweeps) hold
+// curve i at the owner's reference first + i and are re-referenced as a whole when their order changes.
+// The surfaces whose inputs sit in one KxObjectIdArrayArray (the UV-loft's two
 // curve lists, the N-sided blend's boundary list): flat entry k of the container is the surface's
 // reference base + k. Host references go by index, so inserting or removing an entry moves every later
 // entry to another reference: an edit releases every input reference, changes the lists and takes
@@ -10,8 +12,10 @@
 #include <vector>
 
 #include "core/KxObjectIdArrayArray.h"
+#include "host/Tab.h"
 
 class ILoad;
+class KxCurve;
 class KxReferenceable;
 
 // Drops owner's reference to every flat entry (base + k), keeping the ids in lists.
@@ -23,3 +27,12 @@ void KxRestoreListReferences(KxReferenceable& owner, KxObjectIdArrayArray& lists
 bool KxReadListCounts(ILoad* iload, int arrayCount, std::vector<int32_t>& counts);
 // A container of counts.size() lists of those counts, every entry null. False when too large.
 bool KxMakeSizedLists(const std::vector<int32_t>& counts, KxObjectIdArrayArray& lists);
+
+// The section list curves, held at owner's references first + i, becomes order: every old reference is
+// dropped, the list is resized to order's count (entries null) and entry j is re-referenced to order[j]
+// in order (the owner's slot setter stores it). The attribute lists are the caller's.
+void KxRereferenceSections(KxReferenceable& owner, Tab<KxCurve*>& curves, int first,
+                           const Tab<KxCurve*>& order);
+// The slot setter's part for section k: target stored at k, a non-null target past the end growing the
+// list (new entries null), a null one past the end changing nothing.
+void KxAssignSection(Tab<KxCurve*>& curves, int k, KxCurve* target);

@@ -19,6 +19,7 @@
 #include "kernel/ZqCurve.h"
 #include "kernel/ZqILofts.h"
 #include "kernel/ZqSurface.h"
+#include "surfaces/KxListReferences.h"
 #include "ui/KxUIULoftSurface.h"
 
 namespace {
@@ -154,15 +155,7 @@ Kx::Status KxULoftSurface::AppendCurve(KxCurve* c) {
 }
 
 void KxULoftSurface::Rereference(const Tab<KxCurve*>& order) {
-  const int base = Base();
-  const int old = m_curves.Count();
-  for (int k = 0; k < old; ++k) DeleteReferenceAndNotify(base + k);
-  m_curves.SetCount(order.Count());
-  for (int k = 0; k < m_curves.Count(); ++k) m_curves[k] = nullptr;
-  for (int j = 0; j < order.Count(); ++j) {
-    KxCurve* c = order[j];
-    ReplaceReferenceAndNotify(base + j, c != nullptr ? c->ObjectId() : nullptr);
-  }
+  KxRereferenceSections(*this, m_curves, Base(), order);
 }
 
 Kx::Status KxULoftSurface::InsertCurve(KxCurve* c, int index) {
@@ -440,14 +433,7 @@ void KxULoftSurface::AssignReferenceSlot(int i, ReferenceTarget* target) {
   }
   KxCurve* c = target != nullptr ? KxCurve::Cast(dynamic_cast<KxRuntimeTypeable*>(target)) : nullptr;
   if (target != nullptr && c == nullptr) return;  // not a curve: refused
-  const int k = i - base;
-  if (k >= m_curves.Count()) {
-    if (c == nullptr) return;
-    const int before = m_curves.Count();
-    if (m_curves.SetCount(k + 1) != k + 1) return;
-    for (int j = before; j < k; ++j) m_curves[j] = nullptr;
-  }
-  m_curves[k] = c;
+  KxAssignSection(m_curves, i - base, c);
 }
 
 // --- Class identity ----------------------------------------------------------------------------------
