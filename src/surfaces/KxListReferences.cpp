@@ -7,6 +7,7 @@
 #include "core/KxValueIo.h"
 #include "curves/KxCurve.h"
 #include "host/Streams.h"
+#include "kernel/ZqCurve.h"
 
 void KxReleaseListReferences(KxReferenceable& owner, KxObjectIdArrayArray& lists, int base) {
   for (int k = 0; k < lists.ElementCount(); ++k) {
@@ -76,4 +77,15 @@ void KxAssignSection(Tab<KxCurve*>& curves, int k, KxCurve* target) {
     for (int j = before; j < k; ++j) curves[j] = nullptr;
   }
   curves[k] = target;
+}
+
+double KxClampedStartFraction(double p) {
+  if (!(p > 0.0)) return 0.0;  // NaN as well
+  return p > 1.0 ? 1.0 : p;
+}
+
+double KxMappedStart(const ZqCurve& curve, double fraction) {
+  double start = 0.0, end = 0.0;
+  curve.ParameterRange(start, end);
+  return start + (end - start) * fraction;
 }

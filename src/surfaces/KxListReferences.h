@@ -17,6 +17,7 @@
 class ILoad;
 class KxCurve;
 class KxReferenceable;
+class ZqCurve;
 
 // Drops owner's reference to every flat entry (base + k), keeping the ids in lists.
 void KxReleaseListReferences(KxReferenceable& owner, KxObjectIdArrayArray& lists, int base);
@@ -36,3 +37,8 @@ void KxRereferenceSections(KxReferenceable& owner, Tab<KxCurve*>& curves, int fi
 // The slot setter's part for section k: target stored at k, a non-null target past the end growing the
 // list (new entries null), a null one past the end changing nothing.
 void KxAssignSection(Tab<KxCurve*>& curves, int k, KxCurve* target);
+
+// Start parameters of sections are fractions of the curve's kernel range: p clamped to [0, 1] (a value
+// that is not a number becomes 0.0), and the kernel value start + (end - start) x fraction.
+double KxClampedStartFraction(double p);
+double KxMappedStart(const ZqCurve& curve, double fraction);

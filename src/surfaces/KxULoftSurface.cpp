@@ -39,20 +39,8 @@ constexpr uint64_t kRecordBytes = 4 + 8 + 4 + 4 + 8;
 constexpr uint64_t kOlderRecordBytes = 4 + 4;
 constexpr uint64_t kOldestRecordBytes = 4;
 
-double ClampedFraction(double p) {
-  if (!(p > 0.0)) return 0.0;  // NaN as well
-  return p > 1.0 ? 1.0 : p;
-}
-
-// The kernel value of a start fraction on curve's range.
-double MappedStart(const ZqCurve& curve, double fraction) {
-  double start = 0.0, end = 0.0;
-  curve.ParameterRange(start, end);
-  return start + (end - start) * fraction;
-}
-
 bool PointAt(const ZqCurve& curve, double fraction, TqGePoint3d& p) {
-  return curve.Evaluate(MappedStart(curve, fraction), p) == ZqI::eOk;
+  return curve.Evaluate(KxMappedStart(curve, fraction), p) == ZqI::eOk;
 }
 
 }  // namespace
@@ -261,7 +249,7 @@ double KxULoftSurface::InputStartParameter(int i) const { return m_start[i]; }
 
 Kx::Status KxULoftSurface::SetInputStartParameter(int i, double p) {
   double& slot = m_start[i];
-  const double clamped = ClampedFraction(p);
+  const double clamped = KxClampedStartFraction(p);
   HoldForUndo(0, 0);
   slot = clamped;
   InvalidateForEdit(Kx::EditGeometry);
@@ -321,7 +309,7 @@ ZqSurface* KxULoftSurface::ComputeSurface(int t, Interval& valid) {
       break;
     }
     const double fraction = k < m_start.Count() ? m_start[k] : 0.0;
-    const double mapped = MappedStart(*g, fraction);
+    const double mapped = KxMappedStart(*g, fraction);
     curves.Append(1, &g);
     starts.Append(1, &mapped);
   }
@@ -467,7 +455,7 @@ IOResult KxULoftSurface::ReadBody(ILoad* iload, Attributes& read) const {
                    read.tension[k]) != IOResultOk)
       return IOResultError;
     // A start outside [0, 1] (a damaged file) is clamped as a setter would.
-    read.start[k] = ClampedFraction(read.start[k]);
+    read.start[k] = KxClampedStartFraction(read.start[k]);
   }
   return IOResultOk;
 }
@@ -515,7 +503,7 @@ IOResult KxULoftSurface::Load(ILoad* iload) {
       // The older layout's four-byte start is a float32 fraction.
       float start = 0.0f;
       result = KxReadRaw(iload, start);
-      read.start[k] = ClampedFraction(start);
+      read.start[k] = KxClampedStartFraction(start);
     }
   } else {
     known = false;

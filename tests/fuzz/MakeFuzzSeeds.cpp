@@ -45,6 +45,7 @@
 #include "params/KxRay.h"
 #include "params/KxReal.h"
 #include "params/KxTransform.h"
+#include "surfaces/Kx2RailSweepSurface.h"
 #include "surfaces/KxCVSurface.h"
 #include "surfaces/KxNSidedBlendSurface.h"
 #include "surfaces/KxULoftSurface.h"
@@ -162,7 +163,8 @@ ZqCVCurve Circle(double r, double z) {
 }
 
 // A model with a U-loft through three circles (attributes and switches set), a UV-loft on a network
-// of lines crossing on a grid and an N-sided blend of a surface edge and three lines.
+// of lines crossing on a grid, an N-sided blend of a surface edge and three lines, and a two-rail
+// sweep.
 KxModel* LoftModel() {
   auto* model = new KxModel();
   auto* loft = new KxULoftSurface(model);
@@ -200,6 +202,15 @@ KxModel* LoftModel() {
   blend->AppendCurve(new KxWholeCVCurve(model, line(3, 0, 3, -3)));
   blend->AppendCurve(new KxWholeCVCurve(model, line(3, -3, 0, -3)));
   blend->AppendCurve(new KxWholeCVCurve(model, line(0, -3, 0, 0)));
+  // A two-rail sweep of two sections between parallel lines, snapped.
+  auto* sweep = new Kx2RailSweepSurface(model);
+  sweep->SetInputRailCurve(0, new KxWholeCVCurve(model, line(10, 0, 10, 8)));
+  sweep->SetInputRailCurve(1, new KxWholeCVCurve(model, line(14, 0, 14, 8)));
+  sweep->AppendCurve(new KxWholeCVCurve(model, line(10, 0, 14, 1)));
+  sweep->AppendCurve(new KxWholeCVCurve(model, line(10, 5, 14, 4)));
+  sweep->SetReverseFlag(1, 1);
+  sweep->SetInputStartParameter(0, 0.5);
+  sweep->SetSnapCurves(1);
   return model;
 }
 
