@@ -4,7 +4,6 @@
 // registration.
 #include "surfaces/Kx2RailSweepSurface.h"
 
-#include <memory>
 #include <new>
 
 #include "core/KxClassIds.h"
@@ -12,12 +11,10 @@
 #include "core/KxObjectIdSet.h"
 #include "core/KxValueIo.h"
 #include "curves/KxCurve.h"
-#include "curves/KxWholeCVCurve.h"
 #include "geom/TqGeMatrix3d.h"
 #include "host/ClassRegistry.h"
 #include "host/Streams.h"
 #include "kernel/ZqCurve.h"
-#include "kernel/ZqILofts.h"
 #include "kernel/ZqISweeps.h"
 #include "kernel/ZqSurface.h"
 #include "surfaces/KxListReferences.h"
@@ -35,20 +32,11 @@ struct TwoRailSweepRegistration {
 };
 const TwoRailSweepRegistration g_twoRailSweepRegistration;
 
-constexpr uint64_t kRecordBytes = 4 + 8;
-constexpr uint64_t kOldestRecordBytes = 4;
-
 KxCurve* CurveOf(ReferenceTarget* target) {
   return target != nullptr ? KxCurve::Cast(dynamic_cast<KxRuntimeTypeable*>(target)) : nullptr;
 }
 
 ReferenceTarget* IdOf(KxCurve* c) { return c != nullptr ? c->ObjectId() : nullptr; }
-
-bool EndPoints(const ZqCurve& g, TqGePoint3d& first, TqGePoint3d& last) {
-  double start = 0.0, end = 0.0;
-  g.ParameterRange(start, end);
-  return g.Evaluate(start, first) == ZqI::eOk && g.Evaluate(end, last) == ZqI::eOk;
-}
 
 void DeleteAll(Tab<ZqCurve*>& copies) {
   for (int k = 0; k < copies.Count(); ++k) delete copies[k];
@@ -56,13 +44,6 @@ void DeleteAll(Tab<ZqCurve*>& copies) {
 }
 
 }  // namespace
-
-// What one of the saved layouts holds, read before any field changes.
-struct Kx2RailSweepSurface::Stored {
-  int32_t parallel = 0, scale = 1, snap = 0;
-  Tab<int32_t> reverse;
-  Tab<double> start;
-};
 
 // Gives sections that a file's slots name beyond its records their defaults once every slot is back.
 class Kx2RailSweepSurface::PostLoad : public PostLoadCallback {
@@ -76,7 +57,7 @@ class Kx2RailSweepSurface::PostLoad : public PostLoadCallback {
       Kx2RailSweepSurface* surface = m_surface;
       surface->m_postLoad = nullptr;
       m_surface = nullptr;
-      surface->MatchAttributesToCurves();
+      surface->m_sections.Pad();
     }
     delete this;
   }
@@ -116,8 +97,6 @@ void Kx2RailSweepSurface::AssignFrom(const Kx2RailSweepSurface& source, int deep
   m_rail1 = source.m_rail1;
   m_rail2 = source.m_rail2;
   m_sections = source.m_sections;
-  m_reverse = source.m_reverse;
-  m_start = source.m_start;
 }
 
 KxRuntimeTypeable* Kx2RailSweepSurface::Copy() const { return new Kx2RailSweepSurface(*this); }
@@ -167,32 +146,12 @@ Kx::Status Kx2RailSweepSurface::SetSnapCurves(int on) {
 
 // --- The section list --------------------------------------------------------------------------------
 
-KxCurve* Kx2RailSweepSurface::GetCurve(int i) const {
-  return i >= 0 && i < m_sections.Count() ? m_sections[i] : nullptr;
-}
-
-void Kx2RailSweepSurface::ResizeAttributes(int n) {
-  m_reverse.SetCount(n);
-  m_start.SetCount(n);
-}
-
-void Kx2RailSweepSurface::InsertDefaultAttributes(int at) {
-  if (m_reverse.Count() < at) ResizeAttributes(at);
-  const int32_t reverse = 0;
-  const double start = 0.0;
-  m_reverse.Insert(at, 1, &reverse);
-  m_start.Insert(at, 1, &start);
-}
-
-void Kx2RailSweepSurface::MatchAttributesToCurves() {
-  if (m_reverse.Count() < m_sections.Count()) ResizeAttributes(m_sections.Count());
-}
+KxCurve* Kx2RailSweepSurface::GetCurve(int i) const { return m_sections.Get(i); }
 
 Kx::Status Kx2RailSweepSurface::AppendCurve(KxCurve* c) {
   if (!Acceptable(c)) return Kx::Failure;
   HoldForUndo(0, 0);
-  ReplaceReferenceAndNotify(Base() + kFirstSectionSlot + m_sections.Count(), c->ObjectId());
-  InsertDefaultAttributes(m_reverse.Count());
+  m_sections.Append(*this, FirstSection(), c);
   InvalidateForEdit(Kx::EditGeometry);
   return Kx::Success;
 }
@@ -200,10 +159,7 @@ Kx::Status Kx2RailSweepSurface::AppendCurve(KxCurve* c) {
 Kx::Status Kx2RailSweepSurface::InsertCurve(KxCurve* c, int index) {
   if (!Acceptable(c) || index < 0 || index > m_sections.Count()) return Kx::Failure;
   HoldForUndo(0, 0);
-  Tab<KxCurve*> order(m_sections);
-  order.Insert(index, 1, &c);
-  KxRereferenceSections(*this, m_sections, Base() + kFirstSectionSlot, order);
-  InsertDefaultAttributes(index);
+  m_sections.Insert(*this, FirstSection(), c, index);
   InvalidateForEdit(Kx::EditGeometry);
   return Kx::Success;
 }
@@ -211,28 +167,24 @@ Kx::Status Kx2RailSweepSurface::InsertCurve(KxCurve* c, int index) {
 Kx::Status Kx2RailSweepSurface::DeleteCurve(int index) {
   if (index < 0 || index >= m_sections.Count()) return Kx::Failure;
   HoldForUndo(0, 0);
-  Tab<KxCurve*> order(m_sections);
-  order.Delete(index, 1);
-  KxRereferenceSections(*this, m_sections, Base() + kFirstSectionSlot, order);
-  m_reverse.Delete(index, 1);
-  m_start.Delete(index, 1);
+  m_sections.Delete(*this, FirstSection(), index);
   InvalidateForEdit(Kx::EditGeometry);
   return Kx::Success;
 }
 
-int Kx2RailSweepSurface::GetReverseFlag(int i) const { return m_reverse[i]; }
+int Kx2RailSweepSurface::GetReverseFlag(int i) const { return m_sections.Reverse(i); }
 
 void Kx2RailSweepSurface::SetReverseFlag(int i, int flag) {
-  int32_t& slot = m_reverse[i];
+  int32_t& slot = m_sections.Reverse(i);
   HoldForUndo(0, 0);
   slot = flag;
   InvalidateForEdit(Kx::EditGeometry);
 }
 
-double Kx2RailSweepSurface::InputStartParameter(int i) const { return m_start[i]; }
+double Kx2RailSweepSurface::InputStartParameter(int i) const { return m_sections.Start(i); }
 
 Kx::Status Kx2RailSweepSurface::SetInputStartParameter(int i, double p) {
-  double& slot = m_start[i];
+  double& slot = m_sections.Start(i);
   const double clamped = KxClampedStartFraction(p);
   HoldForUndo(0, 0);
   slot = clamped;
@@ -241,68 +193,14 @@ Kx::Status Kx2RailSweepSurface::SetInputStartParameter(int i, double p) {
 }
 
 Kx::Status Kx2RailSweepSurface::InsertRefineCurve(int t, double param, int& index) {
-  Interval scratch = InfiniteTimeInterval;
-  ZqSurface* surface = GetSurface(t, scratch);
-  if (surface == nullptr) return Kx::Failure;
-  // Sections without geometry are left out of the kernel's list; kept[k] is where the kernel's k-th
-  // curve stands in the whole list.
-  Tab<ZqCurve*> curves;
-  Tab<int> kept;
-  for (int k = 0; k < m_sections.Count(); ++k) {
-    ZqCurve* g = m_sections[k] != nullptr ? m_sections[k]->GetCurve(t, scratch) : nullptr;
-    if (g == nullptr) continue;
-    curves.Append(1, &g);
-    kept.Append(1, &k);
-  }
-  if (curves.Count() == 0) return Kx::Failure;
-  ZqCurve* made = nullptr;
-  int at = 0;
-  if (ZqI::GenerateAdditionalLoftSurfaceCurve(param, surface, curves, made, at, ZqI::kParamU) != ZqI::eOk ||
-      made == nullptr)
-    return Kx::Failure;
-  std::unique_ptr<ZqCurve> generated(made);
-  std::unique_ptr<ZqCurve> end;
-  int full = 0;
-  if (m_sections.Count() == 1) {
-    // One section is carried along the whole sweep: the new one goes after it, and the section at the
-    // sweep's end keeps the part beyond the new one as it was. The end is the U end of the box (U runs
-    // along the rails).
-    full = 1;
-    double uLo = 0, uHi = 0, vLo = 0, vHi = 0;
-    surface->ParameterRange(uLo, uHi, vLo, vHi);
-    ZqCurve* second = nullptr;
-    int unused = 0;
-    if (ZqI::GenerateAdditionalLoftSurfaceCurve(uHi, surface, curves, second, unused, ZqI::kParamU) !=
-            ZqI::eOk ||
-        second == nullptr)
-      return Kx::Failure;
-    end.reset(second);
-  } else {
-    if (at < 0) at = 0;
-    full = at < kept.Count() ? kept[at] : kept[kept.Count() - 1] + 1;
-  }
-
-  HoldForUndo(0, 0);
-  auto* cv = new KxWholeCVCurve(Model(), *generated);
-  if (InsertCurve(cv, full) != Kx::Success) return Kx::Failure;
-  if (end != nullptr) InsertCurve(new KxWholeCVCurve(Model(), *end), m_sections.Count());
-  InvalidateForEdit(Kx::EditGeometry);
-  index = full;
-  return Kx::Success;
+  return m_sections.InsertRefine(*this, FirstSection(), t, param, index);
 }
 
 // --- Kernel section curves ---------------------------------------------------------------------------
 
 Kx::Status Kx2RailSweepSurface::GetSectionCurves(int t, Tab<ZqCurve*>& curves, Tab<double>& params) {
   Interval own = InfiniteTimeInterval;
-  for (int k = 0; k < m_sections.Count(); ++k) {
-    ZqCurve* g = m_sections[k] != nullptr ? m_sections[k]->GetCurve(t, own) : nullptr;
-    if (g == nullptr) return Kx::Failure;
-    const double mapped = KxMappedStart(*g, k < m_start.Count() ? m_start[k] : 0.0);
-    curves.Append(1, &g);
-    params.Append(1, &mapped);
-  }
-  return Kx::Success;
+  return m_sections.KernelCurves(t, own, curves, params);
 }
 
 Kx::Status Kx2RailSweepSurface::GetSnappedSectionCurves(int t, Tab<ZqCurve*>& curves, Tab<double>& params) {
@@ -337,7 +235,7 @@ ZqSurface* Kx2RailSweepSurface::ComputeSurface(int t, Interval& valid) {
   ZqCurve* rail2 = rail1 != nullptr && m_rail2 != nullptr ? m_rail2->GetCurve(t, own) : nullptr;
   // Every section read narrows the interval as the build would.
   for (int k = 0; k < m_sections.Count(); ++k) {
-    if (m_sections[k] != nullptr) m_sections[k]->GetCurve(t, own);
+    if (KxCurve* c = m_sections.Get(k)) c->GetCurve(t, own);
   }
   valid &= own;
   if (rail1 == nullptr || rail2 == nullptr || m_sections.Count() == 0) return nullptr;
@@ -348,24 +246,15 @@ ZqSurface* Kx2RailSweepSurface::ComputeSurface(int t, Interval& valid) {
       snapped ? GetSnappedSectionCurves(t, curves, params) : GetSectionCurves(t, curves, params);
   ZqSurface* out = nullptr;
   if (got == Kx::Success)
-    ZqI::Create2RailSweepSurface(rail1, rail2, 0, curves, m_reverse, params, m_parallel, m_scale, out);
+    ZqI::Create2RailSweepSurface(rail1, rail2, 0, curves, m_sections.ReverseFlags(), params, m_parallel,
+                                 m_scale, out);
   if (snapped) DeleteAll(curves);
   return out;
 }
 
 int Kx2RailSweepSurface::GetCornerPoints(int t, TqGePoint3d& p1, TqGePoint3d& p2, TqGePoint3d& p3,
                                          TqGePoint3d& p4) {
-  const int n = m_sections.Count();
-  // Without sections there is nothing to draw the error display from.
-  if (n == 0) return 0;
-  for (int k = 0; k < n; ++k) {
-    Interval scratch = InfiniteTimeInterval;
-    ZqCurve* g = m_sections[k] != nullptr ? m_sections[k]->GetCurve(t, scratch) : nullptr;
-    if (g == nullptr) return 0;
-    if (k == 0 && !EndPoints(*g, p1, p4)) return 0;
-    if (k == n - 1 && !EndPoints(*g, p2, p3)) return 0;
-  }
-  return 1;
+  return m_sections.CornerPoints(t, p1, p2, p3, p4);
 }
 
 // --- Model protocol ----------------------------------------------------------------------------------
@@ -374,9 +263,7 @@ KxObjectIdSet Kx2RailSweepSurface::InputCurveSet() {
   KxObjectIdSet set(0, 19);
   if (m_rail1 != nullptr) set.Add(m_rail1->ObjectId());
   if (m_rail2 != nullptr) set.Add(m_rail2->ObjectId());
-  for (int k = 0; k < m_sections.Count(); ++k) {
-    if (m_sections[k] != nullptr) set.Add(m_sections[k]->ObjectId());
-  }
+  m_sections.AddIds(set, false);
   return set;
 }
 
@@ -388,7 +275,7 @@ Kx::Status Kx2RailSweepSurface::AppendTransformAlsoIdSet(KxObjectIdSet& set) {
   };
   add(m_rail1);
   add(m_rail2);
-  for (int k = 0; k < m_sections.Count(); ++k) add(m_sections[k]);
+  m_sections.AddIds(set, true);
   return Kx::Success;
 }
 
@@ -396,22 +283,13 @@ void Kx2RailSweepSurface::DependentBeingDeleted(int, ReferenceTarget* parent) {
   KxModel* model = Model();
   KxCurve* gone = KxCurve::Cast(model != nullptr ? model->GetObject(parent) : nullptr);
   if (gone == nullptr) return;
-  Tab<KxCurve*> order;
-  Tab<int32_t> reverse;
-  Tab<double> start;
-  for (int k = 0; k < m_sections.Count(); ++k) {
-    KxCurve* c = m_sections[k];
-    if (c == gone) continue;
-    const int32_t r = k < m_reverse.Count() ? m_reverse[k] : 0;
-    const double s = k < m_start.Count() ? m_start[k] : 0.0;
-    order.Append(1, &c);
-    reverse.Append(1, &r);
-    start.Append(1, &s);
-  }
   const bool rail = gone == m_rail1 || gone == m_rail2;
-  if (!rail && order.Count() == m_sections.Count()) return;  // not one of the inputs
+  const bool section = m_sections.Holds(gone);
+  if (!rail && !section) return;  // not one of the inputs
   // One section builds: only a sweep left without any deletes itself.
-  if (order.Count() == 0) {
+  int remaining = 0;
+  for (int k = 0; k < m_sections.Count(); ++k) remaining += m_sections.Get(k) != gone ? 1 : 0;
+  if (remaining == 0) {
     model->DeleteObject(ObjectId(), nullptr);
     return;
   }
@@ -419,11 +297,7 @@ void Kx2RailSweepSurface::DependentBeingDeleted(int, ReferenceTarget* parent) {
   // A deleted rail no longer shapes the sweep: it builds nothing until a rail is set again.
   if (gone == m_rail1) ReplaceReferenceAndNotify(Base() + kRail1Slot, nullptr);
   if (gone == m_rail2) ReplaceReferenceAndNotify(Base() + kRail2Slot, nullptr);
-  if (order.Count() != m_sections.Count()) {
-    KxRereferenceSections(*this, m_sections, Base() + kFirstSectionSlot, order);
-    m_reverse = reverse;
-    m_start = start;
-  }
+  if (section) m_sections.Drop(*this, FirstSection(), gone);
   InvalidateForEdit(Kx::EditGeometry);
 }
 
@@ -457,7 +331,7 @@ void Kx2RailSweepSurface::AssignReferenceSlot(int i, ReferenceTarget* target) {
   } else if (i == base + kRail2Slot) {
     m_rail2 = c;
   } else {
-    KxAssignSection(m_sections, i - base - kFirstSectionSlot, c);
+    m_sections.AssignSlot(i - base - kFirstSectionSlot, c);
   }
 }
 
@@ -470,40 +344,25 @@ uint32_t Kx2RailSweepSurface::SuperClassID() { return kKxSuperClassId; }
 // --- Chunks and snapshots ----------------------------------------------------------------------------
 
 IOResult Kx2RailSweepSurface::WriteBody(ISave* isave) const {
-  const int32_t n = m_reverse.Count();
-  IOResult result = KxWriteRaws(isave, m_parallel, m_scale, m_snap, n);
-  for (int k = 0; k < n && result == IOResultOk; ++k) {
-    const double start = k < m_start.Count() ? m_start[k] : 0.0;
-    result = KxWriteRaws(isave, m_reverse[k], start);
-  }
-  return result;
+  const int32_t n = m_sections.AttributeCount();
+  const IOResult result = KxWriteRaws(isave, m_parallel, m_scale, m_snap, n);
+  return result != IOResultOk ? result : m_sections.WriteRecords(isave);
 }
 
-IOResult Kx2RailSweepSurface::ReadBody(ILoad* iload, unsigned short id, Stored& read) const {
-  IOResult result = KxReadRaws(iload, read.parallel, read.scale);
-  if (result == IOResultOk && id == kKx2RailSweepChunk) result = KxReadRaw(iload, read.snap);
-  int32_t n = 0;
-  if (result != IOResultOk || KxReadInt32(iload, n) != IOResultOk) return IOResultError;
-  const uint64_t bytes = id == kKx2RailSweepOldestChunk ? kOldestRecordBytes : kRecordBytes;
-  if (n < 0 || static_cast<uint64_t>(n) > iload->BytesLeftInChunk() / bytes) return IOResultError;
-  if (read.reverse.SetCount(n) != n || read.start.SetCount(n) != n) return IOResultError;
-  for (int k = 0; k < n; ++k) {
-    if (KxReadInt32(iload, read.reverse[k]) != IOResultOk) return IOResultError;
-    if (id == kKx2RailSweepOldestChunk) continue;
-    double start = 0.0;
-    if (KxReadRaw(iload, start) != IOResultOk) return IOResultError;
-    // A start outside [0, 1] (a damaged file) is clamped as the setter would.
-    read.start[k] = KxClampedStartFraction(start);
-  }
+IOResult Kx2RailSweepSurface::ReadBody(ILoad* iload, unsigned short id, bool keepCurves) {
+  int32_t parallel = 0, scale = 1, snap = 0, n = 0;
+  if (KxReadRaws(iload, parallel, scale) != IOResultOk) return IOResultError;
+  if (id == kKx2RailSweepChunk && KxReadRaw(iload, snap) != IOResultOk) return IOResultError;
+  if (KxReadInt32(iload, n) != IOResultOk) return IOResultError;
+  Tab<int32_t> reverse;
+  Tab<double> start;
+  if (KxSweepSections::ReadRecords(iload, n, id != kKx2RailSweepOldestChunk, reverse, start) != IOResultOk)
+    return IOResultError;
+  m_parallel = parallel;
+  m_scale = scale;
+  m_snap = snap;
+  m_sections.TakeLoaded(reverse, start, keepCurves);
   return IOResultOk;
-}
-
-void Kx2RailSweepSurface::Take(Stored& read) {
-  m_parallel = read.parallel;
-  m_scale = read.scale;
-  m_snap = read.snap;
-  m_reverse = std::move(read.reverse);
-  m_start = std::move(read.start);
 }
 
 IOResult Kx2RailSweepSurface::Save(ISave* isave) {
@@ -524,18 +383,11 @@ IOResult Kx2RailSweepSurface::Load(ILoad* iload) {
   const unsigned short id = iload->EnteredChunkId();
   const bool known =
       id == kKx2RailSweepChunk || id == kKx2RailSweepOlderChunk || id == kKx2RailSweepOldestChunk;
-  Stored read;
-  if (known) result = ReadBody(iload, id, read);
+  if (known) result = ReadBody(iload, id, false);
   const IOResult left = iload->LeaveChunk();
   if (result != IOResultOk) return result;
   if (left != IOResultOk) return left;
-  if (known) {
-    const int n = read.reverse.Count();
-    if (m_sections.SetCount(n) != n) return IOResultError;
-    for (int k = 0; k < n; ++k) m_sections[k] = nullptr;
-    Take(read);
-    ClearCaches();
-  }
+  if (known) ClearCaches();
   // Also without a sweep chunk: slots may still name sections, which then need their attributes.
   if (m_postLoad == nullptr) {
     m_postLoad = new (std::nothrow) PostLoad(this);
@@ -556,13 +408,6 @@ IOResult Kx2RailSweepSurface::LoadState(ILoad* iload, BOOL callBase) {
   if (!callBase) return IOResultOk;
   const IOResult result = KxSurface::LoadState(iload, callBase);
   if (result != IOResultOk) return result;
-  Stored read;
-  if (ReadBody(iload, kKx2RailSweepChunk, read) != IOResultOk) return IOResultError;
   // The section entries are the host's reference records' to restore; the list only takes the count.
-  const int n = read.reverse.Count();
-  const int before = m_sections.Count();
-  if (m_sections.SetCount(n) != n) return IOResultError;
-  for (int k = before; k < n; ++k) m_sections[k] = nullptr;
-  Take(read);
-  return IOResultOk;
+  return ReadBody(iload, kKx2RailSweepChunk, true);
 }

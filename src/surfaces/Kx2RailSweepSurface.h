@@ -21,6 +21,7 @@
 #include "core/KxExport.h"
 #include "host/Tab.h"
 #include "surfaces/KxSurface.h"
+#include "surfaces/KxSweepSections.h"
 
 class KxCurve;
 
@@ -134,29 +135,24 @@ class KX_API Kx2RailSweepSurface : public KxSurface {
 
  private:
   class PostLoad;
-  struct Stored;
 
   static constexpr int kRail1Slot = 0;
   static constexpr int kRail2Slot = 1;
   static constexpr int kFirstSectionSlot = 2;
 
   int Base() { return KxSurface::ReferenceSlotCount(); }
+  int FirstSection() { return Base() + kFirstSectionSlot; }
   bool Acceptable(KxCurve* c);
-  void ResizeAttributes(int n);
-  void InsertDefaultAttributes(int at);
-  void MatchAttributesToCurves();
   void DetachPostLoad();
   IOResult WriteBody(ISave* isave) const;
-  IOResult ReadBody(ILoad* iload, unsigned short id, Stored& read) const;
-  void Take(Stored& read);
+  // Reads the body of chunk id (3000, 2000 or 1000) and takes it; nothing changes on failure.
+  IOResult ReadBody(ILoad* iload, unsigned short id, bool keepCurves);
 
   int32_t m_parallel = 0;
   int32_t m_scale = 1;
   KxCurve* m_rail1 = nullptr;
   KxCurve* m_rail2 = nullptr;
-  Tab<KxCurve*> m_sections;
-  Tab<int32_t> m_reverse;
-  Tab<double> m_start;
+  KxSweepSections m_sections;
   int32_t m_snap = 0;
   PostLoad* m_postLoad = nullptr;
 };
