@@ -45,6 +45,7 @@
 #include "params/KxRay.h"
 #include "params/KxReal.h"
 #include "params/KxTransform.h"
+#include "surfaces/Kx1RailSweepSurface.h"
 #include "surfaces/Kx2RailSweepSurface.h"
 #include "surfaces/KxCVSurface.h"
 #include "surfaces/KxNSidedBlendSurface.h"
@@ -163,8 +164,8 @@ ZqCVCurve Circle(double r, double z) {
 }
 
 // A model with a U-loft through three circles (attributes and switches set), a UV-loft on a network
-// of lines crossing on a grid, an N-sided blend of a surface edge and three lines, and a two-rail
-// sweep.
+// of lines crossing on a grid, an N-sided blend of a surface edge and three lines, and one-rail and
+// two-rail sweeps.
 KxModel* LoftModel() {
   auto* model = new KxModel();
   auto* loft = new KxULoftSurface(model);
@@ -211,6 +212,13 @@ KxModel* LoftModel() {
   sweep->SetReverseFlag(1, 1);
   sweep->SetInputStartParameter(0, 0.5);
   sweep->SetSnapCurves(1);
+  // A one-rail up-vector sweep of a circle and a line along a line.
+  auto* oneRail = new Kx1RailSweepSurface(model);
+  oneRail->SetInputRailCurve(new KxWholeCVCurve(model, line(20, 0, 20, 10)));
+  oneRail->AppendCurve(new KxWholeCVCurve(model, Circle(1.0, 0.0)));
+  oneRail->AppendCurve(new KxWholeCVCurve(model, Circle(2.0, 0.0)));
+  oneRail->SetUpVector(1);
+  oneRail->SetInputStartParameter(1, 0.5);
   return model;
 }
 
