@@ -12,6 +12,9 @@
 //   (they are the same point, and neither vertex reaches the curves' other crossings, so the network
 //   still meets). Model: both SetCV, then GetMesh; kernel: both edits on its copies,
 //   CreateUVLoftSurface, TessellateSurfaces.
+// - One-rail sweep, rails of 10, 100 and 1,000 cubic poles (a wavy line along x) with 1, 4 and 16
+//   circle sections, parallel. Model: the middle vertex of the rail moved, then GetMesh; kernel: the same
+//   edit on its rail, Create1RailSweepSurface, TessellateSurfaces.
 // Both sides tessellate on a parametric grid of 2 intervals per span and direction and are checked to
 // give meshes of equal counts and positions. Target: the model within 1.1x of the kernel.
 #include <benchmark/benchmark.h>
@@ -32,9 +35,11 @@
 #include "kernel/ZqCVSurface.h"
 #include "kernel/ZqILofts.h"
 #include "kernel/ZqISurfaces.h"
+#include "kernel/ZqISweeps.h"
 #include "kernel/ZqMesh.h"
 #include "kernel/ZqTessellate.h"
 #include "params/KxCV.h"
+#include "surfaces/Kx1RailSweepSurface.h"
 #include "surfaces/KxULoftSurface.h"
 #include "surfaces/KxUVLoftSurface.h"
 
@@ -246,6 +251,61 @@ struct UVLoftScene : Scene {
   Tab<ZqCurve*> uPointers, vPointers;
 };
 
+// A wavy cubic rail of n poles along x.
+ZqCVCurve Rail(int n) {
+  std::vector<double> knots;
+  for (int i = 0; i < 4; ++i) knots.push_back(0.0);
+  for (int i = 1; i < n - 3; ++i) knots.push_back(static_cast<double>(i) / (n - 3));
+  for (int i = 0; i < 4; ++i) knots.push_back(1.0);
+  std::vector<ZqControlVertex> cvs;
+  for (int i = 0; i < n; ++i)
+    cvs.emplace_back(100.0 * i / (n - 1), std::sin(0.3 * i), 0.5 * std::cos(0.2 * i), 1.0);
+  return ZqCVCurve(3, n, cvs.data(), static_cast<int>(knots.size()), knots.data(), false);
+}
+
+// A circle of radius r about (x, 0, 0) in the plane x = const.
+ZqCVCurve Ring(double x, double r) {
+  const double w = std::sqrt(0.5);
+  const ZqControlVertex cvs[9] = {{x, r, 0, 1},   {x, r, r, w},  {x, 0, r, 1},  {x, -r, r, w}, {x, -r, 0, 1},
+                                  {x, -r, -r, w}, {x, 0, -r, 1}, {x, r, -r, w}, {x, r, 0, 1}};
+  const double knots[12] = {0, 0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1, 1};
+  return ZqCVCurve(2, 9, cvs, 12, knots, false);
+}
+
+// Rail poles and section count in one argument: poles * 100 + sections.
+struct SweepScene : Scene {
+  explicit SweepScene(int code) : rail(Rail(code / 100)) {
+    const int poles = code / 100, count = code % 100;
+    for (int k = 0; k < count; ++k) sections.push_back(Ring(100.0 * k / std::max(1, count), 1.0 + 0.1 * k));
+    auto* sweep = new Kx1RailSweepSurface(model);
+    auto* railCurve = new KxWholeCVCurve(model, rail);
+    sweep->SetInputRailCurve(railCurve);
+    for (const ZqCVCurve& c : sections) sweep->AppendCurve(new KxWholeCVCurve(model, c));
+    surface = sweep;
+    surface->SetTess(settings, KxApproxSurfView);
+    pointers = PointersOf(sections);
+    const int zero = 0;
+    for (size_t k = 0; k < sections.size(); ++k) zeros.Append(1, &zero);
+    build = [this]() -> ZqSurface* {
+      Tab<double> starts;
+      for (ZqCVCurve& c : sections) {
+        double a = 0, b = 0;
+        c.ParameterRange(a, b);
+        starts.Append(1, &a);
+      }
+      ZqSurface* out = nullptr;
+      ZqI::Create1RailSweepSurface(&rail, pointers, zeros, starts, ZqI::kSweepParallel, TqGeVector3d(0, 0, 0),
+                                   out);
+      return out;
+    };
+    Moves(railCurve, rail, poles / 2);
+  }
+  ZqCVCurve rail;
+  std::vector<ZqCVCurve> sections;
+  Tab<ZqCurve*> pointers;
+  Tab<int> zeros;
+};
+
 template <class S>
 S& SceneOf(int n) {
   static std::map<int, std::unique_ptr<S>> scenes;
@@ -293,6 +353,37 @@ void BM_UVLoftMoveCornerAndMesh(benchmark::State& state) {
 }
 
 BENCHMARK(BM_UVLoftMoveCornerAndMesh)->Arg(3)->Arg(6)->Arg(12)->Apply(kxbench::Rounds);
+
+void BM_SweepMoveRailVertexAndMesh(benchmark::State& state) {
+  SweepScene& scene = SceneOf<SweepScene>(static_cast<int>(state.range(0)));
+  if (!scene.Same()) {
+    state.SkipWithError("the two sides' meshes differ");
+    return;
+  }
+  kxbench::Interleave(
+      state, "1-rail sweep: rail vertex moved + view mesh, model / kernel, poles*100+sections",
+      state.range(0),
+      [&] {
+        scene.flip ^= 1;
+        benchmark::DoNotOptimize(scene.ModelSide(scene.flip));
+      },
+      [&] {
+        scene.flip ^= 1;
+        benchmark::DoNotOptimize(scene.KernelSide(scene.flip).get());
+      });
+}
+
+BENCHMARK(BM_SweepMoveRailVertexAndMesh)
+    ->Arg(1001)
+    ->Arg(1004)
+    ->Arg(1016)
+    ->Arg(10001)
+    ->Arg(10004)
+    ->Arg(10016)
+    ->Arg(100001)
+    ->Arg(100004)
+    ->Arg(100016)
+    ->Apply(kxbench::Rounds);
 
 }  // namespace
 
