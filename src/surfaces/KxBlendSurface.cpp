@@ -220,29 +220,31 @@ ZqSurface* KxBlendSurface::ComputeSurface(int t, Interval& valid) {
   } else if (IsSurface(m_from) && IsCurve(m_to)) {
     ZqSurface* from = static_cast<KxSurface*>(m_from)->GetSurface(t, own);
     ZqCurve* to = static_cast<KxCurve*>(m_to)->GetCurve(t, own);
-    if (to == nullptr) return nullptr;
-    tensions(t1, t2);
-    if (from != nullptr)
+    if (to != nullptr) tensions(t1, t2);
+    if (from != nullptr && to != nullptr)
       ZqI::CreateBlendSurface(from, to, m_fromEdge, m_reverseInput[0], m_reverseInput[1], m_reverseTangent[0],
                               m_reverseTangent[1], t1, t2, RangeAt(*to, m_start[1]), out);
   } else if (IsCurve(m_from) && IsSurface(m_to)) {
     ZqCurve* from = static_cast<KxCurve*>(m_from)->GetCurve(t, own);
-    if (from == nullptr) return nullptr;
-    ZqSurface* to = static_cast<KxSurface*>(m_to)->GetSurface(t, own);
-    if (to == nullptr) return nullptr;
-    tensions(t1, t2);
-    // The kernel takes the surface side first: the to input's flags and tension lead.
-    ZqI::CreateBlendSurface(to, from, m_toEdge, m_reverseInput[1], m_reverseInput[0], m_reverseTangent[1],
-                            m_reverseTangent[0], t2, t1, RangeAt(*from, m_start[0]), out);
+    ZqSurface* to = from != nullptr ? static_cast<KxSurface*>(m_to)->GetSurface(t, own) : nullptr;
+    if (to != nullptr) {
+      tensions(t1, t2);
+      // The kernel takes the surface side first: the to input's flags and tension lead.
+      ZqI::CreateBlendSurface(to, from, m_toEdge, m_reverseInput[1], m_reverseInput[0], m_reverseTangent[1],
+                              m_reverseTangent[0], t2, t1, RangeAt(*from, m_start[0]), out);
+    }
   } else if (IsCurve(m_from) && IsCurve(m_to)) {
     ZqCurve* from = static_cast<KxCurve*>(m_from)->GetCurve(t, own);
     ZqCurve* to = from != nullptr ? static_cast<KxCurve*>(m_to)->GetCurve(t, own) : nullptr;
-    if (to == nullptr) return nullptr;
-    tensions(t1, t2);
-    ZqI::CreateBlendSurface(from, to, m_reverseInput[0], m_reverseInput[1], m_reverseTangent[0],
-                            m_reverseTangent[1], t1, t2, RangeAt(*from, m_start[0]), RangeAt(*to, m_start[1]),
-                            out);
+    if (to != nullptr) {
+      tensions(t1, t2);
+      ZqI::CreateBlendSurface(from, to, m_reverseInput[0], m_reverseInput[1], m_reverseTangent[0],
+                              m_reverseTangent[1], t1, t2, RangeAt(*from, m_start[0]),
+                              RangeAt(*to, m_start[1]), out);
+    }
   }
+  // Also a build that failed on a missing input narrows valid: its null holds only as long as what it
+  // read, so an input that can be built at another time is asked again then.
   valid &= own;
   return out;
 }

@@ -117,6 +117,8 @@ ZqSurface* KxCapSurface::ComputeSurface(int t, Interval& valid) {
   Interval own = InfiniteTimeInterval;
   bool owned = false;
   ZqCurve* boundary = Boundary(t, own, owned);
+  // A null narrows valid too: it holds only as long as the input it read.
+  valid &= own;
   if (boundary == nullptr) return nullptr;
   std::unique_ptr<ZqCurve> made(owned ? boundary : nullptr);
   double c0 = 0.0, c1 = 0.0;
@@ -126,7 +128,6 @@ ZqSurface* KxCapSurface::ComputeSurface(int t, Interval& valid) {
     delete out;
     return nullptr;
   }
-  valid &= own;
   return out;
 }
 

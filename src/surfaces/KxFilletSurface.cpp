@@ -156,7 +156,11 @@ ZqSurface* KxFilletSurface::ComputeSurface(int t, Interval& valid) {
   // The trim curves answer for this build only: without one a trimmed surface gets none.
   m_trimCurve[0].reset();
   m_trimCurve[1].reset();
-  if (g1 == nullptr || g2 == nullptr) return nullptr;
+  if (g1 == nullptr || g2 == nullptr) {
+    // The null holds only as long as the inputs it read.
+    valid &= own;
+    return nullptr;
+  }
   const double r1 = m_radius[0] != nullptr ? m_radius[0]->GetReal(t, own) : 1e-30;
   const double r2 = m_radius[1] != nullptr ? m_radius[1]->GetReal(t, own) : 1e-30;
   ZqI::VariableFilletType type = ZqI::kFilletConstant;

@@ -105,6 +105,26 @@ TEST_F(KxFilletSurfaceTest, VariableFilletsRunFromR1ToR2ByTheirLaw) {
   }
 }
 
+// An input that cannot be built at some times: each kind's null holds only while that input fails, so
+// times asked in either order get the answers of their own time.
+TEST_F(KxFilletSurfaceTest, NullsOfAnInputFailingAtSomeTimesHoldOnlyThen) {
+  auto* varying = NewSurface(blendtest::Plane(TqGePoint3d(0, 0, 0), kX, kY, 2.0).get());
+  varying->period = 10;  // built in [0, 9], not in [10, 19]
+  KxCurve* line = NewCurve(blendtest::Segment(TqGePoint3d(4, 0, 1), TqGePoint3d(4, 2, 1)));
+  auto* fillet =
+      new KxFilletSurface(model, varying, TqGePoint2d(0.5, 0.5), 0.5, wall, TqGePoint2d(0.5, 0.5), 0.5);
+  auto* blend = new KxBlendSurface(model, line, varying, ZqSurfaceEdgeId(2));
+  KxCurve* ring = NewCurve(blendtest::Circle(TqGePoint3d(0, 0, 0), 1.0));
+  auto* tube = new KxBlendSurface(model, ring, varying, ZqSurfaceEdgeId(3));
+  auto* cap = new KxCapSurface(model, tube, ZqSurfaceEdgeId(4));
+  for (KxSurface* s : std::vector<KxSurface*>{fillet, blend, tube}) {
+    for (int t : {15, 5, 12, 3, 19, 0})
+      EXPECT_EQ(SurfaceAt(s, t) != nullptr, t < 10) << s->ClassName().data() << t;
+  }
+  // The cap's boundary is the tube's ring edge: built whenever the tube is.
+  for (int t : {15, 5, 12, 3}) EXPECT_EQ(SurfaceAt(cap, t) != nullptr, t < 10) << t;
+}
+
 TEST_F(KxFilletSurfaceTest, TrimsKeepTheSideAskedThroughTheWholeSequence) {
   KxFilletSurface* f = NewFillet(0.5, 0.5);
   ASSERT_EQ(f->TrimSurface(0, Kx::TrimKeep), Kx::Success);
