@@ -14,6 +14,7 @@
 #include "core/KxUndoISave.h"
 #include "host/ChunkStream.h"
 #include "host/ClassRegistry.h"
+#include "host/AnimateMode.h"
 #include "host/Hold.h"
 #include "host/Mesh.h"
 #include "host/PolyShape.h"
@@ -200,6 +201,28 @@ TEST_F(KxFitPointSurfaceTest, MovingOnePointRebuildsOnceThroughTheNewPosition) {
   ASSERT_NE(rebuilt, nullptr);
   EXPECT_EQ(SurfaceAt(s), rebuilt) << "built once, then cached";
   EXPECT_LT(LargestDistance(s, pts), 1e-9);
+}
+
+TEST_F(KxFitPointSurfaceTest, AnAnimatedPointIsFollowedAtEveryTimeInEitherOrder) {
+  const TqArray<TqGePoint3d> pts = Grid(4, 4);
+  KxFitPointSurface* s = MakeSurface(4, 4, pts);
+  auto* point = KxNonDependentPoint::Cast(PointAt(s, 1, 2));
+  ASSERT_NE(point, nullptr);
+  SetAnimateMode(true);
+  ASSERT_EQ(point->SetPoint(20, TqGePoint3d(2.0, 3.0, 4.0)), Kx::Success);
+  SetAnimateMode(false);
+  // The key holds single precision: the expected grids are read back from the points.
+  const std::vector<int> forward = {0, 10, 20, 30}, backward = {30, 20, 10, 0};
+  for (const std::vector<int>* order : {&forward, &backward})
+    for (int t : *order) {
+      SCOPED_TRACE(t);
+      const TqArray<TqGePoint3d> at = Positions(s, t);
+      Interval valid = InfiniteTimeInterval;
+      ASSERT_NE(s->GetSurface(t, valid), nullptr);
+      EXPECT_TRUE(valid.InInterval(t));
+      EXPECT_LT(LargestDistance(s, at, t), 1e-9);
+    }
+  EXPECT_GT(Positions(s, 10)[1 * 4 + 2].distanceTo(pts[1 * 4 + 2]), 0.5) << "the point moves between keys";
 }
 
 TEST_F(KxFitPointSurfaceTest, CoincidentNeighboursFailAndTheErrorDisplayDrawsTheGrid) {
