@@ -170,18 +170,27 @@ bool KxFitPointSurface::PositionOf(ReferenceTarget* id, int t, TqGePoint3d& posi
   return true;
 }
 
-bool KxFitPointSurface::Positions(int t, Interval& own, std::vector<TqGePoint3d>& out) {
+bool KxFitPointSurface::Positions(int t, Interval& own, TqArray<TqGePoint3d>& out, bool closeU, bool closeV) {
   const int nU = NumU(), nV = NumV();
   if (nU <= 0 || nV <= 0 || Count() != nU * nV) return false;
   const std::vector<KxPoint*>& points = Resolved();
-  out.resize(static_cast<size_t>(nU) * static_cast<size_t>(nV));
-  for (int j = 0; j < nV; ++j)
+  const int rows = closeU ? nU + 1 : nU, columns = closeV ? nV + 1 : nV;
+  out.setLogicalLength(rows * columns);
+  TqGePoint3d* at = out.asArrayPtr();
+  // Point (i, j) sits at i + j * nU in the grid and at i * columns + j in the U-major output.
+  for (int j = 0; j < nV; ++j) {
+    KxPoint* const* column = points.data() + static_cast<size_t>(j) * nU;
     for (int i = 0; i < nU; ++i) {
-      KxPoint* point = points[static_cast<size_t>(i) + static_cast<size_t>(j) * nU];
-      TqGePoint3d* p = point != nullptr ? point->GetPoint(t, own) : nullptr;
+      TqGePoint3d* p = column[i] != nullptr ? column[i]->GetPoint(t, own) : nullptr;
       if (p == nullptr) return false;
-      out[static_cast<size_t>(i) * nV + j] = *p;
+      at[static_cast<size_t>(i) * columns + j] = *p;
     }
+  }
+  // Closing repeats column 0 after the last column, then row 0 after the last row.
+  if (closeV)
+    for (int i = 0; i < nU; ++i) at[static_cast<size_t>(i) * columns + nV] = at[static_cast<size_t>(i) * columns];
+  if (closeU)
+    for (int j = 0; j < columns; ++j) at[static_cast<size_t>(nU) * columns + j] = at[j];
   return true;
 }
 
@@ -265,20 +274,14 @@ void KxFitPointSurface::Invalidate(int stopIfInvalid) {
 
 ZqSurface* KxFitPointSurface::ComputeSurface(int t, Interval& valid) {
   Interval own = InfiniteTimeInterval;
-  std::vector<TqGePoint3d> grid;
-  if (!Positions(t, own, grid)) {
+  TqArray<TqGePoint3d> positions;
+  const bool closeU = m_closedU != 0, closeV = m_closedV != 0;
+  if (!Positions(t, own, positions, closeU, closeV)) {
     valid &= own;
     return nullptr;
   }
-  const int nU = NumU(), nV = NumV();
-  const int fitU = m_closedU != 0 ? nU + 1 : nU, fitV = m_closedV != 0 ? nV + 1 : nV;
-  TqArray<TqGePoint3d> positions(0, 8);
-  positions.setPhysicalLength(fitU * fitV);
-  // Closing repeats row (column) 0 after the last one.
-  for (int i = 0; i < fitU; ++i)
-    for (int j = 0; j < fitV; ++j) positions.append(grid[static_cast<size_t>(i % nU) * nV + j % nV]);
   ZqSurface* out = nullptr;
-  ZqI::CreateFitPntSurface(fitU, fitV, positions, out);
+  ZqI::CreateFitPntSurface(closeU ? NumU() + 1 : NumU(), closeV ? NumV() + 1 : NumV(), positions, out);
   if (out != nullptr && m_transform != nullptr) {
     const TqGeMatrix3d placement = m_transform->GetTransform(t, own);
     if (!placement.isIdentity() && out->Transform(placement) != ZqI::eOk) {
@@ -292,15 +295,15 @@ ZqSurface* KxFitPointSurface::ComputeSurface(int t, Interval& valid) {
 
 ZqMesh* KxFitPointSurface::ComputeErrorMesh(int t) {
   Interval scratch = InfiniteTimeInterval;
-  std::vector<TqGePoint3d> grid;
-  if (!Positions(t, scratch, grid)) return nullptr;
+  TqArray<TqGePoint3d> grid;
+  if (!Positions(t, scratch, grid, false, false)) return nullptr;
   const int nU = NumU(), nV = NumV();
   auto* mesh = new (std::nothrow) ZqMesh();
   if (mesh == nullptr || !mesh->SetNumVerts(nU * nV) || !mesh->SetNumFaces((2 * nU - 2) * (nV - 1))) {
     delete mesh;
     return nullptr;
   }
-  for (int k = 0; k < nU * nV; ++k) mesh->SetVert(k, ToPoint3(grid[static_cast<size_t>(k)]));
+  for (int k = 0; k < nU * nV; ++k) mesh->SetVert(k, ToPoint3(grid[k]));
   int f = 0;
   for (int i = 0; i + 1 < nU; ++i)
     for (int j = 0; j + 1 < nV; ++j) {
@@ -318,19 +321,19 @@ ZqMesh* KxFitPointSurface::ComputeErrorMesh(int t) {
 
 PolyShape* KxFitPointSurface::ComputeErrorIsoLinePolyShape(int t) {
   Interval scratch = InfiniteTimeInterval;
-  std::vector<TqGePoint3d> grid;
-  if (!Positions(t, scratch, grid)) return nullptr;
+  TqArray<TqGePoint3d> grid;
+  if (!Positions(t, scratch, grid, false, false)) return nullptr;
   const int nU = NumU(), nV = NumV();
   auto* shape = new (std::nothrow) PolyShape();
   if (shape == nullptr) return nullptr;
   for (int i = 0; i < nU; ++i) {
     PolyLine line;
-    for (int j = 0; j < nV; ++j) line.Append(PolyPt(ToPoint3(grid[static_cast<size_t>(i) * nV + j]), 0));
+    for (int j = 0; j < nV; ++j) line.Append(PolyPt(ToPoint3(grid[i * nV + j]), 0));
     shape->Append(line);
   }
   for (int j = 0; j < nV; ++j) {
     PolyLine line;
-    for (int i = 0; i < nU; ++i) line.Append(PolyPt(ToPoint3(grid[static_cast<size_t>(i) * nV + j]), 0));
+    for (int i = 0; i < nU; ++i) line.Append(PolyPt(ToPoint3(grid[i * nV + j]), 0));
     shape->Append(line);
   }
   return shape;

@@ -178,8 +178,9 @@ class KX_API KxFitPointSurface : public KxSurface, public KxPointGridOwner {
   // The point objects of the grid (flat order), looked up again after any reference change.
   const std::vector<KxPoint*>& Resolved();
   KxPoint* PointAt(int k);
-  // The positions at t of every point, i * nV + j (own narrowed); false while one has none.
-  bool Positions(int t, Interval& own, std::vector<TqGePoint3d>& out);
+  // The positions at t of every point, U-major (own narrowed), row 0 again after the last row when
+  // closeU, column 0 after the last column when closeV; false while a point has none.
+  bool Positions(int t, Interval& own, TqArray<TqGePoint3d>& out, bool closeU, bool closeV);
   // The position of point id at t with a scratch interval; false without one.
   static bool PositionOf(ReferenceTarget* id, int t, TqGePoint3d& position);
   // A new free point at position, auto-created with this surface as owner.
