@@ -127,6 +127,41 @@ TEST_F(KxFitPointSurfaceEditTest, RemovingALineReleasesOnlyWhatNothingElseHolds)
   ExpectSoundOwnership(model, "removed a shared point");
 }
 
+TEST_F(KxFitPointSurfaceEditTest, PlacedAndClosedSurfacesInsertAndBreakOnTheirShape) {
+  // A row inserted in a closed direction's closing span (between the last row and row 0 again) goes
+  // last and lies on the closed surface.
+  KxFitPointSurface* ring = MakeSurface(4, 3, Ring(4, 3));
+  ASSERT_EQ(ring->SetClosedInU(1), Kx::Success);
+  std::unique_ptr<ZqSurface> closedShape = ShapeOf(ring);
+  ASSERT_TRUE(closedShape);
+  ASSERT_EQ(closedShape->FitParametersU().size(), 5u);
+  const SurfaceState old = Capture(ring);
+  ASSERT_EQ(ring->InsertUPoint(0, Between(ring, true, 3)), Kx::Success);
+  ASSERT_EQ(ring->NumU(), 5);
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(ring->PointIdAt(i, j), old.ids[static_cast<size_t>(i + j * 4)]);
+  TqArray<TqGePoint3d> last;
+  for (int j = 0; j < 3; ++j) last.append(PositionOf(PointAt(ring, 4, j)));
+  EXPECT_LT(ZqOcctSurfaceBaseline::LargestDistance(*closedShape, last), 1e-9);
+  // A break there would leave a grid of one row: refused.
+  TqArray<TqGePoint3d> first, second;
+  int a = 0, b = 0, c = 0, d = 0;
+  EXPECT_EQ(ring->BreakPointsInU(0, Between(ring, true, 4), first, a, b, second, c, d), 0);
+
+  // The grids of a placed surface's break are in world space, old points and new row alike.
+  KxFitPointSurface* s = MakeSurface(5, 4, Grid(5, 4));
+  TqGeMatrix3d m;
+  m.setCoordSystem(TqGePoint3d(3, 1, -2), TqGeVector3d(0, 1, 0), TqGeVector3d(-1, 0, 0), TqGeVector3d(0, 0, 1));
+  ASSERT_EQ(s->SetTransform(0, MakeAssignPacket(KxTransform::OvrexMat(m))), Kx::Success);
+  ASSERT_EQ(s->BreakPointsInU(0, Between(s, true, 1), first, a, b, second, c, d), 1);
+  ZqSurface* placed = SurfaceAt(s);
+  ASSERT_NE(placed, nullptr);
+  EXPECT_LT(ZqOcctSurfaceBaseline::LargestDistance(*placed, first), 1e-9);
+  EXPECT_LT(ZqOcctSurfaceBaseline::LargestDistance(*placed, second), 1e-9);
+  TqGePoint3d corner = PositionOf(PointAt(s, 0, 0));
+  EXPECT_TRUE(first[0].isEqualTo(corner.transformBy(m)));
+}
+
 TEST_F(KxFitPointSurfaceEditTest, BreakGridsShareTheGeneratedRowAndTheirSurfacesMeetAlongIt) {
   KxFitPointSurface* s = MakeSurface(5, 4, Grid(5, 4));
   const TqArray<TqGePoint3d> old = Positions(s);
