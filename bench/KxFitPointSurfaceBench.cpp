@@ -92,8 +92,9 @@ void BM_FitVsPointsToBSplineSurface(benchmark::State& state) {
     state.counters["max_dev_occt"] = occtDeviation;
     state.counters["knots_equal"] = sameKnots ? 1 : 0;
     char line[200];
-    std::snprintf(line, sizeof(line), "%d x %d: largest deviation from the points, ours %.3g, OCCT %.3g; knots %s",
-                  n, n, worst, occtDeviation, sameKnots ? "equal" : "differ");
+    std::snprintf(line, sizeof(line),
+                  "%d x %d: largest deviation from the points, ours %.3g, OCCT %.3g; knots %s", n, n, worst,
+                  occtDeviation, sameKnots ? "equal" : "differ");
     kxbench::Note(line);
   }
   kxbench::Interleave(

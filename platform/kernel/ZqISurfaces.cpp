@@ -41,7 +41,8 @@ bool ChordParameters(int n, int m, Point point, std::vector<double>& params) {
   std::vector<double> d(static_cast<size_t>(n), 0.0);
   for (int l = 0; l < m; ++l) {
     double total = 0.0;
-    for (int k = 1; k < n; ++k) total += (d[static_cast<size_t>(k)] = point(l, k).distanceTo(point(l, k - 1)));
+    for (int k = 1; k < n; ++k)
+      total += (d[static_cast<size_t>(k)] = point(l, k).distanceTo(point(l, k - 1)));
     if (!(total > 0.0)) continue;
     double run = 0.0;
     for (int k = 1; k < n; ++k) {
@@ -124,8 +125,8 @@ void LagrangeSlopeWeights(const double* t, double x, double* w) {
 // direction with the knots of InterpolationKnots: poles receives knots.poles rows of dim doubles. A
 // cubic's end poles follow from the end points and tangents, the others from one tridiagonal system
 // solved once for every column; a Bezier is one small collocation solve. False on a singular system.
-bool InterpolateColumns(const std::vector<double>& params, const LineKnots& knots, const double* values, int dim,
-                        std::vector<double>& poles) {
+bool InterpolateColumns(const std::vector<double>& params, const LineKnots& knots, const double* values,
+                        int dim, std::vector<double>& poles) {
   const int n = static_cast<int>(params.size());
   const size_t width = static_cast<size_t>(dim);
   if (knots.degree < 3) {
@@ -352,7 +353,8 @@ errCode CreateFitPntSurface(int nU, int nV, const TqArray<TqGePoint3d>& position
   for (int i = 0; i < mU; ++i)
     for (int j = 0; j < nV; ++j)
       for (int c = 0; c < 3; ++c)
-        columns[(static_cast<size_t>(j) * mU + i) * 3 + c] = alongU[(static_cast<size_t>(i) * nV + j) * 3 + c];
+        columns[(static_cast<size_t>(j) * mU + i) * 3 + c] =
+            alongU[(static_cast<size_t>(i) * nV + j) * 3 + c];
   std::vector<double> net;
   if (!InterpolateColumns(pv, kv, columns.data(), 3 * mU, net)) return eBadInput;
   for (double value : net)
@@ -365,9 +367,9 @@ errCode CreateFitPntSurface(int nU, int nV, const TqArray<TqGePoint3d>& position
         const double* p = &net[(static_cast<size_t>(j) * mU + i) * 3];
         poles.SetValue(i + 1, j + 1, gp_Pnt(p[0], p[1], p[2]));
       }
-    Handle(Geom_BSplineSurface) bs = new Geom_BSplineSurface(poles, ku.knots->Array1(), kv.knots->Array1(),
-                                                             ku.mults->Array1(), kv.mults->Array1(),
-                                                             ku.degree, kv.degree);
+    Handle(Geom_BSplineSurface) bs =
+        new Geom_BSplineSurface(poles, ku.knots->Array1(), kv.knots->Array1(), ku.mults->Array1(),
+                                kv.mults->Array1(), ku.degree, kv.degree);
     std::unique_ptr<ZqCVSurface> s(new ZqCVSurface());
     ZqSurfaceAccess::SetSurface(*s, bs);
     ZqSurfaceAccess::FitU(*s) = pu;

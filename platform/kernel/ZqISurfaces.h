@@ -48,8 +48,9 @@ errCode CreateSurfaceFromNurbsDataWithOutHiddenCVs(int nU, int nV, const ZqContr
 // parameters (kept as the surface's fit parameters): where a direction has 4 or more points, a cubic
 // with a knot at every parameter whose end tangents are those of the cubic through the first (last)
 // four points (n + 2 poles); below 4 points the Bezier of degree n - 1. The collocation system of each
-// direction is solved once for every line of the grid. eBadInput for fewer than 2 points per direction, a count mismatch,
-// non-finite points or rows that cannot be interpolated (coincident neighbours).
+// direction is solved once for every line of the grid. eBadInput for fewer than 2 points per
+// direction, a count mismatch, non-finite points or lines that cannot be interpolated (coincident
+// neighbours); eNoResult when a pole would leave the kernel's coordinate range.
 errCode CreateFitPntSurface(int nU, int nV, const TqArray<TqGePoint3d>& positions, ZqSurface*& out);
 
 // A new row of an interpolated surface's fit grid: the nV points s(u, v_j) at its stored V fit

@@ -24,9 +24,9 @@
 #include <IntTools_EdgeEdge.hxx>
 #include <Poly_Triangulation.hxx>
 #include <Precision.hxx>
+#include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_HArray1OfReal.hxx>
 #include <TColgp_Array1OfPnt2d.hxx>
-#include <TColStd_Array1OfInteger.hxx>
 #include <TColgp_Array2OfPnt.hxx>
 #include <TColgp_HArray1OfPnt.hxx>
 #include <TopoDS_Edge.hxx>
@@ -374,7 +374,8 @@ ZqSurface* Wrapped(const Handle(Geom_BSplineSurface) & bs) {
   return s.release();
 }
 
-Handle(Geom_BSplineCurve) InterpolatedLine(const std::vector<gp_Pnt>& pts, const std::vector<double>& params) {
+Handle(Geom_BSplineCurve)
+    InterpolatedLine(const std::vector<gp_Pnt>& pts, const std::vector<double>& params) {
   Handle(TColgp_HArray1OfPnt) hp = new TColgp_HArray1OfPnt(1, static_cast<int>(pts.size()));
   Handle(TColStd_HArray1OfReal) hu = new TColStd_HArray1OfReal(1, static_cast<int>(pts.size()));
   for (size_t k = 0; k < pts.size(); ++k) {

@@ -188,7 +188,8 @@ bool KxFitPointSurface::Positions(int t, Interval& own, TqArray<TqGePoint3d>& ou
   }
   // Closing repeats column 0 after the last column, then row 0 after the last row.
   if (closeV)
-    for (int i = 0; i < nU; ++i) at[static_cast<size_t>(i) * columns + nV] = at[static_cast<size_t>(i) * columns];
+    for (int i = 0; i < nU; ++i)
+      at[static_cast<size_t>(i) * columns + nV] = at[static_cast<size_t>(i) * columns];
   if (closeU)
     for (int j = 0; j < columns; ++j) at[static_cast<size_t>(nU) * columns + j] = at[j];
   return true;
@@ -244,7 +245,8 @@ const KxObjectIdSet& KxFitPointSurface::Editable() {
     for (int i = 0; i < nU; ++i)
       for (int j = 0; j < nV; ++j) {
         KxPoint* point = PointAt(i + j * nU);
-        if (point != nullptr && point->Type() == Kx::KxNonDependentPointType) m_editable.Add(point->ObjectId());
+        if (point != nullptr && point->Type() == Kx::KxNonDependentPointType)
+          m_editable.Add(point->ObjectId());
       }
     m_editableValid = 1;
   }

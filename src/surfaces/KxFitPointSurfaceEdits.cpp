@@ -29,7 +29,8 @@ void KxFitPointSurface::Relay(int nU, int nV, const std::vector<ReferenceTarget*
   m_resolvedStale = true;
   m_editableValid = 0;
   for (int k = 0; k < static_cast<int>(ids.size()); ++k)
-    if (ids[static_cast<size_t>(k)] != nullptr) ReplaceReferenceAndNotify(first + k, ids[static_cast<size_t>(k)]);
+    if (ids[static_cast<size_t>(k)] != nullptr)
+      ReplaceReferenceAndNotify(first + k, ids[static_cast<size_t>(k)]);
   HoldForUndo(0, TRUE);
 }
 
@@ -156,8 +157,8 @@ Kx::Status KxFitPointSurface::Extend(int t, TqGePoint2d uv, double distance) {
   return Kx::Success;
 }
 
-int KxFitPointSurface::BreakPoints(bool inU, int t, double at, TqArray<TqGePoint3d>& first, int& nU1, int& nV1,
-                                   TqArray<TqGePoint3d>& second, int& nU2, int& nV2) {
+int KxFitPointSurface::BreakPoints(bool inU, int t, double at, TqArray<TqGePoint3d>& first, int& nU1,
+                                   int& nV1, TqArray<TqGePoint3d>& second, int& nU2, int& nV2) {
   const int nU = NumU(), nV = NumV();
   if (nU < 2 || nV < 2 || Count() != nU * nV) return 0;
   Interval scratch = InfiniteTimeInterval;

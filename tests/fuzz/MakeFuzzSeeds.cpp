@@ -161,7 +161,8 @@ KxModel* FitPointSurfaceModel() {
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 3; ++j) {
       ReferenceTarget* id = open->PointIdAt(3, j);
-      if (i > 0) id = (new KxNonDependentPoint(model, TqGePoint3d(6.0 + i, 1.5 * j, 2.0 * (i % 2))))->ObjectId();
+      if (i > 0)
+        id = (new KxNonDependentPoint(model, TqGePoint3d(6.0 + i, 1.5 * j, 2.0 * (i % 2))))->ObjectId();
       ids.Set(i + j * 4, id);
     }
   auto* closed = new KxFitPointSurface(model, 4, 3, ids);

@@ -39,7 +39,8 @@ double Distance(const ZqSurface& s, double u, double v, const TqGePoint3d& q) {
 }
 
 TEST(ZqSurfaceFit, PassesThroughEveryPointWithTheDegreeTheCountsAllow) {
-  const std::pair<int, int> sizes[] = {{2, 2}, {2, 3}, {3, 2}, {3, 3}, {4, 2}, {3, 5}, {5, 4}, {17, 9}, {40, 30}};
+  const std::pair<int, int> sizes[] = {{2, 2}, {2, 3}, {3, 2},  {3, 3},  {4, 2},
+                                       {3, 5}, {5, 4}, {17, 9}, {40, 30}};
   for (auto [nU, nV] : sizes) {
     const TqArray<TqGePoint3d> pts = WavyGrid(nU, nV);
     std::unique_ptr<ZqSurface> s = Fit(nU, nV, pts);
@@ -75,7 +76,8 @@ TEST(ZqSurfaceFit, EqualsTheLineByLineFitItReplaced) {
     ASSERT_EQ(old->NurbsData(b), ZqI::eOk);
     ASSERT_EQ(a.cvs.size(), b.cvs.size());
     double worst = 0.0;
-    for (size_t k = 0; k < a.cvs.size(); ++k) worst = std::max(worst, a.cvs[k].Point().distanceTo(b.cvs[k].Point()));
+    for (size_t k = 0; k < a.cvs.size(); ++k)
+      worst = std::max(worst, a.cvs[k].Point().distanceTo(b.cvs[k].Point()));
     EXPECT_LT(worst, 1e-12) << nU << " x " << nV;
   }
 }
@@ -213,8 +215,9 @@ TEST(ZqSurfaceFitPoints, ExtendedGridsKeepTheOldPointsAndReachTheDistance) {
 
   int untouchedU = 9, untouchedV = 9;
   TqArray<TqGePoint3d> untouched;
-  EXPECT_NE(ZqI::GenerateExtendedSurfaceFitPoints(s.get(), ZqSurfaceEdgeId(), d, untouchedU, untouchedV, untouched),
-            ZqI::eOk);
+  EXPECT_NE(
+      ZqI::GenerateExtendedSurfaceFitPoints(s.get(), ZqSurfaceEdgeId(), d, untouchedU, untouchedV, untouched),
+      ZqI::eOk);
   EXPECT_NE(ZqI::GenerateExtendedSurfaceFitPoints(s.get(), ZqSurfaceEdgeId(1), -1.0, untouchedU, untouchedV,
                                                   untouched),
             ZqI::eOk);

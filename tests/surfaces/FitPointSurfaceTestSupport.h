@@ -23,7 +23,8 @@ inline TqArray<TqGePoint3d> Grid(int nU, int nV, double z = 1.0) {
   TqArray<TqGePoint3d> pts;
   for (int i = 0; i < nU; ++i)
     for (int j = 0; j < nV; ++j)
-      pts.append(TqGePoint3d(2.0 * i + 0.1 * j * j, 1.5 * j + 0.05 * i * i, z * std::sin(0.8 * i) * std::cos(0.6 * j)));
+      pts.append(TqGePoint3d(2.0 * i + 0.1 * j * j, 1.5 * j + 0.05 * i * i,
+                             z * std::sin(0.8 * i) * std::cos(0.6 * j)));
   return pts;
 }
 
@@ -46,11 +47,12 @@ struct SurfaceState {
 
 inline ::testing::AssertionResult SameState(const SurfaceState& a, const SurfaceState& b) {
   if (a.nU != b.nU || a.nV != b.nV || a.closedU != b.closedU || a.closedV != b.closedV)
-    return ::testing::AssertionFailure() << "sizes or flags differ: " << a.nU << "x" << a.nV << " / " << b.nU
-                                         << "x" << b.nV;
+    return ::testing::AssertionFailure()
+           << "sizes or flags differ: " << a.nU << "x" << a.nV << " / " << b.nU << "x" << b.nV;
   if (a.ids != b.ids) return ::testing::AssertionFailure() << "grid ids differ";
   for (size_t k = 0; k < a.positions.size(); ++k)
-    if (!(a.positions[k].distanceTo(b.positions[k]) < 1e-12)) return ::testing::AssertionFailure() << "position " << k;
+    if (!(a.positions[k].distanceTo(b.positions[k]) < 1e-12))
+      return ::testing::AssertionFailure() << "position " << k;
   return ::testing::AssertionSuccess();
 }
 
@@ -60,7 +62,9 @@ class FitPointSurfaceFixture : public surfacetest::SurfaceFixture {
     return new KxFitPointSurface(model, nU, nV, positions);
   }
 
-  KxPoint* PointAt(KxFitPointSurface* s, int i, int j) { return KxPoint::Cast(model->GetObject(s->PointIdAt(i, j))); }
+  KxPoint* PointAt(KxFitPointSurface* s, int i, int j) {
+    return KxPoint::Cast(model->GetObject(s->PointIdAt(i, j)));
+  }
 
   static TqGePoint3d PositionOf(KxPoint* p, int t = 0) {
     Interval valid = InfiniteTimeInterval;

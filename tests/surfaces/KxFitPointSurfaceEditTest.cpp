@@ -151,7 +151,8 @@ TEST_F(KxFitPointSurfaceEditTest, PlacedAndClosedSurfacesInsertAndBreakOnTheirSh
   // The grids of a placed surface's break are in world space, old points and new row alike.
   KxFitPointSurface* s = MakeSurface(5, 4, Grid(5, 4));
   TqGeMatrix3d m;
-  m.setCoordSystem(TqGePoint3d(3, 1, -2), TqGeVector3d(0, 1, 0), TqGeVector3d(-1, 0, 0), TqGeVector3d(0, 0, 1));
+  m.setCoordSystem(TqGePoint3d(3, 1, -2), TqGeVector3d(0, 1, 0), TqGeVector3d(-1, 0, 0),
+                   TqGeVector3d(0, 0, 1));
   ASSERT_EQ(s->SetTransform(0, MakeAssignPacket(KxTransform::OvrexMat(m))), Kx::Success);
   ASSERT_EQ(s->BreakPointsInU(0, Between(s, true, 1), first, a, b, second, c, d), 1);
   ZqSurface* placed = SurfaceAt(s);
@@ -215,7 +216,8 @@ TEST_F(KxFitPointSurfaceEditTest, BreakGridsShareTheGeneratedRowAndTheirSurfaces
   TqArray<TqGePoint3d> keepFirst, keepSecond;
   int k1 = 7, k2 = 7, k3 = 7, k4 = 7;
   EXPECT_EQ(s->BreakPointsInU(0, 1.5, keepFirst, k1, k2, keepSecond, k3, k4), 0);
-  EXPECT_EQ(s->BreakPointsInU(0, SurfaceAt(s)->FitParametersU()[2], keepFirst, k1, k2, keepSecond, k3, k4), 0);
+  EXPECT_EQ(s->BreakPointsInU(0, SurfaceAt(s)->FitParametersU()[2], keepFirst, k1, k2, keepSecond, k3, k4),
+            0);
   EXPECT_EQ(k1 + k2 + k3 + k4, 28);
   EXPECT_EQ(keepFirst.length() + keepSecond.length(), 0);
 }
@@ -363,7 +365,8 @@ TEST_F(KxFitPointSurfaceEditTest, RefusedEditsChangeAndRecordNothing) {
     const char* what;
     std::function<Kx::Status(KxFitPointSurface*)> edit;
   } cases[] = {
-      {"insert on a row", [](KxFitPointSurface* s) { return s->InsertUPoint(0, SurfaceAt(s)->FitParametersU()[1]); }},
+      {"insert on a row",
+       [](KxFitPointSurface* s) { return s->InsertUPoint(0, SurfaceAt(s)->FitParametersU()[1]); }},
       {"insert off the grid", [](KxFitPointSurface* s) { return s->InsertVPoint(0, -0.5); }},
       {"insert not a number", [](KxFitPointSurface* s) { return s->InsertUPoint(0, std::nan("")); }},
       {"remove a row outside", [](KxFitPointSurface* s) { return s->RemoveUPoint(5); }},
@@ -402,16 +405,19 @@ TEST_F(KxFitPointSurfaceEditTest, SurfacesSharingAnEdgeOfPointsAreConnected) {
   // b's row 0 is a's row 2; c shares only a's corner (2, 2) as its own (0, 0).
   for (int j = 0; j < 3; ++j)
     for (int i = 0; i < 3; ++i) {
-      ReferenceTarget* id = i == 0 ? a->PointIdAt(2, j)
-                                   : (new KxNonDependentPoint(model, pts[i * 3 + j] + TqGeVector3d(0, 0, 9)))->ObjectId();
+      ReferenceTarget* id =
+          i == 0 ? a->PointIdAt(2, j)
+                 : (new KxNonDependentPoint(model, pts[i * 3 + j] + TqGeVector3d(0, 0, 9)))->ObjectId();
       ids.Set(i + j * 3, id);
     }
   auto* b = new KxFitPointSurface(model, 3, 3, ids);
   KxObjectIdArray cIds;
   for (int j = 0; j < 3; ++j)
     for (int i = 0; i < 3; ++i) {
-      ReferenceTarget* id = i == 0 && j == 0 ? a->PointIdAt(2, 2)
-                                             : (new KxNonDependentPoint(model, pts[i * 3 + j] + TqGeVector3d(30, 0, 0)))->ObjectId();
+      ReferenceTarget* id =
+          i == 0 && j == 0
+              ? a->PointIdAt(2, 2)
+              : (new KxNonDependentPoint(model, pts[i * 3 + j] + TqGeVector3d(30, 0, 0)))->ObjectId();
       cIds.Set(i + j * 3, id);
     }
   auto* c = new KxFitPointSurface(model, 3, 3, cIds);

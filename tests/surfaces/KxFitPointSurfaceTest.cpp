@@ -12,9 +12,9 @@
 #include "core/KxUndoBuffer.h"
 #include "core/KxUndoILoad.h"
 #include "core/KxUndoISave.h"
+#include "host/AnimateMode.h"
 #include "host/ChunkStream.h"
 #include "host/ClassRegistry.h"
-#include "host/AnimateMode.h"
 #include "host/Hold.h"
 #include "host/Mesh.h"
 #include "host/PolyShape.h"
@@ -123,8 +123,8 @@ TEST_F(KxFitPointSurfaceTest, TheIdConstructorReadsGridOrderAndListsAFusedPointO
   EXPECT_EQ(s->PointUseCount(shared), 2);
   EXPECT_EQ(s->EditablePointCount(), 5);
   // U outer, V inner, the shared point at its first place only.
-  const ReferenceTarget* expected[] = {shared, points[2]->ObjectId(), points[4]->ObjectId(), points[1]->ObjectId(),
-                                       points[3]->ObjectId()};
+  const ReferenceTarget* expected[] = {shared, points[2]->ObjectId(), points[4]->ObjectId(),
+                                       points[1]->ObjectId(), points[3]->ObjectId()};
   for (int k = 0; k < 5; ++k) EXPECT_EQ(s->EditablePointId(k), expected[k]) << k;
   EXPECT_EQ(points[0]->IsOwnedBy(s->ObjectId()), 1);
   // A grid holding one point twice cannot be fitted (neighbours coincide in no line here: it builds).
