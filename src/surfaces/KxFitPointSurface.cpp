@@ -3,6 +3,7 @@
 // registration. The edits are in KxFitPointSurfaceEdits.cpp.
 #include "surfaces/KxFitPointSurface.h"
 
+#include <algorithm>
 #include <new>
 
 #include "core/KxClassIds.h"
@@ -56,7 +57,10 @@ KxFitPointSurface::KxFitPointSurface() : m_editable(kEditableHashThreshold) {}
 KxFitPointSurface::KxFitPointSurface(KxModel* model, int nU, int nV, const KxObjectIdArray& points)
     : KxSurface(model, Kx::KxFitPointSurfaceType), m_editable(kEditableHashThreshold) {
   std::vector<ReferenceTarget*> ids;
-  if (nU > 0 && nV > 0) ids.resize(static_cast<size_t>(nU) * static_cast<size_t>(nV), nullptr);
+  // Counts beyond the ids given (or any grid the model could hold) make an empty grid.
+  if (nU > 0 && nV > 0 &&
+      static_cast<long long>(nU) * nV <= std::min<long long>(points.Count(), kMaxLoadedPoints))
+    ids.resize(static_cast<size_t>(nU) * static_cast<size_t>(nV), nullptr);
   for (int k = 0; k < static_cast<int>(ids.size()); ++k) {
     ReferenceTarget* id = nullptr;
     if (points.Get(k, id) == Kx::Success && PointOf(id) != nullptr) ids[static_cast<size_t>(k)] = id;

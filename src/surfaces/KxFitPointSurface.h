@@ -52,7 +52,8 @@ class KX_API KxFitPointSurface : public KxSurface, public KxPointGridOwner {
   KxFitPointSurface();
   // Registers with model and makes an identity transform; the grid takes the existing points, entry
   // i + j * nU being point (i, j); each point gets the surface as owner and is flagged auto-created.
-  // Entries that are not points leave their positions empty (the surface then has no shape).
+  // Entries that are not points leave their positions empty (the surface then has no shape); counts
+  // asking for more entries than points holds give an empty grid.
   KxFitPointSurface(KxModel* model, int nU, int nV, const KxObjectIdArray& points);
   // The same through new free points at positions, which run U-major: entry i * nV + j is point (i, j).
   KxFitPointSurface(KxModel* model, int nU, int nV, const TqArray<TqGePoint3d>& positions);

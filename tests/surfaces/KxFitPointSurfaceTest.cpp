@@ -127,9 +127,14 @@ TEST_F(KxFitPointSurfaceTest, TheIdConstructorReadsGridOrderAndListsAFusedPointO
                                        points[1]->ObjectId(), points[3]->ObjectId()};
   for (int k = 0; k < 5; ++k) EXPECT_EQ(s->EditablePointId(k), expected[k]) << k;
   EXPECT_EQ(points[0]->IsOwnedBy(s->ObjectId()), 1);
-  // A grid holding one point twice cannot be fitted (neighbours coincide in no line here: it builds).
+  // One point at two places that are no neighbours: it still fits.
   EXPECT_NE(SurfaceAt(s), nullptr);
   ExpectSoundOwnership(model, "from ids");
+  // Counts asking for more points than given (here about 10^10) make an empty grid, not a huge one.
+  auto* empty = new KxFitPointSurface(model, 100000, 100000, ids);
+  EXPECT_EQ(empty->NumU() * empty->NumV(), 0);
+  EXPECT_EQ(SurfaceAt(empty), nullptr);
+  EXPECT_EQ(empty->GetErrorMesh(0), nullptr);
 }
 
 TEST_F(KxFitPointSurfaceTest, ClosingRepeatsTheFirstLineAndTheSeamCurvesCoincide) {
