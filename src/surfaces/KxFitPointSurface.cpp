@@ -19,6 +19,7 @@
 #include "kernel/ZqSurface.h"
 #include "params/KxNonDependentPoint.h"
 #include "params/KxTransform.h"
+#include "surfaces/KxTextureChannelSet.h"
 #include "ui/KxUIFitPointSurface.h"
 
 namespace {
@@ -156,8 +157,40 @@ const std::vector<KxPoint*>& KxFitPointSurface::Resolved() {
     m_resolved.resize(static_cast<size_t>(ids.Count()));
     for (int k = 0; k < ids.Count(); ++k) m_resolved[static_cast<size_t>(k)] = PointOf(ids[k]);
     m_resolvedStale = false;
+    m_placeOf.clear();
+    m_repeated.clear();
+    ForgetPositions();
   }
   return m_resolved;
+}
+
+void KxFitPointSurface::ForgetPositions() {
+  m_knownAll = false;
+  m_changed.clear();
+}
+
+void KxFitPointSurface::NotePointChange(ReferenceTarget* sender) {
+  if (!m_knownAll || m_resolvedStale) return;
+  // Neither the placement nor the texture channels move a point.
+  if (sender == GetTransformId() || sender == static_cast<ReferenceTarget*>(TextureChannelSet())) return;
+  if (m_placeOf.empty()) {
+    for (int k = 0; k < static_cast<int>(m_resolved.size()); ++k) {
+      const ReferenceTarget* id = m_resolved[static_cast<size_t>(k)];
+      if (id != nullptr && !m_placeOf.emplace(id, k).second) m_repeated.emplace(id, k);
+    }
+  }
+  const auto place = m_placeOf.find(sender);
+  if (place == m_placeOf.end() || m_repeated.count(sender) != 0) {
+    ForgetPositions();
+    return;
+  }
+  m_changed.push_back(place->second);
+}
+
+RefResult KxFitPointSurface::HandleReferenceMessage(Interval changeInt, ReferenceTarget* sender,
+                                                    ChangePart& part, MessageCode message) {
+  if (message == HostChangeMessage && part != 1) NotePointChange(sender);
+  return KxSurface::HandleReferenceMessage(changeInt, sender, part, message);
 }
 
 KxPoint* KxFitPointSurface::PointAt(int k) {
@@ -178,17 +211,48 @@ bool KxFitPointSurface::Positions(int t, Interval& own, TqArray<TqGePoint3d>& ou
   const int nU = NumU(), nV = NumV();
   if (nU <= 0 || nV <= 0 || Count() != nU * nV) return false;
   const std::vector<KxPoint*>& points = Resolved();
+  const size_t count = points.size();
+  if (m_knownAll && m_known.size() == count && m_knownValid.InInterval(t)) {
+    // Only the points that sent a change are read again; the others hold over m_knownValid. A change
+    // sent while they are read is noted for the next build.
+    std::vector<int> changed;
+    changed.swap(m_changed);
+    for (int k : changed) {
+      Interval read = InfiniteTimeInterval;
+      KxPoint* point = points[static_cast<size_t>(k)];
+      TqGePoint3d* p = point != nullptr ? point->GetPoint(t, read) : nullptr;
+      if (p == nullptr) {
+        ForgetPositions();
+        own &= read;
+        return false;
+      }
+      m_known[static_cast<size_t>(k)] = *p;
+      m_knownValid &= read;
+    }
+  } else {
+    m_changed.clear();
+    m_knownAll = true;
+    m_known.resize(count);
+    Interval read = InfiniteTimeInterval;
+    for (size_t k = 0; k < count; ++k) {
+      TqGePoint3d* p = points[k] != nullptr ? points[k]->GetPoint(t, read) : nullptr;
+      if (p == nullptr) {
+        ForgetPositions();
+        own &= read;
+        return false;
+      }
+      m_known[k] = *p;
+    }
+    m_knownValid = read;
+  }
+  own &= m_knownValid;
   const int rows = closeU ? nU + 1 : nU, columns = closeV ? nV + 1 : nV;
   out.setLogicalLength(rows * columns);
   TqGePoint3d* at = out.asArrayPtr();
   // Point (i, j) sits at i + j * nU in the grid and at i * columns + j in the U-major output.
   for (int j = 0; j < nV; ++j) {
-    KxPoint* const* column = points.data() + static_cast<size_t>(j) * nU;
-    for (int i = 0; i < nU; ++i) {
-      TqGePoint3d* p = column[i] != nullptr ? column[i]->GetPoint(t, own) : nullptr;
-      if (p == nullptr) return false;
-      at[static_cast<size_t>(i) * columns + j] = *p;
-    }
+    const TqGePoint3d* column = m_known.data() + static_cast<size_t>(j) * nU;
+    for (int i = 0; i < nU; ++i) at[static_cast<size_t>(i) * columns + j] = column[i];
   }
   // Closing repeats column 0 after the last column, then row 0 after the last row.
   if (closeV)

@@ -9,7 +9,9 @@
 // a moved point invalidates the surface through the reference and a deleted point makes it a free CV
 // surface of its last shape. Each point lists the surface as an owner and is flagged auto-created by it,
 // so the points go with the surface unless something else owns them. The free points among them are
-// the editable points (U outer, V inner, each once).
+// the editable points (U outer, V inner, each once). A rebuild reads again only the points that sent a
+// change since the last one (while the time asked lies in the positions' validity), so moving one point
+// of a large grid costs the fit, not a walk over every point object.
 //
 // Edits (KxFitPointSurfaceEdits.cpp) insert and remove rows and columns, extend the surface at an edge
 // (a new surface replaces this one), unfuse points and hand out the split grids of a break. Every edit
@@ -21,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "core/KxExport.h"
@@ -169,6 +172,10 @@ class KX_API KxFitPointSurface : public KxSurface, public KxPointGridOwner {
   // Resizes the grid (the ids come back through the undo of the reference changes), then invalidates
   // the surface and every point it holds.
   IOResult LoadState(ILoad* iload, BOOL callBase) override;
+  // A geometry change sent by one of the points marks only its places for the next build; the
+  // surface's own handling follows.
+  RefResult HandleReferenceMessage(Interval changeInt, ReferenceTarget* sender, ChangePart& part,
+                                   MessageCode message) override;
 
  private:
   int TransformSlot() { return KxSurface::ReferenceSlotCount(); }
@@ -178,6 +185,10 @@ class KX_API KxFitPointSurface : public KxSurface, public KxPointGridOwner {
   void Construct(int nU, int nV, const std::vector<ReferenceTarget*>& points);
   // The point objects of the grid (flat order), looked up again after any reference change.
   const std::vector<KxPoint*>& Resolved();
+  // Forgets every position read: the next build reads every point.
+  void ForgetPositions();
+  // The places of the grid whose point sent a change (see m_known).
+  void NotePointChange(ReferenceTarget* sender);
   KxPoint* PointAt(int k);
   // The positions at t of every point, U-major (own narrowed), row 0 again after the last row when
   // closeU, column 0 after the last column when closeV; false while a point has none.
@@ -210,4 +221,14 @@ class KX_API KxFitPointSurface : public KxSurface, public KxPointGridOwner {
   int32_t m_closedV = 0;
   std::vector<KxPoint*> m_resolved;
   bool m_resolvedStale = true;
+  // The positions of the last build (flat order), valid over m_knownValid except at the places in
+  // m_changed, whose points have sent a change since; a build reads only those again. A change from
+  // anything else, a point used at several places or a new grid forgets them all.
+  std::vector<TqGePoint3d> m_known;
+  Interval m_knownValid;
+  bool m_knownAll = false;
+  std::vector<int> m_changed;
+  // The place of each point (flat index), and the points used more than once.
+  std::unordered_map<const ReferenceTarget*, int> m_placeOf;
+  std::unordered_map<const ReferenceTarget*, int> m_repeated;
 };

@@ -230,6 +230,35 @@ TEST_F(KxFitPointSurfaceTest, AnAnimatedPointIsFollowedAtEveryTimeInEitherOrder)
   EXPECT_GT(Positions(s, 10)[1 * 4 + 2].distanceTo(pts[1 * 4 + 2]), 0.5) << "the point moves between keys";
 }
 
+TEST_F(KxFitPointSurfaceTest, EveryChangeOfAPointBetweenBuildsIsSeen) {
+  // The build reads again only the points that sent a change: several moves, one point moved twice,
+  // a point's own transform moved, a point used at two places, and a grid re-laid between builds.
+  KxObjectIdArray ids;
+  const TqArray<TqGePoint3d> pts = Grid(5, 4);
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 5; ++i)
+      ids.Set(i + j * 5, (new KxNonDependentPoint(model, pts[i * 4 + j]))->ObjectId());
+  ids.Set(4 + 3 * 5, ids.Get(0));  // (4, 3) is (0, 0) again
+  auto* s = new KxFitPointSurface(model, 5, 4, ids);
+  auto follows = [&](const char* what) { EXPECT_LT(LargestDistance(s, Positions(s)), 1e-9) << what; };
+  follows("made");
+  Move(PointAt(s, 1, 1), TqGePoint3d(2.0, 1.0, 3.0));
+  Move(PointAt(s, 3, 2), TqGePoint3d(6.5, 3.2, -2.0));
+  follows("two moved");
+  Move(PointAt(s, 1, 1), TqGePoint3d(2.2, 1.6, -1.0));
+  Move(PointAt(s, 1, 1), TqGePoint3d(2.1, 1.4, 0.5));
+  follows("one moved twice");
+  TqGeMatrix3d m;
+  m.setToTranslation(TqGeVector3d(0.0, 0.0, 2.5));
+  ASSERT_EQ(PointAt(s, 2, 3)->SetTransform(0, MakeAssignPacket(KxTransform::OvrexMat(m))), Kx::Success);
+  follows("a point's transform moved");
+  Move(PointAt(s, 0, 0), TqGePoint3d(-0.5, -0.5, 1.0));
+  follows("a point at two places moved");
+  ASSERT_EQ(s->RemoveUPoint(2), Kx::Success);
+  Move(PointAt(s, 2, 1), TqGePoint3d(7.0, 1.0, 1.0));
+  follows("moved after the grid was re-laid");
+}
+
 TEST_F(KxFitPointSurfaceTest, CoincidentNeighboursFailAndTheErrorDisplayDrawsTheGrid) {
   TqArray<TqGePoint3d> pts = Grid(3, 4);
   pts[1] = pts[0];
