@@ -23,6 +23,7 @@
 #include "core/KxUndoBuffer.h"
 #include "core/KxUndoISave.h"
 #include "core/KxZqCurveApprox.h"
+#include "curves/KxWholeCVCurve.h"
 #include "host/AnimateMode.h"
 #include "host/ChunkStream.h"
 #include "host/Hold.h"
@@ -45,7 +46,9 @@
 #include "params/KxRay.h"
 #include "params/KxReal.h"
 #include "params/KxTransform.h"
+#include "surfaces/KxCVSurface.h"
 #include "surfaces/KxFitPointSurface.h"
+#include "surfaces/KxMultiTrimmedSurface.h"
 
 namespace {
 
@@ -170,10 +173,48 @@ KxModel* FitPointSurfaceModel() {
   return model;
 }
 
+// A chain of two trims and a multi-trimmed surface on CV surfaces; the generators are plain CV curves,
+// which answer no trim curve, so the trimmed surfaces load, display their whole surfaces and delete.
+KxModel* TrimmedSurfacesModel() {
+  auto* model = new KxModel();
+  std::vector<std::vector<ZqControlVertex>> rows(4);
+  std::vector<const ZqControlVertex*> ptrs;
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) rows[i].emplace_back(i, j, (i == 1 && j == 2) ? 0.5 : 0.0);
+    ptrs.push_back(rows[i].data());
+  }
+  const double k[] = {0, 0, 0, 0, 1, 1, 1, 1};
+  ZqSurface* patch = nullptr;
+  const int built =
+      ZqI::CreateSurfaceFromNurbsDataWithOutHiddenCVs(4, 4, ptrs.data(), 4, 4, 8, 8, k, k, 0, 0, patch);
+  if (built != ZqI::eOk) return model;
+  std::unique_ptr<ZqSurface> owned(patch);
+  const auto line = [&](double x0, double y0, double x1, double y1) {
+    const ZqControlVertex cvs[2] = {{x0, y0, 0, 1}, {x1, y1, 0, 1}};
+    const double knots[4] = {0, 0, 1, 1};
+    auto* curve = new KxWholeCVCurve(model, ZqCVCurve(1, 2, cvs, 4, knots, false));
+    curve->SetName(L"Cut");
+    return curve;
+  };
+  auto* whole = new KxCVSurface(model, *patch);
+  whole->SetName(L"Chain");
+  ReferenceTarget* made = nullptr;
+  model->UnTrimReplaceSurface(whole, line(1, 0, 1, 3), made);
+  model->UnTrimReplaceSurface(whole, line(0, 2, 3, 2), made);
+  auto* base = new KxCVSurface(model, *patch);
+  base->SetName(L"Multi");
+  auto* multi = new KxMultiTrimmedSurface(model, base);
+  multi->AppendTrimCurveGenerator(line(0.5, 0.5, 2.5, 0.5));
+  multi->AppendTrimCurveGenerator(line(2.5, 0.5, 2.5, 2.5));
+  multi->SetTrimType(Kx::TrimKeepOther);
+  return model;
+}
+
 void SceneClassSeeds() {
   const std::string t = "scene-classes";
   PutScene(t, "model", [] { return FullModel(); });
   PutScene(t, "fit_point_surfaces", [] { return FitPointSurfaceModel(); });
+  PutScene(t, "trimmed-surfaces", [] { return TrimmedSurfacesModel(); });
   PutScene(t, "real", [] { return new KxReal(nullptr, L"Lone", 1.5, 0); });
   PutScene(t, "animated_real", [] {
     auto* real = new KxReal(nullptr, L"Keys", 1.0, 1);
