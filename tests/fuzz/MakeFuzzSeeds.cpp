@@ -42,12 +42,14 @@
 #include "kernel/ZqTrimmedCurve.h"
 #include "params/KxNonDependentCV.h"
 #include "params/KxNonDependentCVLite.h"
+#include "params/KxNonDependentPoint.h"
 #include "params/KxRay.h"
 #include "params/KxReal.h"
 #include "params/KxTransform.h"
 #include "surfaces/Kx1RailSweepSurface.h"
 #include "surfaces/Kx2RailSweepSurface.h"
 #include "surfaces/KxCVSurface.h"
+#include "surfaces/KxFitPointSurface.h"
 #include "surfaces/KxMultiTrimmedSurface.h"
 #include "surfaces/KxNSidedBlendSurface.h"
 #include "surfaces/KxULoftSurface.h"
@@ -152,6 +154,27 @@ KxModel* FullModel() {
   transform->SetTransform(15, MakeAssignPacket(KxTransform::OvrexMat(m)));
   cv->SetCV(30, ZqControlVertex(0, 0, 1, 1));
   SetAnimateMode(false);
+  return model;
+}
+
+// Two fit-point surfaces sharing a row of points: an open 4 x 3 one and one closed in U whose row 0 is
+// the open one's last row.
+KxModel* FitPointSurfaceModel() {
+  auto* model = new KxModel();
+  TqArray<TqGePoint3d> positions;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 3; ++j) positions.append(TqGePoint3d(2.0 * i, 1.5 * j, 0.3 * i * j));
+  auto* open = new KxFitPointSurface(model, 4, 3, positions);
+  KxObjectIdArray ids;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 3; ++j) {
+      ReferenceTarget* id = open->PointIdAt(3, j);
+      if (i > 0)
+        id = (new KxNonDependentPoint(model, TqGePoint3d(6.0 + i, 1.5 * j, 2.0 * (i % 2))))->ObjectId();
+      ids.Set(i + j * 4, id);
+    }
+  auto* closed = new KxFitPointSurface(model, 4, 3, ids);
+  closed->SetClosedInU(1);
   return model;
 }
 
@@ -264,6 +287,7 @@ void SceneClassSeeds() {
   const std::string t = "scene-classes";
   PutScene(t, "lofts", [] { return LoftModel(); });
   PutScene(t, "model", [] { return FullModel(); });
+  PutScene(t, "fit_point_surfaces", [] { return FitPointSurfaceModel(); });
   PutScene(t, "trimmed-surfaces", [] { return TrimmedSurfacesModel(); });
   PutScene(t, "real", [] { return new KxReal(nullptr, L"Lone", 1.5, 0); });
   PutScene(t, "animated_real", [] {
