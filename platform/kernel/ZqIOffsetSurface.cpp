@@ -131,6 +131,7 @@ void SnapBox(const Handle(Geom_BSplineSurface) & s, double u0, double u1, double
 namespace ZqI {
 
 errCode CreateOffsetSurface(const ZqSurface* input, double d, ZqSurface*& out) {
+  CountDerivedSurfaceBuild();
   out = nullptr;
   if (input == nullptr || !input->IsValid() || !std::isfinite(d)) return eBadInput;
   ZqSurface* made = nullptr;
