@@ -34,7 +34,7 @@ class KX_API KxExtrudeSurface : public KxProfileSweepSurface {
   double GetAmount(int t);
   ReferenceTarget* GetAmountId();
   // Nothing for a value equal to the amount at t; else undo record, the amount set at t, geometry
-  // invalidation. Success.
+  // invalidation. Success; Failure, nothing recorded, for a value that is not finite.
   Kx::Status SetAmount(int t, double v);
 
   // The kernel's extrusion of the profile's kernel curve at t by amount x the unit axis direction at t;

@@ -37,7 +37,8 @@ class KX_API KxLatheSurface : public KxProfileSweepSurface {
   double GetAngle(int t);
   ReferenceTarget* GetAngleId();
   // Nothing for a value equal to the angle at t; else undo record, the angle set at t (stored as
-  // given; reads clamp it), geometry invalidation. Success.
+  // given; reads clamp it), geometry invalidation. Success; Failure, nothing recorded, for a value
+  // that is not finite.
   Kx::Status SetAngle(int t, double degrees);
 
   // The kernel's revolution of the profile's kernel curve at t about the axis at t, from 0 to the angle

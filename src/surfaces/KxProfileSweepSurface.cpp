@@ -100,6 +100,8 @@ double KxProfileSweepSurface::ParameterAt(int t, Interval& valid) {
 
 Kx::Status KxProfileSweepSurface::SetParameter(int t, double v) {
   if (m_parameter == nullptr) return Kx::Success;
+  // The parameter refuses such a value: no undo step and no rebuild for nothing.
+  if (!std::isfinite(v)) return Kx::Failure;
   Interval scratch = InfiniteTimeInterval;
   if (v == m_parameter->GetReal(t, scratch)) return Kx::Success;
   HoldForUndo(0, 0);

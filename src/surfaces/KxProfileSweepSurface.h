@@ -90,7 +90,7 @@ class KX_API KxProfileSweepSurface : public KxSurface {
   double ParameterAt(int t, Interval& valid);
   // The parameter's value at t set as the extrusion's amount and the lathe's angle are: nothing for a
   // value equal to the present one; else undo record, the parameter set at t, geometry invalidation.
-  // Success.
+  // Success; Failure, nothing recorded, for a value that is not finite (the parameter refuses it).
   Kx::Status SetParameter(int t, double v);
   // Start parameter as a chunk or an older file gives it: kept in [0, 1], 0 for a value that is not
   // finite.

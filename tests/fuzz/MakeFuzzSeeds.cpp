@@ -53,7 +53,6 @@
 #include "surfaces/KxOffsetSurface.h"
 #include "surfaces/KxRuledSurface.h"
 #include "surfaces/KxTransformSurface.h"
-#include "surfaces/KxWiggleSurface.h"
 
 namespace {
 
@@ -158,7 +157,8 @@ KxModel* FullModel() {
 }
 
 // A model holding a surface of every dependent kind on a CV surface and two CV curves, with animated
-// parameters and settings off their defaults.
+// parameters and settings off their defaults. The wiggle sheet stays out: made free (when one of its
+// parameters is deleted) it is a grid of 51 x 51 vertices, past the target's deletion bound.
 KxModel* DependentSurfacesModel() {
   auto* model = new KxModel();
   std::vector<std::vector<ZqControlVertex>> rows(4);
@@ -192,7 +192,6 @@ KxModel* DependentSurfacesModel() {
   auto* ruled = new KxRuledSurface(model, profile, ring);
   ruled->SetReverseInputDirection(1, 1);
   ruled->SetInputStartParameter(1, 0.75);
-  new KxWiggleSurface(model, 3.0, 2.0, 0.5);
   SetAnimateMode(true);
   dynamic_cast<KxReal*>(offset->GetOffsetId())->SetReal(20, 0.3);
   dynamic_cast<KxReal*>(lathe->GetAngleId())->SetReal(30, 120.0);

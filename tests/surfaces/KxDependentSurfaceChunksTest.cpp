@@ -3,6 +3,7 @@
 // mirror surfaces, undo snapshots, and damaged scenes that fail or load something usable.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -156,6 +157,53 @@ TEST_F(KxDependentSurfaceChunksTest, AnOlderExtrusionGetsAnAxisAlongZAfterTheLoa
   EXPECT_EQ(std::wstring(axis->Name()), L"Axis");
   EXPECT_EQ(loaded->InputStartParameter(), 0.0);
   EXPECT_EQ(loaded->Model(), model);
+}
+
+TEST_F(KxDependentSurfaceChunksTest, AnOlderExtrusionInASceneExtrudesAlongZAfterTheLoad) {
+  KxWholeCVCurve* circle = NewCurve(Circle(1.0));
+  auto* saved = new KxExtrudeSurface(model, circle, 2.0f);
+  saved->SetName(L"Old");
+  saved->SetInputStartParameter(0.375);
+  TqGeMatrix3d tilt;
+  tilt(0, 0) = 0.0;
+  tilt(0, 2) = 1.0;
+  tilt(2, 0) = -1.0;
+  tilt(2, 2) = 0.0;
+  saved->SetTransform(0, Assign(tilt));
+  std::vector<uint8_t> bytes = SavedScene();
+  // The file's chunk 2000 {0.375} becomes the older chunk 1000 (whose data is not read).
+  ChunkWriter w;
+  KxWriteRawChunk(&w, kKxExtrudeSurfaceChunk, 0.375);
+  const std::vector<uint8_t> chunk = w.TakeBytes();
+  auto at = std::search(bytes.begin(), bytes.end(), chunk.begin(), chunk.end());
+  ASSERT_NE(at, bytes.end());
+  ASSERT_EQ(std::search(at + 1, bytes.end(), chunk.begin(), chunk.end()), bytes.end());
+  at[0] = kKxExtrudeSurfaceOlderChunk & 0xFF;
+  at[1] = kKxExtrudeSurfaceOlderChunk >> 8;
+  std::string text;
+  ReferenceTarget* root = SceneFile::Load(bytes, &text);
+  ASSERT_NE(root, nullptr) << text;
+  ReferenceHolder keep;
+  keep.Add(root);
+  auto* loaded = dynamic_cast<KxModel*>(root);
+  ASSERT_NE(loaded, nullptr);
+  auto* old = KxExtrudeSurface::Cast(Named(loaded, L"Old"));
+  ASSERT_NE(old, nullptr);
+  EXPECT_EQ(old->InputStartParameter(), 0.0);
+  auto* axis = As<KxRay>(old->GetTransformId());
+  ASSERT_NE(axis, nullptr);
+  EXPECT_EQ(axis->Model(), loaded);
+  ZqSurface* g = SurfaceAt(old);
+  ASSERT_NE(g, nullptr);
+  ForGrid(g, 8, [&](double, double b, double, double, const TqGePoint3d& p) {
+    EXPECT_NEAR(std::hypot(p.x, p.y), 1.0, 1e-12);
+    EXPECT_NEAR(p.z, 2.0 * b, 1e-12);
+  });
+  // The new axis is saved with the surface from now on.
+  ReferenceHolder again;
+  KxModel* resaved = sceneroundtrip::SavedAndLoaded(loaded, again);
+  ASSERT_NE(resaved, nullptr);
+  EXPECT_NE(As<KxRay>(KxExtrudeSurface::Cast(Named(resaved, L"Old"))->GetTransformId()), nullptr);
 }
 
 TEST_F(KxDependentSurfaceChunksTest, OlderLatheRuledAndMirrorChunksLoadWithTheirDefaults) {

@@ -161,6 +161,8 @@ TEST_F(KxProfileSweepSurfaceTest, AmountAndAngleSettersRecordTheSurfacesUndoOnly
   EXPECT_EQ(theHold.UndoDepth(), 0);
   ASSERT_NE(SurfaceAt(extrude), nullptr);
   EXPECT_EQ(NewBuilds(), 0);
+  Undoable([&] { EXPECT_EQ(extrude->SetAmount(0, std::nan("")), Kx::Failure); });
+  EXPECT_EQ(theHold.UndoDepth(), 0);
   Undoable([&] { extrude->SetAmount(0, 5.0); });
   EXPECT_EQ(theHold.UndoDepth(), 1);
   EXPECT_NEAR(PointAt(SurfaceAt(extrude), 0.0, 1.0).z, 5.0, 1e-12);
