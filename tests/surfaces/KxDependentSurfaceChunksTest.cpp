@@ -332,4 +332,45 @@ TEST_F(KxDependentSurfaceChunksTest, ADamagedSceneFailsOrLoadsSomethingUsable) {
   }
 }
 
+TEST_F(KxDependentSurfaceChunksTest, CreatingEveryKindUndoesAndRedoes) {
+  KxCVSurface* base = NewCVSurface(*surfacetest::FlatPatch());
+  KxWholeCVCurve* circle = NewCurve(Circle(1.0));
+  KxWholeCVCurve* line = NewCurve(Segment({2, 0, 0}, {2, 0, 1}));
+  const struct {
+    const char* name;
+    Kx::Types type;
+    std::function<void()> make;
+  } cases[] = {
+      {"offset", Kx::KxOffsetSurfaceType, [&] { new KxOffsetSurface(model, base, 1.0); }},
+      {"transform", Kx::KxTransformSurfaceType,
+       [&] { new KxTransformSurface(model, base, MakeIdentityPacket()); }},
+      {"mirror", Kx::KxMirrorSurfaceType,
+       [&] { new KxMirrorSurface(model, base, MakeIdentityPacket(), KxMirrorY, 1.0); }},
+      {"extrude", Kx::KxExtrudeSurfaceType, [&] { new KxExtrudeSurface(model, circle, 1.0f); }},
+      {"lathe", Kx::KxLatheSurfaceType,
+       [&] { new KxLatheSurface(model, line, 90.0f, MakeIdentityPacket(), TqGeMatrix3d()); }},
+      {"ruled", Kx::KxRuledSurfaceType, [&] { new KxRuledSurface(model, circle, line); }},
+      {"wiggle", Kx::KxWiggleSurfaceType, [&] { new KxWiggleSurface(model, 1.0, 1.0, 0.5); }},
+  };
+  auto ofType = [&](Kx::Types type) {
+    std::vector<KxSurface*> found;
+    for (KxSurface* s : ObjectsOf<KxSurface>(model))
+      if (s->Type() == type) found.push_back(s);
+    return found;
+  };
+  for (const auto& k : cases) {
+    theHold.Flush();
+    const int objects = static_cast<int>(ObjectsOf<KxObject>(model).size());
+    Undoable(k.make);
+    ASSERT_EQ(ofType(k.type).size(), 1u) << k.name;
+    ASSERT_TRUE(theHold.Restore()) << k.name;
+    EXPECT_EQ(ofType(k.type).size(), 0u) << k.name;
+    EXPECT_EQ(static_cast<int>(ObjectsOf<KxObject>(model).size()), objects) << k.name;
+    ASSERT_TRUE(theHold.Redo()) << k.name;
+    const std::vector<KxSurface*> again = ofType(k.type);
+    ASSERT_EQ(again.size(), 1u) << k.name;
+    EXPECT_NE(SurfaceAt(again[0]), nullptr) << k.name;
+  }
+}
+
 }  // namespace
