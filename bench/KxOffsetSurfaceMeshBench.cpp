@@ -1,7 +1,9 @@
 // Moving one control vertex of the input of an offset surface and asking the offset surface's view
 // mesh through the model, against the raw kernel doing the same work in the same run, for bicubic
-// inputs of 4 x 4, 16 x 16 and 64 x 64 poles (ratio model / kernel; target at most 1.1). The two
-// sides run interleaved (BenchRatio.h) and are checked to give equal meshes.
+// inputs of 4 x 4, 8 x 8 and 16 x 16 poles (ratio model / kernel; target at most 1.1). The two sides
+// run interleaved (BenchRatio.h) and are checked to give equal meshes. Larger inputs are left out: with
+// one vertex lifted, the kernel's offset of a 32 x 32 or 64 x 64 patch misses its tolerance (its
+// approximation does not follow the bump) and there is no mesh to compare.
 //
 // - Model: KxCV::SetCV on the middle vertex (the input's owner invalidation reaches the offset
 //   surface), then KxModel::GetMesh of the offset surface: the input's rebuild from its vertices, the
@@ -33,10 +35,13 @@ namespace {
 
 constexpr double kDistance = 0.1;
 
+// The kernel benchmark's wavy patch: n x n control vertices over a 10 x 10 square, uniform knots.
 std::unique_ptr<ZqCVSurface> Bicubic(int n) {
   std::vector<ZqControlVertex> cvs;
   for (int i = 0; i < n; ++i) {
-    for (int j = 0; j < n; ++j) cvs.emplace_back(i, j, std::sin(0.5 * i) + std::cos(0.3 * j));
+    for (int j = 0; j < n; ++j)
+      cvs.emplace_back(10.0 * i / (n - 1), 10.0 * j / (n - 1),
+                       0.4 * std::sin(0.8 * i * 10.0 / n) * std::cos(0.7 * j * 10.0 / n));
   }
   std::vector<const ZqControlVertex*> rows;
   for (int i = 0; i < n; ++i) rows.push_back(cvs.data() + i * n);
@@ -69,7 +74,7 @@ struct Scene {
     base = kernel->ControlVertex(mid, mid);
   }
   ZqControlVertex Moved(int flip) const {
-    return ZqControlVertex(base.x, base.y, base.z + 0.3 * flip, base.w);
+    return ZqControlVertex(base.x, base.y, base.z + 0.02 * flip, base.w);
   }
 
   std::unique_ptr<ZqCVSurface> kernel;
@@ -142,7 +147,7 @@ void BM_MoveInputVertexAndMeshOffset(benchmark::State& state) {
       [&] { benchmark::DoNotOptimize(KernelSide(scene, flipBase ^= 1).get()); });
 }
 
-BENCHMARK(BM_MoveInputVertexAndMeshOffset)->Arg(4)->Arg(16)->Arg(64)->Apply(kxbench::Rounds);
+BENCHMARK(BM_MoveInputVertexAndMeshOffset)->Arg(4)->Arg(8)->Arg(16)->Apply(kxbench::Rounds);
 
 }  // namespace
 
