@@ -1,9 +1,7 @@
 // Moving one control vertex of the input of an offset surface and asking the offset surface's view
 // mesh through the model, against the raw kernel doing the same work in the same run, for bicubic
-// inputs of 4 x 4, 8 x 8 and 16 x 16 poles (ratio model / kernel; target at most 1.1). The two sides
-// run interleaved (BenchRatio.h) and are checked to give equal meshes. Larger inputs are left out: with
-// one vertex lifted, the kernel's offset of a 32 x 32 or 64 x 64 patch misses its tolerance (its
-// approximation does not follow the bump) and there is no mesh to compare.
+// inputs of 4 x 4, 16 x 16 and 64 x 64 poles (ratio model / kernel; target at most 1.1). The two
+// sides run interleaved (BenchRatio.h) and are checked to give equal meshes.
 //
 // - Model: KxCV::SetCV on the middle vertex (the input's owner invalidation reaches the offset
 //   surface), then KxModel::GetMesh of the offset surface: the input's rebuild from its vertices, the
@@ -147,7 +145,7 @@ void BM_MoveInputVertexAndMeshOffset(benchmark::State& state) {
       [&] { benchmark::DoNotOptimize(KernelSide(scene, flipBase ^= 1).get()); });
 }
 
-BENCHMARK(BM_MoveInputVertexAndMeshOffset)->Arg(4)->Arg(8)->Arg(16)->Apply(kxbench::Rounds);
+BENCHMARK(BM_MoveInputVertexAndMeshOffset)->Arg(4)->Arg(16)->Arg(64)->Apply(kxbench::Rounds);
 
 }  // namespace
 
