@@ -323,34 +323,28 @@ Handle(Geom2d_Curve) ZqFitUVCurve(const ZqSurfaceSolver& surface, ZqUVSampler sa
   for (;;) {
     Handle(Geom2d_Curve) uv = ZqInterpolateUV(us, vs, t);
     if (uv.IsNull()) return uv;
-    // Midpoints: the sampler's answer, started from the left neighbour.
-    std::vector<double> mt, mu, mv;
-    double worst = 0.0;
-    for (size_t i = 0; i + 1 < t.size(); ++i) {
-      double mu_ = us[i], mv_ = vs[i];
-      const double tm = 0.5 * (t[i] + t[i + 1]);
-      if (!sample(tm, mu_, mv_)) return Handle(Geom2d_Curve)();
-      gp_Pnt want, got;
-      surface.D0(mu_, mv_, want);
-      const gp_Pnt2d q = uv->Value(tm);
-      surface.D0(q.X(), q.Y(), got);
-      worst = std::max(worst, want.Distance(got));
-      mt.push_back(tm);
-      mu.push_back(mu_);
-      mv.push_back(mv_);
-    }
-    if (worst <= tol || t.size() > 4096) return uv;
+    // Midpoints: the sampler's answer, started from the left neighbour; those that stray go in.
     std::vector<double> nt, nu, nv;
+    bool strays = false;
     for (size_t i = 0; i < t.size(); ++i) {
       nt.push_back(t[i]);
       nu.push_back(us[i]);
       nv.push_back(vs[i]);
-      if (i < mt.size()) {
-        nt.push_back(mt[i]);
-        nu.push_back(mu[i]);
-        nv.push_back(mv[i]);
-      }
+      if (i + 1 == t.size()) break;
+      double mu = us[i], mv = vs[i];
+      const double tm = 0.5 * (t[i] + t[i + 1]);
+      if (!sample(tm, mu, mv)) return Handle(Geom2d_Curve)();
+      gp_Pnt want, got;
+      surface.D0(mu, mv, want);
+      const gp_Pnt2d q = uv->Value(tm);
+      surface.D0(q.X(), q.Y(), got);
+      if (want.Distance(got) <= tol) continue;
+      strays = true;
+      nt.push_back(tm);
+      nu.push_back(mu);
+      nv.push_back(mv);
     }
+    if (!strays || t.size() > 4096) return uv;
     t.swap(nt);
     us.swap(nu);
     vs.swap(nv);
