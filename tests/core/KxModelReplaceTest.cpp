@@ -176,6 +176,7 @@ TEST_F(KxModelReplaceTest, CurveTrimRemovalKeepsTheOneOrder) {
                                              "t.PrepareForDelete 0",
                                              "t.Kill",
                                              "e<-ObjectKilled t",
+                                             "e.Invalidate 1",  // e lost an input
                                              "w.Evaluate 0",
                                              "w.Invalidate 1",
                                              "model<-Change 0"};
