@@ -289,18 +289,25 @@ void KxModel::SyncMasterControllers() {
 
 bool KxModel::GridsHoldListedObjects() const {
   // Grids name their vertices and points by id, without a reference: an entry this model does not list
-  // would be left pointing at whatever the load frees for nobody holding it.
-  auto listed = [&](const KxObjectId2dArray& grid) {
-    for (int k = 0; k < grid.Ids().Count(); ++k)
-      if (grid.Ids()[k] != nullptr && ObjectListPosition(grid.Ids()[k]) < 0) return false;
+  // would be left pointing at whatever the load frees for nobody holding it. An entry of another kind
+  // (a curve in a vertex grid) would be taken for a vertex, and made to name the grid's owner as its
+  // own.
+  auto listed = [&](const KxObjectId2dArray& grid, auto isKind) {
+    for (int k = 0; k < grid.Ids().Count(); ++k) {
+      ReferenceTarget* id = grid.Ids()[k];
+      if (id != nullptr && (ObjectListPosition(id) < 0 || !isKind(id))) return false;
+    }
     return true;
   };
+  auto isVertex = [](ReferenceTarget* id) { return dynamic_cast<KxCV*>(id) != nullptr; };
+  auto isPoint = [](ReferenceTarget* id) { return dynamic_cast<KxPoint*>(id) != nullptr; };
   for (int i = 0; i < m_objects.Count(); ++i) {
     ReferenceTarget* owner = m_objects.Get(i);
-    if (auto* cvs = dynamic_cast<KxCVGridOwner*>(owner); cvs != nullptr && !listed(cvs->GetCVArray()))
+    if (auto* cvs = dynamic_cast<KxCVGridOwner*>(owner);
+        cvs != nullptr && !listed(cvs->GetCVArray(), isVertex))
       return false;
     if (auto* points = dynamic_cast<KxPointGridOwner*>(owner);
-        points != nullptr && !listed(points->GetPointArray()))
+        points != nullptr && !listed(points->GetPointArray(), isPoint))
       return false;
   }
   return true;

@@ -725,6 +725,9 @@ TEST_F(KxWholeModelDamageTest, TheCollectedDamagedFilesFailWithTheirReason) {
       {"cv-curve-grid-names-unlisted-object-2.scene", "cannot be brought to the current form"},
       // A list entry naming a controller (found by fuzzing): no deletion would ever reach it.
       {"object-left-after-every-deletion-1.scene", "not a model object"},
+      // A vertex grid naming a curve; a vertex's point controller keyed NaN (both found by fuzzing).
+      {"cv-grid-holds-a-curve-1.scene", "cannot be brought to the current form"},
+      {"vertex-controller-key-not-finite.scene", "super 0x4B580F02 failed to load"},
   };
   for (const Row& row : rows) {
     const std::vector<uint8_t> bytes = ReadFile(std::string(KX_TEST_DATA_DIR) + "/damaged/" + row.file);
