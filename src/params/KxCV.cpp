@@ -209,32 +209,14 @@ int KxCV::IsWeightKeyAtTime(int t) {
   return weight != nullptr && weight->IsKeyAtTime(t, 0) ? 1 : 0;
 }
 
-<<<<<<< HEAD
 bool KxCV::IsStorableValue(const LocalValue& value) {
   return KxUsableAnimatablePoint(TqGePoint3d(value.x, value.y, value.z)) && std::isfinite(value.weight) &&
          KxUsableWeight(value.weight);
 }
 
-int KxCV::UseCount() {
-  int uses = 0;
-  ReferenceTarget* self = ObjectId();
-  for (int i = 0; i < OwnerCount(); ++i) {
-    KxObject* owner = OwnerObject(OwnerId(i));
-    if (owner == nullptr) continue;
-    const KxObjectId2dArray* grid = GridOf(owner);
-    if (grid == nullptr) {
-      ++uses;
-      continue;
-    }
-    const Tab<ReferenceTarget*>& ids = grid->Ids();
-    for (int k = 0; k < ids.Count(); ++k) uses += ids[k] == self ? 1 : 0;
-  }
-  return uses;
-=======
 int KxCV::IsShared() {
   KxModel* model = Model();
   return model != nullptr ? model->IsUnFusableCV(ObjectId(), 0) : 0;
->>>>>>> main
 }
 
 void KxCV::Invalidate(int) {
