@@ -14,6 +14,7 @@
 #include "core/KxObject.h"
 #include "core/KxObjectId2dArray.h"
 #include "core/KxValueIo.h"
+#include "curves/KxCurve.h"
 #include "host/CachedCast.h"
 #include "host/ClassRegistry.h"
 #include "host/Control.h"
@@ -201,6 +202,14 @@ bool KxModel::ConvertAfterLoad(int version, std::string& reason) {
       break;
   }
   CompactObjects();
+  // The list holds model objects only: anything else (a damaged entry naming a controller) is never
+  // deleted with the objects, nor saved as one.
+  for (int i = 0; i < m_objects.Count(); ++i) {
+    if (CachedCast<KxObject>(m_objects.Get(i)) == nullptr) {
+      reason = "the model's object list names something that is not a model object";
+      return false;
+    }
+  }
   // Persistent ids are given once each and never 0: a list breaking that is damaged, and lookups by
   // persistent id (a curve's of its vertices) would miss. The oldest layout saves no ids at all, so its
   // objects come with 0 and are given fresh ones below; every later version saves each object's.
@@ -224,6 +233,7 @@ bool KxModel::ConvertAfterLoad(int version, std::string& reason) {
   }
   if (!GridsHoldListedObjects()) return false;
   DropUnacknowledgedOwners();
+  if (!ListGridHoldersAsOwners()) return false;
   // A damaged counter must not give a loaded object's persistent id again, nor 0.
   uint32_t next = std::max<uint32_t>(m_nextPersistentId, 1);
   for (int i = 0; i < m_objects.Count(); ++i) {
@@ -279,19 +289,49 @@ void KxModel::SyncMasterControllers() {
 
 bool KxModel::GridsHoldListedObjects() const {
   // Grids name their vertices and points by id, without a reference: an entry this model does not list
-  // would be left pointing at whatever the load frees for nobody holding it.
-  auto listed = [&](const KxObjectId2dArray& grid) {
-    for (int k = 0; k < grid.Ids().Count(); ++k)
-      if (grid.Ids()[k] != nullptr && ObjectListPosition(grid.Ids()[k]) < 0) return false;
+  // would be left pointing at whatever the load frees for nobody holding it. An entry of another kind
+  // (a curve in a vertex grid) would be taken for a vertex, and made to name the grid's owner as its
+  // own.
+  auto listed = [&](const KxObjectId2dArray& grid, auto isKind) {
+    for (int k = 0; k < grid.Ids().Count(); ++k) {
+      ReferenceTarget* id = grid.Ids()[k];
+      if (id != nullptr && (ObjectListPosition(id) < 0 || !isKind(id))) return false;
+    }
+    return true;
+  };
+  auto isVertex = [](ReferenceTarget* id) { return dynamic_cast<KxCV*>(id) != nullptr; };
+  auto isPoint = [](ReferenceTarget* id) { return dynamic_cast<KxPoint*>(id) != nullptr; };
+  for (int i = 0; i < m_objects.Count(); ++i) {
+    ReferenceTarget* owner = m_objects.Get(i);
+    if (auto* cvs = dynamic_cast<KxCVGridOwner*>(owner);
+        cvs != nullptr && !listed(cvs->GetCVArray(), isVertex))
+      return false;
+    if (auto* points = dynamic_cast<KxPointGridOwner*>(owner);
+        points != nullptr && !listed(points->GetPointArray(), isPoint))
+      return false;
+  }
+  return true;
+}
+
+bool KxModel::ListGridHoldersAsOwners() {
+  auto list = [](KxObject* holder, const KxObjectId2dArray& grid) {
+    for (int k = 0; k < grid.Ids().Count(); ++k) {
+      auto* held = CachedCast<KxObject>(grid.Ids()[k]);
+      if (held == nullptr || held->IsOwnedBy(holder->ObjectId()) != 0) continue;
+      held->AddOwner(holder->ObjectId());
+      if (held->IsOwnedBy(holder->ObjectId()) == 0) return false;
+    }
     return true;
   };
   for (int i = 0; i < m_objects.Count(); ++i) {
-    ReferenceTarget* owner = m_objects.Get(i);
-    if (auto* cvs = dynamic_cast<KxCVGridOwner*>(owner); cvs != nullptr && !listed(cvs->GetCVArray()))
-      return false;
-    if (auto* points = dynamic_cast<KxPointGridOwner*>(owner);
-        points != nullptr && !listed(points->GetPointArray()))
-      return false;
+    auto* holder = CachedCast<KxObject>(m_objects.Get(i));
+    if (holder == nullptr) continue;
+    auto* curve = dynamic_cast<KxCurve*>(holder);
+    if (curve != nullptr && curve->IsTrimmed() != 0) continue;
+    auto* cvs = CachedCast<KxCVGridOwner>(m_objects.Get(i));
+    if (cvs != nullptr && !list(holder, cvs->GetCVArray())) return false;
+    auto* points = CachedCast<KxPointGridOwner>(m_objects.Get(i));
+    if (points != nullptr && !list(holder, points->GetPointArray())) return false;
   }
   return true;
 }

@@ -3,6 +3,7 @@
 #include "params/KxCV.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "core/KxObjectId2dArray.h"
 #include "core/KxObjectIdSet.h"
 #include "core/KxValueIo.h"
+#include "core/KxValueLimits.h"
 #include "host/AnimateMode.h"
 #include "host/Control.h"
 #include "host/Hold.h"
@@ -205,6 +207,11 @@ int KxCV::IsWeightKeyAtTime(int t) {
   if (type != Kx::KxNonDependentCVType && type != Kx::KxNonDependentCVLiteType) return 0;
   Control* weight = WeightController();
   return weight != nullptr && weight->IsKeyAtTime(t, 0) ? 1 : 0;
+}
+
+bool KxCV::IsStorableValue(const LocalValue& value) {
+  return KxUsableAnimatablePoint(TqGePoint3d(value.x, value.y, value.z)) && std::isfinite(value.weight) &&
+         KxUsableWeight(value.weight);
 }
 
 int KxCV::IsShared() {

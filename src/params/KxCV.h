@@ -152,6 +152,10 @@ class KX_API KxCV : public KxNonReferencedObject {
     double z = 0.0;
     double weight = 1.0;
   };
+  // Whether a value read from a file or snapshot is one a setter could have stored: coordinates an
+  // animation keeps, a finite weight within the kernel's bound. A load refuses any other, so a damaged
+  // file gives a failed load rather than a vertex that evaluates to NaN or saves a file that never loads.
+  static bool IsStorableValue(const LocalValue& value);
 
   // The master CV control of the vertex's model, or null.
   KxMasterControl* MasterControl() const;
