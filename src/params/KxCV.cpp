@@ -228,13 +228,17 @@ void KxCV::Invalidate(int) {
   m_cachedCV.reset();
   for (int i = 0; i < OwnerCount(); ++i) {
     KxObject* owner = OwnerObject(OwnerId(i));
-    if (owner != nullptr) owner->Invalidate(1);
+    if (owner == nullptr) continue;
+    if (auto* grid = dynamic_cast<KxCVGridOwner*>(owner)) grid->NoteVertexChanged(this);
+    owner->Invalidate(1);
   }
 }
 
 int KxCVGridOwner::CanDropCV(ReferenceTarget*) { return 0; }
 
 Kx::Status KxCVGridOwner::DropCV(ReferenceTarget*) { return Kx::Failure; }
+
+void KxCVGridOwner::NoteVertexChanged(KxCV*) {}
 
 bool KxCV::CanLeaveOwners() {
   for (int i = 0; i < OwnerCount(); ++i) {
