@@ -73,8 +73,7 @@ IOResult ChunkWriter::WriteBytes(const void* buf, unsigned long count, unsigned 
 
 int ChunkWriter::ReferenceIdOf(ReferenceTarget* p) {
   if (!p) return -1;
-  auto it = m_ids.find(p);
-  if (it != m_ids.end()) return it->second;
+  if (const int* id = m_ids.Find(p)) return *id;
   if (m_strict) {
     Fail("a saved object refers to an object outside the saved graph");
     return -1;
@@ -92,7 +91,7 @@ void ChunkWriter::SetReferenceId(ReferenceTarget* p, int id) {
 
 std::vector<ReferenceTarget*> ChunkWriter::ReferenceTable() const {
   std::vector<ReferenceTarget*> table(static_cast<size_t>(m_nextId), nullptr);
-  for (const auto& entry : m_ids) table[static_cast<size_t>(entry.second)] = entry.first;
+  m_ids.ForEach([&](ReferenceTarget* p, int id) { table[static_cast<size_t>(id)] = p; });
   return table;
 }
 

@@ -14,9 +14,9 @@
 #include <functional>
 #include <queue>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "host/FlatHashMap.h"
 #include "host/Streams.h"
 
 constexpr uint64_t kChunkHeaderSize = 10;
@@ -52,7 +52,7 @@ class ChunkWriter : public ISave {
   void SetReferenceId(ReferenceTarget* p, int id);
   void SetStrictReferences(bool strict) { m_strict = strict; }
   // Room for count table entries, so a known number of SetReferenceId calls never rehashes.
-  void ReserveReferenceIds(size_t count) { m_ids.reserve(count); }
+  void ReserveReferenceIds(size_t count) { m_ids.Reserve(count); }
   // The table as a list indexed by id (entries without an object are null): hand it to
   // ChunkReader::SetReferenceTable to read the data back with the same objects.
   std::vector<ReferenceTarget*> ReferenceTable() const;
@@ -86,7 +86,7 @@ class ChunkWriter : public ISave {
   int m_maxDepth = 0;
   unsigned long m_targetVersion = 0;
   unsigned m_codePage = 65001;
-  std::unordered_map<ReferenceTarget*, int> m_ids;
+  FlatHashMap<ReferenceTarget*, int> m_ids;
   int m_nextId = 0;
   bool m_strict = false;
   std::string m_firstError;
