@@ -286,7 +286,20 @@ bool ChunkReader::RunPointerFixups(std::string* error) {
 
 void ChunkReader::QueuePostLoadCallback(PostLoadCallback* callback) {
   if (!callback) return;
-  m_callbacks.push({callback->RunOrder(), m_nextSeq++, callback});
+  m_callbacks[callback->RunOrder()].callbacks.push_back(callback);
+  ++m_pendingCallbacks;
+}
+
+PostLoadCallback* ChunkReader::TakeCallback() {
+  while (!m_callbacks.empty()) {
+    CallbackQueue& queue = m_callbacks.begin()->second;
+    if (queue.next < queue.callbacks.size()) {
+      --m_pendingCallbacks;
+      return queue.callbacks[queue.next++];
+    }
+    m_callbacks.erase(m_callbacks.begin());
+  }
+  return nullptr;
 }
 
 void ChunkReader::FailLoad(const char* reason) {
@@ -297,9 +310,7 @@ void ChunkReader::FailLoad(const char* reason) {
 }
 
 bool ChunkReader::RunPostLoadCallbacks() {
-  while (!m_callbacks.empty()) {
-    PostLoadCallback* callback = m_callbacks.top().callback;
-    m_callbacks.pop();
+  while (PostLoadCallback* callback = TakeCallback()) {
     const int refusalsBefore = m_refusals;
     try {
       callback->RunAfterLoad(this);  // deletes itself at its end
@@ -315,9 +326,5 @@ bool ChunkReader::RunPostLoadCallbacks() {
 }
 
 void ChunkReader::DiscardPostLoadCallbacks() {
-  while (!m_callbacks.empty()) {
-    PostLoadCallback* callback = m_callbacks.top().callback;
-    m_callbacks.pop();
-    delete callback;
-  }
+  while (PostLoadCallback* callback = TakeCallback()) delete callback;
 }

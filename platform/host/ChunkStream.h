@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <queue>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -169,7 +169,7 @@ class ChunkReader : public ILoad {
   // raised an exception: that callback (which never reached its own deletion) is deleted, the rest
   // stay queued.
   bool RunPostLoadCallbacks();
-  int PendingCallbackCount() const { return static_cast<int>(m_callbacks.size()); }
+  int PendingCallbackCount() const { return static_cast<int>(m_pendingCallbacks); }
   // Deletes the callbacks that have not run.
   void DiscardPostLoadCallbacks();
 
@@ -181,13 +181,10 @@ class ChunkReader : public ILoad {
     unsigned short id;
     uint64_t end;
   };
-  struct QueuedCallback {
-    int order;
-    uint64_t seq;
-    PostLoadCallback* callback;
-    bool operator>(const QueuedCallback& o) const {
-      return order > o.order || (order == o.order && seq > o.seq);
-    }
+  // The callbacks of one RunOrder in queue order; those before next have been taken.
+  struct CallbackQueue {
+    std::vector<PostLoadCallback*> callbacks;
+    size_t next = 0;
   };
 
   uint64_t LevelEnd() const { return m_open.empty() ? m_baseEnd : m_open.back().end; }
@@ -208,8 +205,12 @@ class ChunkReader : public ILoad {
   std::vector<PointerFixup> m_fixups;
   bool m_fixupsRan = false;
 
-  std::priority_queue<QueuedCallback, std::vector<QueuedCallback>, std::greater<QueuedCallback>> m_callbacks;
-  uint64_t m_nextSeq = 0;
+  // The next callback to run (lowest order first, queue order within it); null when none is left.
+  PostLoadCallback* TakeCallback();
+
+  // One queue per RunOrder (a load uses a handful), so queueing and taking are constant time.
+  std::map<int, CallbackQueue> m_callbacks;
+  size_t m_pendingCallbacks = 0;
 
   int m_errorCount = 0;
   int m_refusals = 0;

@@ -289,9 +289,9 @@ bool KxModel::GridsHoldListedObjects() const {
   };
   for (int i = 0; i < m_objects.Count(); ++i) {
     ReferenceTarget* owner = m_objects.Get(i);
-    if (auto* cvs = dynamic_cast<KxCVGridOwner*>(owner); cvs != nullptr && !listed(cvs->GetCVArray()))
+    if (auto* cvs = CachedCast<KxCVGridOwner>(owner); cvs != nullptr && !listed(cvs->GetCVArray()))
       return false;
-    if (auto* points = dynamic_cast<KxPointGridOwner*>(owner);
+    if (auto* points = CachedCast<KxPointGridOwner>(owner);
         points != nullptr && !listed(points->GetPointArray()))
       return false;
   }
