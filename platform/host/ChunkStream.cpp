@@ -112,6 +112,12 @@ void ChunkWriter::WriteChunkHeader(uint16_t id, uint64_t length) {
   PutLittleEndian(m_bytes, length, 8);
 }
 
+void ChunkWriter::UseBuffer(std::vector<uint8_t>&& buffer) {
+  if (!m_bytes.empty()) return;
+  m_bytes.swap(buffer);
+  m_bytes.clear();
+}
+
 std::vector<uint8_t> ChunkWriter::TakeBytes() {
   std::vector<uint8_t> out;
   out.swap(m_bytes);

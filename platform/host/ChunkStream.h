@@ -77,6 +77,9 @@ class ChunkWriter : public ISave {
   const std::vector<uint8_t>& Bytes() const { return m_bytes; }
   // Hands the buffer over (chunks still open keep their zero length) and leaves the writer empty.
   std::vector<uint8_t> TakeBytes();
+  // Writes into buffer's storage from now on (its bytes dropped, its capacity kept): a writer given the
+  // buffer of an earlier save does not grow it again. Only before the first write.
+  void UseBuffer(std::vector<uint8_t>&& buffer);
 
  private:
   void Fail(const std::string& text);

@@ -490,6 +490,9 @@ bool SceneFile::Save(ReferenceTarget* root, std::vector<uint8_t>& out, const Opt
   std::string text;
   try {
     ChunkWriter w;
+    // The caller's buffer, of an earlier save perhaps, is written into: a save as large needs no growth.
+    w.UseBuffer(std::move(out));
+    out.clear();
     w.SetTargetFileVersion(options.targetVersion);
     w.SetNarrowCodePage(options.narrowCodePage);
     if (!SaveScene(root, w, text)) {
@@ -503,6 +506,7 @@ bool SceneFile::Save(ReferenceTarget* root, std::vector<uint8_t>& out, const Opt
   } catch (...) {
     text = "an object raised an exception while saving";
   }
+  out.clear();
   SetError(error, text);
   return false;
 }
