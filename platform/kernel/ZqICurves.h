@@ -65,6 +65,15 @@ errCode CurveCurveIntersect(const ZqCurve* g1, const ZqCurve* g2, const ZqCurveT
 errCode GenerateAdditionalCurveFitPoint(double parameter, const ZqCurve* curve, TqGePoint3d& position,
                                         int& index);
 
+// Positions along curve, in parameter order from its start to its end, such that the chord between
+// consecutive positions stays within tolerance of the curve: fit points through which an interpolated
+// curve retraces curve within about tolerance. A closed curve gives its start once (no repeated end).
+// positions is emptied first and stays empty on failure: eBadInput for a missing curve, one without
+// geometry or a tolerance that is not positive and finite, eNoResult when fewer than two positions (three
+// on a closed curve) come out.
+errCode GenerateCurveFitPointsUsingTolerance(const ZqCurve* curve, double tolerance,
+                                             TqArray<TqGePoint3d>& positions);
+
 // A cubic from an end of from to an end of to, tangent to both (G1): it leaves from's end in the
 // direction that continues from beyond it and enters to's end in the direction that continues into to.
 // The end tangents are tension1 and tension2 times a third of the distance between the two ends

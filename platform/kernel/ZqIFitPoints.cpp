@@ -4,7 +4,9 @@
 // positive), closed curves periodic with their knots at the parameters (a cyclic tridiagonal system).
 // Both are linear in the number of points. A system our elimination cannot take (a vanishing pivot
 // from extreme spacings) goes to OCCT's interpolator on the same parameters.
+#include <GCPnts_QuasiUniformDeflection.hxx>
 #include <GeomAPI_Interpolate.hxx>
+#include <GeomAdaptor_Curve.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColStd_HArray1OfReal.hxx>
@@ -313,6 +315,36 @@ errCode GenerateAdditionalCurveFitPoint(double parameter, const ZqCurve* curve, 
     if (onPrevious || onNext) return eNoResult;
     position = p;
     index = k;
+    return eOk;
+  });
+}
+
+errCode GenerateCurveFitPointsUsingTolerance(const ZqCurve* curve, double tolerance,
+                                             TqArray<TqGePoint3d>& positions) {
+  positions = TqArray<TqGePoint3d>();
+  if (curve == nullptr || !curve->IsValid() || !std::isfinite(tolerance) || tolerance <= 0.0)
+    return eBadInput;
+  return ZqOcct::Fence([&]() {
+    Handle(Geom_Curve) c = ZqCurveAccess::Curve(*curve);
+    // Kinds without an OCCT curve of their own (trimmed curves) are sampled through their exact CV form.
+    std::unique_ptr<ZqCurve> exact;
+    if (c.IsNull()) {
+      exact.reset(CreateCVCurveFromCurve(*curve));
+      if (exact != nullptr) c = ZqCurveAccess::Curve(*exact);
+    }
+    if (c.IsNull()) return eNoResult;
+    GeomAdaptor_Curve adaptor(c);
+    GCPnts_QuasiUniformDeflection sampler(adaptor, tolerance);
+    if (!sampler.IsDone()) return eNoResult;
+    TqArray<TqGePoint3d> out;
+    for (int i = 1; i <= sampler.NbPoints(); ++i) {
+      const gp_Pnt p = sampler.Value(i);
+      out.append(TqGePoint3d(p.X(), p.Y(), p.Z()));
+    }
+    const bool closed = curve->IsClosed();
+    if (closed && out.length() >= 2 && out.last().isEqualTo(out[0])) out.removeLast();
+    if (out.length() < (closed ? 3 : 2)) return eNoResult;
+    positions = out;
     return eOk;
   });
 }

@@ -3,6 +3,7 @@
 // kernel-private access. Every entry runs inside the OCCT fence.
 #include "kernel/ZqSurface.h"
 
+#include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <GeomConvert.hxx>
 #include <Geom_BoundedSurface.hxx>
 #include <Precision.hxx>
@@ -309,6 +310,38 @@ ZqI::errCode ZqSurface::NearestEdge(const TqGePoint2d& uv, ZqSurfaceEdgeId& edge
   if (best == 0) return ZqI::eNoResult;
   edge.SetEdge(best);
   return ZqI::eOk;
+}
+
+ZqI::errCode ZqSurface::CorrespondingEdge(const ZqSurfaceEdgeId& oldEdge, const ZqSurface* oldSurface,
+                                          ZqSurfaceEdgeId& newEdge, int& reversed) const {
+  const int e = oldEdge.Edge();
+  if (oldSurface == nullptr || e < ZqSurfaceEdgeId::kULow || e > ZqSurfaceEdgeId::kVHigh) return ZqI::eBadInput;
+  if (m_geom->surface.IsNull() || !oldSurface->IsValid()) return ZqI::eNoResult;
+  return ZqOcct::Fence([&]() -> ZqI::errCode {
+    double u0, u1, v0, v1;
+    oldSurface->ParameterRange(u0, u1, v0, v1);
+    const bool alongU = e == ZqSurfaceEdgeId::kVLow || e == ZqSurfaceEdgeId::kVHigh;
+    const double u = alongU ? 0.5 * (u0 + u1) : (e == ZqSurfaceEdgeId::kULow ? u0 : u1);
+    const double v = alongU ? (e == ZqSurfaceEdgeId::kVLow ? v0 : v1) : 0.5 * (v0 + v1);
+    TqGePoint3d p;
+    TqGeVector3d du, dv;
+    if (oldSurface->EvaluatePartials(u, v, p, du, dv) != ZqI::eOk) return ZqI::eNoResult;
+    GeomAPI_ProjectPointOnSurf projection(ZqOcct::ToGp(p), m_geom->surface);
+    if (!projection.IsDone() || projection.NbPoints() == 0) return ZqI::eNoResult;
+    double nu = 0.0, nv = 0.0;
+    projection.LowerDistanceParameters(nu, nv);
+    ZqSurfaceEdgeId found;
+    const ZqI::errCode code = NearestEdge(TqGePoint2d(nu, nv), found);
+    if (code != ZqI::eOk) return code;
+    TqGePoint3d q;
+    TqGeVector3d nDu, nDv;
+    if (EvaluatePartials(nu, nv, q, nDu, nDv) != ZqI::eOk) return ZqI::eNoResult;
+    const bool newAlongU = found.Edge() == ZqSurfaceEdgeId::kVLow || found.Edge() == ZqSurfaceEdgeId::kVHigh;
+    const TqGeVector3d oldDir = alongU ? du : dv, newDir = newAlongU ? nDu : nDv;
+    newEdge = found;
+    reversed = oldDir.dotProduct(newDir) < 0.0 ? 1 : 0;
+    return ZqI::eOk;
+  });
 }
 
 ZqI::errCode ZqSurface::NurbsData(ZqNurbsSurfaceData& data) const {

@@ -94,6 +94,14 @@ class ZqSurface : public ZqObject {
   // direction has no edges; ties go to the lower edge number. eBadInput for a non-finite uv,
   // eNotSupported when both directions are closed, eNoResult when empty (edge unchanged on failure).
   ZqI::errCode NearestEdge(const TqGePoint2d& uv, ZqSurfaceEdgeId& edge) const;
+  // The edge of this surface that corresponds to oldEdge (1..4) of oldSurface, for a surface that takes
+  // another's place (a copy, an edited or moved version): the midpoint of the old edge is projected onto
+  // this surface and the nearest edge to its (u, v) taken (NearestEdge). reversed is 1 when the new edge
+  // runs against the old one (their tangents at the midpoint point apart), else 0. eBadInput for a
+  // missing old surface or another edge id, eNoResult when either surface is empty or the projection
+  // fails, eNotSupported when this surface has no edges (closed both ways); newEdge unchanged on failure.
+  ZqI::errCode CorrespondingEdge(const ZqSurfaceEdgeId& oldEdge, const ZqSurface* oldSurface,
+                                 ZqSurfaceEdgeId& newEdge, int& reversed) const;
   // The NURBS description (see ZqNurbsSurfaceData); other geometry is converted. data untouched on error.
   ZqI::errCode NurbsData(ZqNurbsSurfaceData& data) const;
   bool IsPeriodicInU() const;

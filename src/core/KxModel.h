@@ -155,6 +155,94 @@ class KX_API KxModel : public KxReferenceable {
   // trimmed surface can be built.
   Kx::Status UnTrimReplaceSurface(KxObject* surface, KxObject* trimmer, ReferenceTarget*& newId);
 
+  // --- Editing: topology queries (editing/KxModelTopology.cpp). ---
+  // Every argument is looked up in this model: an id the model does not hold answers 0 like a null or
+  // an object of the wrong kind. The queries change nothing but the walks' visit marks, which no object
+  // carries afterwards.
+
+  // 1 and set extended by curve and every curve connected to it (joined end vertices or end points,
+  // blends, fillets, chamfers, trims); members already in set stay. The walk is driven one object at a
+  // time, so a chain of any length is followed. 0, set and marks unchanged, for a non-curve.
+  Kx::Status ConnectedCurves(ReferenceTarget* curve, KxObjectIdSet& set);
+  // The same for surfaces (shared edge vertices, surfaces built between them); the hidden input of a
+  // trimmed surface is left out.
+  Kx::Status ConnectedSurfaces(ReferenceTarget* surface, KxObjectIdSet& set);
+  // 1 when both are curves (surfaces); which kinds really join is the join's business.
+  int CanJoinCurves(ReferenceTarget* a, ReferenceTarget* b);
+  int CanBreakCurve(ReferenceTarget* curve);
+  int CanJoinSurfaces(ReferenceTarget* a, ReferenceTarget* b);
+  // 1 for a surface that is not a trimmed surface (414); a multi-trimmed surface answers 1.
+  int CanBreakSurface(ReferenceTarget* surface);
+  // 1 when both are points and a surface parameter point drop has a surface parameter point keep.
+  int IsFusablePoint(ReferenceTarget* keep, ReferenceTarget* drop);
+  // 1 when the control vertex is shared: two or more owners, or one owner (CV surface, CV curve,
+  // surface-space curve) that holds it at two or more positions. t plays no part.
+  int IsUnFusableCV(ReferenceTarget* cv, int t);
+  // 1 when the point is shared: two or more owners, one owner that did not create it, or one creating
+  // owner (fit-point curve or surface, surface fit-point curve) that holds it twice. t plays no part.
+  int IsUnFusablePoint(ReferenceTarget* point, int t);
+
+  // --- Editing: fuse and unfuse (editing/KxModelFuse.cpp). Each is one undoable edit; Failure, with
+  // nothing changed, for a pair or object the operation does not take. ---
+
+  // drop's holders take keep instead and drop is deleted; keep is flagged fused. A light keep becomes a
+  // new free vertex (its controllers and owner taken over) first. Failure for the same vertex twice,
+  // non-vertices, a 2d vertex paired with another kind (either way round), two vertices without owners.
+  Kx::Status FuseCV(ReferenceTarget* keep, ReferenceTarget* drop);
+  // drop's holders take keep instead; keep is flagged fused. Two surface parameter points held by
+  // curves with a point-fuse step are fused holder by holder and drop deleted; any other pair by keep
+  // replacing drop (keep takes drop's name and persistent id). Failure for the same point twice, a pair
+  // IsFusablePoint refuses, or a surface parameter point drop held by a holder without a fuse step.
+  Kx::Status FusePoint(ReferenceTarget* keep, ReferenceTarget* drop);
+  // Every holder of the shared vertex gets its own new vertex at its place at t; the vertex is deleted.
+  // Failure, nothing changed, unless IsUnFusableCV, or when a holder has no unfuse step.
+  Kx::Status UnFuseCV(ReferenceTarget* cv, int t);
+  // Every holder of the shared point gets its own new point at its place at t; the point leaves its
+  // holders and is deleted when it was auto-created. Failure, nothing changed, unless IsUnFusablePoint,
+  // when the point has no position at t or a holder has no unfuse step.
+  Kx::Status UnFusePoint(ReferenceTarget* point, int t);
+
+  // --- Editing: free objects and copies (editing/KxModelMakeFree.cpp). ---
+
+  // The object's own MakeNonDependent(t) inside one edit: a dependent object is replaced by a free one
+  // of its shape at t (name, persistent id and owners kept). Null for null, foreign ids and objects
+  // about to be deleted (then without an undo record).
+  ReferenceTarget* MakeNonDependent(int t, ReferenceTarget* obj);
+  // A free copy of the surface, curve or point at t beside it (the source unchanged, the copy unnamed):
+  // fit-point curves and surfaces copy with new free points of their own, other curves as CV curves,
+  // other surfaces as CV surfaces, points as free points. Null, nothing made, for other kinds or when
+  // the source or one of its points cannot be evaluated at t.
+  ReferenceTarget* MakeNonDependentCopy(int t, ReferenceTarget* obj);
+
+  // --- Editing: kind conversions (editing/KxModelKindConversions.cpp). Each conversion puts the new
+  // object in the old one's place (ReplaceObject) inside one edit; null, nothing replaced, on failure. ---
+
+  // The surface as a NURBS-data surface of its shape at t. The NURBS-data kind is not built yet: null.
+  ReferenceTarget* MakeNurbsDataSurface(int t, ReferenceTarget* surface);
+  // Every member so converted; Failure when a member is not a surface (nothing converted) or one was
+  // skipped for want of geometry. Not built yet: Failure for a non-empty set.
+  Kx::Status MakeNurbsDataSurface(int t, KxObjectIdSet surfaces);
+  // The curve as a fit-point curve through count points taken evenly over its parameter range (count - 1
+  // on a closed curve, which stays closed). Null for counts below 2 or without a curve at t.
+  ReferenceTarget* MakeFit(int t, ReferenceTarget* curve, int count);
+  // The same through the points the kernel places within tolerance of the curve; null when the kernel
+  // refuses or gives fewer than two points.
+  ReferenceTarget* MakeFit(int t, ReferenceTarget* curve, double tolerance);
+  // The surface's own conversions (the tolerance narrowed to a float).
+  ReferenceTarget* MakePointSurf(int t, ReferenceTarget* surface, int nU, int nV);
+  ReferenceTarget* MakePointSurf(int t, ReferenceTarget* surface, double tolerance);
+  ReferenceTarget* MakeULoft(int t, ReferenceTarget* surface, int count, int direction, int deleteInputs,
+                             int fitPoints);
+  // The untrimmed root of the surface as a UV-loft through crossing iso-curves. The UV-loft kind is not
+  // built yet: null.
+  ReferenceTarget* MakeUVLoft(int t, ReferenceTarget* surface, int uCount, int vCount, int deleteInputs,
+                              int fitPoints, int pointsBetween, int sharedGrid);
+  // The curve-on-surface conversions of the curve kinds (no edit bracket of the model's own).
+  int CanMakeSurfaceCVCurve(ReferenceTarget* curve);
+  ReferenceTarget* MakeSurfaceCVCurve(int t, ReferenceTarget* curve, int cvCount);
+  int CanMakeSurfaceFitPointCurve(ReferenceTarget* curve);
+  ReferenceTarget* MakeSurfaceFitPointCurve(int t, ReferenceTarget* curve, int pointCount);
+
   // --- State. ---
 
   // Length of the object list (null entries included) and entry i (null past the end).

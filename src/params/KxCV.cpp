@@ -72,8 +72,8 @@ class KxCV::PostLoad : public PostLoadCallback {
     // Only the owners that did not come back go; a vertex is deleted only when none came back, so a
     // surviving owner never keeps the id of a killed vertex.
     const int saved = cv->DropMissingOwners();
-    if (m_version == kKxCVOlderChunk) cv->BitFlags().SetBit(KxBitFlags::kFused, cv->UseCount() > 1);
     KxModel* model = cv->Model();
+    if (m_version == kKxCVOlderChunk) cv->BitFlags().SetBit(KxBitFlags::kFused, cv->IsShared() != 0);
     if (saved > 0 && cv->OwnerCount() == 0 && model != nullptr) model->DeleteObject(0, cv, nullptr, 1);
   }
 
@@ -207,21 +207,9 @@ int KxCV::IsWeightKeyAtTime(int t) {
   return weight != nullptr && weight->IsKeyAtTime(t, 0) ? 1 : 0;
 }
 
-int KxCV::UseCount() {
-  int uses = 0;
-  ReferenceTarget* self = ObjectId();
-  for (int i = 0; i < OwnerCount(); ++i) {
-    KxObject* owner = OwnerObject(OwnerId(i));
-    if (owner == nullptr) continue;
-    const KxObjectId2dArray* grid = GridOf(owner);
-    if (grid == nullptr) {
-      ++uses;
-      continue;
-    }
-    const Tab<ReferenceTarget*>& ids = grid->Ids();
-    for (int k = 0; k < ids.Count(); ++k) uses += ids[k] == self ? 1 : 0;
-  }
-  return uses;
+int KxCV::IsShared() {
+  KxModel* model = Model();
+  return model != nullptr ? model->IsUnFusableCV(ObjectId(), 0) : 0;
 }
 
 void KxCV::Invalidate(int) {

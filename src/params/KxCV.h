@@ -179,8 +179,9 @@ class KX_API KxCV : public KxNonReferencedObject {
   // invalidates. The frame's transform is the model's to rescale.
   void RescaleLocalValue(float f, LocalValue& value);
 
-  // The number of places the owners use the vertex (an owner without a grid counts once).
-  int UseCount();
+  // The model's answer whether the vertex is shared (several owners, or one using it at several
+  // places); 0 outside a model.
+  int IsShared();
   // After a load: drops the owner entries that did not come back. Answers how many owner entries were
   // saved.
   virtual int DropMissingOwners() = 0;

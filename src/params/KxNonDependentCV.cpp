@@ -200,7 +200,7 @@ void KxNonDependentCV::AddOwner(ReferenceTarget* owner) {
 void KxNonDependentCV::RemoveOwner(ReferenceTarget* owner) {
   HoldForUndo(0, 0);
   m_owners.Remove(owner);
-  BitFlags().SetBit(KxBitFlags::kFused, UseCount() > 1);
+  BitFlags().SetBit(KxBitFlags::kFused, IsShared() != 0);
   InvalidateForEdit(Kx::EditDisplay);
 }
 

@@ -138,19 +138,9 @@ void KxPoint::SetFused(int fused) {
   InvalidateForEdit(Kx::EditGeometry);
 }
 
-bool KxPoint::IsShared() {
-  const int owners = OwnerCount();
-  if (owners > 1) return true;
-  if (owners == 0) return false;
-  if (AutoCreated() == 0) return true;
+int KxPoint::IsShared() {
   KxModel* model = Model();
-  KxObject* owner = model != nullptr ? model->GetObject(OwnerId(0)) : nullptr;
-  const KxObjectId2dArray* grid = GridOf(owner);
-  if (grid == nullptr) return false;
-  int uses = 0;
-  const Tab<ReferenceTarget*>& ids = grid->Ids();
-  for (int k = 0; k < ids.Count(); ++k) uses += ids[k] == ObjectId() ? 1 : 0;
-  return uses > 1;
+  return model != nullptr ? model->IsUnFusablePoint(ObjectId(), 0) : 0;
 }
 
 Kx::Status KxPoint::GetPosition(int i, int& row, int& col) {
@@ -243,7 +233,7 @@ void KxPoint::AfterLoad() {
   // Owners that did not come back left null ids.
   while (IsOwnedBy(nullptr)) KxNamedObject::RemoveOwner(nullptr);
   HoldForUndo(0, 0);
-  BitFlags().SetBit(KxBitFlags::kFused, IsShared());
+  BitFlags().SetBit(KxBitFlags::kFused, IsShared() != 0);
   InvalidateForEdit(Kx::EditGeometry);
 }
 
@@ -271,7 +261,7 @@ void KxPoint::DependentBeingDeleted(int t, ReferenceTarget*) {
 void KxPoint::RemoveOwner(ReferenceTarget* owner) {
   HoldForUndo(0, 0);
   KxNamedObject::RemoveOwner(owner);
-  BitFlags().SetBit(KxBitFlags::kFused, IsShared());
+  BitFlags().SetBit(KxBitFlags::kFused, IsShared() != 0);
   InvalidateForEdit(Kx::EditGeometry);
 }
 

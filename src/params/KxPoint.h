@@ -144,8 +144,9 @@ class KX_API KxPoint : public KxNamedObject {
  private:
   class PostLoad;
 
-  // Shared by several owners, used twice by its owner, or owned once without being auto-created.
-  bool IsShared();
+  // The model's answer: shared by several owners, used twice by its owner, or owned once without being
+  // auto-created. 0 outside a model.
+  int IsShared();
   void DetachPostLoad();
 
   std::unique_ptr<TqGePoint3d> m_point;

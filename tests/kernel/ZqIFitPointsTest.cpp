@@ -1,6 +1,7 @@
 // Interpolation through fit points for open and closed curves at spacings from even to very uneven
 // (every point passed through to 1e-9 at its parameter, closed curves smooth across the seam), and the
-// fit point a curve gains at a parameter: its position and the index it takes.
+// fit point a curve gains at a parameter: its position and the index it takes; and the fit points a curve
+// gives within a tolerance (on the curve, chords within the tolerance, ends kept, no repeated start).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -117,6 +118,49 @@ TEST(ZqIFitPoints, AdditionalFitPointNeedsFitData) {
   std::unique_ptr<ZqCurve> c = Fit(Loop(5, 0.0), 0);
   EXPECT_EQ(ZqI::GenerateAdditionalCurveFitPoint(std::nan(""), c.get(), p, index), ZqI::eBadInput);
   EXPECT_EQ(index, -1);
+}
+
+TEST(ZqIFitPoints, FitPointsWithinAToleranceLieOnTheCurveWithChordsWithinIt) {
+  const ZqCVCurve circle = zqtest::UnitCircle();
+  const ZqCVCurve open = zqtest::OpenCubic();
+  for (double tolerance : {0.1, 0.01, 0.0001}) {
+    TqArray<TqGePoint3d> pts;
+    ASSERT_EQ(ZqI::GenerateCurveFitPointsUsingTolerance(&circle, tolerance, pts), ZqI::eOk);
+    ASSERT_GE(pts.length(), 3);
+    EXPECT_FALSE(pts.last().isEqualTo(pts[0])) << "a closed curve gives its start once";
+    for (int i = 0; i < pts.length(); ++i) {
+      EXPECT_NEAR(std::hypot(pts[i].x, pts[i].y), 1.0, 1e-12);
+      const TqGePoint3d& q = pts[(i + 1) % pts.length()];
+      const double mid = std::hypot(0.5 * (pts[i].x + q.x), 0.5 * (pts[i].y + q.y));
+      EXPECT_LE(1.0 - mid, tolerance) << "chord " << i << " sags no more than the tolerance";
+    }
+    // Finer tolerances need more points.
+    TqArray<TqGePoint3d> coarse;
+    ASSERT_EQ(ZqI::GenerateCurveFitPointsUsingTolerance(&circle, tolerance * 10, coarse), ZqI::eOk);
+    EXPECT_LT(coarse.length(), pts.length());
+
+    ASSERT_EQ(ZqI::GenerateCurveFitPointsUsingTolerance(&open, tolerance, pts), ZqI::eOk);
+    double s0 = 0, s1 = 0;
+    ASSERT_EQ(open.ParameterRange(s0, s1), ZqI::eOk);
+    ExpectNear(pts[0], At(open, s0), 1e-12);
+    ExpectNear(pts.last(), At(open, s1), 1e-12);
+  }
+}
+
+TEST(ZqIFitPoints, FitPointsWithinAToleranceFailEmpty) {
+  const ZqCVCurve circle = zqtest::UnitCircle();
+  const ZqCurve empty;
+  for (double tolerance : {0.0, -0.5, std::nan(""), HUGE_VAL}) {
+    TqArray<TqGePoint3d> pts;
+    pts.append(TqGePoint3d(9, 9, 9));
+    EXPECT_EQ(ZqI::GenerateCurveFitPointsUsingTolerance(&circle, tolerance, pts), ZqI::eBadInput) << tolerance;
+    EXPECT_EQ(pts.length(), 0);
+  }
+  TqArray<TqGePoint3d> pts;
+  pts.append(TqGePoint3d(9, 9, 9));
+  EXPECT_EQ(ZqI::GenerateCurveFitPointsUsingTolerance(nullptr, 0.1, pts), ZqI::eBadInput);
+  EXPECT_EQ(ZqI::GenerateCurveFitPointsUsingTolerance(&empty, 0.1, pts), ZqI::eBadInput);
+  EXPECT_EQ(pts.length(), 0);
 }
 
 }  // namespace
