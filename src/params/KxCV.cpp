@@ -15,6 +15,7 @@
 #include "core/KxObjectIdSet.h"
 #include "core/KxValueIo.h"
 #include "host/AnimateMode.h"
+#include "host/CachedCast.h"
 #include "host/Control.h"
 #include "host/Hold.h"
 #include "host/Point3.h"
@@ -217,7 +218,7 @@ void KxCV::Invalidate(int) {
   for (int i = 0; i < OwnerCount(); ++i) {
     KxObject* owner = OwnerObject(OwnerId(i));
     if (owner == nullptr) continue;
-    if (auto* grid = dynamic_cast<KxCVGridOwner*>(owner)) grid->NoteVertexChanged(this);
+    if (auto* grid = CachedCast<KxCVGridOwner>(owner)) grid->NoteVertexChanged(this);
     owner->Invalidate(1);
   }
 }
