@@ -266,6 +266,8 @@ void KxModel::PersistentIdChanged(KxObject* object, uint32_t) {
 void KxModel::RebuildPersistentIdIndex() {
   m_byPersistentId.Clear();
   m_byId.Clear();
+  m_byPersistentId.Reserve(static_cast<size_t>(m_objects.Count()));
+  m_byId.Reserve(static_cast<size_t>(m_objects.Count()));
   m_slotKeys.assign(static_cast<size_t>(m_objects.Count()), SlotKey{});
   for (int i = 0; i < m_objects.Count(); ++i) IndexPosition(i, m_objects.Get(i));
   ++m_listVersion;

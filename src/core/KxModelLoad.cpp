@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <new>
 #include <string>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/KxClassIds.h"
@@ -18,6 +18,7 @@
 #include "host/CachedCast.h"
 #include "host/ClassRegistry.h"
 #include "host/Control.h"
+#include "host/FlatHashMap.h"
 #include "host/Streams.h"
 #include "host/TessApprox.h"
 #include "params/KxCV.h"
@@ -213,7 +214,8 @@ bool KxModel::ConvertAfterLoad(int version, std::string& reason) {
   // Persistent ids are given once each and never 0: a list breaking that is damaged, and lookups by
   // persistent id (a curve's of its vertices) would miss. The oldest layout saves no ids at all, so its
   // objects come with 0 and are given fresh ones below; every later version saves each object's.
-  std::unordered_set<unsigned long> seen;
+  FlatHashMap<unsigned long, char> seen;
+  seen.Reserve(static_cast<size_t>(m_objects.Count()));
   std::vector<KxObject*> unnumbered;
   for (int i = 0; i < m_objects.Count(); ++i) {
     auto* object = CachedCast<KxObject>(m_objects.Get(i));
@@ -223,7 +225,7 @@ bool KxModel::ConvertAfterLoad(int version, std::string& reason) {
       unnumbered.push_back(object);
       continue;
     }
-    if (id == 0 || !seen.insert(id).second) return false;
+    if (id == 0 || !seen.Insert(id, 0).second) return false;
   }
   // Every listed object is this model's, whatever model reference its damaged chunks named: one that
   // believed otherwise would leave its vertices and owners untold when it is deleted.
@@ -299,14 +301,14 @@ bool KxModel::GridsHoldListedObjects() const {
     }
     return true;
   };
-  auto isVertex = [](ReferenceTarget* id) { return dynamic_cast<KxCV*>(id) != nullptr; };
-  auto isPoint = [](ReferenceTarget* id) { return dynamic_cast<KxPoint*>(id) != nullptr; };
+  auto isVertex = [](ReferenceTarget* id) { return CachedCast<KxCV>(id) != nullptr; };
+  auto isPoint = [](ReferenceTarget* id) { return CachedCast<KxPoint>(id) != nullptr; };
   for (int i = 0; i < m_objects.Count(); ++i) {
     ReferenceTarget* owner = m_objects.Get(i);
-    if (auto* cvs = dynamic_cast<KxCVGridOwner*>(owner);
+    if (auto* cvs = CachedCast<KxCVGridOwner>(owner);
         cvs != nullptr && !listed(cvs->GetCVArray(), isVertex))
       return false;
-    if (auto* points = dynamic_cast<KxPointGridOwner*>(owner);
+    if (auto* points = CachedCast<KxPointGridOwner>(owner);
         points != nullptr && !listed(points->GetPointArray(), isPoint))
       return false;
   }
@@ -338,21 +340,17 @@ bool KxModel::ListGridHoldersAsOwners() {
 
 void KxModel::DropUnacknowledgedOwners() {
   // Every (owner, owned) pair an owner vouches for: a reference slot of it, or its vertex or point grid.
-  struct PairHash {
-    size_t operator()(const std::pair<const void*, const void*>& p) const {
-      return std::hash<const void*>()(p.first) * 31 + std::hash<const void*>()(p.second);
-    }
-  };
-  std::unordered_set<std::pair<const void*, const void*>, PairHash> vouched;
-  vouched.reserve(static_cast<size_t>(m_objects.Count()) * 2);
+  FlatHashMap<std::pair<const void*, const void*>, char> vouched;
+  vouched.Reserve(static_cast<size_t>(m_objects.Count()) * 2);
+  auto vouch = [&](const void* owner, const void* owned) { vouched.Insert({owner, owned}, 0); };
   auto vouchGrid = [&](ReferenceTarget* owner, const KxObjectId2dArray& grid) {
-    for (int k = 0; k < grid.Ids().Count(); ++k) vouched.emplace(owner, grid.Ids()[k]);
+    for (int k = 0; k < grid.Ids().Count(); ++k) vouch(owner, grid.Ids()[k]);
   };
   for (int i = 0; i < m_objects.Count(); ++i) {
     ReferenceTarget* owner = m_objects.Get(i);
     if (owner == nullptr) continue;
     for (int slot = 0; slot < owner->ReferenceSlotCount(); ++slot)
-      vouched.emplace(owner, owner->ReferenceSlotTarget(slot));
+      vouch(owner, owner->ReferenceSlotTarget(slot));
     if (auto* cvs = CachedCast<KxCVGridOwner>(owner)) vouchGrid(owner, cvs->GetCVArray());
     if (auto* points = CachedCast<KxPointGridOwner>(owner)) vouchGrid(owner, points->GetPointArray());
   }
@@ -364,7 +362,7 @@ void KxModel::DropUnacknowledgedOwners() {
     for (int k = object->OwnerCount() - 1; k >= 0; --k) {
       ReferenceTarget* owner = object->OwnerId(k);
       const bool listed = owner != nullptr && ObjectListPosition(owner) >= 0;
-      if (!listed || vouched.count({owner, object->ObjectId()}) == 0) object->RemoveOwner(owner);
+      if (!listed || !vouched.Contains({owner, object->ObjectId()})) object->RemoveOwner(owner);
     }
   }
 }

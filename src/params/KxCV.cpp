@@ -17,6 +17,7 @@
 #include "core/KxValueIo.h"
 #include "core/KxValueLimits.h"
 #include "host/AnimateMode.h"
+#include "host/CachedCast.h"
 #include "host/Control.h"
 #include "host/Hold.h"
 #include "host/Point3.h"
@@ -223,13 +224,17 @@ void KxCV::Invalidate(int) {
   m_cachedCV.reset();
   for (int i = 0; i < OwnerCount(); ++i) {
     KxObject* owner = OwnerObject(OwnerId(i));
-    if (owner != nullptr) owner->Invalidate(1);
+    if (owner == nullptr) continue;
+    if (auto* grid = CachedCast<KxCVGridOwner>(owner)) grid->NoteVertexChanged(this);
+    owner->Invalidate(1);
   }
 }
 
 int KxCVGridOwner::CanDropCV(ReferenceTarget*) { return 0; }
 
 Kx::Status KxCVGridOwner::DropCV(ReferenceTarget*) { return Kx::Failure; }
+
+void KxCVGridOwner::NoteVertexChanged(KxCV*) {}
 
 bool KxCV::CanLeaveOwners() {
   for (int i = 0; i < OwnerCount(); ++i) {

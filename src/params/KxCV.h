@@ -26,6 +26,7 @@
 #include "kernel/ZqControlVertex.h"
 
 class Control;
+class KxCV;
 class KxMasterControl;
 class KxObjectId2dArray;
 class KxObjectIdSet;
@@ -50,6 +51,9 @@ class KX_API KxCVGridOwner {
   // refuses: 0, and Failure with nothing changed. The default refuses.
   virtual int CanDropCV(ReferenceTarget* cv);
   virtual Kx::Status DropCV(ReferenceTarget* cv);
+  // Told by vertex cv just before it invalidates this owner because it may have changed, so that an
+  // owner keeping its last build can re-read that vertex alone. The default ignores it.
+  virtual void NoteVertexChanged(KxCV* cv);
 
  protected:
   ~KxCVGridOwner() = default;
