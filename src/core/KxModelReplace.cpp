@@ -1,9 +1,5 @@
 // KxModel: replacing an object by another, removing duplicate list entries, and the four trim
 // operations by which a curve or surface gets or loses its trimmed successor.
-//
-// Not here yet, because the classes do not exist so far: the trimmed surface's own base-surface query
-// (its base is taken as its first referenced surface: it references its whole surface before its
-// generator) and building a trimmed surface (so UnTrimReplaceSurface answers Failure).
 #include <vector>
 
 #include "core/KxModel.h"
@@ -12,6 +8,7 @@
 #include "core/KxObjectIdSet.h"
 #include "curves/KxCurve.h"
 #include "surfaces/KxSurface.h"
+#include "surfaces/KxTrimmedSurface.h"
 
 using kxmodel::ClearListEntry;
 using kxmodel::ListPosition;
@@ -42,15 +39,6 @@ void SetHasBeenTrimmedOf(KxObject& object, int flag) {
   if (auto* surface = dynamic_cast<KxSurface*>(&object)) surface->SetHasBeenTrimmed(flag);
 }
 
-KxSurface* BaseSurfaceOf(KxObject& trimmed) {
-  for (int i = 0; i < trimmed.ReferenceSlotCount(); ++i) {
-    if (trimmed.IsControllerRef(i)) continue;
-    KxSurface* surface = KxSurface::Cast(dynamic_cast<KxObject*>(trimmed.ReferenceSlotTarget(i)));
-    if (surface != nullptr) return surface;
-  }
-  return nullptr;
-}
-
 // Whether a trimmed curve among curve's owners has curve as its input.
 bool IsCutByAnother(KxModel& model, KxObject& curve) {
   for (int i = 0; i < curve.OwnerCount(); ++i) {
@@ -60,9 +48,6 @@ bool IsCutByAnother(KxModel& model, KxObject& curve) {
   return false;
 }
 
-// A new trimmed surface of whole and trimmer, registered with model; null when none can be built.
-KxObject* MakeTrimmedSurface(KxModel*, KxSurface*, KxObject*) { return nullptr; }
-
 ReferenceTarget* IdOf(KxObject* object) { return object != nullptr ? object->ObjectId() : nullptr; }
 
 // Whether one of holder's object slots holds target.
@@ -71,6 +56,20 @@ bool HoldsInSlot(KxObject& holder, ReferenceTarget* target) {
     if (!holder.IsControllerRef(i) && holder.ReferenceSlotTarget(i) == target) return true;
   }
   return false;
+}
+
+// After a trimmed surface took over input's owners (moved) and input's dependents heard of it: an owner
+// that still holds input and not the trimmed surface (one that did not re-point) is input's owner
+// again: owners always hold what lists them. (The curve trim does the same inline.)
+void KeepOwnersThatHoldTheInput(KxModel& model, const std::vector<ReferenceTarget*>& moved, KxObject& input,
+                                KxObject& trim) {
+  for (ReferenceTarget* id : moved) {
+    KxObject* owner = Member(model, id);
+    if (owner == nullptr || HoldsInSlot(*owner, trim.ObjectId()) || !HoldsInSlot(*owner, input.ObjectId()))
+      continue;
+    trim.RemoveOwner(id);
+    input.AddOwner(id);
+  }
 }
 
 // The steps both trim removals share after the model's undo record: the survivor stops being owned by
@@ -196,11 +195,9 @@ Kx::Status KxModel::TrimReplaceCurve(KxObject* trimmed, KxObject* whole) {
 }
 
 Kx::Status KxModel::TrimReplaceSurface(KxObject* trimmedSurface, int t) {
-  KxObject* trim = Member(*this, IdOf(trimmedSurface));
-  if (trim == nullptr || !trim->IsKindOf(Kx::KxTrimmedSurfaceType) || KxSurface::Cast(trim) == nullptr) {
-    return Kx::Failure;
-  }
-  KxSurface* base = BaseSurfaceOf(*trim);
+  auto* trim = dynamic_cast<KxTrimmedSurface*>(Member(*this, IdOf(trimmedSurface)));
+  if (trim == nullptr) return Kx::Failure;
+  KxSurface* base = trim->BaseSurface();
   if (base == nullptr || base == trim || Member(*this, base->ObjectId()) == nullptr) return Kx::Failure;
   ReferenceTarget* trimId = trim->ObjectId();
   ReferenceTarget* baseId = base->ObjectId();
@@ -209,11 +206,22 @@ Kx::Status KxModel::TrimReplaceSurface(KxObject* trimmedSurface, int t) {
 
   HoldForUndo(0, 0);
   HandBackFromTrim(*this, *trim, *base);
+  // The parts the trimmed surface made for itself (its texture channels) go with it.
+  KxObjectIdSet parts;
+  KxObjectIdSet owned;
+  trim->DeleteAlsoIdSet(parts, owned);
   if (ListPosition(*this, trimId) >= 0) {
     trim->SetAboutToBeDeleted(t, 1);
     trim->Kill();
   }
   ClearListEntry(*this, trimId);
+  for (int i = 0; i < parts.Count(); ++i) {
+    ReferenceTarget* id = parts.GetIdByIndex(i);
+    KxObject* part = Member(*this, id);
+    if (id == baseId || part == nullptr) continue;
+    part->RemoveOwner(trimId);
+    if (part->OwnerCount() == 0) DeleteObject(t, id, nullptr, 1);
+  }
   RefreshSurvivor(*this, baseId);
   trim->ReleaseBusy();
   base->ReleaseBusy();
@@ -252,19 +260,23 @@ Kx::Status KxModel::UnTrimReplaceCurve(KxObject* whole, KxObject* trimmed) {
 Kx::Status KxModel::UnTrimReplaceSurface(KxObject* surface, KxObject* trimmer, ReferenceTarget*& newId) {
   newId = nullptr;
   KxSurface* whole = KxSurface::Cast(Member(*this, IdOf(surface)));
-  if (whole == nullptr || trimmer == nullptr) return Kx::Failure;
+  KxObject* generator = Member(*this, IdOf(trimmer));
+  if (whole == nullptr || generator == nullptr || generator == whole) return Kx::Failure;
 
-  // Built before the model's undo record: a refused call records nothing. The trimmed surface's
-  // registration records the model's state as it was, so the record below adds nothing then.
-  KxObject* made = MakeTrimmedSurface(this, whole, trimmer);
-  if (made == nullptr) return Kx::Failure;
   HoldForUndo(0, 0);
+  auto* made = new KxTrimmedSurface(this, whole, generator);
   made->AddBusy();
+  ReferenceTarget* wholeId = whole->ObjectId();
+  std::vector<ReferenceTarget*> moved;
+  for (int i = 0; i < whole->OwnerCount(); ++i) moved.push_back(whole->OwnerId(i));
   TransferOwners(*whole, *made);
   newId = made->ObjectId();
-  ObjectUnTrimReplacedNotify(whole->ObjectId(), newId);
+  ObjectUnTrimReplacedNotify(wholeId, newId);
+  // The hidden input is the trimmed surface's own: deleting the trimmed surface takes it along.
+  whole->AddOwner(newId);
   SetHasBeenTrimmedOf(*whole, 1);
   whole->NotifyUnTrimReplaced(newId);
+  KeepOwnersThatHoldTheInput(*this, moved, *whole, *made);
   RefreshSurvivor(*this, newId);
   made->ReleaseBusy();
   return Kx::Success;

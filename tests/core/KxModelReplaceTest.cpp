@@ -7,6 +7,7 @@
 #include "StructureTestObjects.h"
 #include "core/KxModel.h"
 #include "host/Hold.h"
+#include "surfaces/KxTrimmedSurface.h"
 
 using namespace seqtest;
 
@@ -162,22 +163,13 @@ TEST_F(KxModelReplaceTest, CurveTrimRemovalKeepsTheOneOrder) {
   theHold.Begin();
   EXPECT_EQ(model->TrimReplaceCurve(t, w), Kx::Success);
   theHold.Accept();
-  const std::vector<std::string> expected = {"w.RemoveOwner t",
-                                             "w.AddOwner x",
-                                             "t.RemoveOwner x",
-                                             "L.TrimReplaced t w",
-                                             "d<-TrimReplaced t w",
-                                             "model<-Layout",  // d re-points to w
+  const std::vector<std::string> expected = {"w.RemoveOwner t",     "w.AddOwner x",         "t.RemoveOwner x",
+                                             "L.TrimReplaced t w",  "d<-TrimReplaced t w",
+                                             "model<-Layout",   // d re-points to w
                                              "d.Invalidate 0",  // and drops what it built on t
-                                             "model<-Change 0",
-                                             "e<-TrimReplaced t w",
-                                             "L.Deleted t",
-                                             "e<-BeingDeleted 0 t",
-                                             "t.PrepareForDelete 0",
-                                             "t.Kill",
-                                             "e<-ObjectKilled t",
-                                             "w.Evaluate 0",
-                                             "w.Invalidate 1",
+                                             "model<-Change 0",     "e<-TrimReplaced t w",  "L.Deleted t",
+                                             "e<-BeingDeleted 0 t", "t.PrepareForDelete 0", "t.Kill",
+                                             "e<-ObjectKilled t",   "w.Evaluate 0",         "w.Invalidate 1",
                                              "model<-Change 0"};
   EXPECT_EQ(Rendered(), expected);
   EXPECT_EQ(d->ReferenceSlotTarget(0), w);
@@ -217,9 +209,8 @@ TEST_F(KxModelReplaceTest, CurveTrimKeepsTheOneOrder) {
 TEST_F(KxModelReplaceTest, SurfaceTrimRemovalKeepsTheOneOrderAndLeavesNoDeadOwner) {
   auto* base = new SeqSurface(model, "b");
   auto* generator = new SeqNamed(model, "g");
-  auto* trimmed = new SeqSurface(model, "s", Kx::KxTrimmedSurfaceType, Kx::KxTrimmedSurfaceType);
-  trimmed->AddParent(base);
-  trimmed->AddParent(generator);
+  auto* trimmed = new KxTrimmedSurface(model, base, generator);
+  Labels()[trimmed] = "s";
   base->AddOwner(trimmed);
   x = new SeqNamed(model, "x");
   trimmed->AddOwner(x);
@@ -227,34 +218,67 @@ TEST_F(KxModelReplaceTest, SurfaceTrimRemovalKeepsTheOneOrderAndLeavesNoDeadOwne
   d->AddParent(trimmed);
   Log().clear();
   EXPECT_EQ(model->TrimReplaceSurface(trimmed, 5), Kx::Success);
-  // The base takes over the trimmed surface's has-been-trimmed flag (a geometry change); marking the
-  // trimmed surface brings its cache up to date, so its display change reaches the model.
+  // The base takes over the trimmed surface's has-been-trimmed flag (a geometry change) and owners; the
+  // trimmed surface's own texture channels go after its kill.
   const std::vector<std::string> expected = {
-      "b.RemoveOwner s",     "b.Invalidate 1", "b.AddOwner x",   "s.RemoveOwner x", "L.TrimReplaced s b",
-      "d<-TrimReplaced s b", "model<-Layout",  "d.Invalidate 0", "model<-Change 0", "L.Deleted s",
-      "model<-Change 1",     "s.Kill",         "b.Evaluate 0",   "b.Invalidate 1",  "model<-Change 0"};
-  EXPECT_EQ(Rendered(), expected);
+      "b.RemoveOwner s", "b.Invalidate 1", "b.AddOwner x",    "L.TrimReplaced s b", "d<-TrimReplaced s b",
+      "model<-Layout",   "d.Invalidate 0", "model<-Change 0", "L.Deleted s",        "model<-Change 1"};
+  std::vector<std::string> rendered = Rendered();
+  ASSERT_GE(rendered.size(), expected.size() + 5);
+  EXPECT_EQ(std::vector<std::string>(rendered.begin(), rendered.begin() + expected.size()), expected);
+  // Last the base is brought up to date, which reaches its new dependent d.
+  EXPECT_EQ(std::vector<std::string>(rendered.end() - 5, rendered.end()),
+            (std::vector<std::string>{"b.Evaluate 0", "b.Invalidate 1", "model<-Change 0", "d.Invalidate 1",
+                                      "model<-Change 0"}));
   EXPECT_EQ(base->OwnerCount(), 1);
   EXPECT_EQ(base->OwnerId(0), x);
   EXPECT_EQ(d->ReferenceSlotTarget(0), base);
   EXPECT_EQ(ListIndexOf(trimmed), -1);
-  EXPECT_FALSE(IsAlive(trimmed));
 }
 
-TEST_F(KxModelReplaceTest, SurfaceTrimThatCannotBeBuiltRecordsNothing) {
-  auto* surface = new SeqSurface(model, "s");
+TEST_F(KxModelReplaceTest, SurfaceTrimKeepsTheOneOrder) {
+  auto* surface = new SeqSurface(model, "w");
+  x = new SeqNamed(model, "x");
+  surface->AddOwner(x);
+  d = new SeqNamed(model, "d");
+  d->AddParent(surface);
   auto* generator = new SeqNamed(model, "g");
+  Log().clear();
+  ReferenceTarget* newId = nullptr;
+  EXPECT_EQ(model->UnTrimReplaceSurface(surface, generator, newId), Kx::Success);
+  ASSERT_NE(newId, nullptr);
+  Labels()[newId] = "t";
+  // The trimmed surface registers itself (with its texture channels) first.
+  EXPECT_EQ(Rendered({"L.Added t", "L.UnTrim", "w.", "d<-", "x."}),
+            (std::vector<std::string>{"L.Added t 414", "w.RemoveOwner x", "L.UnTrimReplaced w t",
+                                      "w.AddOwner t", "w.Invalidate 1", "d<-UnTrimReplaced w t"}));
+  EXPECT_EQ(surface->OwnerCount(), 1);
+  EXPECT_EQ(surface->OwnerId(0), newId);
+  auto* trimmed = dynamic_cast<KxTrimmedSurface*>(newId);
+  ASSERT_NE(trimmed, nullptr);
+  EXPECT_EQ(trimmed->OwnerId(0), x);
+  EXPECT_EQ(trimmed->BaseSurface(), surface);
+  EXPECT_EQ(trimmed->TrimCurveGenerator(), generator);
+  EXPECT_EQ(surface->HasBeenTrimmed(), 1);
+}
+
+TEST_F(KxModelReplaceTest, SurfaceTrimWithAForeignGeneratorRecordsNothing) {
+  auto* surface = new SeqSurface(model, "s");
+  ReferenceHolder client;
+  auto* other = new KxModel();
+  client.Add(other);
+  auto* foreign = new SeqNamed(other, "foreign");
   const int count = model->ObjectListCount();
   Log().clear();
   theHold.Begin();
   ReferenceTarget* newId = surface;
-  // No trimmed surface can be built so far: the refused call leaves nothing to undo.
-  EXPECT_EQ(model->UnTrimReplaceSurface(surface, generator, newId), Kx::Failure);
+  EXPECT_EQ(model->UnTrimReplaceSurface(surface, foreign, newId), Kx::Failure);
   EXPECT_EQ(newId, nullptr);
   EXPECT_EQ(theHold.OpenRecordCount(), 0);
   theHold.Accept();
   EXPECT_EQ(model->ObjectListCount(), count);
   EXPECT_EQ(Rendered(), std::vector<std::string>{});
+  client.Release(0);
 }
 
 TEST_F(KxModelReplaceTest, RefusedArgumentsChangeNothing) {

@@ -23,6 +23,7 @@
 #include "core/KxUndoBuffer.h"
 #include "core/KxUndoISave.h"
 #include "core/KxZqCurveApprox.h"
+#include "curves/KxWholeCVCurve.h"
 #include "host/AnimateMode.h"
 #include "host/ChunkStream.h"
 #include "host/Hold.h"
@@ -44,6 +45,13 @@
 #include "params/KxRay.h"
 #include "params/KxReal.h"
 #include "params/KxTransform.h"
+#include "surfaces/Kx1RailSweepSurface.h"
+#include "surfaces/Kx2RailSweepSurface.h"
+#include "surfaces/KxCVSurface.h"
+#include "surfaces/KxMultiTrimmedSurface.h"
+#include "surfaces/KxNSidedBlendSurface.h"
+#include "surfaces/KxULoftSurface.h"
+#include "surfaces/KxUVLoftSurface.h"
 
 namespace {
 
@@ -147,9 +155,116 @@ KxModel* FullModel() {
   return model;
 }
 
+// A chain of two trims and a multi-trimmed surface on CV surfaces; the generators are plain CV curves,
+// which answer no trim curve, so the trimmed surfaces load, display their whole surfaces and delete.
+KxModel* TrimmedSurfacesModel() {
+  auto* model = new KxModel();
+  std::vector<std::vector<ZqControlVertex>> rows(4);
+  std::vector<const ZqControlVertex*> ptrs;
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) rows[i].emplace_back(i, j, (i == 1 && j == 2) ? 0.5 : 0.0);
+    ptrs.push_back(rows[i].data());
+  }
+  const double k[] = {0, 0, 0, 0, 1, 1, 1, 1};
+  ZqSurface* patch = nullptr;
+  const int built =
+      ZqI::CreateSurfaceFromNurbsDataWithOutHiddenCVs(4, 4, ptrs.data(), 4, 4, 8, 8, k, k, 0, 0, patch);
+  if (built != ZqI::eOk) return model;
+  std::unique_ptr<ZqSurface> owned(patch);
+  const auto line = [&](double x0, double y0, double x1, double y1) {
+    const ZqControlVertex cvs[2] = {{x0, y0, 0, 1}, {x1, y1, 0, 1}};
+    const double knots[4] = {0, 0, 1, 1};
+    auto* curve = new KxWholeCVCurve(model, ZqCVCurve(1, 2, cvs, 4, knots, false));
+    curve->SetName(L"Cut");
+    return curve;
+  };
+  auto* whole = new KxCVSurface(model, *patch);
+  whole->SetName(L"Chain");
+  ReferenceTarget* made = nullptr;
+  model->UnTrimReplaceSurface(whole, line(1, 0, 1, 3), made);
+  model->UnTrimReplaceSurface(whole, line(0, 2, 3, 2), made);
+  auto* base = new KxCVSurface(model, *patch);
+  base->SetName(L"Multi");
+  auto* multi = new KxMultiTrimmedSurface(model, base);
+  multi->AppendTrimCurveGenerator(line(0.5, 0.5, 2.5, 0.5));
+  multi->AppendTrimCurveGenerator(line(2.5, 0.5, 2.5, 2.5));
+  multi->SetTrimType(Kx::TrimKeepOther);
+  return model;
+}
+
+// Circles of radius r about the z axis at height z, on [0, 1].
+ZqCVCurve Circle(double r, double z) {
+  const double w = 0.70710678118654752;
+  const ZqControlVertex cvs[9] = {{r, 0, z, 1},   {r, r, z, w},  {0, r, z, 1},  {-r, r, z, w}, {-r, 0, z, 1},
+                                  {-r, -r, z, w}, {0, -r, z, 1}, {r, -r, z, w}, {r, 0, z, 1}};
+  const double knots[12] = {0, 0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1, 1};
+  return ZqCVCurve(2, 9, cvs, 12, knots, false);
+}
+
+// A model with a U-loft through three circles (attributes and switches set), a UV-loft on a network
+// of lines crossing on a grid, an N-sided blend of a surface edge and three lines, and one-rail and
+// two-rail sweeps.
+KxModel* LoftModel() {
+  auto* model = new KxModel();
+  auto* loft = new KxULoftSurface(model);
+  for (int k = 0; k < 3; ++k) loft->AppendCurve(new KxWholeCVCurve(model, Circle(1.0 + 0.5 * k, 2.0 * k)));
+  loft->SetReverseFlag(1, 1);
+  loft->SetInputStartParameter(2, 0.25);
+  loft->SetCurveTension(0, 0, 1.5);
+  loft->SetCloseLoft(1);
+  auto* network = new KxUVLoftSurface(model);
+  auto line = [](double x0, double y0, double x1, double y1) {
+    const ZqControlVertex cvs[2] = {{x0, y0, 0, 1}, {x1, y1, 0, 1}};
+    const double knots[4] = {0, 0, 1, 1};
+    return ZqCVCurve(1, 2, cvs, 4, knots, false);
+  };
+  for (int k = 0; k < 3; ++k) network->AppendUCurve(new KxWholeCVCurve(model, line(k, 0, k, 2)));
+  for (int k = 0; k < 3; ++k) network->AppendVCurve(new KxWholeCVCurve(model, line(0, k, 2, k)));
+  // An N-sided blend of a flat CV surface's v-low edge and three lines closing the chain below it.
+  std::vector<ZqControlVertex> cvs;
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) cvs.emplace_back(i, j, 0.0);
+  }
+  std::vector<const ZqControlVertex*> rows;
+  for (int i = 0; i < 4; ++i) rows.push_back(cvs.data() + 4 * i);
+  const double k4[8] = {0, 0, 0, 0, 1, 1, 1, 1};
+  ZqSurface* flat = nullptr;
+  if (ZqI::CreateSurfaceFromNurbsDataWithOutHiddenCVs(4, 4, rows.data(), 4, 4, 8, 8, k4, k4, 0, 0, flat) !=
+      ZqI::eOk) {
+    Fail("lofts: no flat surface");
+    return model;
+  }
+  auto* base = new KxCVSurface(model, *flat);
+  delete flat;
+  auto* blend = new KxNSidedBlendSurface(model);
+  blend->AppendCurve(base, ZqSurfaceEdgeId(ZqSurfaceEdgeId::kVLow));
+  blend->AppendCurve(new KxWholeCVCurve(model, line(3, 0, 3, -3)));
+  blend->AppendCurve(new KxWholeCVCurve(model, line(3, -3, 0, -3)));
+  blend->AppendCurve(new KxWholeCVCurve(model, line(0, -3, 0, 0)));
+  // A two-rail sweep of two sections between parallel lines, snapped.
+  auto* sweep = new Kx2RailSweepSurface(model);
+  sweep->SetInputRailCurve(0, new KxWholeCVCurve(model, line(10, 0, 10, 8)));
+  sweep->SetInputRailCurve(1, new KxWholeCVCurve(model, line(14, 0, 14, 8)));
+  sweep->AppendCurve(new KxWholeCVCurve(model, line(10, 0, 14, 1)));
+  sweep->AppendCurve(new KxWholeCVCurve(model, line(10, 5, 14, 4)));
+  sweep->SetReverseFlag(1, 1);
+  sweep->SetInputStartParameter(0, 0.5);
+  sweep->SetSnapCurves(1);
+  // A one-rail up-vector sweep of a circle and a line along a line.
+  auto* oneRail = new Kx1RailSweepSurface(model);
+  oneRail->SetInputRailCurve(new KxWholeCVCurve(model, line(20, 0, 20, 10)));
+  oneRail->AppendCurve(new KxWholeCVCurve(model, Circle(1.0, 0.0)));
+  oneRail->AppendCurve(new KxWholeCVCurve(model, Circle(2.0, 0.0)));
+  oneRail->SetUpVector(1);
+  oneRail->SetInputStartParameter(1, 0.5);
+  return model;
+}
+
 void SceneClassSeeds() {
   const std::string t = "scene-classes";
+  PutScene(t, "lofts", [] { return LoftModel(); });
   PutScene(t, "model", [] { return FullModel(); });
+  PutScene(t, "trimmed-surfaces", [] { return TrimmedSurfacesModel(); });
   PutScene(t, "real", [] { return new KxReal(nullptr, L"Lone", 1.5, 0); });
   PutScene(t, "animated_real", [] {
     auto* real = new KxReal(nullptr, L"Keys", 1.0, 1);

@@ -4,6 +4,7 @@
 
 #include "host/PolyShape.h"
 #include "kernel/ZqSheetSurface.h"
+#include "surfaces/KxTrimmedSurface.h"
 #include "surfaces/SurfaceTestObjects.h"
 
 namespace {
@@ -11,24 +12,13 @@ namespace {
 using surfacetest::SurfaceFixture;
 using surfacetest::TestSurface;
 
-// A stand-in trimmed surface (kind 414) on its base (its first own reference).
-class TrimmedStandIn : public TestSurface {
- public:
-  TrimmedStandIn(KxModel* model, KxSurface* base) : TestSurface(model, nullptr) { SetParent(base); }
-  Kx::Types Type() const override { return Kx::KxTrimmedSurfaceType; }
-  int IsKindOf(Kx::Types c) const override {
-    return c == Kx::KxTrimmedSurfaceType || TestSurface::IsKindOf(c);
-  }
-  KxSurface* WholeSurface() override { return Parent() != nullptr ? Parent()->WholeSurface() : nullptr; }
-};
-
 class KxSurfaceModelTest : public SurfaceFixture {};
 
 TEST_F(KxSurfaceModelTest, RemovingATrimGivesTheBaseTheTrimmedSurfacesFlag) {
   for (int chained : {0, 1}) {
     auto shape = surfacetest::FlatPatch();
     TestSurface* base = NewSurface(shape.get());
-    auto* trimmed = new TrimmedStandIn(model, base);
+    auto* trimmed = new KxTrimmedSurface(model, base, nullptr);
     base->SetHasBeenTrimmed(1);
     trimmed->SetHasBeenTrimmed(chained);
     ASSERT_EQ(base->IsTopLevel(), 0);
@@ -41,11 +31,11 @@ TEST_F(KxSurfaceModelTest, RemovingATrimGivesTheBaseTheTrimmedSurfacesFlag) {
 TEST_F(KxSurfaceModelTest, ATrimmedSurfacesUntrimmedRangeIsItsBases) {
   auto shape = surfacetest::FlatPatch();
   TestSurface* base = NewSurface(shape.get());
-  auto* trimmed = new TrimmedStandIn(model, base);
+  auto* trimmed = new KxTrimmedSurface(model, base, nullptr);
   double a = 0, b = 0, c = 0, d = 0;
   trimmed->GetUntrimmedParameterRange(0, a, b, c, d);
   EXPECT_EQ(b, 1.0);
-  EXPECT_EQ(c, 0.0) << "the base's box, although the stand-in itself cannot be built";
+  EXPECT_EQ(c, 0.0) << "the base's box, although the trimmed surface itself cannot be built";
 }
 
 TEST_F(KxSurfaceModelTest, DeletingASurfaceTakesItsChannelsAlongAndUndoBringsThemBack) {
