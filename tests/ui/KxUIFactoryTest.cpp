@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "surfaces/KxMultiTrimmedSurface.h"
+#include "surfaces/KxTrimmedSurface.h"
+#include "surfaces/KxULoftSurface.h"
 #include "ui/FacadeTestSupport.h"
 #include "ui/KxUICVSurface.h"
 #include "ui/KxUICurve.h"
@@ -23,24 +26,64 @@ class KxUIFactoryTest : public facadetest::FacadeFixture {};
 
 constexpr int kCodes[] = {0, 42, 420, 0x19025, 7};
 
+struct Made {
+  KxNamedObject* object;
+  // The object the main facade shows (a trimmed surface shows its base's).
+  KxObject* shown;
+};
+
 struct FactoryCase {
   const char* name;
-  std::function<KxNamedObject*()> make;
+  std::function<Made()> make;
   // The facade type per code of kCodes; 0 for null.
   int expected[5];
+  // The codes (bits by position in kCodes) that answer the facade of code 0.
+  int sameAsMain;
 };
 
 TEST_F(KxUIFactoryTest, EachModelClassAnswersItsFacadeClassPerCodeAndTheSameFacadeAgain) {
+  const auto same = [](KxNamedObject* o) { return Made{o, o}; };
   const FactoryCase cases[] = {
-      {"parameter", [this] { return NewReal(); }, {10011, 10011, 10011, 10011, 10011}},
-      {"transform", [this] { return NewTransform(); }, {10012, 10012, 10012, 10012, 10012}},
-      {"ray", [this] { return NewRay(); }, {10013, 10013, 10013, 10013, 10013}},
-      {"curve", [this] { return NewCurve(); }, {11300, 11300, 11300, 11300, 11300}},
-      {"plain surface", [this] { return NewPlainSurface(); }, {10400, 0, 10422, 0, 0}},
-      {"CV surface", [this] { return NewCVSurface(); }, {10403, 0, 10422, 0, 0}},
+      {"parameter", [&] { return same(NewReal()); }, {10011, 10011, 10011, 10011, 10011}, 0x1F},
+      {"transform", [&] { return same(NewTransform()); }, {10012, 10012, 10012, 10012, 10012}, 0x1F},
+      {"ray", [&] { return same(NewRay()); }, {10013, 10013, 10013, 10013, 10013}, 0x1F},
+      {"curve", [&] { return same(NewCurve()); }, {11300, 11300, 11300, 11300, 11300}, 0x1F},
+      {"plain surface", [&] { return same(NewPlainSurface()); }, {10400, 0, 10422, 0, 0}, 0x1},
+      {"CV surface", [&] { return same(NewCVSurface()); }, {10403, 0, 10422, 0, 0}, 0x1},
+      {"U-loft", [&] { return same(new KxULoftSurface(model)); }, {10413, 10413, 10422, 0, 0}, 0x3},
+      {"trimmed CV surface",
+       [&] {
+         KxCVSurface* base = NewCVSurface();
+         return Made{new KxTrimmedSurface(model, base, nullptr), base};
+       },
+       {10403, 10403, 10422, 0, 0},
+       0x3},
+      {"trimmed U-loft",
+       [&] {
+         auto* base = new KxULoftSurface(model);
+         return Made{new KxTrimmedSurface(model, base, nullptr), base};
+       },
+       {10413, 10413, 10422, 0, 0},
+       0x3},
+      {"multi-trimmed CV surface",
+       [&] {
+         KxCVSurface* base = NewCVSurface();
+         return Made{new KxMultiTrimmedSurface(model, base), base};
+       },
+       {10403, 0, 10422, 10420, 0},
+       0x1},
+      {"multi-trimmed U-loft",
+       [&] {
+         auto* base = new KxULoftSurface(model);
+         return Made{new KxMultiTrimmedSurface(model, base), base};
+       },
+       {10413, 10413, 10422, 10420, 0},
+       0x1},
   };
   for (const FactoryCase& c : cases) {
-    KxNamedObject* object = c.make();
+    const Made made = c.make();
+    KxNamedObject* object = made.object;
+    KxUIObject* main = object->UIObject(0);
     for (int k = 0; k < 5; ++k) {
       const std::string what = std::string(c.name) + " code " + std::to_string(kCodes[k]);
       KxUIObject* facade = object->UIObject(kCodes[k]);
@@ -50,13 +93,23 @@ TEST_F(KxUIFactoryTest, EachModelClassAnswersItsFacadeClassPerCodeAndTheSameFaca
       }
       ASSERT_NE(facade, nullptr) << what;
       EXPECT_EQ(facade->Type(), static_cast<Kx::Types>(c.expected[k])) << what;
-      EXPECT_EQ(facade->Object(), object) << what;
       EXPECT_EQ(object->UIObject(kCodes[k]), facade) << what << ": a second request";
-      // A code that answers the main facade answers the one cached for code 0.
-      if (c.expected[k] == c.expected[0]) {
-        EXPECT_EQ(facade, object->UIObject(0)) << what;
-      }
+      EXPECT_EQ(facade == main, ((c.sameAsMain >> k) & 1) != 0) << what << ": the main facade or not";
     }
+    EXPECT_EQ(main->Object(), made.shown) << c.name;
+    if (auto* surfaceFacade = KxUISurface::Cast(main)) {
+      EXPECT_EQ(surfaceFacade->DisplaySurface(), object) << c.name;
+    }
+  }
+}
+
+TEST_F(KxUIFactoryTest, TrimmedSurfacesWithoutABaseAnswerNullAndCacheNothing) {
+  KxTrimmedSurface trimmed;
+  KxMultiTrimmedSurface multi;
+  for (KxSurface* s : std::initializer_list<KxSurface*>{&trimmed, &multi}) {
+    EXPECT_EQ(s->UIObject(0), nullptr);
+    EXPECT_EQ(s->UIObject(42), nullptr);
+    EXPECT_EQ(s->KxNamedObject::UIObject(0), nullptr) << "nothing cached";
   }
 }
 
@@ -137,14 +190,11 @@ TEST_F(KxUIFactoryTest, ACopyIsTheSameClassOnTheSameObjectAndLeavesTheCachedFaca
 }
 
 TEST_F(KxUIFactoryTest, ATrimmedCopyOfACVSurfaceFacadeShowsTheTrimmedSurfacesDisplayFlags) {
-  // What a trimmed surface caches: a copy of its base's facade with the trimmed surface for display.
   KxCVSurface* base = NewCVSurface();
-  surfacetest::TestSurface* trimmed = NewPlainSurface();
-  std::unique_ptr<KxUIObject> copied(base->UIObject(0)->Copy());
-  auto* facade = KxUICVSurface::Cast(copied.get());
+  EXPECT_EQ(base->UIObject(0)->IconIndex(), 25);
+  auto* trimmed = new KxTrimmedSurface(model, base, nullptr);
+  auto* facade = KxUICVSurface::Cast(trimmed->UIObject(0));
   ASSERT_NE(facade, nullptr);
-  EXPECT_EQ(facade->IconIndex(), 25);
-  facade->SetDisplaySurface(trimmed);
   EXPECT_EQ(facade->IconIndex(), kKxTrimmedSurfaceIcon);
 
   base->SetRenderable(1);
