@@ -42,10 +42,10 @@ constexpr double kOffsetSurfaceTolerance = 1e-5;
 // ZqSurface::EvaluateNormal) for d > 0 and on the other side for d < 0, with the input's parameter box:
 // the point at (u, v) lies within the tolerance above of input(u, v) + d normal(u, v). The result is a
 // B-spline of degree up to 8 whose pieces join with C0 continuity (their tangent planes agree within
-// the tolerance's reach). d == 0 gives a copy of the input. A sheet (kind 216) gives a sheet whose base surface is the offset of its base, with
-// the same trim loops. eBadInput for a missing or empty input or a non-finite d; eNoResult where the
-// offset would fold over itself (|d| reaches a principal radius of curvature on the concave side) or
-// cannot be approximated within the tolerance.
+// the tolerance's reach). d == 0 gives a copy of the input. A sheet (kind 216) gives a sheet whose base
+// surface is the offset of its base, with the same trim loops. eBadInput for a missing or empty input or a
+// non-finite d; eNoResult where the offset would fold over itself (|d| reaches a principal radius of
+// curvature on the concave side) or cannot be approximated within the tolerance.
 errCode CreateOffsetSurface(const ZqSurface* input, double d, ZqSurface*& out);
 
 // The ruled surface between two curves: the straight segments from the from curve's point to the to
@@ -69,5 +69,10 @@ constexpr double kWigglyTolerance = 1e-5;
 // Negative widths and depths mirror the sheet. eBadInput for non-finite values or a width or depth
 // whose magnitude is at most TqGeContext::gTol.equalPoint (the sheet would have no area).
 errCode CreateWigglySurface(double width, double depth, double wiggle, ZqSurface*& out);
+
+// How many times the five builders above have been entered in this process, failures included (tests
+// and benchmarks count the kernel work a model build did). CountDerivedSurfaceBuild is their tally.
+long DerivedSurfaceBuilds();
+void CountDerivedSurfaceBuild();
 
 }  // namespace ZqI

@@ -37,11 +37,14 @@ constexpr double kMinStretch = 1e-6;
 // The approximation's settings. It is asked for C0 joins only: asked for the C1 or C2 the offset of a
 // C2 or C3 input has, it misses the offset of a 16 x 16 bicubic patch by 6e-3 and of a 64 x 64 one by
 // 0.08 while reporting far smaller errors, and asked for more than the offset has (C2 on a C1 input)
-// by 0.03 while reporting 3e-6. With C0 joins it meets 1e-5 on such inputs within about 4 segments
-// per knot span of the input.
+// by 0.03 while reporting 3e-6. With C0 joins it meets 1e-5 on smooth inputs within about 4 segments
+// per knot span of the input; a local feature (one control vertex of a 32 x 32 or 64 x 64 patch
+// lifted by 0.02) needs several times that, and a budget of 200 left such offsets 6e-4 to 9e-3 off.
+// The count is a budget the approximation cuts up to where it needs it, so a larger one costs nothing
+// where fewer segments meet the tolerance.
 constexpr int kMaxDegree = 8;
-constexpr int kMinSegments = 200;
-constexpr int kSegmentsPerKnot = 4;
+constexpr int kMinSegments = 1000;
+constexpr int kSegmentsPerKnot = 16;
 
 // Parameters over the knot spans of one direction of the surface's box, both ends included.
 std::vector<double> Samples(const TColStd_Array1OfReal& knots, double lo, double hi) {
@@ -131,6 +134,7 @@ void SnapBox(const Handle(Geom_BSplineSurface) & s, double u0, double u1, double
 namespace ZqI {
 
 errCode CreateOffsetSurface(const ZqSurface* input, double d, ZqSurface*& out) {
+  CountDerivedSurfaceBuild();
   out = nullptr;
   if (input == nullptr || !input->IsValid() || !std::isfinite(d)) return eBadInput;
   ZqSurface* made = nullptr;

@@ -14,6 +14,7 @@ class ZqCurve;
 class ZqCVCurveOnSurface;
 class ZqCVSurface;
 class ZqSurface;
+class ZqSurfaceEdgeId;
 
 namespace ZqI {
 
@@ -43,10 +44,32 @@ errCode CreateSurfaceFromNurbsDataWithOutHiddenCVs(int nU, int nV, const ZqContr
                                                    const double* knotsU, const double* knotsV, int periodicU,
                                                    int periodicV, ZqSurface*& out);
 
-// A CV surface interpolating nU x nV points (entry i * nV + j; i along U): cubic where there are at
-// least 4 points per direction, lower degree otherwise, averaged chord-length parameters (kept as the
-// surface's fit parameters). eBadInput for fewer than 2 points per direction, a count mismatch,
-// non-finite points or rows that cannot be interpolated (coincident neighbours).
+// A CV surface interpolating nU x nV points (entry i * nV + j; i along U) at averaged chord-length
+// parameters (kept as the surface's fit parameters): where a direction has 4 or more points, a cubic
+// with a knot at every parameter whose end tangents are those of the cubic through the first (last)
+// four points (n + 2 poles); below 4 points the Bezier of degree n - 1. The collocation system of each
+// direction is solved once for every line of the grid. eBadInput for fewer than 2 points per
+// direction, a count mismatch, non-finite points or lines that cannot be interpolated (coincident
+// neighbours); eNoResult when a pole would leave the kernel's coordinate range.
 errCode CreateFitPntSurface(int nU, int nV, const TqArray<TqGePoint3d>& positions, ZqSurface*& out);
+
+// A new row of an interpolated surface's fit grid: the nV points s(u, v_j) at its stored V fit
+// parameters, and the index of the row it goes before (the number of stored U fit parameters below u,
+// so 0 < row < nU). eBadInput without a surface, fit data or a finite u; eOutOfRange for u outside the
+// stored rows; eNoResult at a stored row parameter (the grid would hold a row twice). positions and
+// row are unchanged on failure.
+errCode GenerateAdditionalSurfaceUFitPoints(double u, const ZqSurface* s, TqArray<TqGePoint3d>& positions,
+                                            int& row);
+// The same across V: the nU points s(u_i, v) and the index of the column they go before.
+errCode GenerateAdditionalSurfaceVFitPoints(double v, const ZqSurface* s, TqArray<TqGePoint3d>& positions,
+                                            int& column);
+
+// The fit grid of an interpolated surface grown by one row or column across edge (ZqSurfaceEdgeId 1
+// u-low .. 4 v-high): the surface extended by distance there (ZqCVSurface::Extend), sampled at its fit
+// parameters and at the new edge. nU x nV and positions (U-major, i * nV + j) receive the grid; the
+// old points keep their places, shifted by one after a low edge. eBadInput without a surface or fit
+// data, else the extension's code; the outputs are unchanged on failure.
+errCode GenerateExtendedSurfaceFitPoints(const ZqSurface* s, const ZqSurfaceEdgeId& edge, double distance,
+                                         int& nU, int& nV, TqArray<TqGePoint3d>& positions);
 
 }  // namespace ZqI

@@ -6,6 +6,7 @@
 #include <TColStd_Array2OfReal.hxx>
 #include <TColgp_Array2OfPnt.hxx>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -141,7 +142,16 @@ errCode Build(ZqSurface*& out, Body&& body) {
 
 namespace ZqI {
 
+namespace {
+std::atomic<long> g_derivedSurfaceBuilds{0};
+}  // namespace
+
+long DerivedSurfaceBuilds() { return g_derivedSurfaceBuilds.load(std::memory_order_relaxed); }
+
+void CountDerivedSurfaceBuild() { g_derivedSurfaceBuilds.fetch_add(1, std::memory_order_relaxed); }
+
 errCode CreateExtrudeSurface(const TqGeVector3d& vector, const ZqCurve* profile, double s, ZqSurface*& out) {
+  CountDerivedSurfaceBuild();
   out = nullptr;
   if (profile == nullptr || !profile->IsValid() || !Finite(vector) || vector.isZeroLength()) return eBadInput;
   return Build(out, [&](ZqSurface*& made) -> errCode {
@@ -159,6 +169,7 @@ errCode CreateExtrudeSurface(const TqGeVector3d& vector, const ZqCurve* profile,
 
 errCode CreateLatheSurface(const ZqCurve* profile, double s, const TqGeRay3d& axis, double startAngle,
                            double angle, ZqSurface*& out) {
+  CountDerivedSurfaceBuild();
   out = nullptr;
   TqGeVector3d d = axis.direction();
   const TqGePoint3d a = axis.pointOnLine();
@@ -211,6 +222,7 @@ errCode CreateLatheSurface(const ZqCurve* profile, double s, const TqGeRay3d& ax
 
 errCode CreateRuledSurface(const ZqCurve* from, const ZqCurve* to, int reverseFrom, int reverseTo, double p0,
                            double p1, ZqSurface*& out) {
+  CountDerivedSurfaceBuild();
   out = nullptr;
   if (from == nullptr || to == nullptr || !from->IsValid() || !to->IsValid()) return eBadInput;
   return Build(out, [&](ZqSurface*& made) -> errCode {
@@ -242,6 +254,7 @@ errCode CreateRuledSurface(const ZqCurve* from, const ZqCurve* to, int reverseFr
 }
 
 errCode CreateWigglySurface(double width, double depth, double wiggle, ZqSurface*& out) {
+  CountDerivedSurfaceBuild();
   out = nullptr;
   if (!std::isfinite(width) || !std::isfinite(depth) || !std::isfinite(wiggle)) return eBadInput;
   const double tiny = TqGeContext::gTol.equalPoint;

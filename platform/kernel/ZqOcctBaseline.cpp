@@ -11,6 +11,7 @@
 #include <Geom2d_BSplineCurve.hxx>
 #include <GeomAPI_ExtremaCurveCurve.hxx>
 #include <GeomAPI_Interpolate.hxx>
+#include <GeomAPI_PointsToBSplineSurface.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <GeomAdaptor_Curve.hxx>
 #include <GeomAdaptor_Surface.hxx>
@@ -23,8 +24,10 @@
 #include <IntTools_EdgeEdge.hxx>
 #include <Poly_Triangulation.hxx>
 #include <Precision.hxx>
+#include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_HArray1OfReal.hxx>
 #include <TColgp_Array1OfPnt2d.hxx>
+#include <TColgp_Array2OfPnt.hxx>
 #include <TColgp_HArray1OfPnt.hxx>
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Face.hxx>
@@ -360,5 +363,103 @@ double ZqOcctSurfaceBaseline::LargestDistance(const ZqSurface& surface, const Tq
       largest = std::max(largest, project.LowerDistance());
     }
     return largest;
+  });
+}
+
+namespace {
+
+ZqSurface* Wrapped(const Handle(Geom_BSplineSurface) & bs) {
+  std::unique_ptr<ZqCVSurface> s(new ZqCVSurface());
+  ZqSurfaceAccess::SetSurface(*s, bs);
+  return s.release();
+}
+
+Handle(Geom_BSplineCurve)
+    InterpolatedLine(const std::vector<gp_Pnt>& pts, const std::vector<double>& params) {
+  Handle(TColgp_HArray1OfPnt) hp = new TColgp_HArray1OfPnt(1, static_cast<int>(pts.size()));
+  Handle(TColStd_HArray1OfReal) hu = new TColStd_HArray1OfReal(1, static_cast<int>(pts.size()));
+  for (size_t k = 0; k < pts.size(); ++k) {
+    hp->SetValue(static_cast<int>(k) + 1, pts[k]);
+    hu->SetValue(static_cast<int>(k) + 1, params[k]);
+  }
+  GeomAPI_Interpolate interp(hp, hu, Standard_False, 1e-12);
+  interp.Perform();
+  return interp.IsDone() ? interp.Curve() : Handle(Geom_BSplineCurve)();
+}
+
+}  // namespace
+
+ZqSurface* ZqOcctSurfaceBaseline::InterpolateGrid(int nU, int nV, const TqArray<TqGePoint3d>& points) {
+  if (nU < 2 || nV < 2 || points.length() != nU * nV) return nullptr;
+  ZqSurface* made = nullptr;
+  ZqOcct::Fence([&] {
+    TColgp_Array2OfPnt grid(1, nU, 1, nV);
+    for (int i = 0; i < nU; ++i)
+      for (int j = 0; j < nV; ++j) grid.SetValue(i + 1, j + 1, ZqOcct::ToGp(points[i * nV + j]));
+    GeomAPI_PointsToBSplineSurface fit;
+    fit.Interpolate(grid, Approx_ChordLength, Standard_False);
+    if (!fit.IsDone()) return ZqI::eNoResult;
+    made = Wrapped(fit.Surface());
+    return ZqI::eOk;
+  });
+  return made;
+}
+
+ZqSurface* ZqOcctSurfaceBaseline::InterpolateLineByLine(int nU, int nV, const TqArray<TqGePoint3d>& points,
+                                                        const std::vector<double>& pu,
+                                                        const std::vector<double>& pv) {
+  if (nU < 2 || nV < 2 || points.length() != nU * nV || static_cast<int>(pu.size()) != nU ||
+      static_cast<int>(pv.size()) != nV)
+    return nullptr;
+  ZqSurface* made = nullptr;
+  ZqOcct::Fence([&] {
+    std::vector<Handle(Geom_BSplineCurve)> rows;
+    for (int i = 0; i < nU; ++i) {
+      std::vector<gp_Pnt> pts;
+      for (int j = 0; j < nV; ++j) pts.push_back(ZqOcct::ToGp(points[i * nV + j]));
+      rows.push_back(InterpolatedLine(pts, pv));
+      if (rows.back().IsNull() || rows.back()->NbPoles() != rows.front()->NbPoles()) return ZqI::eNoResult;
+    }
+    const int mV = rows.front()->NbPoles();
+    std::vector<Handle(Geom_BSplineCurve)> columns;
+    for (int j = 1; j <= mV; ++j) {
+      std::vector<gp_Pnt> pts;
+      for (int i = 0; i < nU; ++i) pts.push_back(rows[static_cast<size_t>(i)]->Pole(j));
+      columns.push_back(InterpolatedLine(pts, pu));
+      if (columns.back().IsNull() || columns.back()->NbPoles() != columns.front()->NbPoles())
+        return ZqI::eNoResult;
+    }
+    const int mU = columns.front()->NbPoles();
+    TColgp_Array2OfPnt poles(1, mU, 1, mV);
+    for (int j = 1; j <= mV; ++j)
+      for (int i = 1; i <= mU; ++i) poles(i, j) = columns[static_cast<size_t>(j - 1)]->Pole(i);
+    const Handle(Geom_BSplineCurve)& column = columns.front();
+    const Handle(Geom_BSplineCurve)& row = rows.front();
+    TColStd_Array1OfReal ku(1, column->NbKnots()), kv(1, row->NbKnots());
+    TColStd_Array1OfInteger mu(1, column->NbKnots()), mv(1, row->NbKnots());
+    column->Knots(ku);
+    column->Multiplicities(mu);
+    row->Knots(kv);
+    row->Multiplicities(mv);
+    made = Wrapped(new Geom_BSplineSurface(poles, ku, kv, mu, mv, column->Degree(), row->Degree()));
+    return ZqI::eOk;
+  });
+  return made;
+}
+
+bool ZqOcctSurfaceBaseline::SameKnots(const ZqSurface& a, const ZqSurface& b, double tolerance) {
+  return ZqOcct::FenceValue(false, [&] {
+    Handle(Geom_BSplineSurface) x = ZqSurfaceAccess::BSpline(a), y = ZqSurfaceAccess::BSpline(b);
+    if (x.IsNull() || y.IsNull() || x->UDegree() != y->UDegree() || x->VDegree() != y->VDegree() ||
+        x->NbUPoles() != y->NbUPoles() || x->NbVPoles() != y->NbVPoles() || x->NbUKnots() != y->NbUKnots() ||
+        x->NbVKnots() != y->NbVKnots())
+      return false;
+    for (int k = 1; k <= x->NbUKnots(); ++k)
+      if (std::fabs(x->UKnot(k) - y->UKnot(k)) > tolerance || x->UMultiplicity(k) != y->UMultiplicity(k))
+        return false;
+    for (int k = 1; k <= x->NbVKnots(); ++k)
+      if (std::fabs(x->VKnot(k) - y->VKnot(k)) > tolerance || x->VMultiplicity(k) != y->VMultiplicity(k))
+        return false;
+    return true;
   });
 }

@@ -89,4 +89,15 @@ class ZqOcctSurfaceBaseline {
   // on the surface's B-spline form); a negative value when the surface has none or a point finds no
   // nearest point.
   static double LargestDistance(const ZqSurface& surface, const TqArray<TqGePoint3d>& points);
+  // OCCT's grid interpolation, GeomAPI_PointsToBSplineSurface::Interpolate with chord-length
+  // parameters (degree 3, not periodic), through nU x nV points (entry i * nV + j, i along U), as a new
+  // CV surface (owned by the caller); null on failure.
+  static ZqSurface* InterpolateGrid(int nU, int nV, const TqArray<TqGePoint3d>& points);
+  // The fit line by line as the kernel once made it: every row along V interpolated by its own
+  // GeomAPI_Interpolate at the parameters pv, then every pole column along U at pu. A new CV surface
+  // (owned by the caller); null on failure.
+  static ZqSurface* InterpolateLineByLine(int nU, int nV, const TqArray<TqGePoint3d>& points,
+                                          const std::vector<double>& pu, const std::vector<double>& pv);
+  // Whether two surfaces have the same degrees, knots (within tolerance) and pole counts.
+  static bool SameKnots(const ZqSurface& a, const ZqSurface& b, double tolerance);
 };

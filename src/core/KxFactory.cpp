@@ -7,6 +7,8 @@
 #include "params/KxNonDependentCV.h"
 #include "params/KxNonDependentCVLite.h"
 #include "surfaces/KxCVSurface.h"
+#include "surfaces/KxOffsetSurface.h"
+#include "surfaces/KxWiggleSurface.h"
 
 KxRuntimeTypeable* Kx::Factory(Types code) {
   switch (code) {
@@ -16,10 +18,10 @@ KxRuntimeTypeable* Kx::Factory(Types code) {
       return new KxNonDependentCVLite();
     case KxCVSurfaceType:
       return new KxCVSurface();
-    // Made here once their classes exist (each "return new X();", null when the heap is exhausted):
-    case KxOffsetSurfaceType:  // KxOffsetSurface
-    case KxWiggleSurfaceType:  // KxWiggleSurface
-      return nullptr;
+    case KxOffsetSurfaceType:
+      return new KxOffsetSurface();
+    case KxWiggleSurfaceType:
+      return new KxWiggleSurface();
     default:
       return nullptr;
   }

@@ -3,6 +3,8 @@
 
 #include <initializer_list>
 
+#include "geom/TqGeContext.h"
+#include "geom/TqGeMatrix3d.h"
 #include "host/PolyShape.h"
 
 namespace {
@@ -20,6 +22,10 @@ void AppendLine(PolyShape* shape, std::initializer_list<TqGePoint3d> points) {
 }  // namespace
 
 bool KxIsMirrorAxis(int32_t axis) { return axis >= KxMirrorX && axis <= KxMirrorZX; }
+
+KxMirrorAxis KxCheckedMirrorAxis(int32_t axis) {
+  return KxIsMirrorAxis(axis) ? static_cast<KxMirrorAxis>(axis) : KxMirrorX;
+}
 
 TqGeVector3d KxMirrorNormal(int32_t axis, const TqGeVector3d& x, const TqGeVector3d& y,
                             const TqGeVector3d& z) {
@@ -56,6 +62,21 @@ TqGeVector3d KxMirrorInPlaneDirection(int32_t axis, const TqGeVector3d& x, const
       return y;
     default:
       return TqGeVector3d(0.0, 0.0, 0.0);
+  }
+}
+
+void KxMirrorPlane(const TqGeMatrix3d& frame, int32_t axis, double d, TqGePoint3d& point,
+                   TqGeVector3d& normal, TqGeVector3d* inPlane) {
+  TqGePoint3d origin;
+  TqGeVector3d x, y, z;
+  frame.getCoordSystem(origin, x, y, z);
+  normal = KxMirrorNormal(axis, x, y, z);
+  // The offset is a distance along the plane's direction, whatever the length of the axes' sum.
+  if (!normal.normalize(TqGeContext::gTol)) normal = TqGeVector3d(0.0, 0.0, 0.0);
+  point = origin + normal * d;
+  if (inPlane != nullptr) {
+    *inPlane = KxMirrorInPlaneDirection(axis, x, y, z);
+    if (!inPlane->normalize(TqGeContext::gTol)) *inPlane = TqGeVector3d(0.0, 0.0, 0.0);
   }
 }
 

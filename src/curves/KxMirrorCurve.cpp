@@ -42,10 +42,6 @@ struct MirrorCurveRegistration {
 };
 const MirrorCurveRegistration g_mirrorCurveRegistration;
 
-KxMirrorAxis CheckedAxis(int32_t axis) {
-  return KxIsMirrorAxis(axis) ? static_cast<KxMirrorAxis>(axis) : KxMirrorX;
-}
-
 }  // namespace
 
 // --- KxWholeMirrorCurve ------------------------------------------------------------------------------
@@ -63,7 +59,7 @@ KxWholeMirrorCurve::KxWholeMirrorCurve(KxModel* model, KxCurve* input, const Set
   const wchar_t* offsetName = GetString(kOffsetStringId);
   ReplaceReferenceAndNotify(kOffsetSlot,
                             new KxReal(model, offsetName != nullptr ? offsetName : L"Offset", offset, 1));
-  m_axis = CheckedAxis(axis);
+  m_axis = KxCheckedMirrorAxis(axis);
 }
 
 KxWholeMirrorCurve::KxWholeMirrorCurve(const KxWholeMirrorCurve& other)
@@ -120,18 +116,8 @@ Kx::Status KxWholeMirrorCurve::SetAxis(KxMirrorAxis axis) {
 void KxWholeMirrorCurve::MirrorPlane(int t, Interval& valid, TqGePoint3d& point, TqGeVector3d& normal,
                                      TqGeVector3d* inPlane) {
   const TqGeMatrix3d frame = m_transform != nullptr ? m_transform->GetTransform(t, valid) : TqGeMatrix3d();
-  TqGePoint3d origin;
-  TqGeVector3d x, y, z;
-  frame.getCoordSystem(origin, x, y, z);
-  normal = KxMirrorNormal(m_axis, x, y, z);
-  // The offset is a distance along the plane's direction, whatever the length of the axes' sum.
-  if (!normal.normalize(TqGeContext::gTol)) normal = TqGeVector3d(0.0, 0.0, 0.0);
   const double d = m_offset != nullptr ? m_offset->GetReal(t, valid) : 0.0;
-  point = origin + normal * d;
-  if (inPlane != nullptr) {
-    *inPlane = KxMirrorInPlaneDirection(m_axis, x, y, z);
-    if (!inPlane->normalize(TqGeContext::gTol)) *inPlane = TqGeVector3d(0.0, 0.0, 0.0);
-  }
+  KxMirrorPlane(frame, m_axis, d, point, normal, inPlane);
 }
 
 ZqCurve* KxWholeMirrorCurve::ComputeCurve(int t, Interval& valid) {
@@ -235,7 +221,7 @@ IOResult KxWholeMirrorCurve::Load(ILoad* iload) {
   const IOResult left = iload->LeaveChunk();
   if (read != IOResultOk) return IOResultError;
   if (left != IOResultOk) return left;
-  m_axis = CheckedAxis(axis);
+  m_axis = KxCheckedMirrorAxis(axis);
   return IOResultOk;
 }
 
@@ -250,7 +236,7 @@ IOResult KxWholeMirrorCurve::LoadState(ILoad* iload, BOOL callBase) {
   if (result != IOResultOk) return result;
   int32_t axis = KxMirrorX;
   if (KxReadInt32(iload, axis) != IOResultOk) return IOResultError;
-  m_axis = CheckedAxis(axis);
+  m_axis = KxCheckedMirrorAxis(axis);
   return IOResultOk;
 }
 

@@ -254,6 +254,21 @@ void KxSurface::DependentBeingDeleted(int t, ReferenceTarget*) {
   MakeNonDependent(t);
 }
 
+int KxSurface::WouldDependOnItself(ReferenceTarget* candidate) {
+  if (candidate == nullptr) return 0;
+  if (candidate == ObjectId()) return 1;
+  auto* object = dynamic_cast<KxReferenceable*>(candidate);
+  return object != nullptr && object->RefersTo(ObjectId()) ? 1 : 0;
+}
+
+Kx::Status KxSurface::SetInputReference(int slot, ReferenceTarget* input) {
+  if (WouldDependOnItself(input)) return Kx::Failure;
+  HoldForUndo(0, 0);
+  ReplaceReferenceAndNotify(slot, input);
+  InvalidateForEdit(Kx::EditGeometry);
+  return Kx::Success;
+}
+
 void KxSurface::CollectConnectedSurfaces(KxObjectIdSet& set) {
   if (BitFlags().GetBit(KxBitFlags::kVisitMark)) return;
   BitFlags().SetBit(KxBitFlags::kVisitMark, 1);

@@ -271,6 +271,12 @@ class KX_API KxSurface : public KxGeometry {
   bool CachedAt(int t) const { return ValidityInterval().InInterval(t); }
   // The settings record a mesh of type puts on the kernel surface (own, else the model's).
   const TessApprox* SurfaceSettingsFor(KxMeshType type) const;
+  // 1 when candidate is this surface or depends on it through its references: taking it as an input
+  // would make the surface its own parent (its build would recurse without end).
+  int WouldDependOnItself(ReferenceTarget* candidate);
+  // The input setters' pattern: Failure, nothing changed, for an input that depends on this surface;
+  // else undo record, reference slot := input (null included), geometry invalidation, Success.
+  Kx::Status SetInputReference(int slot, ReferenceTarget* input);
 
  private:
   friend class KxSurfacePostLoad;

@@ -2,6 +2,7 @@
 // and of the library's classes, a saved record of every kernel kind and id record, each library class's
 // chunk data behind its selector byte, and each class's state snapshot in the undo target's byte form.
 // The inputs of faults found earlier are copied into the corpus by hand (see corpus/README.md).
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -42,14 +43,22 @@
 #include "kernel/ZqTrimmedCurve.h"
 #include "params/KxNonDependentCV.h"
 #include "params/KxNonDependentCVLite.h"
+#include "params/KxNonDependentPoint.h"
 #include "params/KxRay.h"
 #include "params/KxReal.h"
 #include "params/KxTransform.h"
 #include "surfaces/Kx1RailSweepSurface.h"
 #include "surfaces/Kx2RailSweepSurface.h"
 #include "surfaces/KxCVSurface.h"
+#include "surfaces/KxExtrudeSurface.h"
+#include "surfaces/KxFitPointSurface.h"
+#include "surfaces/KxLatheSurface.h"
+#include "surfaces/KxMirrorSurface.h"
 #include "surfaces/KxMultiTrimmedSurface.h"
 #include "surfaces/KxNSidedBlendSurface.h"
+#include "surfaces/KxOffsetSurface.h"
+#include "surfaces/KxRuledSurface.h"
+#include "surfaces/KxTransformSurface.h"
 #include "surfaces/KxULoftSurface.h"
 #include "surfaces/KxUVLoftSurface.h"
 
@@ -152,6 +161,27 @@ KxModel* FullModel() {
   transform->SetTransform(15, MakeAssignPacket(KxTransform::OvrexMat(m)));
   cv->SetCV(30, ZqControlVertex(0, 0, 1, 1));
   SetAnimateMode(false);
+  return model;
+}
+
+// Two fit-point surfaces sharing a row of points: an open 4 x 3 one and one closed in U whose row 0 is
+// the open one's last row.
+KxModel* FitPointSurfaceModel() {
+  auto* model = new KxModel();
+  TqArray<TqGePoint3d> positions;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 3; ++j) positions.append(TqGePoint3d(2.0 * i, 1.5 * j, 0.3 * i * j));
+  auto* open = new KxFitPointSurface(model, 4, 3, positions);
+  KxObjectIdArray ids;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 3; ++j) {
+      ReferenceTarget* id = open->PointIdAt(3, j);
+      if (i > 0)
+        id = (new KxNonDependentPoint(model, TqGePoint3d(6.0 + i, 1.5 * j, 2.0 * (i % 2))))->ObjectId();
+      ids.Set(i + j * 4, id);
+    }
+  auto* closed = new KxFitPointSurface(model, 4, 3, ids);
+  closed->SetClosedInU(1);
   return model;
 }
 
@@ -260,10 +290,55 @@ KxModel* LoftModel() {
   return model;
 }
 
+// A model holding a surface of every dependent kind on a CV surface and two CV curves, with animated
+// parameters and settings off their defaults. The wiggle sheet stays out: made free (when one of its
+// parameters is deleted) it is a grid of 51 x 51 vertices, past the target's deletion bound.
+KxModel* DependentSurfacesModel() {
+  auto* model = new KxModel();
+  std::vector<std::vector<ZqControlVertex>> rows(4);
+  std::vector<const ZqControlVertex*> ptrs;
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) rows[i].emplace_back(i, j, 0.3 * std::sin(i + j), 1.0);
+    ptrs.push_back(rows[i].data());
+  }
+  const double k8[8] = {0, 0, 0, 0, 1, 1, 1, 1};
+  ZqSurface* patch = nullptr;
+  ZqI::CreateSurfaceFromNurbsDataWithOutHiddenCVs(4, 4, ptrs.data(), 4, 4, 8, 8, k8, k8, 0, 0, patch);
+  std::unique_ptr<ZqSurface> keep(patch);
+  auto* base = new KxCVSurface(model, *patch);
+  const double w = 0.70710678118654752;
+  const ZqControlVertex circle[9] = {{1, 0, 0, 1},  {1, 1, 0, w},  {0, 1, 0, 1},
+                                     {-1, 1, 0, w}, {-1, 0, 0, 1}, {-1, -1, 0, w},
+                                     {0, -1, 0, 1}, {1, -1, 0, w}, {1, 0, 0, 1}};
+  const double k12[12] = {0, 0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1, 1};
+  auto* ring = new KxWholeCVCurve(model, ZqCVCurve(2, 9, circle, 12, k12, false));
+  const ZqControlVertex arch[4] = {{2, 0, 0, 1}, {3, 0, 1, 1}, {2.5, 0, 2, 1}, {3, 0, 3, 1}};
+  auto* profile = new KxWholeCVCurve(model, ZqCVCurve(3, 4, arch, 8, k8, false));
+  auto* offset = new KxOffsetSurface(model, base, 0.1);
+  TqGeMatrix3d m;
+  m.setToTranslation(TqGeVector3d(1, 2, 3));
+  new KxTransformSurface(model, base, MakeAssignPacket(KxTransform::OvrexMat(m)));
+  new KxMirrorSurface(model, offset, MakeIdentityPacket(), KxMirrorZX, 0.5);
+  auto* extrude = new KxExtrudeSurface(model, ring, 2.0f);
+  extrude->SetInputStartParameter(0.25);
+  auto* lathe = new KxLatheSurface(model, profile, 270.0f, MakeIdentityPacket(), TqGeMatrix3d());
+  lathe->SetInputStartParameter(0.5);
+  auto* ruled = new KxRuledSurface(model, profile, ring);
+  ruled->SetReverseInputDirection(1, 1);
+  ruled->SetInputStartParameter(1, 0.75);
+  SetAnimateMode(true);
+  dynamic_cast<KxReal*>(offset->GetOffsetId())->SetReal(20, 0.3);
+  dynamic_cast<KxReal*>(lathe->GetAngleId())->SetReal(30, 120.0);
+  SetAnimateMode(false);
+  return model;
+}
+
 void SceneClassSeeds() {
   const std::string t = "scene-classes";
   PutScene(t, "lofts", [] { return LoftModel(); });
   PutScene(t, "model", [] { return FullModel(); });
+  PutScene(t, "fit_point_surfaces", [] { return FitPointSurfaceModel(); });
+  PutScene(t, "dependent_surfaces", [] { return DependentSurfacesModel(); });
   PutScene(t, "trimmed-surfaces", [] { return TrimmedSurfacesModel(); });
   PutScene(t, "real", [] { return new KxReal(nullptr, L"Lone", 1.5, 0); });
   PutScene(t, "animated_real", [] {

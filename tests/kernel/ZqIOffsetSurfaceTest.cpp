@@ -91,8 +91,9 @@ std::unique_ptr<ZqSurface> SphereBand(double r) {
   return std::unique_ptr<ZqSurface>(out);
 }
 
-// A wavy bicubic patch of n x n control vertices on uniform knots over a 10 x 10 square.
-std::unique_ptr<ZqSurface> Patch(int n) {
+// A wavy bicubic patch of n x n control vertices on uniform knots over a 10 x 10 square, its middle
+// control vertex lifted by lift.
+std::unique_ptr<ZqSurface> Patch(int n, double lift = 0.0) {
   std::vector<double> knots(4, 0.0);
   for (int i = 1; i < n - 3; ++i) knots.push_back(static_cast<double>(i) / (n - 3));
   knots.insert(knots.end(), 4, 1.0);
@@ -100,8 +101,9 @@ std::unique_ptr<ZqSurface> Patch(int n) {
   std::vector<const ZqControlVertex*> ptrs;
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < n; ++j)
-      rows[i].emplace_back(10.0 * i / (n - 1), 10.0 * j / (n - 1),
-                           0.4 * std::sin(8.0 * i / n) * std::cos(7.0 * j / n));
+      rows[i].emplace_back(
+          10.0 * i / (n - 1), 10.0 * j / (n - 1),
+          0.4 * std::sin(8.0 * i / n) * std::cos(7.0 * j / n) + (i == n / 2 && j == n / 2 ? lift : 0.0));
     ptrs.push_back(rows[i].data());
   }
   ZqSurface* out = nullptr;
@@ -153,6 +155,9 @@ TEST(ZqOffsetSurface, PlaneSphereAndBicubicPatchLieAtTheDistanceOnTheSignsSide) 
   cases.push_back({"rational", zqtest::MakeWavy(true), 0.3});
   cases.push_back({"16 x 16 patch", Patch(16), 0.2});  // many spans: the approximation needs its segments
   cases.push_back({"40 x 40 patch", Patch(40), -0.2});
+  // A local feature among many spans: a budget of 200 segments left these 6e-4 to 9e-3 off.
+  cases.push_back({"32 x 32 patch, one vertex lifted", Patch(32, 0.02), 0.1});
+  cases.push_back({"64 x 64 patch, one vertex lifted", Patch(64, 0.02), -0.1});
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.name << " " << c.d);
     ASSERT_NE(c.input, nullptr);
