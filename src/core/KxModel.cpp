@@ -89,6 +89,12 @@ int KxModel::AddObject(KxObject* obj, Kx::Types type) {
 
 KxObject* KxModel::GetObject(ReferenceTarget* id) { return ObjectOf(id); }
 
+KxObject* KxModel::FindObject(const ReferenceTarget* id) const {
+  if (id == nullptr) return nullptr;
+  const int position = m_byId.First(id);
+  return position >= 0 ? ObjectOf(m_objects.Get(position)) : nullptr;
+}
+
 KxObject* KxModel::GetObject(unsigned long persistentId) {
   KxObject* result = nullptr;
   m_byPersistentId.Of(static_cast<uint32_t>(persistentId)).ForEach([&](int position) {

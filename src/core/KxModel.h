@@ -67,6 +67,10 @@ class KX_API KxModel : public KxReferenceable {
   KxObject* GetObject(ReferenceTarget* id);
   // The first object of the list, in list order, with that persistent id; null when none.
   KxObject* GetObject(unsigned long persistentId);
+  // The object of this model's list whose id is id, found through the id index: null for null, an id
+  // the list does not hold (a deleted object, another model's) or a list entry that is no object. An id
+  // from outside (a client's pick) is never dereferenced before the index knows it.
+  KxObject* FindObject(const ReferenceTarget* id) const;
   // The named object behind id; null for null or an object that is not named.
   KxNamedObject* GetNamedObject(ReferenceTarget* id);
   // As GetObject(persistentId), skipping objects that are not named (control vertices).
