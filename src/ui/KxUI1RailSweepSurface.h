@@ -17,7 +17,8 @@ class KX_API KxUI1RailSweepSurface : public KxUISurface {
 
   Kx1RailSweepSurface* Sweep() const { return m_sweep; }
   KxUISurface* Copy() const override;
-  HostClassId ClassID() const { return KxClassIdOf(kTypeCode); }
+
+  static HostClassId ClassID() { return KxClassIdOf(kTypeCode); }
 
  private:
   Kx1RailSweepSurface* m_sweep;

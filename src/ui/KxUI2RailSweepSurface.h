@@ -17,7 +17,8 @@ class KX_API KxUI2RailSweepSurface : public KxUISurface {
 
   Kx2RailSweepSurface* Sweep() const { return m_sweep; }
   KxUISurface* Copy() const override;
-  HostClassId ClassID() const { return KxClassIdOf(kTypeCode); }
+
+  static HostClassId ClassID() { return KxClassIdOf(kTypeCode); }
 
  private:
   Kx2RailSweepSurface* m_sweep;

@@ -18,6 +18,11 @@ class KX_API KxUIExtrudeSurface : public KxUISurface {
   KxExtrudeSurface* ExtrudeSurface() const { return m_extrudeSurface; }
   KxUISurface* Copy() const override;
 
+  static HostClassId ClassID() { return KxClassIdOf(kTypeCode); }
+
+ protected:
+  int KindIconIndex() override { return 31; }
+
  private:
   KxExtrudeSurface* m_extrudeSurface;
 };

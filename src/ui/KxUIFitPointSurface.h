@@ -18,6 +18,11 @@ class KX_API KxUIFitPointSurface : public KxUISurface {
   KxFitPointSurface* FitPointSurface() const { return m_fitPointSurface; }
   KxUISurface* Copy() const override;
 
+  static HostClassId ClassID() { return KxClassIdOf(kTypeCode); }
+
+ protected:
+  int KindIconIndex() override { return 26; }
+
  private:
   KxFitPointSurface* m_fitPointSurface;
 };

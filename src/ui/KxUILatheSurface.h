@@ -18,6 +18,11 @@ class KX_API KxUILatheSurface : public KxUISurface {
   KxLatheSurface* LatheSurface() const { return m_latheSurface; }
   KxUISurface* Copy() const override;
 
+  static HostClassId ClassID() { return KxClassIdOf(kTypeCode); }
+
+ protected:
+  int KindIconIndex() override { return 32; }
+
  private:
   KxLatheSurface* m_latheSurface;
 };

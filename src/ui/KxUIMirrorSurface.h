@@ -18,6 +18,11 @@ class KX_API KxUIMirrorSurface : public KxUISurface {
   KxMirrorSurface* MirrorSurface() const { return m_mirrorSurface; }
   KxUISurface* Copy() const override;
 
+  static HostClassId ClassID() { return KxClassIdOf(kTypeCode); }
+
+ protected:
+  int KindIconIndex() override { return 30; }
+
  private:
   KxMirrorSurface* m_mirrorSurface;
 };

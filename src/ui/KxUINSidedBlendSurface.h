@@ -17,7 +17,11 @@ class KX_API KxUINSidedBlendSurface : public KxUISurface {
 
   KxNSidedBlendSurface* NSidedBlendSurface() const { return m_blend; }
   KxUISurface* Copy() const override;
-  HostClassId ClassID() const { return KxClassIdOf(kTypeCode); }
+
+  static HostClassId ClassID() { return KxClassIdOf(kTypeCode); }
+
+ protected:
+  int KindIconIndex() override { return 39; }
 
  private:
   KxNSidedBlendSurface* m_blend;

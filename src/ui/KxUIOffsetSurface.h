@@ -18,6 +18,11 @@ class KX_API KxUIOffsetSurface : public KxUISurface {
   KxOffsetSurface* OffsetSurface() const { return m_offsetSurface; }
   KxUISurface* Copy() const override;
 
+  static HostClassId ClassID() { return KxClassIdOf(kTypeCode); }
+
+ protected:
+  int KindIconIndex() override { return 28; }
+
  private:
   KxOffsetSurface* m_offsetSurface;
 };

@@ -18,6 +18,11 @@ class KX_API KxUIRuledSurface : public KxUISurface {
   KxRuledSurface* RuledSurface() const { return m_ruledSurface; }
   KxUISurface* Copy() const override;
 
+  static HostClassId ClassID() { return KxClassIdOf(kTypeCode); }
+
+ protected:
+  int KindIconIndex() override { return 33; }
+
  private:
   KxRuledSurface* m_ruledSurface;
 };

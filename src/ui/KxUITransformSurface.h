@@ -18,6 +18,11 @@ class KX_API KxUITransformSurface : public KxUISurface {
   KxTransformSurface* TransformSurface() const { return m_transformSurface; }
   KxUISurface* Copy() const override;
 
+  static HostClassId ClassID() { return KxClassIdOf(kTypeCode); }
+
+ protected:
+  int KindIconIndex() override { return 29; }
+
  private:
   KxTransformSurface* m_transformSurface;
 };

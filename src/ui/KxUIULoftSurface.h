@@ -17,7 +17,11 @@ class KX_API KxUIULoftSurface : public KxUISurface {
 
   KxULoftSurface* ULoftSurface() const { return m_loft; }
   KxUISurface* Copy() const override;
-  HostClassId ClassID() const { return KxClassIdOf(kTypeCode); }
+
+  static HostClassId ClassID() { return KxClassIdOf(kTypeCode); }
+
+ protected:
+  int KindIconIndex() override { return 34; }
 
  private:
   KxULoftSurface* m_loft;

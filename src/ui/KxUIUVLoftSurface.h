@@ -17,7 +17,11 @@ class KX_API KxUIUVLoftSurface : public KxUISurface {
 
   KxUVLoftSurface* UVLoftSurface() const { return m_loft; }
   KxUISurface* Copy() const override;
-  HostClassId ClassID() const { return KxClassIdOf(kTypeCode); }
+
+  static HostClassId ClassID() { return KxClassIdOf(kTypeCode); }
+
+ protected:
+  int KindIconIndex() override { return 38; }
 
  private:
   KxUVLoftSurface* m_loft;

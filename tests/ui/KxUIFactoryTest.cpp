@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/ClassRegistry.h"
 #include "surfaces/KxMultiTrimmedSurface.h"
 #include "surfaces/KxTrimmedSurface.h"
 #include "surfaces/KxULoftSurface.h"
@@ -215,6 +216,39 @@ TEST_F(KxUIFactoryTest, ATrimmedCopyOfACVSurfaceFacadeShowsTheTrimmedSurfacesDis
   // The base's own facade still shows the base.
   EXPECT_EQ(base->UIObject(0)->IconIndex(), 25);
   EXPECT_EQ(base->UIObject(0)->GetBoolean(2), 0);
+}
+
+// Each surface kind's main facade is its own class, with that class's id, and answers the kind's icon
+// code; each is made without a model, as a load makes it.
+TEST_F(KxUIFactoryTest, EverySurfaceKindsFacadeAnswersItsOwnClassAndIcon) {
+  struct KindIcon {
+    Kx::Types kind;
+    int facadeType;
+    int icon;
+  };
+  const KindIcon cases[] = {
+      {Kx::KxCVSurfaceType, 10403, 25},          {Kx::KxFitPointSurfaceType, 10404, 26},
+      {Kx::KxOffsetSurfaceType, 10401, 28},      {Kx::KxTransformSurfaceType, 10405, 29},
+      {Kx::KxMirrorSurfaceType, 10408, 30},      {Kx::KxExtrudeSurfaceType, 10409, 31},
+      {Kx::KxLatheSurfaceType, 10410, 32},       {Kx::KxRuledSurfaceType, 10411, 33},
+      {Kx::KxULoftSurfaceType, 10413, 34},       {Kx::KxUVLoftSurfaceType, 10416, 38},
+      {Kx::KxNSidedBlendSurfaceType, 10417, 39}, {Kx::Kx1RailSweepSurfaceType, 10418, 0},
+      {Kx::Kx2RailSweepSurfaceType, 10419, 0},
+  };
+  for (const KindIcon& c : cases) {
+    LoadFactory factory = ClassRegistry::Find(KxClassIdOf(c.kind), kKxSuperClassId);
+    ASSERT_NE(factory, nullptr) << c.kind;
+    std::unique_ptr<ReferenceTarget> made(factory());
+    auto* surface = dynamic_cast<KxSurface*>(made.get());
+    ASSERT_NE(surface, nullptr) << c.kind;
+    KxUIObject* facade = surface->UIObject(0);
+    ASSERT_NE(facade, nullptr) << c.kind;
+    EXPECT_EQ(facade->Type(), c.facadeType) << c.kind;
+    EXPECT_EQ(facade->IconIndex(), c.icon) << c.kind;
+    std::unique_ptr<KxUIObject> copy(facade->Copy());
+    ASSERT_NE(copy, nullptr) << c.kind;
+    EXPECT_EQ(copy->Type(), c.facadeType) << c.kind;
+  }
 }
 
 }  // namespace
