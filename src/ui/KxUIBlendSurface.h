@@ -18,6 +18,11 @@ class KX_API KxUIBlendSurface : public KxUISurface {
   KxBlendSurface* BlendSurface() const { return m_blendSurface; }
   KxUISurface* Copy() const override;
 
+  static HostClassId ClassID() { return KxClassIdOf(kTypeCode); }
+
+ protected:
+  int KindIconIndex() override { return 27; }
+
  private:
   KxBlendSurface* m_blendSurface;
 };

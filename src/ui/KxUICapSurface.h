@@ -18,6 +18,11 @@ class KX_API KxUICapSurface : public KxUISurface {
   KxCapSurface* CapSurface() const { return m_capSurface; }
   KxUISurface* Copy() const override;
 
+  static HostClassId ClassID() { return KxClassIdOf(kTypeCode); }
+
+ protected:
+  int KindIconIndex() override { return 35; }
+
  private:
   KxCapSurface* m_capSurface;
 };

@@ -18,6 +18,11 @@ class KX_API KxUIFilletSurface : public KxUISurface {
   KxFilletSurface* FilletSurface() const { return m_filletSurface; }
   KxUISurface* Copy() const override;
 
+  static HostClassId ClassID() { return KxClassIdOf(kTypeCode); }
+
+ protected:
+  int KindIconIndex() override { return 27; }
+
  private:
   KxFilletSurface* m_filletSurface;
 };

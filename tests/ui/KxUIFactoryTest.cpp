@@ -233,7 +233,8 @@ TEST_F(KxUIFactoryTest, EverySurfaceKindsFacadeAnswersItsOwnClassAndIcon) {
       {Kx::KxLatheSurfaceType, 10410, 32},       {Kx::KxRuledSurfaceType, 10411, 33},
       {Kx::KxULoftSurfaceType, 10413, 34},       {Kx::KxUVLoftSurfaceType, 10416, 38},
       {Kx::KxNSidedBlendSurfaceType, 10417, 39}, {Kx::Kx1RailSweepSurfaceType, 10418, 0},
-      {Kx::Kx2RailSweepSurfaceType, 10419, 0},
+      {Kx::Kx2RailSweepSurfaceType, 10419, 0},   {Kx::KxBlendSurfaceType, 10406, 27},
+      {Kx::KxCapSurfaceType, 10414, 35},         {Kx::KxFilletSurfaceType, 10423, 27},
   };
   for (const KindIcon& c : cases) {
     LoadFactory factory = ClassRegistry::Find(KxClassIdOf(c.kind), kKxSuperClassId);
