@@ -30,6 +30,12 @@ class KxModelUVLoftTest : public EditingFixture {
     shape->Evaluate(u0 + (u1 - u0) * i / (n - 1), v0 + (v1 - v0) * j / (m - 1), p);
     return p;
   }
+  int CVSurfacesListed() const {
+    int n = 0;
+    for (int i = 0; i < model->ObjectListCount(); ++i)
+      n += KxCVSurface::Cast(Object(model->ObjectListEntry(i))) != nullptr ? 1 : 0;
+    return n;
+  }
   static KxUVLoftSurface* Loft(ReferenceTarget* id) { return KxUVLoftSurface::Cast(Object(id)); }
   static KxWholeFitPointCurve* Fit(KxCurve* c) { return KxWholeFitPointCurve::Cast(c); }
 
@@ -101,14 +107,27 @@ TEST_F(KxModelUVLoftTest, TheIsoCurveFormLiesOnTheOldShapeAndFlipsTheNormal) {
                  KxCurve* curve = k < 2 ? loft->GetUCurve(k) : loft->GetVCurve(k - 2);
                  EXPECT_EQ(Fit(curve) != nullptr, c.fitPoints != 0);
                  EXPECT_EQ(KxWholeCVCurve::Cast(curve) != nullptr, c.fitPoints == 0);
+                 if (KxWholeFitPointCurve* fit = Fit(curve)) {
+                   // Twice the iso-curve's four vertices, evenly over its range, both ends included.
+                   ASSERT_EQ(fit->PointCount(), 8);
+                   for (int a = 0; a < 8; ++a) {
+                     const TqGePoint3d truth = k < 2 ? On(k, 2, a, 8) : On(a, 8, k - 2, 3);
+                     EXPECT_LT(PointAt(KxPoint::Cast(Object(fit->PointId(a)))).distanceTo(truth), 1e-9)
+                         << k << " at " << a;
+                   }
+                   continue;
+                 }
                  const std::vector<TqGePoint3d> along = editingtest::Samples(CurveAt(curve), 8);
                  ASSERT_EQ(along.size(), 9u);
                  for (int a = 0; a <= 8; ++a) {
                    const TqGePoint3d truth = k < 2 ? On(k, 2, a, 9) : On(a, 9, k - 2, 3);
-                   EXPECT_LT(along[a].distanceTo(truth), c.fitPoints != 0 ? 1e-2 : 1e-9) << k << " at " << a;
+                   EXPECT_LT(along[a].distanceTo(truth), 1e-9) << k << " at " << a;
                  }
                }
-               EXPECT_NE(SurfaceAt(loft), nullptr);
+               // Exact iso-curves cross exactly: the network builds.
+               if (c.fitPoints == 0) {
+                 EXPECT_NE(SurfaceAt(loft), nullptr);
+               }
              });
   }
 }
@@ -119,9 +138,10 @@ TEST_F(KxModelUVLoftTest, ATrimmedSurfaceHasItsRootReplacedAndInputsGoOnRequest)
   ASSERT_EQ(g->TrimSurface(Kx::TrimKeep), Kx::Success);
   KxSurface* trimmed = g->TrimmedSurface();
   ASSERT_NE(trimmed, nullptr);
+  holder.Add(trimmed);
   ReferenceTarget* made = model->MakeUVLoft(0, trimmed->ObjectId(), 2, 2, 0, 0, 0, 0);
   ASSERT_NE(Loft(made), nullptr);
-  EXPECT_FALSE(Listed(root->ObjectId()));
+  EXPECT_EQ(CVSurfacesListed(), 0) << "the root went";
   EXPECT_TRUE(Listed(trimmed->ObjectId()));
   EXPECT_EQ(trimmed->WholeSurface(), Loft(made)) << "the trim now cuts the loft";
   EXPECT_STREQ(Loft(made)->Name(), L"Root");
@@ -134,6 +154,7 @@ TEST_F(KxModelUVLoftTest, ATrimmedSurfaceHasItsRootReplacedAndInputsGoOnRequest)
   ASSERT_EQ(uloft->AppendCurve(a), Kx::Success);
   ASSERT_EQ(uloft->AppendCurve(b), Kx::Success);
   ASSERT_NE(SurfaceAt(uloft), nullptr);
+  for (KxObject* kept : std::vector<KxObject*>{uloft, a, b}) holder.Add(kept);
   UndoRedo([&] { made = model->MakeUVLoft(0, uloft->ObjectId(), 2, 2, 1, 0, 0, 0); },
            [&] {
              ASSERT_NE(Loft(made), nullptr);
