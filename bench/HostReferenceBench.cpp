@@ -1,16 +1,22 @@
-// Link bookkeeping of the host reference graph. A maker links N targets through new slots, then deletes
-// them in creation order, in reverse or at random (each target is freed with its last link); a target
-// with N dependents notifies them; a model of N objects is torn down. N = 1,000 and 100,000. The counters
-// "per_link" / "per_dependent" / "per_object" are the time per item: they stay flat as N grows when each
-// step is constant-time. The baseline in the same run is a graph that keeps both sides in plain vectors
-// and scans them (the newest matching entry is erased), whose time per item grows with N.
+// Link bookkeeping of the host reference graph, each against a baseline timed interleaved with it
+// (BenchRatio.h): a graph that keeps both sides of every link in plain vectors and scans them (the
+// newest matching entry is erased), whose time per item grows with N. N = 1,000, 10,000 and 100,000.
+// - Link then delete: a maker links N new targets through new slots, then deletes them in creation
+//   order, in reverse or at random, each target freed with its last link; both sides end with no link
+//   left (checked).
+// - Notify: a target with N dependents notifies them once; both sides check every dependent was told
+//   as often as the target notified.
+// - Model teardown (no baseline): a model of N objects released.
+// The ratio falls as N grows while ours stays constant per item ("per_item_us") and the scans do not.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <numeric>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "BenchRatio.h"
 #include "core/KxModel.h"
 #include "core/KxNamedObject.h"
 #include "host/Reference.h"
@@ -96,38 +102,37 @@ void ScanDeleteSlot(ScanNode* maker, int i) {
   if (old->dependents.empty()) delete old;
 }
 
+const char* OrderName(Order order) {
+  return order == kCreation ? "in creation order" : order == kReverse ? "in reverse" : "at random";
+}
+
 template <Order kOrder>
 void BM_LinkThenDelete(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const std::vector<int> order = DeletionOrder(n, kOrder);
-  for (auto _ : state) {
-    auto* maker = new ListMaker();
-    for (int i = 0; i < n; ++i) maker->ReplaceReference(i, new ReferenceTarget());
-    for (int i : order) maker->DeleteReference(i);
-    if (maker->LinkCount() != 0) state.SkipWithError("links left");
-    delete maker;
-  }
-  state.counters["per_link"] = benchmark::Counter(
-      static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
-template <Order kOrder>
-void BM_LinkThenDeleteScanBaseline(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  const std::vector<int> order = DeletionOrder(n, kOrder);
-  for (auto _ : state) {
-    auto* maker = new ScanNode();
-    for (int i = 0; i < n; ++i) {
-      auto* target = new ScanNode();
-      maker->slots.push_back(target);
-      ScanAddLink(maker, target);
-    }
-    for (int i : order) ScanDeleteSlot(maker, i);
-    if (!maker->links.empty()) state.SkipWithError("links left");
-    delete maker;
-  }
-  state.counters["per_link"] = benchmark::Counter(
-      static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  bool ok = true;
+  kxbench::Interleave(
+      state, std::string("link N targets, delete ") + OrderName(kOrder) + ": links / scanned vectors", n,
+      [&] {
+        auto* maker = new ListMaker();
+        for (int i = 0; i < n; ++i) maker->ReplaceReference(i, new ReferenceTarget());
+        for (int i : order) maker->DeleteReference(i);
+        ok = ok && maker->LinkCount() == 0;
+        delete maker;
+      },
+      [&] {
+        auto* maker = new ScanNode();
+        for (int i = 0; i < n; ++i) {
+          auto* target = new ScanNode();
+          maker->slots.push_back(target);
+          ScanAddLink(maker, target);
+        }
+        for (int i : order) ScanDeleteSlot(maker, i);
+        ok = ok && maker->links.empty();
+        delete maker;
+      });
+  if (!ok) state.SkipWithError("links left");
+  state.counters["per_item_us"] = state.counters["ours_us"] / n;
 }
 
 void BM_NotifyDependents(benchmark::State& state) {
@@ -137,35 +142,34 @@ void BM_NotifyDependents(benchmark::State& state) {
   keeper->Add(target);
   std::vector<CountingMaker*> dependents;
   for (int i = 0; i < n; ++i) dependents.push_back(new CountingMaker(target));
-  for (auto _ : state) target->NotifyDependents(InfiniteTimeInterval, 0, HostChangeMessage);
-  if (dependents.back()->Received() != static_cast<long>(state.iterations()))
+  // The former notification: distinct dependents in first-link order, each checked to be still linked
+  // by a scan of the dependent list before it is told.
+  ScanNode scanTarget;
+  std::vector<ScanNode> scanDependents(static_cast<size_t>(n));
+  for (ScanNode& m : scanDependents) ScanAddLink(&m, &scanTarget);
+  long ours = 0, theirs = 0;
+  kxbench::Interleave(
+      state, "notify N dependents: links / scanned vectors", n,
+      [&] {
+        target->NotifyDependents(InfiniteTimeInterval, 0, HostChangeMessage);
+        ++ours;
+      },
+      [&] {
+        std::vector<ScanNode*> snapshot = scanTarget.dependents;
+        for (ScanNode* m : snapshot) {
+          if (std::find(scanTarget.dependents.begin(), scanTarget.dependents.end(), m) ==
+              scanTarget.dependents.end())
+            continue;
+          ++m->received;
+        }
+        benchmark::ClobberMemory();
+        ++theirs;
+      });
+  if (dependents.back()->Received() != ours || scanDependents.back().received != theirs)
     state.SkipWithError("a dependent was not told");
   for (CountingMaker* m : dependents) delete m;
   delete keeper;
-  state.counters["per_dependent"] = benchmark::Counter(
-      static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
-// The former notification: distinct dependents in first-link order, each checked to be still linked by
-// a scan of the dependent list before it is told.
-void BM_NotifyDependentsScanBaseline(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  ScanNode target;
-  std::vector<ScanNode> dependents(static_cast<size_t>(n));
-  for (ScanNode& m : dependents) ScanAddLink(&m, &target);
-  for (auto _ : state) {
-    std::vector<ScanNode*> snapshot = target.dependents;
-    for (ScanNode* m : snapshot) {
-      if (std::find(target.dependents.begin(), target.dependents.end(), m) == target.dependents.end())
-        continue;
-      ++m->received;
-    }
-    benchmark::ClobberMemory();
-  }
-  if (dependents.back().received != static_cast<long>(state.iterations()))
-    state.SkipWithError("a dependent was not told");
-  state.counters["per_dependent"] = benchmark::Counter(
-      static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_item_us"] = state.counters["ours_us"] / n;
 }
 
 class BenchObject : public KxNamedObject {
@@ -193,12 +197,15 @@ void BM_ModelTeardown(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_LinkThenDelete<kCreation>)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LinkThenDelete<kReverse>)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LinkThenDelete<kRandom>)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LinkThenDeleteScanBaseline<kCreation>)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LinkThenDeleteScanBaseline<kReverse>)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LinkThenDeleteScanBaseline<kRandom>)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NotifyDependents)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NotifyDependentsScanBaseline)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ModelTeardown)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+void Sizes(benchmark::internal::Benchmark* b) {
+  // The scans are quadratic: a few rounds suffice at the largest size.
+  b->Arg(1000)->Arg(10000)->Arg(100000)->Apply(kxbench::Rounds)->Iterations(3)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_LinkThenDelete<kCreation>)->Apply(Sizes);
+BENCHMARK(BM_LinkThenDelete<kReverse>)->Apply(Sizes);
+BENCHMARK(BM_LinkThenDelete<kRandom>)->Apply(Sizes);
+BENCHMARK(BM_NotifyDependents)->Apply(Sizes);
+BENCHMARK(BM_ModelTeardown)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+KX_BENCH_MAIN();

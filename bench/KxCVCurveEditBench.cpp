@@ -1,22 +1,30 @@
-// Moving control vertices of CV curves and asking their display poly-lines through the model.
+// Moving control vertices of CV curves and asking their display poly-lines through the model, each
+// ratio timed interleaved with the raw kernel doing the same job (BenchRatio.h).
 //
-// 1. One vertex of an n-vertex cubic CV curve moved and the curve's display poly-line asked, through
-//    the model (the vertex's SetCV, the owner invalidation, the rebuild from every vertex, the
-//    model's linearisation and the host poly-line) without an undo hold and with one open per move,
-//    against the raw kernel doing the same vertex edit (ZqCVCurve::SetControlVertexInner) and the
-//    same linearisation in the same run. Both linearisation forms: 8 steps per span and deflection.
-// 2. One free vertex fused into k CV curves (k = 1 .. 1,000), moved, and every curve's poly-line
-//    asked again (time per curve should not grow with k); and the same queries at a time inside the
-//    curves' validity, which must rebuild nothing (checked: every poly-line stays the cached one).
-//    The raw kernel's cost of one such curve (vertex edit and linearisation) runs beside them.
+// 1. One vertex of an n-vertex cubic CV curve moved and the curve's display poly-line asked. Ours:
+//    through the model (the vertex's SetCV, the owner invalidation, the rebuild, the model's
+//    linearisation and the host poly-line), without an undo hold and with one open per move (the undo
+//    stack emptied outside the timing). Baseline: the same vertex edit on a ZqCVCurve
+//    (SetControlVertexInner) and the same linearisation (ZqI::LinearizeCurve), both forms: 8 steps per
+//    span and deflection. Before timing, the two sides' points are checked equal (to the host's float
+//    points' rounding).
+// 2. One free vertex fused into k CV curves (k = 1 .. 1,000), moved, and every curve's poly-line asked
+//    again. Baseline: k times the raw kernel's share of one such curve (its first vertex moved and the
+//    curve linearised, 8 per span); the ratio should not grow with k.
+// 3. The same queries at a time inside the curves' validity, which must rebuild nothing (checked: every
+//    poly-line stays the cached one); no baseline.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "BenchRatio.h"
 #include "core/KxModel.h"
 #include "curves/KxWholeCVCurve.h"
 #include "host/Hold.h"
+#include "host/PolyShape.h"
 #include "host/ReferenceHolder.h"
 #include "kernel/ZqCVCurve.h"
 #include "kernel/ZqICurves.h"
@@ -52,17 +60,12 @@ void UseForm(KxModel* model, int deflection) {
   model->SetZqCurveApprox(deflection != 0 ? KxZqCurveApprox(0, 1, 8) : KxZqCurveApprox(0, 0, 8));
 }
 
-void BM_RawMoveVertexAndLinearize(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  const int deflection = static_cast<int>(state.range(1));
-  ZqCVCurve curve = Cubic(n);
-  const int mid = n / 2;
-  const ZqControlVertex base = curve.ControlVertex(mid);
-  Tab<double> params;
-  TqArray<TqGePoint3d> points;
-  int flip = 0;
-  for (auto _ : state) {
-    flip ^= 1;
+// The raw kernel side: a curve of n vertices whose middle one moves by turns, linearised each time.
+struct RawCurve {
+  RawCurve(int n, int deflection) : curve(Cubic(n)), mid(n / 2), deflection(deflection) {
+    base = curve.ControlVertex(mid);
+  }
+  void Move(int flip) {
     const ZqControlVertex moved(base.x, base.y + 0.5 * flip, base.z, base.w);
     curve.SetControlVertexInner(mid, &moved);
     if (deflection != 0)
@@ -71,7 +74,24 @@ void BM_RawMoveVertexAndLinearize(benchmark::State& state) {
       ZqI::LinearizeCurve(&curve, 8, 0, params, points);
     benchmark::DoNotOptimize(points.length());
   }
-  state.counters["points"] = points.length();
+  ZqCVCurve curve;
+  int mid;
+  int deflection;
+  ZqControlVertex base;
+  Tab<double> params;
+  TqArray<TqGePoint3d> points;
+};
+
+bool SamePoints(const PolyLine* line, const TqArray<TqGePoint3d>& points) {
+  if (line == nullptr || line->NumPts() != points.length()) return false;
+  for (int k = 0; k < points.length(); ++k) {
+    // The host's points are floats: equal to their rounding.
+    const Point3& p = line->Pt(k).p;
+    const TqGePoint3d& q = points[k];
+    auto near = [](double a, double b) { return std::abs(a - b) <= 1e-6 * (1.0 + std::abs(b)); };
+    if (!near(p.x, q.x) || !near(p.y, q.y) || !near(p.z, q.z)) return false;
+  }
+  return true;
 }
 
 // hold 1: every move is made inside an undo hold of its own (accepted); the undo stack is emptied
@@ -86,31 +106,43 @@ void BM_ModelMoveVertexAndPolyLine(benchmark::State& state) {
   const int mid = n / 2;
   KxCV* cv = KxCV::Cast(scope.model->GetObject(curve->EditableCVId(mid)));
   const ZqControlVertex base = curve->Template()->ControlVertex(mid);
-  int flip = 0;
-  int moves = 0;
-  PolyLine* line = nullptr;
-  for (auto _ : state) {
+  RawCurve raw(n, deflection);
+  int flip = 0, rawFlip = 0;
+  auto move = [&] {
     flip ^= 1;
-    if (hold) theHold.Begin();
     cv->SetCV(0, ZqControlVertex(base.x, base.y + 0.5 * flip, base.z, base.w));
-    line = curve->GetPolyLine(0);
-    benchmark::DoNotOptimize(line);
-    if (hold) {
-      theHold.Accept(L"move");
-      if (++moves % 256 == 0) {
-        state.PauseTiming();
-        theHold.Flush();
-        state.ResumeTiming();
-      }
-    }
+    return curve->GetPolyLine(0);
+  };
+  // Both sides moved once: the same curve.
+  const PolyLine* first = move();
+  raw.Move(rawFlip ^= 1);
+  if (!SamePoints(first, raw.points)) {
+    state.SkipWithError("the model's poly-line is not the kernel's");
+    return;
   }
-  if (line == nullptr) state.SkipWithError("no poly-line");
-}
-
-void MoveSizes(benchmark::internal::Benchmark* b) {
-  for (int deflection : {0, 1})
-    for (int n : {25, 100, 400}) b->Args({n, deflection});
-  b->ArgNames({"cvs", "deflection"});
+  int moves = 0;
+  const std::string label = std::string("move vertex + poly-line: model") + (hold ? " in a hold" : "") +
+                            " / kernel, " + (deflection != 0 ? "deflection" : "8 per span");
+  kxbench::Interleave(
+      state, label, n,
+      [&](int reps) {
+        double total = 0.0;
+        auto start = std::chrono::steady_clock::now();
+        for (int r = 0; r < reps; ++r) {
+          if (hold) theHold.Begin();
+          benchmark::DoNotOptimize(move());
+          if (hold) {
+            theHold.Accept(L"move");
+            if (++moves % 256 == 0) {
+              total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+              theHold.Flush();
+              start = std::chrono::steady_clock::now();
+            }
+          }
+        }
+        return total + std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      },
+      [&] { raw.Move(rawFlip ^= 1); });
 }
 
 void ModelSizes(benchmark::internal::Benchmark* b) {
@@ -139,17 +171,33 @@ struct FusedCurves {
 };
 
 void BM_FusedVertexMovedAndEveryPolyLineAsked(benchmark::State& state) {
-  FusedCurves fused(static_cast<int>(state.range(0)));
-  int flip = 0;
-  for (auto _ : state) {
-    flip ^= 1;
-    fused.shared->SetCV(0, ZqControlVertex(0, 0.5 * flip, 0, 1));
-    for (KxWholeCVCurve* curve : fused.curves) benchmark::DoNotOptimize(curve->GetPolyLine(0));
+  const int k = static_cast<int>(state.range(0));
+  FusedCurves fused(k);
+  RawCurve raw(8, 0);
+  raw.mid = 0;
+  raw.base = ZqControlVertex(0, 0, 0, 1);
+  int flip = 0, rawFlip = 0;
+  // Both sides moved once: every curve's poly-line is the kernel's.
+  fused.shared->SetCV(0, ZqControlVertex(0, 0.5, 0, 1));
+  raw.Move(1);
+  for (KxWholeCVCurve* curve : fused.curves) {
+    if (!SamePoints(curve->GetPolyLine(0), raw.points)) {
+      state.SkipWithError("a fused curve's poly-line is not the kernel's");
+      return;
+    }
   }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-  state.counters["per_curve_us"] = benchmark::Counter(
-      static_cast<double>(state.iterations() * state.range(0)),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+  kxbench::Interleave(
+      state, "fused vertex moved + every poly-line: model / k x kernel", k,
+      [&] {
+        flip ^= 1;
+        fused.shared->SetCV(0, ZqControlVertex(0, 0.5 * flip, 0, 1));
+        for (KxWholeCVCurve* curve : fused.curves) benchmark::DoNotOptimize(curve->GetPolyLine(0));
+      },
+      [&] {
+        rawFlip ^= 1;
+        for (int i = 0; i < k; ++i) raw.Move(rawFlip);
+      });
+  state.counters["per_curve_us"] = state.counters["ours_us"] / k;
 }
 
 void BM_QueryInsideValidityRebuildsNothing(benchmark::State& state) {
@@ -167,26 +215,16 @@ void BM_QueryInsideValidityRebuildsNothing(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// The raw kernel's share of one curve in the fused benchmark: the 8-vertex cubic's first vertex moved
-// and the curve linearised (8 steps per span).
-void BM_RawFusedCurveShare(benchmark::State& state) {
-  ZqCVCurve curve = Cubic(8);
-  Tab<double> params;
-  TqArray<TqGePoint3d> points;
-  int flip = 0;
-  for (auto _ : state) {
-    flip ^= 1;
-    const ZqControlVertex moved(0, 0.5 * flip, 0, 1);
-    curve.SetControlVertexInner(0, &moved);
-    ZqI::LinearizeCurve(&curve, 8, 0, params, points);
-    benchmark::DoNotOptimize(points.length());
-  }
-}
-
-BENCHMARK(BM_RawMoveVertexAndLinearize)->Apply(MoveSizes);
-BENCHMARK(BM_RawFusedCurveShare);
-BENCHMARK(BM_ModelMoveVertexAndPolyLine)->Apply(ModelSizes);
-BENCHMARK(BM_FusedVertexMovedAndEveryPolyLineAsked)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->ArgName("curves");
+BENCHMARK(BM_ModelMoveVertexAndPolyLine)->Apply(ModelSizes)->Apply(kxbench::Rounds);
+BENCHMARK(BM_FusedVertexMovedAndEveryPolyLineAsked)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->ArgName("curves")
+    ->Apply(kxbench::Rounds);
 BENCHMARK(BM_QueryInsideValidityRebuildsNothing)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->ArgName("curves");
 
 }  // namespace
+
+KX_BENCH_MAIN();

@@ -1,7 +1,7 @@
 // Moving one control vertex of an n x n bicubic CV surface (n = 8, 32, 128) and asking its view mesh
-// through the model, against the raw kernel doing the same in the same run. The two sides run by turns
-// in every iteration (counters model_ms, kernel_ms and ratio) and are checked to give meshes of equal
-// counts.
+// through the model, against the raw kernel doing the same in the same run, timed interleaved
+// (BenchRatio.h). Before timing, the two sides' meshes are checked equal: the same vertex, face and
+// texture-vertex counts and every vertex within 1e-4.
 //
 // - Model: KxCV::SetCV on the middle vertex (the owner invalidation), then KxModel::GetMesh: the rebuild
 //   from every vertex's place, the texture channel and settings, the tessellation into a new mesh.
@@ -11,12 +11,12 @@
 // triangles. Target: the model side within 1.1x of the kernel side.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "BenchRatio.h"
 #include "core/KxModel.h"
 #include "host/Hold.h"
 #include "host/ReferenceHolder.h"
@@ -125,34 +125,22 @@ bool SameMeshes(Scene& scene) {
 }
 
 void BM_MoveVertexAndMesh(benchmark::State& state) {
-  Scene& scene = SceneOf(static_cast<int>(state.range(0)));
+  const int n = static_cast<int>(state.range(0));
+  Scene& scene = SceneOf(n);
   if (!SameMeshes(scene)) {
     state.SkipWithError("the two sides' meshes differ");
     return;
   }
-  using Clock = std::chrono::steady_clock;
-  double ours = 0.0, theirs = 0.0;
-  for (auto _ : state) {
-    scene.flip ^= 1;
-    const auto t0 = Clock::now();
-    benchmark::DoNotOptimize(ModelSide(scene, scene.flip));
-    const auto t1 = Clock::now();
-    benchmark::DoNotOptimize(KernelSide(scene, scene.flip).get());
-    const auto t2 = Clock::now();
-    const double a = std::chrono::duration<double>(t1 - t0).count();
-    ours += a;
-    theirs += std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(a);
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["model_ms"] = 1e3 * ours / n;
-  state.counters["kernel_ms"] = 1e3 * theirs / n;
-  state.counters["ratio"] = theirs > 0.0 ? ours / theirs : 0.0;
+  int flipOurs = 0, flipKernel = 0;
+  kxbench::Interleave(
+      state, "move one vertex + view mesh: model (SetCV, GetMesh) / kernel", n,
+      [&] { benchmark::DoNotOptimize(ModelSide(scene, flipOurs ^= 1)); },
+      [&] { benchmark::DoNotOptimize(KernelSide(scene, flipKernel ^= 1).get()); });
   state.counters["triangles"] = scene.surface->GetCachedMesh()->NumFaces();
 }
 
-BENCHMARK(BM_MoveVertexAndMesh)->Arg(8)->Arg(32)->Arg(128)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MoveVertexAndMesh)->Arg(8)->Arg(32)->Arg(128)->Apply(kxbench::Rounds);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+KX_BENCH_MAIN();

@@ -1,13 +1,18 @@
-// Deleting every object of a model of N objects, for N = 1,000, 10,000 and 100,000: one by one through
-// KxModel::DeleteObject(obj, nullptr), and as one set through KxModel::DeleteObject(t, set). The counter
-// "per_object" is the time per deleted object; it stays flat as N grows when a deletion costs the same
-// at any model size. The baseline in the same run is the model's own teardown (its destructor kills
-// every object in list order, no lookup at all), the cheapest way the same objects leave. Building the
-// model is not timed.
+// Deleting every object of a model of N objects, for N = 1,000, 10,000 and 100,000, timed interleaved
+// against a baseline (BenchRatio.h):
+// - ours: one by one through KxModel::DeleteObject(obj, nullptr), or as one set through
+//   KxModel::DeleteObject(t, set);
+// - baseline: the model's own teardown (its destructor kills every object in list order, no lookup at
+//   all), the cheapest way the same objects leave.
+// Both sides start from a model built the same way (not timed) and end with no object left: the
+// deleting side checks the model's list holds no object before the model goes. The ratio stays flat as N
+// grows when a deletion costs the same at any model size; "per_object_us" is ours per deleted object.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <vector>
 
+#include "BenchRatio.h"
 #include "core/KxModel.h"
 #include "core/KxNamedObject.h"
 #include "core/KxObjectIdSet.h"
@@ -24,10 +29,11 @@ class BenchObject : public KxNamedObject {
 
 enum class Way { kOneByOne, kAsSet, kTeardownBaseline };
 
-void DeleteAll(benchmark::State& state, Way way) {
-  const int n = static_cast<int>(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
+// Seconds that reps deletions of every object of a new model of n objects took, the way given; false
+// in ok when objects were left behind.
+double DeleteAll(Way way, int n, int reps, bool& ok) {
+  double total = 0.0;
+  for (int r = 0; r < reps; ++r) {
     auto* holder = new ReferenceHolder();
     auto* model = new KxModel();
     holder->Add(model);
@@ -38,8 +44,7 @@ void DeleteAll(benchmark::State& state, Way way) {
     if (way == Way::kAsSet) {
       for (ReferenceTarget* id : ids) set.FAdd(id);  // distinct ids: no scan for duplicates
     }
-    state.ResumeTiming();
-
+    const auto start = std::chrono::steady_clock::now();
     switch (way) {
       case Way::kOneByOne:
         for (ReferenceTarget* id : ids) model->DeleteObject(id, nullptr);
@@ -52,21 +57,39 @@ void DeleteAll(benchmark::State& state, Way way) {
         holder = nullptr;
         break;
     }
-
-    state.PauseTiming();
-    delete holder;
-    state.ResumeTiming();
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (holder != nullptr) {
+      for (int i = 0; i < model->ObjectListCount(); ++i) ok = ok && model->ObjectListEntry(i) == nullptr;
+      delete holder;
+    }
   }
-  state.counters["per_object"] = benchmark::Counter(
-      static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  return total;
 }
 
-void BM_DeleteOneByOne(benchmark::State& state) { DeleteAll(state, Way::kOneByOne); }
-void BM_DeleteAsSet(benchmark::State& state) { DeleteAll(state, Way::kAsSet); }
-void BM_TeardownBaseline(benchmark::State& state) { DeleteAll(state, Way::kTeardownBaseline); }
+void Delete(benchmark::State& state, Way way, const char* label) {
+  const int n = static_cast<int>(state.range(0));
+  bool ok = true;
+  kxbench::Interleave(
+      state, label, n, [&](int reps) { return DeleteAll(way, n, reps, ok); },
+      [&](int reps) { return DeleteAll(Way::kTeardownBaseline, n, reps, ok); });
+  if (!ok) state.SkipWithError("objects were left in the model");
+  state.counters["per_object_us"] = state.counters["ours_us"] / n;
+}
+
+void BM_DeleteOneByOne(benchmark::State& state) {
+  Delete(state, Way::kOneByOne, "delete every object one by one / model teardown");
+}
+void BM_DeleteAsSet(benchmark::State& state) {
+  Delete(state, Way::kAsSet, "delete every object as one set / model teardown");
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(1000)->Arg(10000)->Arg(100000)->Apply(kxbench::Rounds)->Iterations(7)->Unit(benchmark::kMillisecond);
+}
 
 }  // namespace
 
-BENCHMARK(BM_DeleteOneByOne)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeleteAsSet)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TeardownBaseline)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteOneByOne)->Apply(Sizes);
+BENCHMARK(BM_DeleteAsSet)->Apply(Sizes);
+
+KX_BENCH_MAIN();

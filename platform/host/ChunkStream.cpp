@@ -73,8 +73,7 @@ IOResult ChunkWriter::WriteBytes(const void* buf, unsigned long count, unsigned 
 
 int ChunkWriter::ReferenceIdOf(ReferenceTarget* p) {
   if (!p) return -1;
-  auto it = m_ids.find(p);
-  if (it != m_ids.end()) return it->second;
+  if (const int* id = m_ids.Find(p)) return *id;
   if (m_strict) {
     Fail("a saved object refers to an object outside the saved graph");
     return -1;
@@ -92,7 +91,7 @@ void ChunkWriter::SetReferenceId(ReferenceTarget* p, int id) {
 
 std::vector<ReferenceTarget*> ChunkWriter::ReferenceTable() const {
   std::vector<ReferenceTarget*> table(static_cast<size_t>(m_nextId), nullptr);
-  for (const auto& entry : m_ids) table[static_cast<size_t>(entry.second)] = entry.first;
+  m_ids.ForEach([&](ReferenceTarget* p, int id) { table[static_cast<size_t>(id)] = p; });
   return table;
 }
 
@@ -111,6 +110,12 @@ void ChunkWriter::WriteDouble(double v) {
 void ChunkWriter::WriteChunkHeader(uint16_t id, uint64_t length) {
   PutLittleEndian(m_bytes, id, 2);
   PutLittleEndian(m_bytes, length, 8);
+}
+
+void ChunkWriter::UseBuffer(std::vector<uint8_t>&& buffer) {
+  if (!m_bytes.empty()) return;
+  m_bytes.swap(buffer);
+  m_bytes.clear();
 }
 
 std::vector<uint8_t> ChunkWriter::TakeBytes() {
@@ -287,7 +292,20 @@ bool ChunkReader::RunPointerFixups(std::string* error) {
 
 void ChunkReader::QueuePostLoadCallback(PostLoadCallback* callback) {
   if (!callback) return;
-  m_callbacks.push({callback->RunOrder(), m_nextSeq++, callback});
+  m_callbacks[callback->RunOrder()].callbacks.push_back(callback);
+  ++m_pendingCallbacks;
+}
+
+PostLoadCallback* ChunkReader::TakeCallback() {
+  while (!m_callbacks.empty()) {
+    CallbackQueue& queue = m_callbacks.begin()->second;
+    if (queue.next < queue.callbacks.size()) {
+      --m_pendingCallbacks;
+      return queue.callbacks[queue.next++];
+    }
+    m_callbacks.erase(m_callbacks.begin());
+  }
+  return nullptr;
 }
 
 void ChunkReader::FailLoad(const char* reason) {
@@ -298,9 +316,7 @@ void ChunkReader::FailLoad(const char* reason) {
 }
 
 bool ChunkReader::RunPostLoadCallbacks() {
-  while (!m_callbacks.empty()) {
-    PostLoadCallback* callback = m_callbacks.top().callback;
-    m_callbacks.pop();
+  while (PostLoadCallback* callback = TakeCallback()) {
     const int refusalsBefore = m_refusals;
     try {
       callback->RunAfterLoad(this);  // deletes itself at its end
@@ -316,9 +332,5 @@ bool ChunkReader::RunPostLoadCallbacks() {
 }
 
 void ChunkReader::DiscardPostLoadCallbacks() {
-  while (!m_callbacks.empty()) {
-    PostLoadCallback* callback = m_callbacks.top().callback;
-    m_callbacks.pop();
-    delete callback;
-  }
+  while (PostLoadCallback* callback = TakeCallback()) delete callback;
 }

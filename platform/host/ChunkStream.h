@@ -12,11 +12,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <queue>
+#include <map>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "host/FlatHashMap.h"
 #include "host/Streams.h"
 
 constexpr uint64_t kChunkHeaderSize = 10;
@@ -52,7 +52,7 @@ class ChunkWriter : public ISave {
   void SetReferenceId(ReferenceTarget* p, int id);
   void SetStrictReferences(bool strict) { m_strict = strict; }
   // Room for count table entries, so a known number of SetReferenceId calls never rehashes.
-  void ReserveReferenceIds(size_t count) { m_ids.reserve(count); }
+  void ReserveReferenceIds(size_t count) { m_ids.Reserve(count); }
   // The table as a list indexed by id (entries without an object are null): hand it to
   // ChunkReader::SetReferenceTable to read the data back with the same objects.
   std::vector<ReferenceTarget*> ReferenceTable() const;
@@ -77,6 +77,9 @@ class ChunkWriter : public ISave {
   const std::vector<uint8_t>& Bytes() const { return m_bytes; }
   // Hands the buffer over (chunks still open keep their zero length) and leaves the writer empty.
   std::vector<uint8_t> TakeBytes();
+  // Writes into buffer's storage from now on (its bytes dropped, its capacity kept): a writer given the
+  // buffer of an earlier save does not grow it again. Only before the first write.
+  void UseBuffer(std::vector<uint8_t>&& buffer);
 
  private:
   void Fail(const std::string& text);
@@ -86,7 +89,7 @@ class ChunkWriter : public ISave {
   int m_maxDepth = 0;
   unsigned long m_targetVersion = 0;
   unsigned m_codePage = 65001;
-  std::unordered_map<ReferenceTarget*, int> m_ids;
+  FlatHashMap<ReferenceTarget*, int> m_ids;
   int m_nextId = 0;
   bool m_strict = false;
   std::string m_firstError;
@@ -169,7 +172,7 @@ class ChunkReader : public ILoad {
   // raised an exception: that callback (which never reached its own deletion) is deleted, the rest
   // stay queued.
   bool RunPostLoadCallbacks();
-  int PendingCallbackCount() const { return static_cast<int>(m_callbacks.size()); }
+  int PendingCallbackCount() const { return static_cast<int>(m_pendingCallbacks); }
   // Deletes the callbacks that have not run.
   void DiscardPostLoadCallbacks();
 
@@ -181,13 +184,10 @@ class ChunkReader : public ILoad {
     unsigned short id;
     uint64_t end;
   };
-  struct QueuedCallback {
-    int order;
-    uint64_t seq;
-    PostLoadCallback* callback;
-    bool operator>(const QueuedCallback& o) const {
-      return order > o.order || (order == o.order && seq > o.seq);
-    }
+  // The callbacks of one RunOrder in queue order; those before next have been taken.
+  struct CallbackQueue {
+    std::vector<PostLoadCallback*> callbacks;
+    size_t next = 0;
   };
 
   uint64_t LevelEnd() const { return m_open.empty() ? m_baseEnd : m_open.back().end; }
@@ -208,8 +208,12 @@ class ChunkReader : public ILoad {
   std::vector<PointerFixup> m_fixups;
   bool m_fixupsRan = false;
 
-  std::priority_queue<QueuedCallback, std::vector<QueuedCallback>, std::greater<QueuedCallback>> m_callbacks;
-  uint64_t m_nextSeq = 0;
+  // The next callback to run (lowest order first, queue order within it); null when none is left.
+  PostLoadCallback* TakeCallback();
+
+  // One queue per RunOrder (a load uses a handful), so queueing and taking are constant time.
+  std::map<int, CallbackQueue> m_callbacks;
+  size_t m_pendingCallbacks = 0;
 
   int m_errorCount = 0;
   int m_refusals = 0;

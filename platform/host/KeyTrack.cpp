@@ -22,7 +22,7 @@ bool WriteExact(ISave* save, const unsigned char* buf, unsigned long count) {
 }
 
 // The key chunk's body into keys: int32 count, then count records (int32 time; value) with times
-// strictly increasing. The count is checked against the chunk before anything is allocated.
+// strictly increasing and finite values. The count is checked against the chunk before anything is allocated.
 template <class V>
 bool ReadKeys(ILoad* load, std::vector<Key<V>>& keys) {
   constexpr unsigned long kRecord = 4 + KeyValueOps<V>::kBytes;
@@ -37,6 +37,8 @@ bool ReadKeys(ILoad* load, std::vector<Key<V>>& keys) {
     const int time = GetI32LE(buf);
     if (!keys.empty() && keys.back().time >= time) return false;
     keys.push_back({time, KeyValueOps<V>::Read(buf + 4)});
+    // A value no setter keys: what the owner reads from it would be saved and never load again.
+    if (!KeyValueOps<V>::Finite(keys.back().value)) return false;
   }
   return true;
 }
@@ -173,6 +175,7 @@ float KeyValueOps<float>::Interpolate(float a, float b, double s) {
 }
 void KeyValueOps<float>::Write(float v, unsigned char* out) { PutF32LE(out, v); }
 float KeyValueOps<float>::Read(const unsigned char* in) { return GetF32LE(in); }
+bool KeyValueOps<float>::Finite(float v) { return std::isfinite(v); }
 
 Point3 KeyValueOps<Point3>::Interpolate(const Point3& a, const Point3& b, double s) {
   return Point3(Lerp(a.x, b.x, s), Lerp(a.y, b.y, s), Lerp(a.z, b.z, s));
@@ -184,6 +187,9 @@ void KeyValueOps<Point3>::Write(const Point3& v, unsigned char* out) {
 }
 Point3 KeyValueOps<Point3>::Read(const unsigned char* in) {
   return Point3(GetF32LE(in), GetF32LE(in + 4), GetF32LE(in + 8));
+}
+bool KeyValueOps<Point3>::Finite(const Point3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 Matrix3 KeyValueOps<Matrix3>::Interpolate(const Matrix3& a, const Matrix3& b, double s) {
@@ -209,6 +215,11 @@ Matrix3 KeyValueOps<Matrix3>::Read(const unsigned char* in) {
   Matrix3 m;
   m.FromBytes(in, Matrix3::kRawBytes);
   return m;
+}
+bool KeyValueOps<Matrix3>::Finite(const Matrix3& v) {
+  for (int i = 0; i < 4; ++i)
+    if (!KeyValueOps<Point3>::Finite(v.GetRow(i))) return false;
+  return true;
 }
 
 Matrix3 QuatToMatrix(const Quat& q) {
@@ -414,6 +425,7 @@ IOResult KeyTrack<V>::Load(ILoad* load) {
       unsigned char buf[KeyValueOps<V>::kBytes];
       haveConstant = ReadExactly(load, buf, sizeof buf);
       if (haveConstant) constant = KeyValueOps<V>::Read(buf);
+      haveConstant = haveConstant && KeyValueOps<V>::Finite(constant);
       return haveConstant;
     }
     if (id == kKeyTrackKeysChunk) {

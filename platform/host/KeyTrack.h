@@ -32,6 +32,7 @@ struct KeyValueOps<float> {
   static bool Same(float a, float b) { return a == b; }
   static void Write(float v, unsigned char* out);
   static float Read(const unsigned char* in);
+  static bool Finite(float v);
 };
 
 template <>
@@ -41,6 +42,7 @@ struct KeyValueOps<Point3> {
   static bool Same(const Point3& a, const Point3& b) { return a == b; }
   static void Write(const Point3& v, unsigned char* out);
   static Point3 Read(const unsigned char* in);
+  static bool Finite(const Point3& v);
 };
 
 template <>
@@ -52,6 +54,7 @@ struct KeyValueOps<Matrix3> {
   static bool Same(const Matrix3& a, const Matrix3& b) { return a == b; }
   static void Write(const Matrix3& v, unsigned char* out) { v.ToBytes(out); }
   static Matrix3 Read(const unsigned char* in);
+  static bool Finite(const Matrix3& v);
 };
 
 // The rotation of a unit quaternion as a Matrix3 (row vectors, no translation). A rotation by angle a

@@ -11,14 +11,13 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "host/AtomicFile.h"
 #include "host/ByteOrder.h"
 #include "host/ChunkStream.h"
 #include "host/ClassRegistry.h"
+#include "host/FlatHashMap.h"
 #include "host/Hold.h"
 #include "host/Reference.h"
 #include "host/WStr.h"
@@ -94,8 +93,8 @@ void Teardown(LoadKeeper& keeper, const std::vector<ReferenceTarget*>& objects) 
 // Every object reachable from root, in depth-first pre-order through the slots (root first). With
 // linkedOnly, a slot is followed only when its maker really links the target (so it is alive).
 void CollectPreOrder(ReferenceTarget* root, std::vector<ReferenceTarget*>& order,
-                     std::unordered_map<ReferenceTarget*, int>& ids, bool linkedOnly = false) {
-  ids.emplace(root, 0);
+                     FlatHashMap<ReferenceTarget*, int>& ids, bool linkedOnly = false) {
+  ids.Insert(root, 0);
   order.push_back(root);
   std::vector<std::pair<ReferenceTarget*, int>> stack{{root, 0}};
   while (!stack.empty()) {
@@ -105,8 +104,8 @@ void CollectPreOrder(ReferenceTarget* root, std::vector<ReferenceTarget*>& order
       continue;
     }
     ReferenceTarget* target = top.first->ReferenceSlotTarget(top.second++);
-    if (!target || ids.count(target) || (linkedOnly && top.first->LinkCountTo(target) == 0)) continue;
-    ids.emplace(target, static_cast<int>(order.size()));
+    if (!target || ids.Contains(target) || (linkedOnly && top.first->LinkCountTo(target) == 0)) continue;
+    ids.Insert(target, static_cast<int>(order.size()));
     order.push_back(target);
     stack.push_back({target, 0});
   }
@@ -133,10 +132,11 @@ void WriteClassChunk(ChunkWriter& w, HostClassId classId, uint32_t superClass) {
 
 bool SaveScene(ReferenceTarget* root, ChunkWriter& w, std::string& text) {
   std::vector<ReferenceTarget*> order;
-  std::unordered_map<ReferenceTarget*, int> ids;
+  FlatHashMap<ReferenceTarget*, int> ids;
   CollectPreOrder(root, order, ids);
-  w.ReserveReferenceIds(ids.size());
-  for (const auto& entry : ids) w.SetReferenceId(entry.first, entry.second);
+  w.ReserveReferenceIds(ids.Size());
+  // In file order: the writer's table fills as the objects come.
+  for (size_t k = 0; k < order.size(); ++k) w.SetReferenceId(order[k], static_cast<int>(k));
   w.SetStrictReferences(true);
 
   WritePreamble(w, {static_cast<uint32_t>(w.TargetFileVersion()), w.NarrowCodePage()},
@@ -167,12 +167,12 @@ bool SaveScene(ReferenceTarget* root, ChunkWriter& w, std::string& text) {
     w.WriteInt32(slotCount);
     for (int i = 0; i < slotCount; ++i) {
       ReferenceTarget* target = object->ReferenceSlotTarget(i);
-      auto it = target ? ids.find(target) : ids.end();
-      if (target && it == ids.end()) {
+      const int* id = target ? ids.Find(target) : nullptr;
+      if (target && id == nullptr) {
         text = ObjectText(k, classId, superClass) + " changed its references while saving";
         return false;
       }
-      w.WriteInt32(target ? it->second : -1);
+      w.WriteInt32(target ? *id : -1);
     }
     w.FinishChunk();
     w.FinishChunk();
@@ -358,12 +358,13 @@ ReferenceTarget* BuildScene(ChunkReader& r, const Container& c, std::string& tex
   std::vector<int32_t> order;
   if (!PostOrder(c, order, text)) return nullptr;
   try {
-    std::unordered_set<ReferenceTarget*> distinct;
+    FlatHashMap<ReferenceTarget*, char> distinct;
+    distinct.Reserve(c.records.size());
     for (size_t k = 0; k < c.records.size(); ++k) {
       const ObjectRecord& rec = c.records[k];
       ReferenceTarget* object = rec.factory();
       if (!object) return fail(ObjectText(k, rec.classId, rec.superClass) + " could not be created");
-      if (!distinct.insert(object).second)
+      if (!distinct.Insert(object, 0).second)
         return fail(ObjectText(k, rec.classId, rec.superClass) + ": its factory returned an object twice");
       created.push_back(object);
       keeper.ReplaceReference(static_cast<int>(k), object, TRUE);
@@ -415,7 +416,7 @@ ReferenceTarget* BuildScene(ChunkReader& r, const Container& c, std::string& tex
     // A callback failed half-way; what the graph holds now is unknown, so all of it goes.
     r.DiscardPostLoadCallbacks();
     std::vector<ReferenceTarget*> present;
-    std::unordered_map<ReferenceTarget*, int> ids;
+    FlatHashMap<ReferenceTarget*, int> ids;
     CollectPreOrder(root, present, ids, true);
     LoadKeeper finalKeeper;
     for (size_t k = 0; k < present.size(); ++k) finalKeeper.ReplaceReference(static_cast<int>(k), present[k]);
@@ -489,6 +490,9 @@ bool SceneFile::Save(ReferenceTarget* root, std::vector<uint8_t>& out, const Opt
   std::string text;
   try {
     ChunkWriter w;
+    // The caller's buffer, of an earlier save perhaps, is written into: a save as large needs no growth.
+    w.UseBuffer(std::move(out));
+    out.clear();
     w.SetTargetFileVersion(options.targetVersion);
     w.SetNarrowCodePage(options.narrowCodePage);
     if (!SaveScene(root, w, text)) {
@@ -502,6 +506,7 @@ bool SceneFile::Save(ReferenceTarget* root, std::vector<uint8_t>& out, const Opt
   } catch (...) {
     text = "an object raised an exception while saving";
   }
+  out.clear();
   SetError(error, text);
   return false;
 }

@@ -3,6 +3,7 @@
 #include "kernel/ZqCVSurface.h"
 
 #include <cmath>
+#include <memory>
 
 #include "geom/TqGeContext.h"
 #include "kernel/ZqFactory.h"
@@ -16,6 +17,11 @@ const ZqKindRegistration kRegCVSurface(ZqKind::kCVSurface, []() -> ZqObject* { r
 
 Handle(Geom_BSplineSurface) OwnBSpline(const ZqSurface& s) {
   return Handle(Geom_BSplineSurface)::DownCast(ZqSurfaceAccess::Surface(s));
+}
+
+// The B-spline form ready to be changed in place (a shared surface is copied first).
+Handle(Geom_BSplineSurface) EditableBSpline(ZqSurface& s) {
+  return Handle(Geom_BSplineSurface)::DownCast(ZqSurfaceAccess::EditableSurface(s));
 }
 
 bool Usable(const ZqControlVertex& cv) { return ZqCheckPole(cv.x, cv.y, cv.z, cv.w); }
@@ -35,6 +41,9 @@ void SetPole(const Handle(Geom_BSplineSurface) & bs, int i, int j, const ZqContr
 
 ZqCVSurface::ZqCVSurface(const ZqCVSurface& o) : ZqSurface(o), m_pending(o.m_pending), m_inMods(o.m_inMods) {}
 
+ZqCVSurface::ZqCVSurface(const ZqCVSurface& o, ShareGeometryTag tag)
+    : ZqSurface(o, tag), m_pending(o.m_pending), m_inMods(o.m_inMods) {}
+
 ZqCVSurface* ZqCVSurface::Cast(ZqObject* object) {
   return object != nullptr && object->Kind() == ZqKind::kCVSurface ? static_cast<ZqCVSurface*>(object)
                                                                    : nullptr;
@@ -47,6 +56,14 @@ const ZqCVSurface* ZqCVSurface::Cast(const ZqObject* object) {
 
 ZqObject* ZqCVSurface::Copy() const {
   return ZqOcct::FenceValue<ZqObject*>(nullptr, [&]() -> ZqObject* { return new ZqCVSurface(*this); });
+}
+
+ZqCVSurface* ZqCVSurface::SharingCopy() const {
+  return ZqOcct::FenceValue<ZqCVSurface*>(nullptr, [&]() -> ZqCVSurface* {
+    auto copy = std::unique_ptr<ZqCVSurface>(new ZqCVSurface(*this, kShareGeometry));
+    ZqSurfaceAccess::ShareGeometry(*this, *copy);
+    return copy.release();
+  });
 }
 
 bool ZqCVSurface::IsValid() const { return !OwnBSpline(*this).IsNull(); }
@@ -93,7 +110,7 @@ ZqI::errCode ZqCVSurface::SetControlVertexInner(int i, int j, const ZqControlVer
     return ZqI::eOk;
   }
   return ZqOcct::Fence([&] {
-    SetPole(bs, i, j, *cv);
+    SetPole(EditableBSpline(*this), i, j, *cv);
     ZqSurfaceAccess::Touch(*this);
     return ZqI::eOk;
   });
@@ -107,6 +124,7 @@ ZqI::errCode ZqCVSurface::EndCVMods() {
   if (bs.IsNull()) return ZqI::eNoResult;
   if (pending.empty()) return ZqI::eOk;
   return ZqOcct::Fence([&] {
+    bs = EditableBSpline(*this);
     for (const Pending& p : pending) SetPole(bs, p.i, p.j, p.cv);
     ZqSurfaceAccess::Touch(*this);
     return ZqI::eOk;

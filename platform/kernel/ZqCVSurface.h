@@ -26,6 +26,10 @@ class ZqCVSurface : public ZqSurface {
 
   int Kind() const override { return ZqKind::kCVSurface; }
   ZqObject* Copy() const override;
+  // A copy that shares the OCCT surface instead of copying it: cheaper when one side is only read.
+  // Either side behaves as a copy of its own (an edit of one copies the shared surface first and never
+  // reaches the other). Null without memory.
+  ZqCVSurface* SharingCopy() const;
   // True when the surface holds a NURBS surface.
   bool IsValid() const override;
 
@@ -96,6 +100,8 @@ class ZqCVSurface : public ZqSurface {
   ZqI::errCode Extend(const ZqSurfaceEdgeId& edge, double distance);
 
  private:
+  ZqCVSurface(const ZqCVSurface& o, ShareGeometryTag tag);
+
   // Runs edit (record in, record out, code) on the surface's record and replaces the surface with the
   // result when it answers eOk and makes a surface; fit parameters are kept only when keepFit says the
   // shape and parametrisation are unchanged.

@@ -90,6 +90,23 @@ bool ZqSurfaceGeometry::InBox(double u, double v) const {
   return uOk && vOk;
 }
 
+void ZqSurfaceGeometry::ShareFrom(const ZqSurfaceGeometry& other) {
+  if (other.m_sharers == nullptr) other.m_sharers = std::make_shared<char>();
+  m_sharers = other.m_sharers;
+  surface = other.surface;
+  fitU = other.fitU;
+  fitV = other.fitV;
+  Changed();
+}
+
+void ZqSurfaceGeometry::OwnForEdit() {
+  if (m_sharers == nullptr) return;
+  if (m_sharers.use_count() > 1 && !surface.IsNull())
+    surface = Handle(Geom_Surface)::DownCast(surface->Copy());
+  m_sharers.reset();
+  Changed();
+}
+
 const Handle(Geom_Surface) & ZqSurfaceAccess::Surface(const ZqSurface& s) { return s.m_geom->surface; }
 
 Handle(Geom_BSplineSurface) ZqSurfaceAccess::BSpline(const ZqSurface& s) {
@@ -102,7 +119,18 @@ Handle(Geom_BSplineSurface) ZqSurfaceAccess::BSpline(const ZqSurface& s) {
 
 void ZqSurfaceAccess::SetSurface(ZqSurface& s, const Handle(Geom_Surface) & surface) {
   s.m_geom->surface = surface;
+  s.m_geom->Unshare();
   Touch(s);
+}
+
+const Handle(Geom_Surface) & ZqSurfaceAccess::EditableSurface(ZqSurface& s) {
+  s.m_geom->OwnForEdit();
+  return s.m_geom->surface;
+}
+
+void ZqSurfaceAccess::ShareGeometry(const ZqSurface& from, ZqSurface& to) {
+  to.m_geom->ShareFrom(*from.m_geom);
+  Touch(to);
 }
 
 void ZqSurfaceAccess::Touch(ZqSurface& s) {
@@ -157,7 +185,14 @@ ZqTextureChannelState::~ZqTextureChannelState() = default;
 
 ZqSurface::ZqSurface() : m_geom(new ZqSurfaceGeometry()) {}
 
-ZqSurface::ZqSurface(const ZqSurface& o)
+ZqSurface::ZqSurface(const ZqSurface& o) : ZqSurface(o, kShareGeometry) {
+  if (!o.m_geom->surface.IsNull())
+    m_geom->surface = Handle(Geom_Surface)::DownCast(o.m_geom->surface->Copy());
+  m_geom->fitU = o.m_geom->fitU;
+  m_geom->fitV = o.m_geom->fitV;
+}
+
+ZqSurface::ZqSurface(const ZqSurface& o, ShareGeometryTag)
     : ZqObject(o),
       m_geom(new ZqSurfaceGeometry()),
       m_materialId(o.m_materialId),
@@ -166,12 +201,7 @@ ZqSurface::ZqSurface(const ZqSurface& o)
       m_surfApprox(o.m_surfApprox ? new TessApprox(*o.m_surfApprox) : nullptr),
       m_dispApprox(o.m_dispApprox ? new TessApprox(*o.m_dispApprox) : nullptr),
       m_curveApprox(o.m_curveApprox ? new TessApprox(*o.m_curveApprox) : nullptr),
-      m_channels(o.m_channels) {
-  if (!o.m_geom->surface.IsNull())
-    m_geom->surface = Handle(Geom_Surface)::DownCast(o.m_geom->surface->Copy());
-  m_geom->fitU = o.m_geom->fitU;
-  m_geom->fitV = o.m_geom->fitV;
-}
+      m_channels(o.m_channels) {}
 
 ZqSurface::~ZqSurface() = default;
 
@@ -501,6 +531,7 @@ bool ZqSurfaceAccess::ReadBody(ZqReader& in, ZqSurface& s) {
       ZqOcct::FenceValue(Handle(Geom_BSplineSurface)(), [&] { return ZqOcct::SurfaceFromRecord(rec); });
   if (bs.IsNull()) return in.Fail();
   s.m_geom->surface = bs;
+  s.m_geom->Unshare();
   s.m_geom->fitU = std::move(rec.fitU);
   s.m_geom->fitV = std::move(rec.fitV);
   Touch(s);

@@ -163,6 +163,10 @@ class ZqSurface : public ZqObject {
   ZqTextureSurface* DefaultTextureSurface(int channel) const;
 
  protected:
+  enum ShareGeometryTag { kShareGeometry };
+  // o's properties on an empty geometry, for copies that share o's geometry next (ZqSurfaceAccess).
+  ZqSurface(const ZqSurface& o, ShareGeometryTag);
+
   bool SaveBody(ZqWriter& out) const override;
   bool LoadBody(ZqReader& in, uint32_t version, int kind) override;
   // Called after the geometry was replaced or changed in place (sheets drop their face).

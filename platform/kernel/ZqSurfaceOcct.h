@@ -1,12 +1,15 @@
 // Kernel-private (includes OCCT): the OCCT side of a ZqSurface and the access the kernel's builders
 // use to read and replace it. A surface holds one bounded Geom_Surface (normally a B-spline), the fit
 // parameters of an interpolated surface, the kernel's own span evaluator for B-splines and a
-// GeomAdaptor_Surface for other kinds, both reset whenever the geometry changes.
+// GeomAdaptor_Surface for other kinds, both reset whenever the geometry changes. Geometries may share
+// one OCCT surface (a sharing copy); a shared one is copied before it is changed in place, so no
+// surface ever sees another's edit.
 #pragma once
 
 #include <GeomAdaptor_Surface.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <Geom_Surface.hxx>
+#include <memory>
 #include <vector>
 
 #include "kernel/ZqPersist.h"
@@ -30,6 +33,14 @@ struct ZqSurfaceGeometry {
   // Whether (u, v) lies in the box within a relative slack (periodic directions always do); uses the
   // box cached with the evaluator.
   bool InBox(double u, double v) const;
+  // Holds other's OCCT surface and fit parameters without copying the surface (the evaluators stay
+  // this geometry's own).
+  void ShareFrom(const ZqSurfaceGeometry& other);
+  // The surface now held is this geometry's alone (a new or replaced handle).
+  void Unshare() { m_sharers.reset(); }
+  // Makes the surface safe to change in place: a shared one is replaced by a copy of its own. May
+  // throw OCCT exceptions: call inside a fence.
+  void OwnForEdit();
 
  private:
   mutable GeomAdaptor_Surface m_adaptor;
@@ -40,6 +51,9 @@ struct ZqSurfaceGeometry {
   enum class SpanState { kStale, kReady, kNone };
   mutable SpanState m_spanState = SpanState::kStale;
   mutable ZqSpanEvaluator::SurfaceData m_span;
+  // One count shared by the geometries holding the same surface since a ShareFrom; null when never
+  // shared.
+  mutable std::shared_ptr<char> m_sharers;
 };
 
 struct ZqSurfaceAccess {
@@ -52,6 +66,11 @@ struct ZqSurfaceAccess {
   static void SetSurface(ZqSurface& s, const Handle(Geom_Surface) & surface);
   // Geometry changed in place through the handle: reload the evaluator, tell the kind.
   static void Touch(ZqSurface& s);
+  // The surface's geometry ready to be changed in place (its own copy when it was shared), then Touch.
+  // May throw OCCT exceptions: call inside a fence.
+  static const Handle(Geom_Surface) & EditableSurface(ZqSurface& s);
+  // Makes to hold from's geometry without copying it (see ZqSurfaceGeometry::ShareFrom).
+  static void ShareGeometry(const ZqSurface& from, ZqSurface& to);
   static const GeomAdaptor_Surface& Adaptor(const ZqSurface& s);
   static std::vector<double>& FitU(ZqSurface& s);
   static std::vector<double>& FitV(ZqSurface& s);

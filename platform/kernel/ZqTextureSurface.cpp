@@ -86,6 +86,7 @@ ZqI::errCode ZqTextureSurface::SetTextureControlVertex(int i, int j, const TqGeP
     Handle(Geom_BSplineSurface) bs = Handle(Geom_BSplineSurface)::DownCast(ZqSurfaceAccess::Surface(*this));
     if (bs.IsNull()) return ZqI::eNoResult;
     if (i < 0 || j < 0 || i >= bs->NbUPoles() || j >= bs->NbVPoles()) return ZqI::eOutOfRange;
+    bs = Handle(Geom_BSplineSurface)::DownCast(ZqSurfaceAccess::EditableSurface(*this));
     bs->SetPole(i + 1, j + 1, gp_Pnt(st.x, st.y, 0.0));
     ZqSurfaceAccess::Touch(*this);
     return ZqI::eOk;

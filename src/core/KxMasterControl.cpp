@@ -198,6 +198,7 @@ void KxMasterControl::RebuildSubControllers() {
   KxModel* model = ServedModel();
   m_order.Clear();
   m_slotOf.Clear();
+  m_slotOf.Reserve(static_cast<size_t>(m_cvs.Count()));
   for (int i = 0; i < m_cvs.Count(); ++i) {
     ReferenceTarget* id = m_cvs.GetIdByIndex(i);
     if (model == nullptr || id == nullptr || model->ObjectListPosition(id) < 0) continue;

@@ -89,6 +89,12 @@ int KxModel::AddObject(KxObject* obj, Kx::Types type) {
 
 KxObject* KxModel::GetObject(ReferenceTarget* id) { return ObjectOf(id); }
 
+KxObject* KxModel::FindObject(const ReferenceTarget* id) const {
+  if (id == nullptr) return nullptr;
+  const int position = m_byId.First(id);
+  return position >= 0 ? ObjectOf(m_objects.Get(position)) : nullptr;
+}
+
 KxObject* KxModel::GetObject(unsigned long persistentId) {
   KxObject* result = nullptr;
   m_byPersistentId.Of(static_cast<uint32_t>(persistentId)).ForEach([&](int position) {
@@ -266,6 +272,8 @@ void KxModel::PersistentIdChanged(KxObject* object, uint32_t) {
 void KxModel::RebuildPersistentIdIndex() {
   m_byPersistentId.Clear();
   m_byId.Clear();
+  m_byPersistentId.Reserve(static_cast<size_t>(m_objects.Count()));
+  m_byId.Reserve(static_cast<size_t>(m_objects.Count()));
   m_slotKeys.assign(static_cast<size_t>(m_objects.Count()), SlotKey{});
   for (int i = 0; i < m_objects.Count(); ++i) IndexPosition(i, m_objects.Get(i));
   ++m_listVersion;

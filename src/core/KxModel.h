@@ -67,6 +67,10 @@ class KX_API KxModel : public KxReferenceable {
   KxObject* GetObject(ReferenceTarget* id);
   // The first object of the list, in list order, with that persistent id; null when none.
   KxObject* GetObject(unsigned long persistentId);
+  // The object of this model's list whose id is id, found through the id index: null for null, an id
+  // the list does not hold (a deleted object, another model's) or a list entry that is no object. An id
+  // from outside (a client's pick) is never dereferenced before the index knows it.
+  KxObject* FindObject(const ReferenceTarget* id) const;
   // The named object behind id; null for null or an object that is not named.
   KxNamedObject* GetNamedObject(ReferenceTarget* id);
   // As GetObject(persistentId), skipping objects that are not named (control vertices).
@@ -439,8 +443,14 @@ class KX_API KxModel : public KxReferenceable {
   // After a load every owner an object lists holds it (in a reference slot, its vertex grid or its
   // point grid) and is in the list; any other is dropped from the object's owners.
   void DropUnacknowledgedOwners();
-  // Whether every vertex and point grid of a listed object names only listed objects (or null).
+  // Whether every vertex and point grid of a listed object names only listed objects (or null) of
+  // its kind: vertices in a vertex grid, points in a point grid.
   bool GridsHoldListedObjects() const;
+  // After a load every vertex or point that an object's own grid holds lists that object as owner, as
+  // the edits that filled the grid made it (a trimmed curve's grid is its input's, held by the input):
+  // a missing entry is added, so deleting another owner never deletes what this grid still holds.
+  // False when one cannot be added (a light vertex names another owner: a damaged file).
+  bool ListGridHoldersAsOwners();
   void InstallNewMasterControl();
   // The older classes' objects replaced by current ones (sets A to D of the conversion). False, nothing
   // changed, when one of them has no current counterpart; reason then names the first such class.

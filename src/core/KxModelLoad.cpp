@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <new>
 #include <string>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/KxClassIds.h"
@@ -14,9 +14,11 @@
 #include "core/KxObject.h"
 #include "core/KxObjectId2dArray.h"
 #include "core/KxValueIo.h"
+#include "curves/KxCurve.h"
 #include "host/CachedCast.h"
 #include "host/ClassRegistry.h"
 #include "host/Control.h"
+#include "host/FlatHashMap.h"
 #include "host/Streams.h"
 #include "host/TessApprox.h"
 #include "params/KxCV.h"
@@ -201,10 +203,19 @@ bool KxModel::ConvertAfterLoad(int version, std::string& reason) {
       break;
   }
   CompactObjects();
+  // The list holds model objects only: anything else (a damaged entry naming a controller) is never
+  // deleted with the objects, nor saved as one.
+  for (int i = 0; i < m_objects.Count(); ++i) {
+    if (CachedCast<KxObject>(m_objects.Get(i)) == nullptr) {
+      reason = "the model's object list names something that is not a model object";
+      return false;
+    }
+  }
   // Persistent ids are given once each and never 0: a list breaking that is damaged, and lookups by
   // persistent id (a curve's of its vertices) would miss. The oldest layout saves no ids at all, so its
   // objects come with 0 and are given fresh ones below; every later version saves each object's.
-  std::unordered_set<unsigned long> seen;
+  FlatHashMap<unsigned long, char> seen;
+  seen.Reserve(static_cast<size_t>(m_objects.Count()));
   std::vector<KxObject*> unnumbered;
   for (int i = 0; i < m_objects.Count(); ++i) {
     auto* object = CachedCast<KxObject>(m_objects.Get(i));
@@ -214,7 +225,7 @@ bool KxModel::ConvertAfterLoad(int version, std::string& reason) {
       unnumbered.push_back(object);
       continue;
     }
-    if (id == 0 || !seen.insert(id).second) return false;
+    if (id == 0 || !seen.Insert(id, 0).second) return false;
   }
   // Every listed object is this model's, whatever model reference its damaged chunks named: one that
   // believed otherwise would leave its vertices and owners untold when it is deleted.
@@ -224,6 +235,7 @@ bool KxModel::ConvertAfterLoad(int version, std::string& reason) {
   }
   if (!GridsHoldListedObjects()) return false;
   DropUnacknowledgedOwners();
+  if (!ListGridHoldersAsOwners()) return false;
   // A damaged counter must not give a loaded object's persistent id again, nor 0.
   uint32_t next = std::max<uint32_t>(m_nextPersistentId, 1);
   for (int i = 0; i < m_objects.Count(); ++i) {
@@ -279,40 +291,66 @@ void KxModel::SyncMasterControllers() {
 
 bool KxModel::GridsHoldListedObjects() const {
   // Grids name their vertices and points by id, without a reference: an entry this model does not list
-  // would be left pointing at whatever the load frees for nobody holding it.
-  auto listed = [&](const KxObjectId2dArray& grid) {
-    for (int k = 0; k < grid.Ids().Count(); ++k)
-      if (grid.Ids()[k] != nullptr && ObjectListPosition(grid.Ids()[k]) < 0) return false;
+  // would be left pointing at whatever the load frees for nobody holding it. An entry of another kind
+  // (a curve in a vertex grid) would be taken for a vertex, and made to name the grid's owner as its
+  // own.
+  auto listed = [&](const KxObjectId2dArray& grid, auto isKind) {
+    for (int k = 0; k < grid.Ids().Count(); ++k) {
+      ReferenceTarget* id = grid.Ids()[k];
+      if (id != nullptr && (ObjectListPosition(id) < 0 || !isKind(id))) return false;
+    }
+    return true;
+  };
+  auto isVertex = [](ReferenceTarget* id) { return CachedCast<KxCV>(id) != nullptr; };
+  auto isPoint = [](ReferenceTarget* id) { return CachedCast<KxPoint>(id) != nullptr; };
+  for (int i = 0; i < m_objects.Count(); ++i) {
+    ReferenceTarget* owner = m_objects.Get(i);
+    if (auto* cvs = CachedCast<KxCVGridOwner>(owner);
+        cvs != nullptr && !listed(cvs->GetCVArray(), isVertex))
+      return false;
+    if (auto* points = CachedCast<KxPointGridOwner>(owner);
+        points != nullptr && !listed(points->GetPointArray(), isPoint))
+      return false;
+  }
+  return true;
+}
+
+bool KxModel::ListGridHoldersAsOwners() {
+  auto list = [](KxObject* holder, const KxObjectId2dArray& grid) {
+    for (int k = 0; k < grid.Ids().Count(); ++k) {
+      auto* held = CachedCast<KxObject>(grid.Ids()[k]);
+      if (held == nullptr || held->IsOwnedBy(holder->ObjectId()) != 0) continue;
+      held->AddOwner(holder->ObjectId());
+      if (held->IsOwnedBy(holder->ObjectId()) == 0) return false;
+    }
     return true;
   };
   for (int i = 0; i < m_objects.Count(); ++i) {
-    ReferenceTarget* owner = m_objects.Get(i);
-    if (auto* cvs = dynamic_cast<KxCVGridOwner*>(owner); cvs != nullptr && !listed(cvs->GetCVArray()))
-      return false;
-    if (auto* points = dynamic_cast<KxPointGridOwner*>(owner);
-        points != nullptr && !listed(points->GetPointArray()))
-      return false;
+    auto* holder = CachedCast<KxObject>(m_objects.Get(i));
+    if (holder == nullptr) continue;
+    auto* curve = dynamic_cast<KxCurve*>(holder);
+    if (curve != nullptr && curve->IsTrimmed() != 0) continue;
+    auto* cvs = CachedCast<KxCVGridOwner>(m_objects.Get(i));
+    if (cvs != nullptr && !list(holder, cvs->GetCVArray())) return false;
+    auto* points = CachedCast<KxPointGridOwner>(m_objects.Get(i));
+    if (points != nullptr && !list(holder, points->GetPointArray())) return false;
   }
   return true;
 }
 
 void KxModel::DropUnacknowledgedOwners() {
   // Every (owner, owned) pair an owner vouches for: a reference slot of it, or its vertex or point grid.
-  struct PairHash {
-    size_t operator()(const std::pair<const void*, const void*>& p) const {
-      return std::hash<const void*>()(p.first) * 31 + std::hash<const void*>()(p.second);
-    }
-  };
-  std::unordered_set<std::pair<const void*, const void*>, PairHash> vouched;
-  vouched.reserve(static_cast<size_t>(m_objects.Count()) * 2);
+  FlatHashMap<std::pair<const void*, const void*>, char> vouched;
+  vouched.Reserve(static_cast<size_t>(m_objects.Count()) * 2);
+  auto vouch = [&](const void* owner, const void* owned) { vouched.Insert({owner, owned}, 0); };
   auto vouchGrid = [&](ReferenceTarget* owner, const KxObjectId2dArray& grid) {
-    for (int k = 0; k < grid.Ids().Count(); ++k) vouched.emplace(owner, grid.Ids()[k]);
+    for (int k = 0; k < grid.Ids().Count(); ++k) vouch(owner, grid.Ids()[k]);
   };
   for (int i = 0; i < m_objects.Count(); ++i) {
     ReferenceTarget* owner = m_objects.Get(i);
     if (owner == nullptr) continue;
     for (int slot = 0; slot < owner->ReferenceSlotCount(); ++slot)
-      vouched.emplace(owner, owner->ReferenceSlotTarget(slot));
+      vouch(owner, owner->ReferenceSlotTarget(slot));
     if (auto* cvs = CachedCast<KxCVGridOwner>(owner)) vouchGrid(owner, cvs->GetCVArray());
     if (auto* points = CachedCast<KxPointGridOwner>(owner)) vouchGrid(owner, points->GetPointArray());
   }
@@ -324,7 +362,7 @@ void KxModel::DropUnacknowledgedOwners() {
     for (int k = object->OwnerCount() - 1; k >= 0; --k) {
       ReferenceTarget* owner = object->OwnerId(k);
       const bool listed = owner != nullptr && ObjectListPosition(owner) >= 0;
-      if (!listed || vouched.count({owner, object->ObjectId()}) == 0) object->RemoveOwner(owner);
+      if (!listed || !vouched.Contains({owner, object->ObjectId()})) object->RemoveOwner(owner);
     }
   }
 }

@@ -5,6 +5,8 @@
 // its dependents again. Display-only changes are told to the model's dependents, not the object's.
 #pragma once
 
+#include <new>
+
 #include "core/KxExport.h"
 #include "core/KxObjectIdSet.h"
 #include "core/KxReferencedObject.h"
@@ -41,10 +43,11 @@ class KX_API KxNamedObject : public KxReferencedObject {
   virtual KxUIObject* UIObject(int kind);
   // Deletes the cached facade (if any) and caches facade.
   void SetUIObject(KxUIObject* facade);
-  // The cached facade, made as a Facade of owner on first request: the UIObject of each kind.
+  // The cached facade, made as a Facade of owner on first request: the UIObject of each kind. Null,
+  // nothing cached, when the facade cannot be allocated.
   template <class Facade, class Owner>
   KxUIObject* CachedUIObject(Owner* owner) {
-    if (m_facade == nullptr) SetUIObject(new Facade(owner));
+    if (m_facade == nullptr) SetUIObject(new (std::nothrow) Facade(owner));
     return m_facade;
   }
 

@@ -1,12 +1,16 @@
 // KxPositionIndex: an index from a key (an object id, a persistent id) to the ascending positions of
 // the model's object list that hold it. A key almost always sits at one position, so the first is
-// kept in the entry itself and only further ones take storage of their own: a lookup touches one
-// hash entry.
+// kept in a flat table (FlatHashMap: no node per key, so a lookup touches one or two cache lines
+// wherever the key sits, and a million objects index without a million allocations) and only further
+// ones take storage of their own.
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <unordered_map>
 #include <vector>
+
+#include "host/FlatHashMap.h"
 
 template <class Key>
 class KxPositionIndex {
@@ -24,49 +28,66 @@ class KxPositionIndex {
     }
   };
 
-  void Clear() { m_entries.clear(); }
+  void Clear() {
+    m_first.Clear();
+    m_rest.clear();
+  }
+
+  // Room for count keys without growing.
+  void Reserve(size_t count) { m_first.Reserve(count); }
 
   void Insert(const Key& key, int position) {
-    Positions& entry = m_entries[key];
-    if (entry.first < 0) {
-      entry.first = position;
-    } else if (position < entry.first) {
-      entry.rest.insert(entry.rest.begin(), entry.first);
-      entry.first = position;
+    const auto [first, added] = m_first.Insert(key, position);
+    if (added) return;
+    std::vector<int>& rest = m_rest[key];
+    if (position < *first) {
+      rest.insert(rest.begin(), *first);
+      *first = position;
     } else {
-      entry.rest.insert(std::lower_bound(entry.rest.begin(), entry.rest.end(), position), position);
+      rest.insert(std::lower_bound(rest.begin(), rest.end(), position), position);
     }
   }
 
   void Erase(const Key& key, int position) {
-    auto found = m_entries.find(key);
-    if (found == m_entries.end()) return;
-    Positions& entry = found->second;
-    if (entry.first == position) {
-      if (entry.rest.empty()) {
-        m_entries.erase(found);
+    int* first = m_first.Find(key);
+    if (first == nullptr) return;
+    auto more = m_rest.find(key);
+    if (*first == position) {
+      if (more == m_rest.end()) {
+        m_first.Erase(key);
         return;
       }
-      entry.first = entry.rest.front();
-      entry.rest.erase(entry.rest.begin());
+      *first = more->second.front();
+      more->second.erase(more->second.begin());
+      if (more->second.empty()) m_rest.erase(more);
       return;
     }
-    auto at = std::lower_bound(entry.rest.begin(), entry.rest.end(), position);
-    if (at != entry.rest.end() && *at == position) entry.rest.erase(at);
+    if (more == m_rest.end()) return;
+    std::vector<int>& rest = more->second;
+    auto found = std::lower_bound(rest.begin(), rest.end(), position);
+    if (found != rest.end() && *found == position) rest.erase(found);
+    if (rest.empty()) m_rest.erase(more);
   }
 
   // The first position of key; -1 when none holds it.
   int First(const Key& key) const {
-    auto found = m_entries.find(key);
-    return found != m_entries.end() ? found->second.first : -1;
+    const int* first = m_first.Find(key);
+    return first != nullptr ? *first : -1;
   }
 
   // Every position of key (none: first is -1).
   Positions Of(const Key& key) const {
-    auto found = m_entries.find(key);
-    return found != m_entries.end() ? found->second : Positions{};
+    Positions out;
+    out.first = First(key);
+    if (out.first >= 0 && !m_rest.empty()) {
+      auto more = m_rest.find(key);
+      if (more != m_rest.end()) out.rest = more->second;
+    }
+    return out;
   }
 
  private:
-  std::unordered_map<Key, Positions> m_entries;
+  FlatHashMap<Key, int> m_first;
+  // Positions after the first, of the rare keys held at several positions.
+  std::unordered_map<Key, std::vector<int>> m_rest;
 };

@@ -155,6 +155,9 @@ void KxReferenceable::DropReferencesTo(ReferenceTarget* object) {
     DeleteReference(i);
     dropped = true;
   }
+  // A parent gone is a change of input: what was built from it, and cached over its validity, is not
+  // what this object shows any more.
+  if (dropped) Invalidate(1);
 }
 
 void KxReferenceable::DeleteObjectReferences() {

@@ -148,8 +148,9 @@ class KX_API KxReferenceable : public ReferenceTarget {
   void NotifyCollectConnectedSurfaces(KxObjectIdSet& set);
   void NotifyCollectTextureUsers(KxObjectIdSet& set);
 
-  // Deletes (without announcement) every object reference equal to object, its snapshot recorded
-  // first so that undo rebuilds it.
+  // Deletes (without a layout announcement) every object reference equal to object, its snapshot
+  // recorded first so that undo rebuilds it; this object is invalidated when one went (its input
+  // changed, and nothing built from the old input may stay cached).
   void DropReferencesTo(ReferenceTarget* object);
   // Deletes every non-null object reference; controller references stay.
   void DeleteObjectReferences();

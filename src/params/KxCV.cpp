@@ -3,6 +3,7 @@
 #include "params/KxCV.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 #include <string>
 #include <vector>
@@ -14,7 +15,9 @@
 #include "core/KxObjectId2dArray.h"
 #include "core/KxObjectIdSet.h"
 #include "core/KxValueIo.h"
+#include "core/KxValueLimits.h"
 #include "host/AnimateMode.h"
+#include "host/CachedCast.h"
 #include "host/Control.h"
 #include "host/Hold.h"
 #include "host/Point3.h"
@@ -207,6 +210,11 @@ int KxCV::IsWeightKeyAtTime(int t) {
   return weight != nullptr && weight->IsKeyAtTime(t, 0) ? 1 : 0;
 }
 
+bool KxCV::IsStorableValue(const LocalValue& value) {
+  return KxUsableAnimatablePoint(TqGePoint3d(value.x, value.y, value.z)) && std::isfinite(value.weight) &&
+         KxUsableWeight(value.weight);
+}
+
 int KxCV::IsShared() {
   KxModel* model = Model();
   return model != nullptr ? model->IsUnFusableCV(ObjectId(), 0) : 0;
@@ -216,13 +224,17 @@ void KxCV::Invalidate(int) {
   m_cachedCV.reset();
   for (int i = 0; i < OwnerCount(); ++i) {
     KxObject* owner = OwnerObject(OwnerId(i));
-    if (owner != nullptr) owner->Invalidate(1);
+    if (owner == nullptr) continue;
+    if (auto* grid = CachedCast<KxCVGridOwner>(owner)) grid->NoteVertexChanged(this);
+    owner->Invalidate(1);
   }
 }
 
 int KxCVGridOwner::CanDropCV(ReferenceTarget*) { return 0; }
 
 Kx::Status KxCVGridOwner::DropCV(ReferenceTarget*) { return Kx::Failure; }
+
+void KxCVGridOwner::NoteVertexChanged(KxCV*) {}
 
 bool KxCV::CanLeaveOwners() {
   for (int i = 0; i < OwnerCount(); ++i) {

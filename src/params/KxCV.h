@@ -26,6 +26,7 @@
 #include "kernel/ZqControlVertex.h"
 
 class Control;
+class KxCV;
 class KxMasterControl;
 class KxObjectId2dArray;
 class KxObjectIdSet;
@@ -50,6 +51,9 @@ class KX_API KxCVGridOwner {
   // refuses: 0, and Failure with nothing changed. The default refuses.
   virtual int CanDropCV(ReferenceTarget* cv);
   virtual Kx::Status DropCV(ReferenceTarget* cv);
+  // Told by vertex cv just before it invalidates this owner because it may have changed, so that an
+  // owner keeping its last build can re-read that vertex alone. The default ignores it.
+  virtual void NoteVertexChanged(KxCV* cv);
 
  protected:
   ~KxCVGridOwner() = default;
@@ -152,6 +156,10 @@ class KX_API KxCV : public KxNonReferencedObject {
     double z = 0.0;
     double weight = 1.0;
   };
+  // Whether a value read from a file or snapshot is one a setter could have stored: coordinates an
+  // animation keeps, a finite weight within the kernel's bound. A load refuses any other, so a damaged
+  // file gives a failed load rather than a vertex that evaluates to NaN or saves a file that never loads.
+  static bool IsStorableValue(const LocalValue& value);
 
   // The master CV control of the vertex's model, or null.
   KxMasterControl* MasterControl() const;

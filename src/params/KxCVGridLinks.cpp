@@ -133,6 +133,7 @@ bool KxOwnedVertexAt(KxObject& owner, KxCV* cv, int t, Interval& valid, KxCVFram
       return true;
     }
   }
+  frame.allStored = false;
   ZqControlVertex* v = cv->GetCV(t, valid);
   if (v == nullptr) return false;
   value = *v;

@@ -43,12 +43,16 @@ struct KxCVFrame {
   // The usual frame: vertices are placed as they are stored.
   bool identity = false;
   TqGeMatrix3d matrix;
+  // Every vertex read so far was a light vertex of the owner read from its stored place (no
+  // controllers): such a vertex changes only by telling its owner (KxCVGridOwner::NoteVertexChanged).
+  bool allStored = true;
 };
 
 // What deleting the grid's owner takes along: its live auto-created vertices into alsoDelete, the live
 // ones it owns into owned.
 KX_API void KxAddGridDeleteSets(KxModel* model, ReferenceTarget* owner, const KxObjectId2dArray& grid,
-                                std::vector<KxCVLink>& links, KxObjectIdSet& alsoDelete, KxObjectIdSet& owned);
+                                std::vector<KxCVLink>& links, KxObjectIdSet& alsoDelete,
+                                KxObjectIdSet& owned);
 // What copying the grid's owner copies too: every live vertex not in the set yet, with its own set.
 KX_API void KxAddGridCopySet(KxModel* model, const KxObjectId2dArray& grid, std::vector<KxCVLink>& links,
                              KxObjectIdSet& set);

@@ -281,7 +281,7 @@ IOResult KxNonDependentCV::Save(ISave* isave) {
 IOResult KxNonDependentCV::LoadValueChunk(ILoad* iload, bool& haveValue) {
   LocalValue read;
   IOResult r = KxReadRaws(iload, read.x, read.y, read.z, read.weight);
-  if (r != IOResultOk) return IOResultError;
+  if (r != IOResultOk || !IsStorableValue(read)) return IOResultError;
   m_value = read;
   haveValue = true;
   return IOResultOk;
@@ -331,6 +331,7 @@ IOResult KxNonDependentCV::LoadState(ILoad* iload, BOOL callBase) {
   LocalValue read;
   r = KxReadRaws(iload, read.x, read.y, read.z, read.weight);
   if (r != IOResultOk) return r;
+  if (!IsStorableValue(read)) return IOResultError;
   m_value = read;
   return m_owners.Load(iload);
 }

@@ -176,7 +176,7 @@ IOResult KxNonDependentCVLite::Load(ILoad* iload) {
       LocalValue value;
       read = KxReadInt32(iload, ownerRef);
       if (read == IOResultOk) read = KxReadRaws(iload, value.x, value.y, value.z, value.weight);
-      if (read == IOResultOk) {
+      if (read == IOResultOk && IsStorableValue(value)) {
         m_value = value;
         m_owner = nullptr;
         m_ownerSaved = ownerRef != -1;
@@ -208,6 +208,7 @@ IOResult KxNonDependentCVLite::LoadState(ILoad* iload, BOOL callBase) {
   LocalValue read;
   r = KxReadRaws(iload, owner, read.x, read.y, read.z, read.weight);
   if (r != IOResultOk) return r;
+  if (!IsStorableValue(read)) return IOResultError;
   m_owner = owner;
   m_value = read;
   return IOResultOk;

@@ -261,6 +261,8 @@ IOResult KxNonDependentPoint::Load(ILoad* iload) {
       double y = 0.0;
       double z = 0.0;
       read = KxReadRaws(iload, x, y, z);
+      // Only what the setters store: a damaged value fails the load.
+      if (read == IOResultOk && !KxUsableAnimatablePoint(TqGePoint3d(x, y, z))) read = IOResultError;
       if (read == IOResultOk) {
         m_x = x;
         m_y = y;
@@ -290,6 +292,7 @@ IOResult KxNonDependentPoint::LoadState(ILoad* iload, BOOL callBase) {
   double z = 0.0;
   r = KxReadRaws(iload, x, y, z);
   if (r != IOResultOk) return r;
+  if (!KxUsableAnimatablePoint(TqGePoint3d(x, y, z))) return IOResultError;
   m_x = x;
   m_y = y;
   m_z = z;

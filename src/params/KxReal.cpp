@@ -245,11 +245,16 @@ IOResult KxReal::Load(ILoad* iload) {
     if (result != IOResultOk) return result;
     const unsigned short id = iload->EnteredChunkId();
     bool consumed = false;
-    if (id == kKxRealValueChunk) {
-      result = KxReadRaws(iload, m_value, m_worldUnits);
-    } else if (id == kKxRealOldValueChunk) {
-      result = KxReadRaw(iload, m_value);
-      m_worldUnits = 1;
+    if (id == kKxRealValueChunk || id == kKxRealOldValueChunk) {
+      double value = 0.0;
+      int32_t worldUnits = 1;
+      result = id == kKxRealValueChunk ? KxReadRaws(iload, value, worldUnits) : KxReadRaw(iload, value);
+      // Only what SetReal stores: a damaged value fails the load.
+      if (result == IOResultOk && !KxUsableRealValue(value)) result = IOResultError;
+      if (result == IOResultOk) {
+        m_value = value;
+        m_worldUnits = worldUnits;
+      }
     } else {
       result = m_bounds.LoadChunk(iload, id, &consumed);
     }
@@ -284,11 +289,17 @@ IOResult KxReal::LoadState(ILoad* iload, BOOL callBase) {
   int32_t kind = 0;
   double low = 0.0;
   double high = 0.0;
-  KxReadRaw(iload, m_value);
-  KxReadRaw(iload, m_worldUnits);
+  double value = 0.0;
+  int32_t worldUnits = 1;
+  KxReadRaw(iload, value);
+  KxReadRaw(iload, worldUnits);
   KxReadRaw(iload, kind);
   KxReadRaw(iload, low);
   const IOResult result = KxReadRaw(iload, high);
+  if (result != IOResultOk) return result;
+  if (!KxUsableRealValue(value)) return IOResultError;
+  m_value = value;
+  m_worldUnits = worldUnits;
   m_bounds.SetBounds(static_cast<KxBoundsType>(kind), low, high);
   return result;
 }

@@ -74,6 +74,7 @@ void KxCVSurface::AssignFrom(const KxCVSurface& source, int deep) {
   m_links = source.m_links;
   m_template.reset();
   m_written.clear();
+  ForgetNotices();
 }
 
 KxRuntimeTypeable* KxCVSurface::Copy() const { return new KxCVSurface(*this); }
@@ -88,11 +89,15 @@ KxCV* KxCVSurface::Resolve(ReferenceTarget* id, Link& link) const { return KxRes
 
 KxCV* KxCVSurface::LiveCV(int k) const { return KxLiveGridCV(Model(), m_cvs, m_links, k); }
 
-void KxCVSurface::SetEntry(int k, const Entry& entry) { KxSetGridEntry(m_cvs, m_links, k, entry); }
+void KxCVSurface::SetEntry(int k, const Entry& entry) {
+  ForgetNotices();
+  KxSetGridEntry(m_cvs, m_links, k, entry);
+}
 
 void KxCVSurface::SetCVId(int k, ReferenceTarget* id) { SetEntry(k, KxCVEntryOf(id)); }
 
 void KxCVSurface::ResizeGrid(int nU, int nV) {
+  ForgetNotices();
   m_cvs.SetSize(nU, nV);
   m_cvs.Clear();
   m_links.assign(static_cast<size_t>(nU) * static_cast<size_t>(nV), Link());
@@ -186,48 +191,131 @@ ZqSurface* KxCVSurface::ComputeSurface(int t, Interval& valid) {
   Interval own = InfiniteTimeInterval;
   const int nU = NumU(), nV = NumV();
   if (m_record == nullptr || nU <= 0 || nV <= 0 || Count() != nU * nV) return nullptr;
-  std::vector<ZqControlVertex> vertices(static_cast<size_t>(nU) * static_cast<size_t>(nV));
-  Frame frame;
-  for (int j = 0; j < nV; ++j) {
-    for (int i = 0; i < nU; ++i) {
-      if (!VertexAt(i + j * nU, t, own, frame, vertices[static_cast<size_t>(i) * nV + j])) {
-        // Asked again at every request: the vertex coming back (undo) invalidates this surface.
-        valid &= EmptyTimeInterval;
-        return nullptr;
-      }
-    }
+  int written = WriteMovedVertices(t, own);
+  if (written == 0) written = BuildTemplate(t, own);
+  if (written < 0) {
+    // Asked again at every request: the vertex coming back (undo) invalidates this surface.
+    valid &= EmptyTimeInterval;
+    return nullptr;
   }
-  std::unique_ptr<ZqCVSurface> built = BuildFromTemplate(vertices);
+  if (written == 0) return nullptr;
+  // The result shares the template's kernel surface rather than copying it; the next build, once the
+  // cache has dropped the result, writes the moved vertices into the template in place.
+  std::unique_ptr<ZqCVSurface> built(m_template->SharingCopy());
   if (built != nullptr && m_autoReParam != Kx::AutoReParamOff && SpaceKnotsByMode(*built, m_autoReParam))
     m_record = std::make_unique<NurbsSurfaceData>(*built, 0);
   valid &= own;
   return built.release();
 }
 
-std::unique_ptr<ZqCVSurface> KxCVSurface::BuildFromTemplate(std::vector<ZqControlVertex>& vertices) {
-  const int nV = m_record->NumV();
-  bool current = m_template != nullptr && m_written.size() == vertices.size() &&
-                 m_templateRecord.SameDefinition(*m_record);
-  if (current) {
-    m_template->BeginCVMods();
-    for (size_t k = 0; current && k < vertices.size(); ++k) {
-      if (vertices[k] == m_written[k]) continue;
-      const int i = static_cast<int>(k) / nV, j = static_cast<int>(k) % nV;
-      current = m_template->SetControlVertexInner(i, j, &vertices[k]) == ZqI::eOk;
+int KxCVSurface::WriteMovedVertices(int t, Interval& valid) {
+  const int nU = m_record->NumU(), nV = m_record->NumV();
+  if (m_template == nullptr || m_written.size() != static_cast<size_t>(nU) * static_cast<size_t>(nV) ||
+      !m_templateRecord.SameDefinition(*m_record)) {
+    ForgetNotices();
+    return 0;
+  }
+  if (m_noticesComplete) {
+    const int noticed = WriteNoticedVertices(t, valid);
+    if (noticed != 0) return noticed;
+  }
+  Frame frame;
+  int code = 1;
+  m_template->BeginCVMods();
+  for (int k = 0; k < nU * nV && code == 1; ++k) code = WriteVertex(k, t, valid, frame);
+  // The kernel applies all of the recorded vertices or none: the values held are then unknown.
+  if (m_template->EndCVMods() != ZqI::eOk || code != 1) {
+    m_written.clear();
+    code = code == 1 ? 0 : code;
+  }
+  m_noticed.clear();
+  m_indexOf.clear();
+  m_noticesComplete = code == 1 && frame.allStored && valid == InfiniteTimeInterval;
+  return code;
+}
+
+int KxCVSurface::WriteNoticedVertices(int t, Interval& valid) {
+  const int n = Count();
+  if (m_indexOf.empty()) {
+    m_indexOf.reserve(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) {
+      // A vertex at two places (fused with itself) is found by the full walk.
+      if (!m_indexOf.emplace(LiveCV(k), k).second) {
+        m_indexOf.clear();
+        return 0;
+      }
     }
-    // The kernel applies all of them or none.
-    current = m_template->EndCVMods() == ZqI::eOk && current;
   }
-  if (!current) {
-    m_template = m_record->BuildSurface(vertices);
-    m_templateRecord = *m_record;
+  std::vector<int> places;
+  places.reserve(m_noticed.size());
+  for (const KxCV* cv : m_noticed) {
+    const auto it = m_indexOf.find(cv);
+    if (it == m_indexOf.end()) return 0;
+    places.push_back(it->second);
   }
+  Frame frame;
+  int code = 1;
+  m_template->BeginCVMods();
+  for (size_t p = 0; p < places.size() && code == 1; ++p) code = WriteVertex(places[p], t, valid, frame);
+  if (m_template->EndCVMods() != ZqI::eOk || code != 1) {
+    m_written.clear();
+    ForgetNotices();
+    return code == 1 ? 0 : code;
+  }
+  m_noticed.clear();
+  // A vertex that is no longer a still light one (keyed since) is read at every build from now on.
+  if (!frame.allStored || valid != InfiniteTimeInterval) ForgetNotices();
+  return 1;
+}
+
+int KxCVSurface::WriteVertex(int k, int t, Interval& valid, Frame& frame) {
+  const int nU = m_record->NumU(), nV = m_record->NumV();
+  ZqControlVertex value;
+  if (!VertexAt(k, t, valid, frame, value)) return -1;
+  const int i = k % nU, j = k / nU;
+  ZqControlVertex& held = m_written[static_cast<size_t>(i) * nV + j];
+  if (value == held) return 1;
+  if (m_template->SetControlVertexInner(i, j, &value) != ZqI::eOk) return 0;
+  held = value;
+  return 1;
+}
+
+void KxCVSurface::ForgetNotices() {
+  m_noticesComplete = false;
+  m_noticed.clear();
+  m_indexOf.clear();
+}
+
+void KxCVSurface::NoteVertexChanged(KxCV* cv) { m_notice = cv; }
+
+void KxCVSurface::Invalidate(int stopIfInvalid) {
+  // More notices than a quarter of the grid are read faster in one walk.
+  if (m_notice != nullptr && m_noticesComplete && m_noticed.size() < static_cast<size_t>(Count() / 4 + 1))
+    m_noticed.push_back(m_notice);
+  else
+    ForgetNotices();
+  m_notice = nullptr;
+  KxSurface::Invalidate(stopIfInvalid);
+}
+
+int KxCVSurface::BuildTemplate(int t, Interval& valid) {
+  const int nU = m_record->NumU(), nV = m_record->NumV();
+  std::vector<ZqControlVertex> vertices(static_cast<size_t>(nU) * static_cast<size_t>(nV));
+  Frame frame;
+  for (int j = 0; j < nV; ++j) {
+    for (int i = 0; i < nU; ++i) {
+      if (!VertexAt(i + j * nU, t, valid, frame, vertices[static_cast<size_t>(i) * nV + j])) return -1;
+    }
+  }
+  m_template = m_record->BuildSurface(vertices);
+  m_templateRecord = *m_record;
   if (m_template == nullptr) {
     m_written.clear();
-    return nullptr;
+    return 0;
   }
   m_written.swap(vertices);
-  return std::unique_ptr<ZqCVSurface>(ZqCVSurface::Cast(m_template->Copy()));
+  m_noticesComplete = frame.allStored && valid == InfiniteTimeInterval;
+  return 1;
 }
 
 ReferenceTarget* KxCVSurface::MakeNonDependent(int) { return ObjectId(); }

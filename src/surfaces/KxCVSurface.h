@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "core/KxExport.h"
@@ -130,6 +131,11 @@ class KX_API KxCVSurface : public KxSurface, public KxCVGridOwner {
   // The record built with every vertex's place at t, its knots spaced by the mode (the record follows);
   // null while a vertex is missing or when the kernel refuses (valid narrowed by what was read).
   ZqSurface* ComputeSurface(int t, Interval& valid) override;
+  // A vertex's notice that it changed: while the last build read only still light vertices, the next
+  // build re-reads the vertices that gave notice and no other. Any other invalidation makes it read
+  // every vertex again.
+  void NoteVertexChanged(KxCV* cv) override;
+  void Invalidate(int stopIfInvalid) override;
   // Free already: its own id.
   ReferenceTarget* MakeNonDependent(int t) override;
   void DependentBeingDeleted(int, ReferenceTarget*) override {}
@@ -194,9 +200,19 @@ class KX_API KxCVSurface : public KxSurface, public KxCVGridOwner {
   Entry NewVertex(const ZqControlVertex& value);
 
   bool VertexAt(int k, int t, Interval& valid, Frame& frame, ZqControlVertex& value);
-  // The kernel surface of the record with vertices (i * nV + j): the template brought up to date, or a
-  // new one when the record changed since; null when the kernel refuses.
-  std::unique_ptr<ZqCVSurface> BuildFromTemplate(std::vector<ZqControlVertex>& vertices);
+  // Writes the vertices of time t that moved since the last build into the template: 1 done, 0 when
+  // the template is not current for the record (or the kernel refused a vertex), -1 when a vertex is
+  // missing. Reads the vertices that gave notice when they are known to be all that changed, else
+  // every vertex.
+  int WriteMovedVertices(int t, Interval& valid);
+  int WriteNoticedVertices(int t, Interval& valid);
+  // Writes the value of the vertex at flat index k when it differs from the template's: as above.
+  int WriteVertex(int k, int t, Interval& valid, Frame& frame);
+  // From now on every vertex is read at the next build.
+  void ForgetNotices();
+  // A new template from the record and every vertex of time t: 1, 0 when the kernel refuses, -1 when
+  // a vertex is missing.
+  int BuildTemplate(int t, Interval& valid);
 
   // A copy of the surface of time t; null when it cannot be built.
   std::unique_ptr<ZqCVSurface> CopyAt(int t);
@@ -221,6 +237,14 @@ class KX_API KxCVSurface : public KxSurface, public KxCVGridOwner {
   std::unique_ptr<ZqCVSurface> m_template;
   NurbsSurfaceData m_templateRecord;
   std::vector<ZqControlVertex> m_written;
+  // The vertices that gave notice since the last build, and whether they are all that changed (the
+  // last build read only still light vertices and nothing else invalidated the surface since); the
+  // flat grid index of each vertex, made when first needed while that holds. m_notice is the vertex
+  // whose notice the coming Invalidate carries.
+  std::vector<KxCV*> m_noticed;
+  bool m_noticesComplete = false;
+  std::unordered_map<const KxCV*, int> m_indexOf;
+  KxCV* m_notice = nullptr;
   KxTransform* m_transform = nullptr;
   Kx::AutoReParam m_autoReParam = Kx::AutoReParamOff;
   PostLoad* m_postLoad = nullptr;

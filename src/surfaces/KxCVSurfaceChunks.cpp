@@ -86,6 +86,7 @@ IOResult KxCVSurface::Load(ILoad* iload) {
   result = record->Load(iload);
   // The grid is read in place: the stream fixes its entries up later at their addresses, so it is not
   // resized before the post-load step.
+  ForgetNotices();
   if (result == IOResultOk) result = m_cvs.Load(iload);
   long nU = 0, nV = 0;
   m_cvs.GetSize(nU, nV);
@@ -139,6 +140,7 @@ IOResult KxCVSurface::LoadState(ILoad* iload, BOOL callBase) {
     return IOResultError;
   m_autoReParam = StoredMode(stored);
   m_record = std::move(record);
+  ForgetNotices();
   m_cvs = ids;
   m_links = links;
   Invalidate(1);

@@ -6,6 +6,7 @@
 #include "surfaces/KxSurface.h"
 
 #include <mutex>
+#include <new>
 
 #include "core/Kx.h"
 #include "core/KxLibraryEntry.h"
@@ -318,7 +319,7 @@ ReferenceTarget* KxSurface::MakeNonDependent(int t) {
 KxUIObject* KxSurface::UIObject(int which) {
   if (which == 0) return CachedUIObject<KxUISurface>(this);
   if (which == kKxSurfaceTexturesFacade) {
-    if (m_texturesFacade == nullptr) m_texturesFacade = new KxUISurfaceTextures(this);
+    if (m_texturesFacade == nullptr) m_texturesFacade = new (std::nothrow) KxUISurfaceTextures(this);
     return m_texturesFacade;
   }
   return nullptr;

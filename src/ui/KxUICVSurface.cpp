@@ -9,7 +9,7 @@ KxUICVSurface::KxUICVSurface(KxCVSurface* surface) : KxUISurface(surface), m_cvS
 
 KxUICVSurface::~KxUICVSurface() = default;
 
-KxUISurface* KxUICVSurface::Copy() const {
+KxUICVSurface* KxUICVSurface::Copy() const {
   auto* copy = new (std::nothrow) KxUICVSurface(m_cvSurface);
   if (copy != nullptr) copy->SetDisplaySurface(DisplaySurface());
   return copy;

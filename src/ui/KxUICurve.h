@@ -20,8 +20,11 @@ class KX_API KxUICurve : public KxUIObject {
   // The curve shown.
   KxCurve* Curve() const { return m_curve; }
 
-  HostClassId ClassID() const { return KxClassIdOf(kTypeCode); }
-  uint32_t SuperClassID() const { return kKxSuperClassId; }
+  // A facade of the same curve; the caller owns it.
+  KxUICurve* Copy() const override;
+
+  static HostClassId ClassID() { return KxClassIdOf(kTypeCode); }
+  static uint32_t SuperClassID() { return kKxSuperClassId; }
 
  private:
   KxCurve* m_curve;

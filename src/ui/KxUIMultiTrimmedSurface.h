@@ -19,9 +19,13 @@ class KX_API KxUIMultiTrimmedSurface : public KxUIObject {
   ~KxUIMultiTrimmedSurface() override;
 
   KxMultiTrimmedSurface* Surface() const { return m_surface; }
+  // A facade of the same surface's list; the caller owns it.
+  KxUIMultiTrimmedSurface* Copy() const override;
+  // The trimmed-surface code.
+  int IconIndex() override;
 
-  HostClassId ClassID() const { return KxClassIdOf(kTypeCode); }
-  uint32_t SuperClassID() const { return kKxSuperClassId; }
+  static HostClassId ClassID() { return KxClassIdOf(kTypeCode); }
+  static uint32_t SuperClassID() { return kKxSuperClassId; }
 
  private:
   KxMultiTrimmedSurface* m_surface;

@@ -1,6 +1,6 @@
-// KxUIRay: the facade of a KxRay (ray object), made by the ray on its first facade request and
-// owned by it. This file holds its identity and construction; the properties it shows are added with
-// the rest of the facades.
+// KxUIRay: the facade of a KxRay (ray object): the base protocol alone (booleans 0 visible and 1 renderable;
+// no reals, seeds, start points or dependents), its icon code and bitmap pair. Made by the ray on its first
+// facade request (any code) and owned by it.
 #pragma once
 
 #include "core/KxClassIds.h"
@@ -8,20 +8,24 @@
 #include "ui/KxUIObject.h"
 
 class KxRay;
-
 class KX_API KxUIRay : public KxUIObject {
   KX_RUNTIME_TYPE(KxUIRay, KxUIObject, Kx::KxUIRayType)
 
  public:
-  // A facade of the ray (not owned).
+  // A facade of object (not owned); for the factory of its class.
   explicit KxUIRay(KxRay* object);
   ~KxUIRay() override;
 
-  // The ray shown.
+  // The object shown.
   KxRay* Ray() const { return m_ray; }
 
-  HostClassId ClassID() const { return KxClassIdOf(kTypeCode); }
-  uint32_t SuperClassID() const { return kKxSuperClassId; }
+  // A facade of the same object; the caller owns it.
+  KxUIRay* Copy() const override;
+  int IconIndex() override;
+  Kx::Status GetBitmap(HBITMAP& image, HBITMAP& mask) override;
+
+  static HostClassId ClassID() { return KxClassIdOf(kTypeCode); }
+  static uint32_t SuperClassID() { return kKxSuperClassId; }
 
  private:
   KxRay* m_ray;

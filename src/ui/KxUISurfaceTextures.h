@@ -19,8 +19,11 @@ class KX_API KxUISurfaceTextures : public KxUIObject {
 
   KxSurface* Surface() const { return m_surface; }
 
-  HostClassId ClassID() const { return KxClassIdOf(kTypeCode); }
-  uint32_t SuperClassID() const { return kKxSuperClassId; }
+  // A facade of the same surface's channels; the caller owns it.
+  KxUISurfaceTextures* Copy() const override;
+
+  static HostClassId ClassID() { return KxClassIdOf(kTypeCode); }
+  static uint32_t SuperClassID() { return kKxSuperClassId; }
 
  private:
   KxSurface* m_surface;

@@ -1,6 +1,6 @@
-// KxUITransform: the facade of a KxTransform (transform object), made by the transform on its first facade
-// request and owned by it. This file holds its identity and construction; the properties it shows are added
-// with the rest of the facades.
+// KxUITransform: the facade of a KxTransform (transform object): the base protocol alone (booleans 0 visible
+// and 1 renderable; no reals, seeds, start points or dependents), its icon code and bitmap pair. Made by the
+// transform on its first facade request (any code) and owned by it.
 #pragma once
 
 #include "core/KxClassIds.h"
@@ -8,20 +8,24 @@
 #include "ui/KxUIObject.h"
 
 class KxTransform;
-
 class KX_API KxUITransform : public KxUIObject {
   KX_RUNTIME_TYPE(KxUITransform, KxUIObject, Kx::KxUITransformType)
 
  public:
-  // A facade of the transform (not owned).
+  // A facade of object (not owned); for the factory of its class.
   explicit KxUITransform(KxTransform* object);
   ~KxUITransform() override;
 
-  // The transform shown.
+  // The object shown.
   KxTransform* Transform() const { return m_transform; }
 
-  HostClassId ClassID() const { return KxClassIdOf(kTypeCode); }
-  uint32_t SuperClassID() const { return kKxSuperClassId; }
+  // A facade of the same object; the caller owns it.
+  KxUITransform* Copy() const override;
+  int IconIndex() override;
+  Kx::Status GetBitmap(HBITMAP& image, HBITMAP& mask) override;
+
+  static HostClassId ClassID() { return KxClassIdOf(kTypeCode); }
+  static uint32_t SuperClassID() { return kKxSuperClassId; }
 
  private:
   KxTransform* m_transform;

@@ -46,7 +46,8 @@ TEST_F(KxModelDeleteTest, DeletionKeepsTheOneOrder) {
   theHold.Accept();
   const std::vector<std::string> expected = {
       "d<-BeingDeleted 0 o",  "o.PrepareForDelete 0", "L.Deleted o",    "o.Kill",
-      "d<-ObjectKilled o",    "p.RemoveOwner o",  // the auto-created part nobody else owns follows
+      "d<-ObjectKilled o",    "d.Invalidate 1",  // d lost an input
+      "p.RemoveOwner o",  // the auto-created part nobody else owns follows
       "p.PrepareForDelete 0", "L.Deleted p",          "p.Kill",         "model<-Layout",
       "model<-Change 0",      "model<-Layout",        "model<-Change 0"};
   EXPECT_EQ(Rendered(), expected);
@@ -116,10 +117,12 @@ TEST_F(KxModelDeleteTest, SetDeletionAnnouncesEveryMemberBeforeAnyIsKilled) {
                                              "L.Deleted x",
                                              "x.Kill",
                                              "y<-ObjectKilled x",
+                                             "y.Invalidate 1",
                                              "y.PrepareForDelete 0",
                                              "L.Deleted y",
                                              "y.Kill",
-                                             "z<-ObjectKilled y"};
+                                             "z<-ObjectKilled y",
+                                             "z.Invalidate 1"};
   EXPECT_EQ(Rendered({"x", "y", "z", "L."}), expected);
   EXPECT_EQ(ListIndexOf(x), -1);
   EXPECT_EQ(ListIndexOf(y), -1);

@@ -169,7 +169,9 @@ TEST_F(KxModelReplaceTest, CurveTrimRemovalKeepsTheOneOrder) {
                                              "d.Invalidate 0",  // and drops what it built on t
                                              "model<-Change 0",     "e<-TrimReplaced t w",  "L.Deleted t",
                                              "e<-BeingDeleted 0 t", "t.PrepareForDelete 0", "t.Kill",
-                                             "e<-ObjectKilled t",   "w.Evaluate 0",         "w.Invalidate 1",
+                                             "e<-ObjectKilled t",
+                                             "e.Invalidate 1",  // e lost an input
+                                             "w.Evaluate 0",        "w.Invalidate 1",
                                              "model<-Change 0"};
   EXPECT_EQ(Rendered(), expected);
   EXPECT_EQ(d->ReferenceSlotTarget(0), w);

@@ -32,6 +32,7 @@ class CountingFacade : public KxUIObject {
  public:
   explicit CountingFacade(KxObject* object, int* deaths) : KxUIObject(object), m_deaths(deaths) {}
   ~CountingFacade() override { ++*m_deaths; }
+  CountingFacade* Copy() const override { return new CountingFacade(Object(), m_deaths); }
 
  private:
   int* m_deaths;

@@ -224,4 +224,61 @@ TEST_F(KxWholeModelEditsTest, AFilletTooLargeAtFirstIsBuiltOnceItsRadiusComesRig
   }
 }
 
+// A point that has no position while an animated input narrows it (two lines that do not meet while
+// one is keyed; a fillet too large until its radius key): when that input is deleted the point, which
+// has nothing to be made free from, keeps nothing the input narrowed. It answers no point over all
+// time, as a fresh load and an undo and redo of the deletion do (it once kept the interval of its last
+// build, so the model, its undo and its file disagreed).
+TEST_F(KxWholeModelEditsTest, APointWithoutPositionForgetsWhatADeletedInputNarrowed) {
+  struct Case {
+    const char* name;
+    // Makes the point; answers the input to delete.
+    std::function<KxCurve*(KxPoint*&)> make;
+  };
+  const Case cases[] = {
+      {"intersection of lines that never meet, one keyed",
+       [&](KxPoint*& point) -> KxCurve* {
+         KxWholeCVCurve* still = Curve({{0, 0, 0}, {10, 0, 0}});
+         KxWholeCVCurve* keyed = Curve({{0, 5, 0}, {10, 5, 0}});
+         SetAnimateMode(true);
+         dynamic_cast<KxCV*>(keyed->EditableCVId(1))->SetCV(10, ZqControlVertex(10, 6, 0, 1));
+         SetAnimateMode(false);
+         point = new KxCurveCurveIntersectionPoint(model, still, 0.5, keyed, 0.5);
+         return keyed;
+       }},
+      {"parameter point on a fillet too large until its radius key",
+       [&](KxPoint*& point) -> KxCurve* {
+         KxWholeCVCurve* a = Curve({{0, 0, 0}, {10, 0, 0}});
+         KxWholeCVCurve* b = Curve({{0, 0, 0}, {0, 10, 0}});
+         auto* fillet = new KxWholeFilletCurve(model, a, 0.9, b, 0.9, 100.0);
+         SetAnimateMode(true);
+         fillet->SetRadius(20, 1.0);
+         SetAnimateMode(false);
+         point = new KxCurveParameterPoint(model, fillet, 0.5, KxOffsetXYZ, 0);
+         return fillet;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KxPoint* point = nullptr;
+    KxCurve* input = c.make(point);
+    Interval valid = InfiniteTimeInterval;
+    ASSERT_EQ(point->GetPoint(0, valid), nullptr);
+    ASSERT_FALSE(valid.InInterval(20)) << "the input narrows the point at 0";
+    Held([&] { model->DeleteObject(input, nullptr); });
+    ASSERT_GE(model->ObjectListPosition(point->ObjectId()), 0) << "the point stays";
+    for (const int t : {0, 20, 10, 0}) {
+      Interval after = InfiniteTimeInterval;
+      EXPECT_EQ(point->GetPoint(t, after), nullptr) << t;
+      EXPECT_EQ(after, InfiniteTimeInterval) << t;
+    }
+    ASSERT_TRUE(True("the input deleted"));
+    ASSERT_TRUE(theHold.Restore());
+    ASSERT_TRUE(theHold.Redo());
+    ASSERT_TRUE(True("the deletion undone and redone"));
+    ASSERT_TRUE(theHold.Restore());
+    ASSERT_TRUE(True("the deletion undone"));
+  }
+}
+
 }  // namespace

@@ -313,6 +313,69 @@ TEST_F(KxWholeModelSceneTest, OwnersThatDoNotHoldWhatListsThemAreDroppedByTheLoa
   (void)Describe(loaded, {0});
 }
 
+// The reverse damage: a grid holding a vertex whose owner set does not list the grid's curve. Deleting
+// the vertex's listed owner would delete the vertex under the other curve; the load lists every grid
+// that holds a vertex as its owner, as the fuse that shared it did.
+TEST_F(KxWholeModelSceneTest, AVertexAGridHoldsListsThatGridsCurveAfterTheLoad) {
+  KxWholeCVCurve* a = NewCurve(model, L"A", Polygon({{0, 0, 0}, {4, 0, 0}}));
+  KxWholeCVCurve* b = NewCurve(model, L"B", Polygon({{4, 0, 0}, {6, 2, 0}}));
+  auto* shared = new KxNonDependentCV(model, ZqControlVertex(4, 0, 0, 1));
+  for (auto [curve, i] : {std::pair{a, 1}, std::pair{b, 0}}) {
+    ReferenceTarget* old = curve->EditableCVId(i);
+    ASSERT_EQ(curve->FuseCV(old, shared->ObjectId()), Kx::Success);
+    model->DeleteObject(old, curve);
+  }
+  shared->SetFused(1);
+  const unsigned long sharedId = shared->PersistentId();
+  shared->RemoveOwner(a->ObjectId());  // as a damaged file has it
+  ASSERT_EQ(shared->IsOwnedBy(a->ObjectId()), 0);
+  std::string error;
+  KxModel* loaded = Load(Saved(model), &error);
+  ASSERT_NE(loaded, nullptr) << error;
+  EXPECT_TRUE(OwnershipFaults(loaded).empty()) << Lines(OwnershipFaults(loaded));
+  KxObject* loadedA = Named(loaded, L"A");
+  KxObject* loadedB = Named(loaded, L"B");
+  KxObject* loadedShared = loaded->GetObject(sharedId);
+  ASSERT_NE(loadedShared, nullptr);
+  EXPECT_NE(loadedShared->IsOwnedBy(loadedA->ObjectId()), 0);
+  EXPECT_NE(loadedShared->IsOwnedBy(loadedB->ObjectId()), 0);
+  // B's deletion leaves the vertex to A, which still builds through it, and the model saves.
+  ASSERT_EQ(loaded->DeleteObject(loadedB, nullptr), Kx::Success);
+  EXPECT_GE(loaded->ObjectListPosition(loadedShared->ObjectId()), 0);
+  EXPECT_TRUE(OwnershipFaults(loaded).empty()) << Lines(OwnershipFaults(loaded));
+  Interval valid = InfiniteTimeInterval;
+  ZqCurve* left = dynamic_cast<KxCurve*>(loadedA)->GetCurve(0, valid);
+  ASSERT_NE(left, nullptr);
+  double start = 0, end = 0;
+  left->ParameterRange(start, end);
+  TqGePoint3d p;
+  left->Evaluate(end, p);
+  EXPECT_LT(p.distanceTo(TqGePoint3d(4, 0, 0)), 1e-9);
+  std::vector<uint8_t> again;
+  EXPECT_TRUE(SceneFile::Save(loaded, again, {}, &error)) << error;
+}
+
+// A list entry naming something that is not a model object (a damaged reference id naming a vertex's
+// controller) fails the load with its reason: deleting every object would never reach it.
+TEST_F(KxWholeModelSceneTest, AListEntryThatIsNoModelObjectFailsTheLoad) {
+  auto* keyed = new KxNonDependentCV(model, ZqControlVertex(0, 0, 0, 1));
+  SetAnimateMode(true);
+  keyed->SetCV(10, ZqControlVertex(1, 0, 0, 1));
+  SetAnimateMode(false);
+  new KxNonDependentPoint(model, TqGePoint3d(1, 2, 3));
+  std::vector<SceneFile::RawObject> objects;
+  ASSERT_TRUE(SceneFile::Decompose(Saved(model), objects));
+  int32_t controller = -1;
+  for (size_t i = 0; i < objects.size() && controller < 0; ++i)
+    if (objects[i].superClass == kPoint3ControlSuperClass) controller = static_cast<int32_t>(i);
+  ASSERT_GE(controller, 0);
+  ASSERT_GE(objects[0].slots.size(), 3u);  // the master control, then the list
+  objects[0].slots.back() = controller;
+  std::string error;
+  EXPECT_EQ(Load(SceneFile::Compose(objects), &error), nullptr);
+  EXPECT_NE(error.find("not a model object"), std::string::npos) << error;
+}
+
 // --- A fresh process --------------------------------------------------------------------------------
 
 TEST_F(KxWholeModelSceneTest, AWholeModelLoadsInAFreshProcess) {
@@ -656,8 +719,15 @@ TEST_F(KxWholeModelDamageTest, TheCollectedDamagedFilesFailWithTheirReason) {
       // A version-2040 model with a vertex of persistent id 0.
       {"older-version-id0.scene", "cannot be brought to the current form"},
       // A CV curve whose vertex grid names an object the model does not list (found by fuzzing): the
-      // load would free it under the curve.
-      {"cv-curve-grid-names-unlisted-object-1.scene", "cannot be brought to the current form"},
+      // load would free it under the curve. One of its light vertices (object 126) also holds a value
+      // no setter stores, which the vertex's own load refuses first.
+      {"cv-curve-grid-names-unlisted-object-1.scene", "object 126 of class (0x91919191, 0x1DEB0632)"},
+      {"cv-curve-grid-names-unlisted-object-2.scene", "cannot be brought to the current form"},
+      // A list entry naming a controller (found by fuzzing): no deletion would ever reach it.
+      {"object-left-after-every-deletion-1.scene", "not a model object"},
+      // A vertex grid naming a curve; a vertex's point controller keyed NaN (both found by fuzzing).
+      {"cv-grid-holds-a-curve-1.scene", "cannot be brought to the current form"},
+      {"vertex-controller-key-not-finite.scene", "super 0x4B580F02 failed to load"},
   };
   for (const Row& row : rows) {
     const std::vector<uint8_t> bytes = ReadFile(std::string(KX_TEST_DATA_DIR) + "/damaged/" + row.file);

@@ -182,6 +182,9 @@ TEST_F(KxDeepGraphTest, DeepChainsBuildFollowUndoSaveLoadAndDeleteOnASmallStack)
        },
        [](TqGePoint3d p) { return p; }},
   };
+  // The root's deletion makes its first dependent a free curve of its shape (the fixture takes the
+  // maker away; it gives it back afterwards).
+  KxCurve::SetFreeCurveMaker(&KxWholeCVCurve::MakeFreeCurve);
   for (const ChainKind& kind : kinds) {
     SCOPED_TRACE(kind.name);
     auto* chainModel = new KxModel();

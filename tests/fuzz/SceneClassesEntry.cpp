@@ -1,9 +1,10 @@
 // Scene files of the library's classes, used after load as a host uses them: key queries, the
 // animation tree, evaluation at several times, then saved again and the saved bytes loaded again. A
 // loaded model then has its objects deleted one by one (last first; the reloaded one first first; a
-// vertex or point a grid holds goes with its holder): after each deletion no listed object may name an
-// owner, a vertex or a point the model no longer lists, and what is left still answers every query.
-// Leaks (an object its holder's release does not free) are the sanitizer's to report.
+// vertex is deleted as any object is, and only a vertex a grid holds may be refused; a point a grid
+// holds goes with its holder): after each deletion no listed object may name an owner, a vertex or a
+// point the model no longer lists, and what is left still answers every query. Leaks (an object its
+// holder's release does not free) are the sanitizer's to report.
 #include <string>
 #include <vector>
 
@@ -47,8 +48,7 @@ void CheckNothingDangles(const KxModel& model) {
   }
 }
 
-// Whether a listed object's vertex or point grid holds id: such an object goes with its holder (what
-// deleting it alone under its curve does is the deletion tests' subject, not a damaged file's).
+// Whether a listed object's vertex or point grid holds id.
 bool HeldByAGrid(const KxModel& model, const ReferenceTarget* id) {
   auto holds = [id](const KxObjectId2dArray& grid) {
     for (int k = 0; k < grid.Ids().Count(); ++k)
@@ -80,11 +80,16 @@ void DeleteOneByOne(KxModel& model, bool lastFirst) {
       if (step >= count) break;
       const int at = lastFirst ? count - 1 - step : step;
       ReferenceTarget* entry = model.ObjectListEntry(at);
-      if (entry == nullptr || HeldByAGrid(model, entry)) continue;
-      any = true;
+      if (entry == nullptr) continue;
+      // What deleting a point alone under its fit-point curve does is the deletion tests' subject.
+      const bool held = HeldByAGrid(model, entry);
+      const bool vertex = KxCV::Cast(dynamic_cast<KxObject*>(entry)) != nullptr;
+      if (held && !vertex) continue;
       const bool ok = model.DeleteObject(entry, nullptr) == Kx::Success;
-      Check(!ok || model.ObjectListEntry(at) == nullptr,
-            "a deletion that succeeds empties the object's place");
+      Check(ok ? model.ObjectListEntry(at) == nullptr : held && vertex,
+            "a deletion succeeds and empties the object's place, or refuses a vertex a grid holds");
+      Check(ok || model.ObjectListEntry(at) == entry, "a refused deletion leaves the object in its place");
+      any = any || ok;
       CheckNothingDangles(model);
       if (++deleted % kQueryEvery == 0) QueryGraph(&model);
     }

@@ -2,6 +2,8 @@
 // recreation by class id, and damaged data that must fail cleanly without touching the controller.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -135,6 +137,9 @@ TEST_F(ControllerPersistence, DamagedKeyChunksFailCleanly) {
       {"negative count", FloatChunkWithKeys(-1, {}), IOResultError},
       {"times out of order", FloatChunkWithKeys(2, {{5, 1.0f}, {0, 2.0f}}), IOResultError},
       {"duplicate time", FloatChunkWithKeys(2, {{5, 1.0f}, {5, 2.0f}}), IOResultError},
+      // Values no setter keys: the owner would read them and save a file that never loads.
+      {"NaN key", FloatChunkWithKeys(2, {{0, 1.0f}, {5, std::nanf("")}}), IOResultError},
+      {"infinite key", FloatChunkWithKeys(1, {{5, -std::numeric_limits<float>::infinity()}}), IOResultError},
       {"empty data", {}, IOResultError},
   };
   for (const Case& c : cases) {

@@ -796,6 +796,62 @@ TEST(ZqCVSurfaceEdits, EditsOnACopyLeaveTheOriginalAndEditedSurfacesSaveAndLoad)
   EXPECT_TRUE(Form(loaded) == Form(*copy));
 }
 
+// A sharing copy behaves as a copy of its own: every kind of edit, on either side of a pair or of three
+// sharing one surface (evaluators warm), leaves the others as they were and gives what the same edit
+// gives a deep copy; once the copies are gone the original edits as before.
+TEST_P(ZqCVSurfaceEdit, ASharingCopyIsASurfaceOfItsOwn) {
+  const ZqCVSurface before = GetParam().make();
+  ASSERT_TRUE(before.IsValid());
+  const ZqControlVertex moved(7, -3, 2, 1.5);
+  TqGeMatrix3d shift;
+  shift.setToTranslation(TqGeVector3d(1, 2, 3));
+  const std::vector<std::pair<std::string, std::function<ZqI::errCode(ZqCVSurface&)>>> edits = {
+      {"vertex", [&](ZqCVSurface& s) { return s.SetControlVertexInner(1, 1, &moved); }},
+      {"bulk vertices",
+       [&](ZqCVSurface& s) {
+         s.BeginCVMods();
+         s.SetControlVertexInner(0, 0, &moved);
+         s.SetControlVertexInner(1, 2, &moved);
+         return s.EndCVMods();
+       }},
+      {"knot",
+       [](ZqCVSurface& s) {
+         const Box b(s);
+         return s.AddVKnot(b.v0 + 0.37 * (b.v1 - b.v0));
+       }},
+      {"transform", [&](ZqCVSurface& s) { return s.Transform(shift); }},
+  };
+  const Box box(before);
+  for (const auto& [name, edit] : edits) {
+    ZqCVSurface expected = before;
+    ASSERT_EQ(edit(expected), ZqI::eOk) << name;
+    for (const int edited : {0, 1, 2}) {
+      SCOPED_TRACE(name + ", surface " + std::to_string(edited) + " edited");
+      ZqCVSurface original = before;
+      std::unique_ptr<ZqCVSurface> first(original.SharingCopy());
+      ASSERT_TRUE(first);
+      std::unique_ptr<ZqCVSurface> second(first->SharingCopy());
+      ASSERT_TRUE(second);
+      ZqCVSurface* all[3] = {&original, first.get(), second.get()};
+      for (ZqCVSurface* s : all) {
+        ASSERT_TRUE(Form(*s) == Form(before));
+        ExpectSameOn(*s, before, box, 0.0, 7);
+      }
+      ASSERT_EQ(edit(*all[edited]), ZqI::eOk);
+      for (int k = 0; k < 3; ++k) {
+        const ZqCVSurface& s = *all[k];
+        EXPECT_TRUE(Form(s) == Form(k == edited ? expected : before)) << k;
+        ExpectSameOn(s, k == edited ? expected : before, box, 0.0, 7);
+      }
+    }
+  }
+  ZqCVSurface original = before;
+  delete original.SharingCopy();
+  ExpectSameOn(original, before, box, 0.0, 7);
+  ASSERT_EQ(original.SetControlVertexInner(1, 1, &moved), ZqI::eOk);
+  EXPECT_EQ(original.ControlVertex(1, 1), moved);
+}
+
 TEST(ZqCVSurfaceEdits, ShapeEditsDropFitParametersAndKnotInsertionKeepsThem) {
   TqArray<TqGePoint3d> pts;
   for (int i = 0; i < 5; ++i)

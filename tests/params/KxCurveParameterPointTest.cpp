@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "PointCurveSupport.h"
 #include "core/KxValueIo.h"
@@ -336,6 +337,39 @@ TEST_F(KxCurveParameterPointTest, RoundTripKeepsPositionOffsetsAndTrim) {
   EXPECT_NEAR(a, 0.5, 1e-12);
   ASSERT_EQ(back->TrimCurve(Kx::TrimNone), Kx::Success);
   EXPECT_EQ(back->InputCurve()->IsTopLevel(), 1);
+}
+
+TEST_F(KxCurveParameterPointTest, EveryModeValueSavesAndLoadsAndOnlyTheThreeModesOffset) {
+  // Any value but the three adds no offset, and SetType takes any: a load that refused one would
+  // leave models that save and never load. A trim type outside the three is what a load refuses.
+  SavedLine* curve = NewLine(Line({0, 0, 0}, {10, 0, 0}));
+  const int modes[] = {0, 7, -1, KxOffsetXYZ};
+  std::vector<unsigned long> pids;
+  for (int mode : modes) {
+    KxCurveParameterPoint* p = PointOn(curve, 0.5, KxOffsetNormal);
+    p->SetType(static_cast<KxParameterPointType>(mode));
+    p->SetOffset(0, KxCurveParameterOffsetY, 2.0);
+    pids.push_back(p->PersistentId());
+  }
+  std::string error;
+  KxModel* loaded = SavedAndLoaded(&error);
+  ASSERT_NE(loaded, nullptr) << error;
+  for (size_t i = 0; i < pids.size(); ++i) {
+    SCOPED_TRACE(modes[i]);
+    auto* back = KxCurveParameterPoint::Cast(loaded->GetObject(pids[i]));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->OffsetType(), modes[i]);
+    const double y = modes[i] == KxOffsetXYZ ? 2.0 : 0.0;
+    EXPECT_TRUE(NearPoint(At(back, 0), TqGePoint3d(5, y, 0), 1e-12));
+  }
+  const HostClassId id = KxClassIdOf(Kx::KxCurveParameterPointType);
+  for (int32_t trim : {-1, 3}) {
+    ChunkWriter w;
+    w.StartChunk(kKxCurveParameterPointChunk);
+    for (int32_t v : {int32_t{KxOffsetXYZ}, trim, int32_t{-1}}) w.WriteInt32(v);
+    w.FinishChunk();
+    EXPECT_EQ(LoadPointBody(id, 7, w.TakeBytes(), &error), nullptr) << trim;
+  }
 }
 
 // A point that writes the older chunk 1010, whose position is a kernel parameter.

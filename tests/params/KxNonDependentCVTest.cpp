@@ -3,9 +3,13 @@
 // keys, fuses and deletions, re-parenting, unit rescaling and the upgrade of a light vertex.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 #include "CVTestSupport.h"
 #include "core/KxCommonChunks.h"
 #include "core/KxValueIo.h"
+#include "params/KxNonDependentCVLite.h"
 #include "params/KxTransform.h"
 
 namespace {
@@ -306,6 +310,51 @@ TEST_F(KxNonDependentCVTest, DamagedValueChunksFailTheLoad) {
     ChunkReader r(bytes);
     KxNonDependentCV* cv = Held(new KxNonDependentCV());
     EXPECT_NE(cv->Load(&r), IOResultOk) << c.name;
+  }
+}
+
+TEST_F(KxNonDependentCVTest, ValuesNoSetterStoresFailTheLoadOfEitherKind) {
+  // A vertex whose file holds such a value would evaluate to NaN, or save a file that never loads.
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    ZqControlVertex value;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"sound", {1, -2, 3, 0.5}, true},
+      {"float-sized coordinates", {3e38, -3e38, 0, 1e10}, true},
+      {"NaN x", {nan, 0, 0, 1}, false},
+      {"infinite y", {0, inf, 0, 1}, false},
+      {"z beyond what animation keeps", {0, 0, 1e300, 1}, false},
+      {"NaN weight", {0, 0, 0, nan}, false},
+      {"infinite weight", {0, 0, 0, inf}, false},
+      {"negative infinite weight", {0, 0, 0, -inf}, false},
+      {"weight beyond the kernel's", {0, 0, 0, 1e11}, false},
+  };
+  for (const Case& c : cases) {
+    for (bool lite : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (lite ? ", light vertex" : ", free vertex"));
+      ChunkWriter w;
+      w.StartChunk(kKxObjectChunk);
+      for (int v : {1, 1, 1, -1, 7}) w.WriteInt32(v);
+      w.FinishChunk();
+      w.StartChunk(kKxBranchChunk);
+      w.FinishChunk();
+      KxWriteInt32Chunk(&w, kKxCVFusedChunk, 0);
+      w.StartChunk(lite ? kKxLiteCVChunk : kKxFreeCVChunk);
+      if (lite) w.WriteInt32(-1);
+      if (!lite) w.StartChunk(kKxFreeCVValueChunk);
+      for (double d : {c.value.x, c.value.y, c.value.z, c.value.w}) w.WriteDouble(d);
+      if (!lite) w.FinishChunk();
+      w.FinishChunk();
+      const std::vector<uint8_t> bytes = w.TakeBytes();
+      ChunkReader r(bytes);
+      KxCV* cv = lite ? static_cast<KxCV*>(Held(new KxNonDependentCVLite()))
+                      : static_cast<KxCV*>(Held(new KxNonDependentCV()));
+      EXPECT_EQ(cv->Load(&r) == IOResultOk, c.loads);
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,27 @@ TEST_F(KxParamsPersistenceTest, DamagedChunksFailTheLoadCleanly) {
        }},
       {"real chunk longer than its parent", Kx::KxRealType,
        [](ChunkWriter& w) { w.WriteChunkHeader(kKxRealValueChunk, 1000); }},
+      // Values SetReal refuses: the real would answer them, or save a file that never loads.
+      {"real value NaN", Kx::KxRealType,
+       [](ChunkWriter& w) {
+         w.StartChunk(kKxRealValueChunk);
+         w.WriteDouble(std::numeric_limits<double>::quiet_NaN());
+         w.WriteInt32(0);
+         w.FinishChunk();
+       }},
+      {"real value beyond what animation keeps", Kx::KxRealType,
+       [](ChunkWriter& w) {
+         w.StartChunk(kKxRealValueChunk);
+         w.WriteDouble(1e300);
+         w.WriteInt32(1);
+         w.FinishChunk();
+       }},
+      {"older real value infinite", Kx::KxRealType,
+       [](ChunkWriter& w) {
+         w.StartChunk(kKxRealOldValueChunk);
+         w.WriteDouble(-std::numeric_limits<double>::infinity());
+         w.FinishChunk();
+       }},
       {"transform matrix cut short", Kx::KxTransformType,
        [](ChunkWriter& w) {
          w.StartChunk(kKxTransformMatrixChunk);

@@ -4,6 +4,8 @@
 // scene round trips, the older layout and damaged chunks.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -400,9 +402,19 @@ TEST_F(KxPointTest, DamagedFreePointChunksFailTheLoadCleanly) {
     const char* name;
     std::vector<uint8_t> tail;  // chunks after the base's
   };
+  auto positioned = [](double x, double y, double z) {
+    std::vector<uint8_t> body(24);
+    const double xyz[3] = {x, y, z};
+    std::memcpy(body.data(), xyz, sizeof(xyz));
+    return Chunk(kKxFreePointChunk, body);
+  };
   const Case cases[] = {
       {"short position", Chunk(kKxFreePointChunk, std::vector<uint8_t>(20, 0))},
       {"no position", Chunk(0x4242, std::vector<uint8_t>(24, 0))},
+      // Positions no setter stores: the point would answer them, or save a file that never loads.
+      {"NaN x", positioned(std::numeric_limits<double>::quiet_NaN(), 0, 0)},
+      {"infinite y", positioned(0, -std::numeric_limits<double>::infinity(), 0)},
+      {"z beyond what animation keeps", positioned(0, 0, 1e300)},
   };
   for (const Case& c : cases) {
     std::string error;

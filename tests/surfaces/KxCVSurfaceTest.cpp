@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "core/Kx.h"
+#include "host/AnimateMode.h"
 #include "host/ChunkStream.h"
+#include "host/Hold.h"
 #include "host/SetXFormPacket.h"
 #include "kernel/ZqMesh.h"
 #include "params/KxNonDependentCV.h"
@@ -99,6 +101,101 @@ TEST_F(KxCVSurfaceTest, MovingTheCornerVertexMovesTheCornerOfSurfaceAndMesh) {
     corner = corner || (std::abs(p.x + 1) < 1e-6 && std::abs(p.y + 2) < 1e-6 && std::abs(p.z - 3) < 1e-6);
   }
   EXPECT_TRUE(corner) << "the mesh reaches the moved corner";
+}
+
+// The surface of t made afresh from the record and every vertex's place at t, read from the vertices.
+std::unique_ptr<ZqCVSurface> FreshBuild(KxModel* model, KxCVSurface* s, int t) {
+  const int nU = s->NumU(), nV = s->NumV();
+  std::vector<ZqControlVertex> vertices(static_cast<size_t>(nU) * nV);
+  for (int i = 0; i < nU; ++i) {
+    for (int j = 0; j < nV; ++j) {
+      KxCV* cv = KxCV::Cast(model->GetObject(s->CVIdAt(i, j)));
+      Interval valid = InfiniteTimeInterval;
+      ZqControlVertex* v = cv != nullptr ? cv->GetCV(t, valid) : nullptr;
+      if (v == nullptr) return nullptr;
+      vertices[static_cast<size_t>(i) * nV + j] = *v;
+    }
+  }
+  return s->Record()->BuildSurface(vertices);
+}
+
+// Builds after a move re-read only the vertices that moved while nothing else changed: after every
+// step of moves (one, several, the same twice, back), undo and redo, a transform, a fused vertex at two
+// places and a keyed one asked at two times in both orders, the surface and mesh are the fresh build's.
+TEST_F(KxCVSurfaceTest, EveryBuildAfterMovesUndoTransformAndKeysIsTheFreshBuild) {
+  auto shape = cvsurfacetest::Bicubic(6);
+  KxCVSurface* s = MakeSurface(*shape);
+  auto expectFresh = [&](const char* step, int t = 0) {
+    SCOPED_TRACE(step);
+    Interval valid = InfiniteTimeInterval;
+    ZqSurface* built = s->GetSurface(t, valid);
+    std::unique_ptr<ZqCVSurface> fresh = FreshBuild(model, s, t);
+    ASSERT_NE(built, nullptr);
+    ASSERT_NE(fresh, nullptr);
+    for (int a = 0; a <= 8; ++a) {
+      for (int b = 0; b <= 8; ++b) {
+        TqGePoint3d p, q;
+        ASSERT_EQ(built->Evaluate(a / 8.0, b / 8.0, p), ZqI::eOk);
+        ASSERT_EQ(fresh->Evaluate(a / 8.0, b / 8.0, q), ZqI::eOk);
+        ASSERT_LE(p.distanceTo(q), 1e-12) << t << ": " << a << " " << b;
+      }
+    }
+    ZqMesh* mesh = s->GetMesh(t, KxMeshView);
+    ASSERT_NE(mesh, nullptr);
+    // The grid mesh has a vertex at each corner of the surface.
+    for (const auto& [u, v] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {0.0, 1.0}, {1.0, 1.0}}) {
+      TqGePoint3d q;
+      ASSERT_EQ(fresh->Evaluate(u, v, q), ZqI::eOk);
+      bool found = false;
+      for (int k = 0; k < mesh->NumVerts() && !found; ++k) {
+        const Point3& m = mesh->Vert(k);
+        found = std::abs(m.x - q.x) < 1e-5 && std::abs(m.y - q.y) < 1e-5 && std::abs(m.z - q.z) < 1e-5;
+      }
+      EXPECT_TRUE(found) << t << ": the mesh reaches the corner " << u << " " << v;
+    }
+  };
+  expectFresh("first build");
+  MoveVertex(s, 0, 0, 0, 0, 2);
+  expectFresh("a corner");
+  MoveVertex(s, 1, 1, 0, 0, 2);
+  expectFresh("one vertex");
+  MoveVertex(s, 1, 1, 0, 1, 0);
+  MoveVertex(s, 4, 2, 1, 0, -1);
+  MoveVertex(s, 0, 5, 0, 0, 3);
+  expectFresh("three vertices, one of them twice");
+  MoveVertex(s, 0, 5, 0, 0, -3);
+  expectFresh("moved back");
+  theHold.Flush();
+  Undoable([&] { MoveVertex(s, 3, 3, 0, 0, 5); });
+  expectFresh("before undo");
+  theHold.Restore();
+  expectFresh("undone");
+  theHold.Redo();
+  expectFresh("redone");
+  TqGeMatrix3d lift;
+  lift.setToTranslation(TqGeVector3d(0, 0, 7));
+  ASSERT_EQ(s->SetTransform(0, MakeAssignPacket(KxTransform::OvrexMat(lift))), Kx::Success);
+  expectFresh("transformed");
+  MoveVertex(s, 2, 2, 1, 1, 1);
+  expectFresh("moved in the transformed frame");
+  Fuse({{s, 1, 2}, {s, 5, 5}});
+  expectFresh("fused at two places");
+  MoveVertex(s, 1, 2, 0, 0, 4);
+  expectFresh("the fused vertex moved");
+  KxCV* keyed = Vertex(s, 4, 4);
+  ASSERT_NE(keyed, nullptr);
+  SetAnimateMode(true);
+  keyed->SetCV(0, ZqControlVertex(12, 12, 0, 1));
+  keyed->SetCV(100, ZqControlVertex(12, 12, 6, 1));
+  SetAnimateMode(false);
+  expectFresh("keyed, at 0", 0);
+  expectFresh("keyed, at 100", 100);
+  expectFresh("keyed, at 50", 50);
+  expectFresh("keyed, at 0 again", 0);
+  MoveVertex(s, 5, 0, 0, 0, 1);
+  expectFresh("another vertex moved beside the keyed one, at 100", 100);
+  expectFresh("another vertex moved beside the keyed one, at 0", 0);
+  theHold.Flush();
 }
 
 TEST_F(KxCVSurfaceTest, TheTransformMovesSurfaceAndLightVerticesButNotFreeOnes) {
