@@ -237,8 +237,11 @@ class KX_API KxModel : public KxReferenceable {
   ReferenceTarget* MakePointSurf(int t, ReferenceTarget* surface, double tolerance);
   ReferenceTarget* MakeULoft(int t, ReferenceTarget* surface, int count, int direction, int deleteInputs,
                              int fitPoints);
-  // The untrimmed root of the surface as a UV-loft through crossing iso-curves. The UV-loft kind is not
-  // built yet: null.
+  // The untrimmed root of the surface as a UV-loft through uCount x vCount crossing curves of its shape
+  // at t (editing/KxModelUVLoft.cpp): iso-curves (CV curves, or fit-point curves with fitPoints), or
+  // with fitPoints and sharedGrid fit-point curves through one table of samples, pointsBetween between
+  // crossings, each crossing one shared point. deleteInputs deletes the root's input curves. Null,
+  // nothing made, for counts below 2 or without every curve at t.
   ReferenceTarget* MakeUVLoft(int t, ReferenceTarget* surface, int uCount, int vCount, int deleteInputs,
                               int fitPoints, int pointsBetween, int sharedGrid);
   // The curve-on-surface conversions of the curve kinds (no edit bracket of the model's own).

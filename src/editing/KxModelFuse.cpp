@@ -18,6 +18,7 @@
 #include "params/KxNonDependentCVLite.h"
 #include "params/KxPoint.h"
 #include "surfaces/KxCVSurface.h"
+#include "surfaces/KxFitPointSurface.h"
 
 using kxmodel::Member;
 
@@ -50,12 +51,23 @@ void UnFuseCVIn(KxObject* holder, int t, ReferenceTarget* cv) {
 }
 
 // The point fuse step of a holder of a surface parameter point: whole fit-point curves (the curve's side
-// only, so undo and invalidation are recorded here). Surface fit-point curves and fit-point surfaces are
-// not built yet.
+// only, so undo and invalidation are recorded here). Surface fit-point curves are not built yet; a
+// fit-point surface takes a fused point through the model's replacement, not point by point.
 KxWholeFitPointCurve* PointFuseHolder(KxObject* holder) { return KxWholeFitPointCurve::Cast(holder); }
 
-// The point unfuse step: whole fit-point curves give each place a new free point of its own.
-KxWholeFitPointCurve* PointUnFuseHolder(KxObject* holder) { return KxWholeFitPointCurve::Cast(holder); }
+// The point unfuse step: whole fit-point curves and fit-point surfaces give each place holding point a
+// new free point of its own. A surface whose grid does not hold point (an owner link left without a
+// position) has no step: its own unfuse would refuse half-way through the model's.
+bool CanUnFusePointIn(KxObject* holder, ReferenceTarget* point) {
+  if (KxWholeFitPointCurve::Cast(holder) != nullptr) return true;
+  KxFitPointSurface* surface = KxFitPointSurface::Cast(holder);
+  return surface != nullptr && surface->PointUseCount(point) > 0;
+}
+
+void UnFusePointIn(KxObject* holder, int t, ReferenceTarget* point) {
+  if (KxWholeFitPointCurve* curve = KxWholeFitPointCurve::Cast(holder)) curve->UnFusePoint(t, point);
+  if (KxFitPointSurface* surface = KxFitPointSurface::Cast(holder)) surface->UnFusePoint(t, point);
+}
 
 std::vector<ReferenceTarget*> OwnersOf(const KxObject& object) {
   std::vector<ReferenceTarget*> owners;
@@ -191,16 +203,14 @@ Kx::Status KxModel::UnFusePoint(ReferenceTarget* id, int t) {
   KxPoint* point = KxPoint::Cast(Member(*this, id));
   const std::vector<ReferenceTarget*> owners = OwnersOf(*point);
   for (ReferenceTarget* owner : owners) {
-    if (PointUnFuseHolder(Member(*this, owner)) == nullptr) return Kx::Failure;
+    if (!CanUnFusePointIn(Member(*this, owner), id)) return Kx::Failure;
   }
   // Every holder's new points stand where this one stands at t.
   Interval valid = InfiniteTimeInterval;
   if (point->GetPoint(t, valid) == nullptr) return Kx::Failure;
   const int autoCreated = point->AutoCreated();
   HoldForUndo(0, 0);
-  for (ReferenceTarget* owner : owners) {
-    if (KxWholeFitPointCurve* holder = PointUnFuseHolder(Member(*this, owner))) holder->UnFusePoint(t, id);
-  }
+  for (ReferenceTarget* owner : owners) UnFusePointIn(Member(*this, owner), t, id);
   LeaveAllOwners(*point);
   // A point the client placed stays, without holders.
   if (autoCreated != 0) DeleteObject(0, id, nullptr, 1);

@@ -2,9 +2,10 @@
 // kinds offer themselves are forwarded inside the model's edit bracket; the fit-point curve conversion is
 // done here. A conversion that cannot be made replaces nothing: counts below 2 (the spacing divides by
 // count - 1), a missing shape at t or a kernel refusal answer null before anything is made.
+// The UV-loft conversion has a file of its own (KxModelUVLoft.cpp).
 //
-// Not here yet, because their kinds do not exist so far: the NURBS-data surface and the UV-loft
-// conversions (they answer failure and change nothing).
+// Not here yet, because its kind does not exist so far: the NURBS-data surface conversions (they answer
+// failure and change nothing).
 #include "core/KxModel.h"
 #include "core/KxModelMembers.h"
 #include "core/KxObject.h"
@@ -108,8 +109,6 @@ ReferenceTarget* KxModel::MakeULoft(int t, ReferenceTarget* surface, int count, 
   InvalidateForEdit(Kx::EditGeometry);
   return result;
 }
-
-ReferenceTarget* KxModel::MakeUVLoft(int, ReferenceTarget*, int, int, int, int, int, int) { return nullptr; }
 
 int KxModel::CanMakeSurfaceCVCurve(ReferenceTarget* curve) {
   KxCurve* source = KxCurve::Cast(Member(*this, curve));

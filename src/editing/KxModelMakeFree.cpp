@@ -17,6 +17,7 @@
 #include "params/KxNonDependentPoint.h"
 #include "params/KxPoint.h"
 #include "surfaces/KxCVSurface.h"
+#include "surfaces/KxFitPointSurface.h"
 #include "surfaces/KxSurface.h"
 
 using kxmodel::Member;
@@ -40,6 +41,14 @@ bool PlacedPositions(KxModel& model, const KxObjectId2dArray& grid, int t, const
   return true;
 }
 
+// New free points at positions, in order.
+KxObjectIdArray NewFreePoints(KxModel& model, const std::vector<TqGePoint3d>& positions) {
+  KxObjectIdArray ids;
+  for (const TqGePoint3d& position : positions)
+    ids.Set(ids.Count(), (new KxNonDependentPoint(&model, position))->ObjectId());
+  return ids;
+}
+
 // A free fit-point curve through new free points at the source's placed point positions at t, closed
 // like it; the points go with the copy. Null when a point cannot be evaluated (nothing made then).
 ReferenceTarget* CopyFitPointCurve(KxModel& model, KxWholeFitPointCurve& source, int t) {
@@ -47,22 +56,32 @@ ReferenceTarget* CopyFitPointCurve(KxModel& model, KxWholeFitPointCurve& source,
   const TqGeMatrix3d placement = source.GetTransform(t, scratch);
   std::vector<TqGePoint3d> positions;
   if (!PlacedPositions(model, source.GetPointArray(), t, placement, positions)) return nullptr;
-  KxObjectIdArray ids;
-  std::vector<KxNonDependentPoint*> points;
-  for (const TqGePoint3d& position : positions) {
-    auto* point = new KxNonDependentPoint(&model, position);
-    ids.Set(ids.Count(), point->ObjectId());
-    points.push_back(point);
-  }
+  const KxObjectIdArray ids = NewFreePoints(model, positions);
   auto* copy = new KxWholeFitPointCurve(&model, ids);
   copy->SetClosed(source.IsClosed());
-  for (KxNonDependentPoint* point : points) point->SetAutoCreated(copy);
+  for (int k = 0; k < ids.Count(); ++k) Member(model, ids.Get(k))->SetAutoCreated(copy);
+  return copy->ObjectId();
+}
+
+// A free fit-point surface of the source's grid size through new free points at the source's placed
+// point positions at t, closed like it; the surface takes its points as its own. Null when a point
+// cannot be evaluated (nothing made then).
+ReferenceTarget* CopyFitPointSurface(KxModel& model, KxFitPointSurface& source, int t) {
+  const int nU = source.NumU(), nV = source.NumV();
+  if (nU <= 0 || nV <= 0 || source.GetPointArray().Ids().Count() != nU * nV) return nullptr;
+  Interval scratch = InfiniteTimeInterval;
+  const TqGeMatrix3d placement = source.GetTransform(t, scratch);
+  std::vector<TqGePoint3d> positions;
+  if (!PlacedPositions(model, source.GetPointArray(), t, placement, positions)) return nullptr;
+  auto* copy = new KxFitPointSurface(&model, nU, nV, NewFreePoints(model, positions));
+  copy->SetClosedInU(source.IsClosedInU());
+  copy->SetClosedInV(source.IsClosedInV());
+  copy->CopySurfaceProperties(&source);
   return copy->ObjectId();
 }
 
 ReferenceTarget* CopySurface(KxModel& model, KxSurface& source, int t) {
-  // The fit-point surface's copy through points of its own needs that kind, which is not built yet.
-  if (source.Type() == Kx::KxFitPointSurfaceType) return nullptr;
+  if (auto* fit = KxFitPointSurface::Cast(&source)) return CopyFitPointSurface(model, *fit, t);
   Interval scratch = InfiniteTimeInterval;
   ZqSurface* shape = source.GetSurface(t, scratch);
   if (shape == nullptr) return nullptr;

@@ -127,8 +127,7 @@ KxRuntimeTypeable* Kx1RailSweepSurface::Copy() const { return new Kx1RailSweepSu
 // --- Rail, switches and axis -------------------------------------------------------------------------
 
 bool Kx1RailSweepSurface::Acceptable(KxCurve* c) {
-  if (c == nullptr) return false;
-  return c->ObjectId() != ObjectId() && c->RefersTo(ObjectId()) == 0;
+  return c != nullptr && WouldDependOnItself(c->ObjectId()) == 0;
 }
 
 Kx::Status Kx1RailSweepSurface::SetInputRailCurve(KxCurve* c) {

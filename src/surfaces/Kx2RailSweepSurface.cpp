@@ -104,8 +104,7 @@ KxRuntimeTypeable* Kx2RailSweepSurface::Copy() const { return new Kx2RailSweepSu
 // --- Rails and switches ------------------------------------------------------------------------------
 
 bool Kx2RailSweepSurface::Acceptable(KxCurve* c) {
-  if (c == nullptr) return false;
-  return c->ObjectId() != ObjectId() && c->RefersTo(ObjectId()) == 0;
+  return c != nullptr && WouldDependOnItself(c->ObjectId()) == 0;
 }
 
 KxCurve* Kx2RailSweepSurface::InputRailCurve(int which) const {

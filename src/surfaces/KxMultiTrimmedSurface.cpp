@@ -106,9 +106,7 @@ KxSurface* KxMultiTrimmedSurface::WholeSurface() {
 }
 
 bool KxMultiTrimmedSurface::CanTake(ReferenceTarget* candidate) {
-  if (candidate == nullptr || candidate == ObjectId()) return false;
-  auto* object = dynamic_cast<KxReferenceable*>(candidate);
-  return object == nullptr || object->RefersTo(ObjectId()) == 0;
+  return candidate != nullptr && WouldDependOnItself(candidate) == 0;
 }
 
 // --- Trim type and list. ---

@@ -66,8 +66,7 @@ KxRuntimeTypeable* KxNSidedBlendSurface::Copy() const { return new KxNSidedBlend
 // --- The boundary list -------------------------------------------------------------------------------
 
 bool KxNSidedBlendSurface::Acceptable(KxObject* input) {
-  if (input == nullptr) return false;
-  return input->ObjectId() != ObjectId() && input->RefersTo(ObjectId()) == 0;
+  return input != nullptr && WouldDependOnItself(input->ObjectId()) == 0;
 }
 
 Kx::Status KxNSidedBlendSurface::Insert(KxObject* input, ZqSurfaceEdgeId edge, int index) {

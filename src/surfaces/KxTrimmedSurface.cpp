@@ -73,9 +73,7 @@ Kx::Status KxTrimmedSurface::SetTrimCurveGenerator(KxObject* generator) {
 }
 
 bool KxTrimmedSurface::CanTake(ReferenceTarget* candidate) {
-  if (candidate == nullptr || candidate == ObjectId()) return false;
-  auto* object = dynamic_cast<KxReferenceable*>(candidate);
-  return object == nullptr || object->RefersTo(ObjectId()) == 0;
+  return candidate != nullptr && WouldDependOnItself(candidate) == 0;
 }
 
 // --- Build and error display. ---

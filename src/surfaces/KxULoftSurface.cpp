@@ -128,9 +128,7 @@ KxCurve* KxULoftSurface::GetCurve(int i) const {
 }
 
 bool KxULoftSurface::Acceptable(KxCurve* c) {
-  if (c == nullptr) return false;
-  ReferenceTarget* id = c->ObjectId();
-  return id != ObjectId() && c->RefersTo(ObjectId()) == 0;
+  return c != nullptr && WouldDependOnItself(c->ObjectId()) == 0;
 }
 
 Kx::Status KxULoftSurface::AppendCurve(KxCurve* c) {

@@ -66,8 +66,7 @@ KxRuntimeTypeable* KxUVLoftSurface::Copy() const { return new KxUVLoftSurface(*t
 // --- The curve lists ---------------------------------------------------------------------------------
 
 bool KxUVLoftSurface::Acceptable(KxCurve* c) {
-  if (c == nullptr) return false;
-  return c->ObjectId() != ObjectId() && c->RefersTo(ObjectId()) == 0;
+  return c != nullptr && WouldDependOnItself(c->ObjectId()) == 0;
 }
 
 void KxUVLoftSurface::ReleaseCurveReferences() { KxReleaseListReferences(*this, m_lists, Base()); }

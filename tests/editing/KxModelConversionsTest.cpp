@@ -12,6 +12,7 @@
 #include "params/KxPointOffsetPoint.h"
 #include "params/KxReal.h"
 #include "surfaces/KxCVSurface.h"
+#include "surfaces/KxFitPointSurface.h"
 #include "surfaces/SurfaceTestObjects.h"
 
 namespace {
@@ -268,9 +269,65 @@ TEST_F(KxModelConversionsTest, NurbsDataConversionsRefuseWhileTheKindIsMissing) 
   const std::vector<std::string> before = Bookkeeping();
   EXPECT_EQ(model->MakeNurbsDataSurface(0, set), Kx::Failure);
   EXPECT_EQ(model->MakeNurbsDataSurface(0, surface->ObjectId()), nullptr);
-  EXPECT_EQ(model->MakeUVLoft(0, surface->ObjectId(), 2, 2, 0, 1, 0, 1), nullptr);
   EXPECT_EQ(Bookkeeping(), before);
   EXPECT_EQ(surface->IsAboutToBeDeleted(), 0);
+}
+
+TEST_F(KxModelConversionsTest, ACopyOfAFitPointSurfaceHasFreePointsOfItsOwnThatGoWithIt) {
+  TqArray<TqGePoint3d> positions;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 3; ++j) positions.append(TqGePoint3d(2.0 * i, 3.0 * j, std::sin(i + 0.5 * j)));
+  auto* source = new KxFitPointSurface(model, 4, 3, positions);
+  ASSERT_EQ(source->SetClosedInU(1), Kx::Success);
+  source->SetFlipNormal(1);
+  const std::vector<TqGePoint3d> shape = Samples(SurfaceAt(source));
+  ASSERT_FALSE(shape.empty());
+  std::vector<ReferenceTarget*> sourcePoints;
+  for (int k = 0; k < 12; ++k) sourcePoints.push_back(source->GetPointArray().Ids()[k]);
+  ReferenceTarget* made = nullptr;
+  UndoRedo([&] { made = model->MakeNonDependentCopy(0, source->ObjectId()); },
+           [&] {
+             KxFitPointSurface* copy = KxFitPointSurface::Cast(Object(made));
+             ASSERT_NE(copy, nullptr);
+             EXPECT_NE(copy, source);
+             ASSERT_EQ(copy->NumU(), 4);
+             ASSERT_EQ(copy->NumV(), 3);
+             EXPECT_EQ(copy->IsClosedInU(), 1);
+             EXPECT_EQ(copy->IsClosedInV(), 0);
+             EXPECT_EQ(copy->FlipNormal(), 1);
+             for (int k = 0; k < 12; ++k) {
+               ReferenceTarget* own = copy->GetPointArray().Ids()[k];
+               EXPECT_EQ(source->GetPointArray().Ids()[k], sourcePoints[k]) << "the source keeps its points";
+               EXPECT_NE(own, sourcePoints[k]);
+               ASSERT_NE(KxNonDependentPoint::Cast(Object(own)), nullptr);
+               EXPECT_EQ(Object(own)->OwnerCount(), 1);
+               EXPECT_EQ(Object(own)->OwnerId(0), made);
+             }
+             EXPECT_TRUE(SameSamples(Samples(SurfaceAt(copy)), shape));
+             EXPECT_TRUE(SameSamples(Samples(SurfaceAt(source)), shape));
+           });
+  std::vector<ReferenceTarget*> copyPoints;
+  for (int k = 0; k < 12; ++k)
+    copyPoints.push_back(KxFitPointSurface::Cast(Object(made))->GetPointArray().Ids()[k]);
+  for (ReferenceTarget* id : copyPoints) holder.Add(id);
+  ASSERT_EQ(model->DeleteObject(made, nullptr), Kx::Success);
+  for (ReferenceTarget* id : copyPoints) EXPECT_FALSE(Listed(id)) << "the copy's points go with it";
+  for (ReferenceTarget* id : sourcePoints) EXPECT_TRUE(Listed(id));
+  ExpectOwnershipSound("after deleting the copy");
+}
+
+TEST_F(KxModelConversionsTest, AFitPointSurfaceCopyWithAPointWithoutPositionMakesNothing) {
+  const ZqCVCurve segment = editingtest::Polygon({{0, 0, 0}, {4, 0, 0}});
+  auto* broken = new curvetest::LineCurve(model, &segment);
+  auto* lost = new KxCurveParameterPoint(model, broken, 0.5, KxOffsetXYZ, 0);
+  broken->SetShape(nullptr);
+  KxObjectIdArray ids;
+  for (int k = 0; k < 3; ++k) ids.Set(k, FreePoint({1.0 * k, 0, 0})->ObjectId());
+  ids.Set(3, lost->ObjectId());
+  auto* source = new KxFitPointSurface(model, 2, 2, ids);
+  const std::vector<std::string> before = Bookkeeping();
+  EXPECT_EQ(model->MakeNonDependentCopy(0, source->ObjectId()), nullptr);
+  EXPECT_EQ(Bookkeeping(), before) << "no free point is left behind";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "params/KxNonDependentCV.h"
 #include "params/KxNonDependentCVLite.h"
 #include "params/KxPointOffsetPoint.h"
+#include "surfaces/KxFitPointSurface.h"
 
 namespace {
 
@@ -18,6 +19,19 @@ class KxModelFuseTest : public EditingFixture {
  protected:
   ~KxModelFuseTest() override { SetAnimateMode(false); }
   static KxCV* CV(ReferenceTarget* id) { return KxCV::Cast(Object(id)); }
+  // A 3 x 3 fit-point surface over the square [0, 4]^2 through the given points where not null, new
+  // free points elsewhere (entry i + 3 j is grid place (i, j)).
+  KxFitPointSurface* Grid(std::vector<ReferenceTarget*> given) {
+    given.resize(9, nullptr);
+    KxObjectIdArray ids;
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 3; ++i) {
+        ReferenceTarget* id = given[i + 3 * j];
+        if (id == nullptr) id = FreePoint({2.0 * i, 2.0 * j, 0.3 * i * j})->ObjectId();
+        ids.Set(ids.Count(), id);
+      }
+    return new KxFitPointSurface(model, 3, 3, ids);
+  }
 };
 
 TEST_F(KxModelFuseTest, AnObjectIsNeverFusedWithItselfNorWithoutHolders) {
@@ -240,6 +254,71 @@ TEST_F(KxModelFuseTest, UnfusingRefusesHoldersWithoutAnUnfuseStepBeforeChangingA
   EXPECT_EQ(Bookkeeping(), before);
   client->RemoveOwner(stranger->ObjectId());
   shared->RemoveOwner(client->ObjectId());
+}
+
+TEST_F(KxModelFuseTest, UnfusingAPointOfAFitPointSurfaceAndACurveGivesEachItsOwn) {
+  for (const int clientKeeps : {0, 1}) {
+    SCOPED_TRACE(clientKeeps ? "placed by the client" : "auto-created by the surface");
+    KxNonDependentPoint* shared = FreePoint({2, 2, 0.3});
+    KxFitPointSurface* surface = Grid({nullptr, nullptr, nullptr, nullptr, shared->ObjectId()});
+    if (clientKeeps) shared->SetAutoCreated(0);
+    KxWholeFitPointCurve* curve = FitCurveThrough({FreePoint({0, 5, 0})->ObjectId(), shared->ObjectId()});
+    ASSERT_EQ(shared->OwnerCount(), 2);
+    const std::vector<TqGePoint3d> surfaceShape = Samples(SurfaceAt(surface)),
+                                   curveShape = Samples(CurveAt(curve));
+    holder.Add(shared);
+    UndoRedo([&] { ASSERT_EQ(model->UnFusePoint(shared->ObjectId(), 0), Kx::Success); },
+             [&] {
+               ReferenceTarget* own = surface->PointIdAt(1, 1);
+               EXPECT_NE(own, shared->ObjectId());
+               EXPECT_NE(curve->PointId(1), shared->ObjectId());
+               EXPECT_NE(curve->PointId(1), own);
+               ASSERT_NE(Object(own), nullptr);
+               EXPECT_EQ(Object(own)->OwnerCount(), 1);
+               EXPECT_EQ(Object(own)->AutoCreated(), 1);
+               EXPECT_EQ(Listed(shared->ObjectId()), clientKeeps == 1);
+               if (clientKeeps) EXPECT_EQ(shared->OwnerCount(), 0) << "neither holder keeps it";
+               EXPECT_TRUE(SameSamples(Samples(SurfaceAt(surface)), surfaceShape));
+               EXPECT_TRUE(SameSamples(Samples(CurveAt(curve)), curveShape));
+             });
+  }
+}
+
+TEST_F(KxModelFuseTest, APointASurfaceHoldsTwiceIsUnfusedIntoOnePerPlace) {
+  KxNonDependentPoint* twice = FreePoint({2, 2, 0.3});
+  // The same point at (1, 1) and at (2, 2), as a fuse within the grid leaves it.
+  KxFitPointSurface* loop = Grid(
+      {nullptr, nullptr, nullptr, nullptr, twice->ObjectId(), nullptr, nullptr, nullptr, twice->ObjectId()});
+  ASSERT_EQ(loop->PointUseCount(twice->ObjectId()), 2);
+  ASSERT_EQ(twice->OwnerCount(), 1);
+  EXPECT_EQ(model->IsUnFusablePoint(twice->ObjectId(), 0), 1);
+  holder.Add(twice);
+  UndoRedo([&] { ASSERT_EQ(model->UnFusePoint(twice->ObjectId(), 0), Kx::Success); },
+           [&] {
+             EXPECT_FALSE(Listed(twice->ObjectId()));
+             EXPECT_NE(loop->PointIdAt(1, 1), loop->PointIdAt(2, 2));
+             EXPECT_LT(PointAt(KxPoint::Cast(Object(loop->PointIdAt(2, 2)))).distanceTo({2, 2, 0.3}), 1e-12);
+             EXPECT_EQ(model->IsUnFusablePoint(loop->PointIdAt(1, 1), 0), 0);
+           });
+}
+
+TEST_F(KxModelFuseTest, FusingACurvePointIntoAFitPointSurfacePutsItInTheGrid) {
+  KxFitPointSurface* surface = Grid({});
+  ReferenceTarget* drop = surface->PointIdAt(2, 1);
+  KxNonDependentPoint* keep = FreePoint(PointAt(KxPoint::Cast(Object(drop))));
+  KxWholeFitPointCurve* curve = FitCurveThrough({FreePoint({9, 9, 0})->ObjectId(), keep->ObjectId()});
+  const std::vector<TqGePoint3d> shape = Samples(SurfaceAt(surface));
+  holder.Add(drop);
+  UndoRedo([&] { ASSERT_EQ(model->FusePoint(keep->ObjectId(), drop), Kx::Success); },
+           [&] {
+             EXPECT_EQ(surface->PointIdAt(2, 1), keep->ObjectId());
+             EXPECT_EQ(curve->PointId(1), keep->ObjectId());
+             EXPECT_EQ(keep->OwnerCount(), 2);
+             EXPECT_EQ(keep->IsFused(), 1);
+             EXPECT_FALSE(Listed(drop));
+             EXPECT_TRUE(SameSamples(Samples(SurfaceAt(surface)), shape));
+             EXPECT_EQ(model->IsUnFusablePoint(keep->ObjectId(), 0), 1);
+           });
 }
 
 }  // namespace

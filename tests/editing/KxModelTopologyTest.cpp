@@ -11,6 +11,9 @@
 #include "params/KxReal.h"
 #include "surfaces/CVSurfaceTestSupport.h"
 #include "surfaces/KxCVSurface.h"
+#include "surfaces/KxMultiTrimmedSurface.h"
+#include "surfaces/KxNSidedBlendSurface.h"
+#include "surfaces/TrimSurfaceTestSupport.h"
 
 namespace {
 
@@ -217,6 +220,53 @@ TEST_F(KxModelTopologyTest, APointIsUnfusableWhenSharedTwiceUsedOrPlacedByTheCli
   twice->SetAutoCreated(loop);
   EXPECT_EQ(model->IsUnFusablePoint(twice->ObjectId(), 0), 1);
   EXPECT_EQ(model->IsUnFusablePoint(own->ObjectId(), 0), 0) << "not a point";
+}
+
+TEST_F(KxModelTopologyTest, SurfacesBridgedByAnNSidedBlendAreConnectedFromEitherEnd) {
+  KxCVSurface* left = Patch(0);
+  KxCVSurface* right = Patch(6);
+  KxCVSurface* apart = Patch(20);
+  auto* blend = new KxNSidedBlendSurface(model);
+  ASSERT_EQ(blend->AppendCurve(left, ZqSurfaceEdgeId(ZqSurfaceEdgeId::kUHigh)), Kx::Success);
+  ASSERT_EQ(blend->AppendCurve(Line({3, 3, 0}, {6, 3, 0})), Kx::Success);
+  ASSERT_EQ(blend->AppendCurve(right, ZqSurfaceEdgeId(ZqSurfaceEdgeId::kULow)), Kx::Success);
+  ASSERT_EQ(blend->AppendCurve(Line({6, 0, 0}, {3, 0, 0})), Kx::Success);
+  for (KxSurface* from : std::vector<KxSurface*>{left, right, blend}) {
+    KxObjectIdSet set(0, 19);
+    ASSERT_EQ(model->ConnectedSurfaces(from->ObjectId(), set), Kx::Success);
+    EXPECT_EQ(set.Count(), 3);
+    EXPECT_TRUE(set.Contains(left->ObjectId()) && set.Contains(right->ObjectId()) &&
+                set.Contains(blend->ObjectId()));
+    EXPECT_FALSE(set.Contains(apart->ObjectId()));
+  }
+  for (int i = 0; i < model->ObjectListCount(); ++i) {
+    KxObject* object = Object(model->ObjectListEntry(i));
+    if (object != nullptr) EXPECT_EQ(object->BitFlags().GetBit(KxBitFlags::kVisitMark), 0);
+  }
+}
+
+TEST_F(KxModelTopologyTest, ATrimmedSurfaceIsNotBrokenAndHidesItsInput) {
+  KxCVSurface* root = Patch(0);
+  auto* cut = new trimtest::UVTrimCurve(model, root, trimtest::Shape::Line, 0.3, 0.0, 0.3, 1.0);
+  ASSERT_EQ(cut->TrimSurface(Kx::TrimKeep), Kx::Success);
+  KxSurface* trimmed = cut->TrimmedSurface();
+  ASSERT_NE(trimmed, nullptr);
+  ASSERT_EQ(trimmed->Type(), Kx::KxTrimmedSurfaceType);
+  KxCVSurface* base = Patch(10);
+  auto* multi = new KxMultiTrimmedSurface(model, base);
+  EXPECT_EQ(model->CanBreakSurface(trimmed->ObjectId()), 0);
+  EXPECT_EQ(model->CanBreakSurface(multi->ObjectId()), 1);
+  EXPECT_EQ(model->CanBreakSurface(root->ObjectId()), 1);
+  EXPECT_EQ(model->CanJoinSurfaces(trimmed->ObjectId(), multi->ObjectId()), 1);
+  for (KxSurface* from : std::vector<KxSurface*>{trimmed, root}) {
+    KxObjectIdSet set(0, 19);
+    ASSERT_EQ(model->ConnectedSurfaces(from->ObjectId(), set), Kx::Success);
+    EXPECT_FALSE(set.Contains(root->ObjectId())) << "the hidden input is left out";
+    EXPECT_FALSE(set.Contains(base->ObjectId()));
+  }
+  KxObjectIdSet set(0, 19);
+  ASSERT_EQ(model->ConnectedSurfaces(trimmed->ObjectId(), set), Kx::Success);
+  EXPECT_TRUE(set.Contains(trimmed->ObjectId()));
 }
 
 }  // namespace
