@@ -28,3 +28,21 @@ IOResult KxWriteInt32Chunk(ISave* isave, unsigned short id, int32_t value) {
   isave->FinishChunk();
   return r;
 }
+
+IOResult KxReadInt32Chunk(ILoad* iload, unsigned short id, int32_t& value) {
+  for (;;) {
+    const IOResult entered = iload->EnterChunk();
+    if (entered == IOResultEnd) return IOResultError;
+    if (entered != IOResultOk) return entered;
+    if (iload->EnteredChunkId() == id) break;
+    const IOResult left = iload->LeaveChunk();
+    if (left != IOResultOk) return left;
+  }
+  int32_t read = 0;
+  const IOResult result = KxReadInt32(iload, read);
+  const IOResult left = iload->LeaveChunk();
+  if (result != IOResultOk) return IOResultError;
+  if (left != IOResultOk) return left;
+  value = read;
+  return IOResultOk;
+}

@@ -207,20 +207,9 @@ IOResult KxWholeMirrorCurve::Save(ISave* isave) {
 IOResult KxWholeMirrorCurve::Load(ILoad* iload) {
   IOResult result = Base::Load(iload);
   if (result != IOResultOk) return result;
-  // The axis chunk, past any chunk of another id.
-  for (;;) {
-    result = iload->EnterChunk();
-    if (result == IOResultEnd) return IOResultError;
-    if (result != IOResultOk) return result;
-    if (iload->EnteredChunkId() == kKxMirrorCurveChunk) break;
-    result = iload->LeaveChunk();
-    if (result != IOResultOk) return result;
-  }
   int32_t axis = KxMirrorX;
-  const IOResult read = KxReadInt32(iload, axis);
-  const IOResult left = iload->LeaveChunk();
-  if (read != IOResultOk) return IOResultError;
-  if (left != IOResultOk) return left;
+  result = KxReadInt32Chunk(iload, kKxMirrorCurveChunk, axis);
+  if (result != IOResultOk) return result;
   m_axis = KxCheckedMirrorAxis(axis);
   return IOResultOk;
 }
