@@ -160,11 +160,18 @@ ZqI::errCode TransformSurface(Handle(Geom_Surface) & surface, const TqGeMatrix3d
 }
 
 std::vector<double> FlatKnots(const TColStd_Array1OfReal& knots, const TColStd_Array1OfInteger& mults) {
-  std::vector<double> values;
-  std::vector<int> m;
-  for (int i = knots.Lower(); i <= knots.Upper(); ++i) values.push_back(knots(i));
-  for (int i = mults.Lower(); i <= mults.Upper(); ++i) m.push_back(mults(i));
-  return ZqNurbsMath::UniqueToFlat(values, m);
+  const int n = std::min(knots.Length(), mults.Length());
+  size_t total = 0;
+  for (int k = 0; k < n; ++k) total += static_cast<size_t>(std::max(0, mults(mults.Lower() + k)));
+  std::vector<double> flat;
+  flat.reserve(total);
+  for (int k = 0; k < n; ++k) flat.insert(flat.end(), std::max(0, mults(mults.Lower() + k)), knots(knots.Lower() + k));
+  return flat;
+}
+
+bool UniqueKnots(const std::vector<double>& flat, int degree, bool periodic, int nPoles, std::vector<double>& knots,
+                 std::vector<int>& mults) {
+  return SplitKnots(flat, degree, periodic, nPoles, knots, mults);
 }
 
 bool UniqueKnots(const std::vector<double>& flat, int degree, bool periodic, int nPoles,
