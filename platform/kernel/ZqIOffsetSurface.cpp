@@ -48,7 +48,9 @@ constexpr int kSegmentsPerKnot = 16;
 
 // Parameters over the knot spans of one direction of the surface's box, both ends included.
 std::vector<double> Samples(const TColStd_Array1OfReal& knots, double lo, double hi) {
-  std::vector<double> breaks{lo};
+  std::vector<double> breaks;
+  breaks.reserve(static_cast<size_t>(knots.Length()) + 2);
+  breaks.push_back(lo);
   for (int i = knots.Lower(); i <= knots.Upper(); ++i)
     if (knots(i) > breaks.back() && knots(i) < hi) breaks.push_back(knots(i));
   breaks.push_back(hi);
@@ -60,6 +62,7 @@ std::vector<double> Samples(const TColStd_Array1OfReal& knots, double lo, double
 // The centres of n equal cells of [lo, hi].
 std::vector<double> CellCentres(double lo, double hi, int n) {
   std::vector<double> t;
+  t.reserve(static_cast<size_t>(std::max(n, 0)));
   for (int i = 0; i < n; ++i) t.push_back(lo + (hi - lo) * (i + 0.5) / n);
   return t;
 }
@@ -73,10 +76,47 @@ bool Normal(const gp_Vec& du, const gp_Vec& dv, gp_Vec& n) {
   return true;
 }
 
+// Partials of the input's B-spline up to second order: through the input's own span evaluator when the
+// input is that B-spline (it stays built across rebuilds from the same input), else through an adaptor.
+class BaseEvaluator {
+ public:
+  BaseEvaluator(const ZqSurface& input, const Handle(Geom_BSplineSurface) & base)
+      : m_span(ZqSurfaceAccess::Surface(input) == base ? ZqSurfaceAccess::Span(input) : nullptr) {
+    if (m_span == nullptr) m_adaptor.Load(base);
+  }
+  void D1(double u, double v, gp_Pnt& p, gp_Vec& su, gp_Vec& sv) const {
+    if (m_span == nullptr) return m_adaptor.D1(u, v, p, su, sv);
+    double d[9];
+    Span(u, v, 1, d);
+    p.SetCoord(d[0], d[1], d[2]);
+    su.SetCoord(d[3], d[4], d[5]);
+    sv.SetCoord(d[6], d[7], d[8]);
+  }
+  void D2(double u, double v, gp_Pnt& p, gp_Vec& su, gp_Vec& sv, gp_Vec& suu, gp_Vec& svv, gp_Vec& suv) const {
+    if (m_span == nullptr) return m_adaptor.D2(u, v, p, su, sv, suu, svv, suv);
+    double d[18];
+    Span(u, v, 2, d);
+    p.SetCoord(d[0], d[1], d[2]);
+    su.SetCoord(d[3], d[4], d[5]);
+    sv.SetCoord(d[6], d[7], d[8]);
+    suu.SetCoord(d[9], d[10], d[11]);
+    suv.SetCoord(d[12], d[13], d[14]);
+    svv.SetCoord(d[15], d[16], d[17]);
+  }
+
+ private:
+  void Span(double u, double v, int order, double* out) const {
+    ZqSurfaceAccess::SpanDerivatives(*m_span, u, v, order, out);
+  }
+
+  ZqSpanEvaluator::SurfaceData* m_span;
+  GeomAdaptor_Surface m_adaptor;
+};
+
 // Whether P + d N stays regular at every sample: 1 - d kappa > 0 for both principal curvatures kappa
 // (signed so that a surface curving away from its normal, a sphere with its normal outwards, has
 // negative kappa). Samples without a normal are passed over.
-bool DoesNotFold(const GeomAdaptor_Surface& s, double d, const std::vector<double>& us,
+bool DoesNotFold(const BaseEvaluator& s, double d, const std::vector<double>& us,
                  const std::vector<double>& vs) {
   for (double u : us)
     for (double v : vs) {
@@ -152,7 +192,7 @@ errCode CreateOffsetSurface(const ZqSurface* input, double d, ZqSurface*& out) {
     double u0, u1, v0, v1;
     base->Bounds(u0, u1, v0, v1);
     const std::vector<double> us = Samples(base->UKnots(), u0, u1), vs = Samples(base->VKnots(), v0, v1);
-    GeomAdaptor_Surface exactBase(base);
+    const BaseEvaluator exactBase(*input, base);
     if (!DoesNotFold(exactBase, d, us, vs)) return eNoResult;
 
     Handle(Geom_OffsetSurface) exact = new Geom_OffsetSurface(base, d, Standard_True);
@@ -164,23 +204,26 @@ errCode CreateOffsetSurface(const ZqSurface* input, double d, ZqSurface*& out) {
     if (result.IsNull()) return eNoResult;
     SnapBox(result, u0, u1, v0, v1);
 
-    // The approximation's own error estimate holds only for what it was asked (see above): measure.
-    GeomAdaptor_Surface check(result);
-    for (double u : CellCentres(u0, u1, kCheckCells))
-      for (double v : CellCentres(v0, v1, kCheckCells)) {
-        gp_Pnt p;
-        gp_Vec su, sv, n;
-        exactBase.D1(u, v, p, su, sv);
-        if (!Normal(su, sv, n)) continue;
-        if (!(check.Value(u, v).Distance(p.Translated(n * d)) <= tol)) return eNoResult;
-      }
-
     std::unique_ptr<ZqSurface> s;
     if (const ZqSheetSurface* sheet = ZqSheetSurface::Cast(input))
       s.reset(new ZqSheetSurface(*sheet));
     else
       s.reset(new ZqCVSurface());
     ZqSurfaceAccess::SetSurface(*s, result);
+
+    // The approximation's own error estimate holds only for what it was asked (see above): measure,
+    // through the result's own evaluator (which its users then find built).
+    const std::vector<double> cellsU = CellCentres(u0, u1, kCheckCells), cellsV = CellCentres(v0, v1, kCheckCells);
+    for (double u : cellsU)
+      for (double v : cellsV) {
+        gp_Pnt p;
+        gp_Vec su, sv, n;
+        exactBase.D1(u, v, p, su, sv);
+        if (!Normal(su, sv, n)) continue;
+        TqGePoint3d q;
+        if (s->Evaluate(u, v, q) != eOk || !(ZqOcct::ToGp(q).Distance(p.Translated(n * d)) <= tol))
+          return eNoResult;
+      }
     made = s.release();
     return eOk;
   });

@@ -185,6 +185,10 @@ std::vector<double> DomainBreaks(int degree, const double* knots, int nCtrl) {
 std::vector<double> SpanSamples(const std::vector<double>& breaks, const std::vector<int>& perSpan) {
   std::vector<double> samples;
   if (breaks.size() < 2) return samples;
+  size_t total = 1;
+  for (size_t k = 0; k + 1 < breaks.size(); ++k)
+    total += static_cast<size_t>(k < perSpan.size() ? std::max(1, perSpan[k]) : 1);
+  samples.reserve(total);
   for (size_t k = 0; k + 1 < breaks.size(); ++k) {
     const int steps = k < perSpan.size() ? std::max(1, perSpan[k]) : 1;
     const double a = breaks[k];
