@@ -189,7 +189,9 @@ struct ArcTable {
   std::vector<double> u, len, slope;  // slope: du / ds (s normalised arc length)
   bool reversed = false;
   void Build(const ZqCurveSpline& c) {
-    std::vector<double> knots{c.first};
+    std::vector<double> knots;
+    knots.reserve(static_cast<size_t>(c.bs->NbKnots()) + 2);
+    knots.push_back(c.first);
     for (int i = 1; i <= c.bs->NbKnots(); ++i)
       if (c.bs->Knot(i) > c.first && c.bs->Knot(i) < c.last) knots.push_back(c.bs->Knot(i));
     knots.push_back(c.last);
@@ -202,6 +204,10 @@ struct ArcTable {
       return d.Magnitude();
     };
     static const double kNode = 0.7745966692414834, kW0 = 8.0 / 9.0, kW1 = 5.0 / 9.0;
+    const size_t entries = static_cast<size_t>(spans) * static_cast<size_t>(per) + 1;
+    u.reserve(entries);
+    len.reserve(entries);
+    slope.reserve(entries);
     u.push_back(c.first);
     len.push_back(0.0);
     slope.push_back(speed(c.first));

@@ -311,21 +311,30 @@ Handle(Geom_BSplineSurface) SurfaceFromRecord(const ZqSurfaceRecord& rec) {
     if (!ZqCheckKnots(rec.degreeU, rec.periodicU, rec.nU, rec.knotsU) ||
         !ZqCheckKnots(rec.degreeV, rec.periodicV, rec.nV, rec.knotsV))
       return nullptr;
-    Handle(TColStd_HArray1OfReal) ku, kv;
-    Handle(TColStd_HArray1OfInteger) mu, mv;
+    std::vector<double> ku, kv;
+    std::vector<int> mu, mv;
     if (!UniqueKnots(rec.knotsU, rec.degreeU, rec.periodicU, rec.nU, ku, mu) ||
         !UniqueKnots(rec.knotsV, rec.degreeV, rec.periodicV, rec.nV, kv, mv))
       return nullptr;
+    // Views of the split knots: the surface copies what it is given.
+    const TColStd_Array1OfReal knotsU(ku[0], 1, static_cast<int>(ku.size())),
+        knotsV(kv[0], 1, static_cast<int>(kv.size()));
+    const TColStd_Array1OfInteger multsU(mu[0], 1, static_cast<int>(mu.size())),
+        multsV(mv[0], 1, static_cast<int>(mv.size()));
+    // Both arrays are row-major and contiguous, as the record.
     TColgp_Array2OfPnt poles(1, rec.nU, 1, rec.nV);
+    gp_Pnt* to = &poles.ChangeValue(1, 1);
+    for (size_t k = 0; k < count; ++k) to[k].SetCoord(rec.poles[k * 4], rec.poles[k * 4 + 1], rec.poles[k * 4 + 2]);
+    // Every weight of a non-rational record is exactly 1 (checked above): the non-rational surface is
+    // the same surface, without the weight scans.
+    if (!rec.rational)
+      return new Geom_BSplineSurface(poles, knotsU, knotsV, multsU, multsV, rec.degreeU, rec.degreeV,
+                                     rec.periodicU, rec.periodicV);
     TColStd_Array2OfReal weights(1, rec.nU, 1, rec.nV);
-    for (int i = 0; i < rec.nU; ++i)
-      for (int j = 0; j < rec.nV; ++j) {
-        const double* p = &rec.poles[(static_cast<size_t>(i) * rec.nV + j) * 4];
-        poles.SetValue(i + 1, j + 1, gp_Pnt(p[0], p[1], p[2]));
-        weights.SetValue(i + 1, j + 1, p[3]);
-      }
-    return new Geom_BSplineSurface(poles, weights, ku->Array1(), kv->Array1(), mu->Array1(), mv->Array1(),
-                                   rec.degreeU, rec.degreeV, rec.periodicU, rec.periodicV);
+    double* w = &weights.ChangeValue(1, 1);
+    for (size_t k = 0; k < count; ++k) w[k] = rec.poles[k * 4 + 3];
+    return new Geom_BSplineSurface(poles, weights, knotsU, knotsV, multsU, multsV, rec.degreeU, rec.degreeV,
+                                   rec.periodicU, rec.periodicV);
   });
 }
 
