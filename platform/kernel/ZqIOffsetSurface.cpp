@@ -151,6 +151,36 @@ double PoleDiagonal(const Handle(Geom_BSplineSurface) & s) {
                    (hi[2] - lo[2]) * (hi[2] - lo[2]));
 }
 
+// The surface's points on the grid us x vs (u-major, 3 doubles each), through the tensor-grid evaluator:
+// each U sample reduces the net to one row once. False for a periodic surface or a net it cannot read.
+bool GridPoints(const Handle(Geom_BSplineSurface) & s, const std::vector<double>& us, const std::vector<double>& vs,
+                std::vector<double>& points) {
+  if (s->IsUPeriodic() || s->IsVPeriodic()) return false;
+  const int nU = s->NbUPoles(), nV = s->NbVPoles();
+  TColStd_Array1OfReal ku(1, nU + s->UDegree() + 1), kv(1, nV + s->VDegree() + 1);
+  s->UKnotSequence(ku);
+  s->VKnotSequence(kv);
+  std::vector<double> pw(static_cast<size_t>(nU) * static_cast<size_t>(nV) * 4);
+  for (int i = 0; i < nU; ++i)
+    for (int j = 0; j < nV; ++j) {
+      const gp_Pnt& p = s->Pole(i + 1, j + 1);
+      const double w = ZqOcct::SurfaceWeight(s, i + 1, j + 1);
+      double* q = &pw[(static_cast<size_t>(i) * nV + j) * 4];
+      q[0] = p.X() * w;
+      q[1] = p.Y() * w;
+      q[2] = p.Z() * w;
+      q[3] = w;
+    }
+  ZqNurbsMath::GridBasis bu, bv;
+  if (!bu.Build(s->UDegree(), &ku(1), ku.Length(), nU, us.data(), static_cast<int>(us.size())) ||
+      !bv.Build(s->VDegree(), &kv(1), kv.Length(), nV, vs.data(), static_cast<int>(vs.size())))
+    return false;
+  points.resize(us.size() * vs.size() * 3);
+  ZqNurbsMath::GridEvaluator grid;
+  for (int i = 0; i < bu.Count(); ++i) grid.EvaluateRow(bu, bv, pw.data(), nV, i, &points[i * vs.size() * 3]);
+  return true;
+}
+
 // Maps the surface's knots onto exactly [u0, u1] x [v0, v1] (the approximation may round its ends).
 void SnapBox(const Handle(Geom_BSplineSurface) & s, double u0, double u1, double v0, double v1) {
   double a0, a1, b0, b1;
@@ -211,18 +241,26 @@ errCode CreateOffsetSurface(const ZqSurface* input, double d, ZqSurface*& out) {
       s.reset(new ZqCVSurface());
     ZqSurfaceAccess::SetSurface(*s, result);
 
-    // The approximation's own error estimate holds only for what it was asked (see above): measure,
-    // through the result's own evaluator (which its users then find built).
+    // The approximation's own error estimate holds only for what it was asked (see above): measure.
     const std::vector<double> cellsU = CellCentres(u0, u1, kCheckCells), cellsV = CellCentres(v0, v1, kCheckCells);
-    for (double u : cellsU)
-      for (double v : cellsV) {
+    std::vector<double> onGrid;
+    const bool grid = GridPoints(result, cellsU, cellsV, onGrid);
+    for (size_t i = 0; i < cellsU.size(); ++i)
+      for (size_t j = 0; j < cellsV.size(); ++j) {
         gp_Pnt p;
         gp_Vec su, sv, n;
-        exactBase.D1(u, v, p, su, sv);
+        exactBase.D1(cellsU[i], cellsV[j], p, su, sv);
         if (!Normal(su, sv, n)) continue;
-        TqGePoint3d q;
-        if (s->Evaluate(u, v, q) != eOk || !(ZqOcct::ToGp(q).Distance(p.Translated(n * d)) <= tol))
-          return eNoResult;
+        gp_Pnt q;
+        if (grid) {
+          const double* c = &onGrid[(i * cellsV.size() + j) * 3];
+          q.SetCoord(c[0], c[1], c[2]);
+        } else {
+          TqGePoint3d e;
+          if (s->Evaluate(cellsU[i], cellsV[j], e) != eOk) return eNoResult;
+          q = ZqOcct::ToGp(e);
+        }
+        if (!(q.Distance(p.Translated(n * d)) <= tol)) return eNoResult;
       }
     made = s.release();
     return eOk;
