@@ -28,6 +28,7 @@
 #include "kernel/ZqLoftMath.h"
 #include "kernel/ZqLoftSections.h"
 #include "kernel/ZqOcct.h"
+#include "kernel/ZqSpanEvaluatorOcct.h"
 #include "kernel/ZqSurfaceOcct.h"
 
 namespace {
@@ -197,7 +198,16 @@ struct ArcTable {
     knots.push_back(c.last);
     const int spans = static_cast<int>(knots.size()) - 1;
     const int per = std::clamp((256 + spans - 1) / spans, 2, 16);
+    // Thousands of speeds, span after span: through the kernel's span evaluator where it takes the
+    // curve (the parameters stay inside the range, so a periodic curve's opened form serves as is).
+    ZqSpanEvaluator::CurveData span;
+    const bool spanned = ZqLoadSpanCurve(c.bs, span);
     auto speed = [&](double x) {
+      if (spanned) {
+        double d[6];
+        ZqSpanEvaluator::EvaluateCurve(span.net, span.cache, x, 1, d);
+        return std::sqrt(d[3] * d[3] + d[4] * d[4] + d[5] * d[5]);
+      }
       gp_Pnt p;
       gp_Vec d;
       c.D1(x, p, d);
