@@ -92,7 +92,8 @@ class BaseEvaluator {
     su.SetCoord(d[3], d[4], d[5]);
     sv.SetCoord(d[6], d[7], d[8]);
   }
-  void D2(double u, double v, gp_Pnt& p, gp_Vec& su, gp_Vec& sv, gp_Vec& suu, gp_Vec& svv, gp_Vec& suv) const {
+  void D2(double u, double v, gp_Pnt& p, gp_Vec& su, gp_Vec& sv, gp_Vec& suu, gp_Vec& svv,
+          gp_Vec& suv) const {
     if (m_span == nullptr) return m_adaptor.D2(u, v, p, su, sv, suu, svv, suv);
     double d[18];
     Span(u, v, 2, d);
@@ -153,8 +154,8 @@ double PoleDiagonal(const Handle(Geom_BSplineSurface) & s) {
 
 // The surface's points on the grid us x vs (u-major, 3 doubles each), through the tensor-grid evaluator:
 // each U sample reduces the net to one row once. False for a periodic surface or a net it cannot read.
-bool GridPoints(const Handle(Geom_BSplineSurface) & s, const std::vector<double>& us, const std::vector<double>& vs,
-                std::vector<double>& points) {
+bool GridPoints(const Handle(Geom_BSplineSurface) & s, const std::vector<double>& us,
+                const std::vector<double>& vs, std::vector<double>& points) {
   if (s->IsUPeriodic() || s->IsVPeriodic()) return false;
   const int nU = s->NbUPoles(), nV = s->NbVPoles();
   TColStd_Array1OfReal ku(1, nU + s->UDegree() + 1), kv(1, nV + s->VDegree() + 1);
@@ -242,7 +243,8 @@ errCode CreateOffsetSurface(const ZqSurface* input, double d, ZqSurface*& out) {
     ZqSurfaceAccess::SetSurface(*s, result);
 
     // The approximation's own error estimate holds only for what it was asked (see above): measure.
-    const std::vector<double> cellsU = CellCentres(u0, u1, kCheckCells), cellsV = CellCentres(v0, v1, kCheckCells);
+    const std::vector<double> cellsU = CellCentres(u0, u1, kCheckCells),
+                              cellsV = CellCentres(v0, v1, kCheckCells);
     std::vector<double> onGrid;
     const bool grid = GridPoints(result, cellsU, cellsV, onGrid);
     for (size_t i = 0; i < cellsU.size(); ++i)

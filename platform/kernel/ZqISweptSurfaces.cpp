@@ -66,7 +66,8 @@ bool PlacedSpline(const ZqCurve& curve, double s, bool reversed, Handle(Geom_BSp
 class NetStorage {
  public:
   NetStorage(int count, bool rational) {
-    const size_t n = static_cast<size_t>(count), w = rational ? n : 1;
+    // At least one of each, so the views always have an element to start at.
+    const size_t n = static_cast<size_t>(std::max(count, 1)), w = rational ? n : 1;
     Kept& kept = Thread();
     m_kept = !kept.busy && count <= kKeptPoles ? &kept : nullptr;
     Kept& use = m_kept != nullptr ? kept : m_own;
@@ -168,10 +169,10 @@ errCode Wrap(const Net& net, ZqSurface*& made) {
   const TColStd_Array1OfInteger multsU(mu[0], 1, static_cast<int>(mu.size())),
       multsV(mv[0], 1, static_cast<int>(mv.size()));
   Handle(Geom_BSplineSurface) bs =
-      net.rational ? new Geom_BSplineSurface(net.poles, net.weights, knotsU, knotsV, multsU, multsV, net.degreeU,
-                                             net.degreeV, net.periodicU, false)
-                   : new Geom_BSplineSurface(net.poles, knotsU, knotsV, multsU, multsV, net.degreeU, net.degreeV,
-                                             net.periodicU, false);
+      net.rational ? new Geom_BSplineSurface(net.poles, net.weights, knotsU, knotsV, multsU, multsV,
+                                             net.degreeU, net.degreeV, net.periodicU, false)
+                   : new Geom_BSplineSurface(net.poles, knotsU, knotsV, multsU, multsV, net.degreeU,
+                                             net.degreeV, net.periodicU, false);
   std::unique_ptr<ZqCVSurface> s(new ZqCVSurface());
   ZqSurfaceAccess::SetSurface(*s, bs);
   made = s.release();

@@ -168,7 +168,8 @@ void FlatToUnique(const double* knots, int count, double tol, std::vector<double
 std::vector<double> UniqueToFlat(const std::vector<double>& values, const std::vector<int>& mults) {
   std::vector<double> flat;
   size_t total = 0;
-  for (size_t k = 0; k < values.size() && k < mults.size(); ++k) total += static_cast<size_t>(std::max(mults[k], 0));
+  for (size_t k = 0; k < values.size() && k < mults.size(); ++k)
+    total += static_cast<size_t>(std::max(mults[k], 0));
   flat.reserve(total);
   for (size_t k = 0; k < values.size() && k < mults.size(); ++k)
     for (int m = 0; m < mults[k]; ++m) flat.push_back(values[k]);

@@ -165,12 +165,13 @@ std::vector<double> FlatKnots(const TColStd_Array1OfReal& knots, const TColStd_A
   for (int k = 0; k < n; ++k) total += static_cast<size_t>(std::max(0, mults(mults.Lower() + k)));
   std::vector<double> flat;
   flat.reserve(total);
-  for (int k = 0; k < n; ++k) flat.insert(flat.end(), std::max(0, mults(mults.Lower() + k)), knots(knots.Lower() + k));
+  for (int k = 0; k < n; ++k)
+    flat.insert(flat.end(), std::max(0, mults(mults.Lower() + k)), knots(knots.Lower() + k));
   return flat;
 }
 
-bool UniqueKnots(const std::vector<double>& flat, int degree, bool periodic, int nPoles, std::vector<double>& knots,
-                 std::vector<int>& mults) {
+bool UniqueKnots(const std::vector<double>& flat, int degree, bool periodic, int nPoles,
+                 std::vector<double>& knots, std::vector<int>& mults) {
   return SplitKnots(flat, degree, periodic, nPoles, knots, mults);
 }
 
@@ -324,7 +325,8 @@ Handle(Geom_BSplineSurface) SurfaceFromRecord(const ZqSurfaceRecord& rec) {
     // Both arrays are row-major and contiguous, as the record.
     TColgp_Array2OfPnt poles(1, rec.nU, 1, rec.nV);
     gp_Pnt* to = &poles.ChangeValue(1, 1);
-    for (size_t k = 0; k < count; ++k) to[k].SetCoord(rec.poles[k * 4], rec.poles[k * 4 + 1], rec.poles[k * 4 + 2]);
+    for (size_t k = 0; k < count; ++k)
+      to[k].SetCoord(rec.poles[k * 4], rec.poles[k * 4 + 1], rec.poles[k * 4 + 2]);
     // Every weight of a non-rational record is exactly 1 (checked above): the non-rational surface is
     // the same surface, without the weight scans.
     if (!rec.rational)

@@ -139,8 +139,10 @@ ZqSpanEvaluator::SurfaceData* ZqSurfaceAccess::Span(const ZqSurface& s) { return
 void ZqSurfaceAccess::SpanDerivatives(ZqSpanEvaluator::SurfaceData& span, double u, double v, int order,
                                       double* out) {
   const double* box = span.box;
-  const double uu = span.periodicU ? ZqCurveParam::IntoPeriod(u, box[0], box[1]) : std::clamp(u, box[0], box[1]);
-  const double vv = span.periodicV ? ZqCurveParam::IntoPeriod(v, box[2], box[3]) : std::clamp(v, box[2], box[3]);
+  const double uu =
+      span.periodicU ? ZqCurveParam::IntoPeriod(u, box[0], box[1]) : std::clamp(u, box[0], box[1]);
+  const double vv =
+      span.periodicV ? ZqCurveParam::IntoPeriod(v, box[2], box[3]) : std::clamp(v, box[2], box[3]);
   ZqSpanEvaluator::EvaluateSurface(span.net, span.cache, uu, vv, order, out);
 }
 std::vector<double>& ZqSurfaceAccess::FitU(ZqSurface& s) { return s.m_geom->fitU; }
