@@ -20,6 +20,7 @@
 #include "host/ChunkStream.h"
 #include "host/SceneFile.h"
 #include "params/ExternalModelTestSupport.h"
+#include "params/KxReal.h"
 #include "params/KxTransform.h"
 #include "support/SceneRoundTrip.h"
 
@@ -367,6 +368,68 @@ TEST_F(KxExternalModelTest, SnapshotsRestoreTheProxySetAndTheIndex) {
   ASSERT_EQ(proxy->LoadState(&load, TRUE), IOResultOk);
   EXPECT_EQ(link->ProxySet().Count(), 3);
   EXPECT_EQ(proxy->Index(), 0);
+}
+
+TEST_F(KxExternalModelTest, SlotsRefuseTargetsOfTheWrongKindAndKeepNoLink) {
+  KxExternalModel* link = Link();
+  auto* real = new KxReal(host, L"Distance", 1.0, 0);
+  auto* transform = new KxTransform(host, L"Place", MakeIdentityPacket());
+  struct Case {
+    const char* name;
+    std::function<KxObject*()> make;  // an object in its loading form
+    int slot;
+    ReferenceTarget* wrong;
+    ReferenceTarget* right;
+  };
+  const std::vector<Case> cases = {
+      {"link: a real as the client's object", [] { return new KxExternalModel(); },
+       KxExternalModel::kExternalSlot, real, external},
+      {"link: a curve as its transform", [] { return new KxExternalModel(); },
+       KxExternalModel::kTransformSlot, arch, transform},
+      {"curve proxy: a transform as its link", [] { return new KxWholeExternalCurve(); },
+       KxWholeExternalCurve::kExternalSlot, transform, link},
+      {"surface proxy: a real as its link", [] { return new KxExternalSurface(); }, 1, real, link},
+      {"trimmed proxy: another family's curve", [] { return new KxTrimmedExternalCurve(); },
+       KxTrimmedExternalCurve::kInputSlot, arch, ProxyOf(link, arch)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KxObject* object = c.make();
+    holder.Add(object);
+    const int dependents = c.wrong->DependentCount();
+    EXPECT_FALSE(object->ReplaceReference(c.slot, c.wrong));
+    EXPECT_EQ(object->ReferenceSlotTarget(c.slot), nullptr);
+    EXPECT_EQ(c.wrong->DependentCount(), dependents);
+    ASSERT_TRUE(object->ReplaceReference(c.slot, c.right));
+    EXPECT_FALSE(object->ReplaceReference(c.slot, c.wrong));
+    EXPECT_EQ(object->ReferenceSlotTarget(c.slot), c.right);
+    EXPECT_EQ(object->LinkCountTo(c.wrong), 0);
+  }
+}
+
+TEST_F(KxExternalModelTest, ALinkFromTheOlderChunkMatchesAnyCountWhileItsProxiesFindTheirSources) {
+  KxExternalModel* link = Link();
+  // The older chunk: the proxy set alone, pointing at this link's proxies.
+  ChunkWriter writer;
+  ASSERT_EQ(link->KxNamedObject::Save(&writer), IOResultOk);
+  const Tab<ReferenceTarget*>& ids = link->ProxySet().Ids();
+  for (int i = 0; i < ids.Count(); ++i) writer.SetReferenceId(ids[i], i);
+  writer.StartChunk(kKxExternalModelOlderChunk);
+  ASSERT_EQ(link->ProxySet().Save(&writer), IOResultOk);
+  writer.FinishChunk();
+  const std::vector<uint8_t> bytes = writer.TakeBytes();
+  ChunkReader reader(bytes);
+  reader.SetReferenceTable(writer.ReferenceTable());
+  ASSERT_EQ(link->Load(&reader), IOResultOk);
+  ASSERT_TRUE(reader.RunPointerFixups());
+  ASSERT_EQ(link->Model(), host);
+  EXPECT_EQ(link->CurveCount(), -1);
+  EXPECT_EQ(link->SurfaceCount(), -1);
+  EXPECT_EQ(link->ProxySet().Count(), 3);
+  new KxWholeCVCurve(other, curvetest::Segment());
+  EXPECT_EQ(link->IsModelCompatable(0), 1) << "no stored count to differ from";
+  ASSERT_EQ(other->DeleteObject(circle->ObjectId(), nullptr), Kx::Success);
+  EXPECT_EQ(link->IsModelCompatable(0), 0) << "a proxy lost its source";
 }
 
 // --- Scenes and chunks. ---
