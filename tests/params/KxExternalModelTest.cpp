@@ -91,6 +91,18 @@ TEST_F(KxExternalModelTest, AnExternalObjectWithoutAModelMakesALinkWithoutProxie
   EXPECT_TRUE(none->ValidityInterval(3) == InfiniteTimeInterval);
 }
 
+TEST_F(KxExternalModelTest, AModelLinkedToItselfGetsNoProxies) {
+  // Proxies of its own objects would each be one more object to make a proxy of, without end.
+  auto* self = new TestExternal(host, placement);
+  holder.Add(self);
+  new KxWholeCVCurve(host, curvetest::Segment());
+  const int before = host->ObjectListCount();
+  auto* link = new KxExternalModel(host, self);
+  EXPECT_EQ(link->ProxySet().Count(), 0);
+  EXPECT_EQ(host->ObjectListCount(), before + 2) << "the link and its transform";
+  self->DropModel();  // the client's object no longer keeps the model alive
+}
+
 TEST_F(KxExternalModelTest, ProxiesShowTheSourceMovedByTheLinksPlacement) {
   KxExternalModel* link = Link();
   for (KxCurve* source : {static_cast<KxCurve*>(arch), static_cast<KxCurve*>(circle)}) {
