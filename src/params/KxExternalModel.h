@@ -117,8 +117,8 @@ class KX_API KxExternalModel : public KxNamedObject {
 
   IOResult Save(ISave* isave) override;
   // The named object's chunks, then one chunk: 1010 (proxy set and counts) or 1000 (proxy set, counts
-  // -1); other ids are skipped. A damaged proxy set or a short counts chunk fails, the link left
-  // without proxies.
+  // -1); other ids are skipped. A damaged proxy set, a missing or short counts chunk or a count below
+  // -1 fails; without any chunk, the stream's answer.
   IOResult Load(ILoad* iload) override;
   IOResult SaveState(ISave* isave, BOOL callBase) override;
   IOResult LoadState(ILoad* iload, BOOL callBase) override;

@@ -444,6 +444,48 @@ TEST_F(KxExternalModelTest, ALinkFromTheOlderChunkMatchesAnyCountWhileItsProxies
   EXPECT_EQ(link->IsModelCompatable(0), 0) << "a proxy lost its source";
 }
 
+TEST_F(KxExternalModelTest, AProxyMadeFreeLeavesALinkThatStillAnswersAndSaves) {
+  KxExternalModel* link = Link();
+  KxWholeExternalCurve* proxy = ProxyOf(link, arch);
+  ReferenceTarget* made = host->MakeNonDependent(0, proxy->ObjectId());
+  ASSERT_NE(made, nullptr);
+  EXPECT_NE(KxWholeCVCurve::Cast(dynamic_cast<KxRuntimeTypeable*>(made)), nullptr);
+  // The replaced proxy has left the link's set: it is no longer asked about, nor saved.
+  EXPECT_EQ(link->ProxySet().Count(), 2);
+  EXPECT_EQ(link->IsModelCompatable(0), 1);
+  KxModel* loaded = sceneroundtrip::SavedAndLoaded(host, holder);
+  ASSERT_NE(loaded, nullptr);
+  KxExternalModel* back = sceneroundtrip::ObjectsOf<KxExternalModel>(loaded).at(0);
+  EXPECT_EQ(back->ProxySet().Count(), 2);
+  // Deleting the link leaves the free curve the proxy became.
+  const int freeCurves = static_cast<int>(sceneroundtrip::ObjectsOf<KxWholeCVCurve>(host).size());
+  ASSERT_EQ(host->DeleteObject(link->ObjectId(), nullptr), Kx::Success);
+  EXPECT_EQ(static_cast<int>(sceneroundtrip::ObjectsOf<KxWholeCVCurve>(host).size()), freeCurves);
+}
+
+TEST_F(KxExternalModelTest, ALinkWhoseSavedSetNamesOtherObjectsDeletesOnlyProxiesWithIt) {
+  KxExternalModel* link = Link();
+  auto* bystander = new KxWholeCVCurve(host, curvetest::Segment());
+  // A damaged file's set: the link's proxies and a curve of this model that is no proxy.
+  KxObjectIdSet damaged = link->ProxySet();
+  damaged.Add(bystander->ObjectId());
+  ChunkWriter writer;
+  ASSERT_EQ(link->KxNamedObject::Save(&writer), IOResultOk);
+  for (int i = 0; i < damaged.Count(); ++i) writer.SetReferenceId(damaged.GetIdByIndex(i), i);
+  writer.StartChunk(kKxExternalModelOlderChunk);
+  ASSERT_EQ(damaged.Save(&writer), IOResultOk);
+  writer.FinishChunk();
+  const std::vector<uint8_t> bytes = writer.TakeBytes();
+  ChunkReader reader(bytes);
+  reader.SetReferenceTable(writer.ReferenceTable());
+  ASSERT_EQ(link->Load(&reader), IOResultOk);
+  ASSERT_TRUE(reader.RunPointerFixups());
+  ASSERT_EQ(link->ProxySet().Count(), 4);
+  ASSERT_EQ(host->DeleteObject(link->ObjectId(), nullptr), Kx::Success);
+  EXPECT_TRUE(Listed(host, bystander));
+  EXPECT_TRUE(sceneroundtrip::ObjectsOf<KxWholeExternalCurve>(host).empty());
+}
+
 // --- Scenes and chunks. ---
 
 TEST_F(KxExternalModelTest, AModelWithALinkSavesAndLoadsWithTheClientsObject) {
