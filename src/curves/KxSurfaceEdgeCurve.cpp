@@ -9,6 +9,7 @@
 #include "core/KxObjectIdSet.h"
 #include "core/KxValueIo.h"
 #include "core/KxValueLimits.h"
+#include "curves/KxSurfaceTrim.h"
 #include "host/ClassRegistry.h"
 #include "host/Streams.h"
 #include "kernel/ZqCurveOnSurface.h"
@@ -42,17 +43,6 @@ ReferenceTarget* KxSurfaceEdgeCurve::ConvertToSurfaceCVCurve(int t, int cvCount)
 
 ReferenceTarget* KxSurfaceEdgeCurve::ConvertToSurfaceFitPointCurve(int t, int pointCount) {
   return CreateSurfaceFitPointCurve(t, pointCount, InputSurface(), 1);
-}
-
-ZqCurve* KxSurfaceEdgeCurve::OfferAsTrimCurve(int t, ReferenceTarget* surface, KxSurface* own, int* type,
-                                              Interval& valid) {
-  KxModel* model = Model();
-  KxSurface* asked = model != nullptr ? KxSurface::Cast(model->GetObject(surface)) : nullptr;
-  if (asked == nullptr || own == nullptr) return nullptr;
-  KxSurface* askedWhole = asked->WholeSurface();
-  if (askedWhole == nullptr || askedWhole != own->WholeSurface()) return nullptr;
-  if (type != nullptr) *type = Kx::TrimNone;
-  return GetCurve(t, valid);
 }
 
 // --- KxWholeSurfaceEdgeCurve -------------------------------------------------------------------------
@@ -124,7 +114,8 @@ ZqCurve* KxWholeSurfaceEdgeCurve::ComputeCurve(int t, Interval& valid) {
 
 ZqCurve* KxWholeSurfaceEdgeCurve::SurfaceTrimCurve(int t, ReferenceTarget* surface, int* type,
                                                    Interval& valid) {
-  return OfferAsTrimCurve(t, surface, m_surface, type, valid);
+  // It never trims: the answer's type is none.
+  return KxSurfaceTrim::TrimCurve(*this, m_surface, Kx::TrimNone, t, surface, type, valid);
 }
 
 void KxWholeSurfaceEdgeCurve::ObjectReplaced(int t, ReferenceTarget* old, ReferenceTarget* successor) {
@@ -225,7 +216,7 @@ Kx::Status KxTrimmedSurfaceEdgeCurve::SetSeedPoint(TqGePoint2d seed) {
 
 ZqCurve* KxTrimmedSurfaceEdgeCurve::SurfaceTrimCurve(int t, ReferenceTarget* surface, int* type,
                                                      Interval& valid) {
-  return OfferAsTrimCurve(t, surface, InputSurface(), type, valid);
+  return KxSurfaceTrim::TrimCurve(*this, InputSurface(), Kx::TrimNone, t, surface, type, valid);
 }
 
 HostClassId KxTrimmedSurfaceEdgeCurve::ClassID() { return KxClassIdOf(Kx::KxTrimmedSurfaceEdgeCurveType); }

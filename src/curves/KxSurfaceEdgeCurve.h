@@ -54,11 +54,6 @@ class KX_API KxSurfaceEdgeCurve : public KxCurve {
   // points) on the surface, which replaces this curve; its id, or null when none can be made.
   ReferenceTarget* ConvertToSurfaceCVCurve(int t, int cvCount) override;
   ReferenceTarget* ConvertToSurfaceFitPointCurve(int t, int pointCount) override;
-
- protected:
-  // The trim-curve answer for the surface asked (by id) when it belongs to the trim chain of own (their
-  // whole surfaces are one): type none and this curve's kernel curve at t; null for any other surface.
-  ZqCurve* OfferAsTrimCurve(int t, ReferenceTarget* surface, KxSurface* own, int* type, Interval& valid);
 };
 
 class KxTrimmedSurfaceEdgeCurve;

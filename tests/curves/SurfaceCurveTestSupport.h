@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/WholeModelSupport.h"
 #include "curves/DependentCurveTestSupport.h"
 #include "kernel/ZqCurve.h"
 #include "kernel/ZqCurveOnSurface.h"
@@ -90,6 +91,8 @@ class SurfaceCurveFixture : public trimtest::TrimFixture {
     Interval valid = InfiniteTimeInterval;
     return point->GetPoint(t, valid);
   }
+  // Every owner set and grid of the model agrees with the objects.
+  void ExpectSound() { EXPECT_EQ(wholemodel::OwnershipFaults(model), std::vector<std::string>{}); }
   // The model's loaded copy, held by the fixture.
   KxModel* RoundTrip() { return sceneroundtrip::SavedAndLoaded(model, holder); }
 };
