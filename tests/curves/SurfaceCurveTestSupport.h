@@ -87,6 +87,16 @@ class SurfaceCurveFixture : public trimtest::TrimFixture {
     Interval valid = InfiniteTimeInterval;
     return curve->GetCurve(t, valid);
   }
+  static double Start(const ZqCurve* c) {
+    double a = 0, b = 0;
+    c->ParameterRange(a, b);
+    return a;
+  }
+  static double End(const ZqCurve* c) {
+    double a = 0, b = 0;
+    c->ParameterRange(a, b);
+    return b;
+  }
   static TqGePoint3d* PointAt(KxPoint* point, int t = 0) {
     Interval valid = InfiniteTimeInterval;
     return point->GetPoint(t, valid);
