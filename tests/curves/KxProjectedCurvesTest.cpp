@@ -17,7 +17,7 @@
 #include "curves/CurveTestObjects.h"
 #include "curves/KxNormalProjectCurve.h"
 #include "curves/KxProjectedCurve.h"
-#include "curves/SurfaceCurveTestSupport.h"
+#include "curves/SurfaceDerivedTestSupport.h"
 #include "host/ChunkStream.h"
 #include "host/Matrix3.h"
 #include "host/PolyShape.h"
@@ -27,8 +27,8 @@
 namespace {
 
 using curvetest::LineCurve;
-using surfacecurvetest::Floor;
-using surfacecurvetest::Samples;
+using derivedtest::Floor;
+using derivedtest::Samples;
 using trimtest::ViewArea;
 
 // The kernel's stated accuracy on surfaces of size 10, and a margin.
@@ -50,7 +50,7 @@ double WorstFromShifted(const ZqCurve* input, const ZqCurve* projected, const Tq
   return worst;
 }
 
-class KxProjectedCurvesTest : public surfacecurvetest::SurfaceCurveFixture {
+class KxProjectedCurvesTest : public derivedtest::DerivedCurveFixture {
  protected:
   LineCurve* NewLine(const TqGePoint3d& a, const TqGePoint3d& b) {
     m_shapes.push_back(std::make_unique<ZqCVCurve>(curvetest::Line(a, b)));
@@ -82,7 +82,7 @@ TEST_F(KxProjectedCurvesTest, ALineProjectedAlongTheNormalsLiesBeneathItAndAlong
   }
 
   // On a tilted plane the normal projection is each point's foot: off the point along the normal.
-  KxCVSurface* ramp = NewCVSurface(*surfacecurvetest::Quad({0, 0, 0}, {10, 0, 5}, {0, 10, 0}, {10, 10, 5}));
+  KxCVSurface* ramp = NewCVSurface(*derivedtest::Quad({0, 0, 0}, {10, 0, 5}, {0, 10, 0}, {10, 10, 5}));
   TqGeVector3d n(-5, 0, 10);
   n.normalize();
   LineCurve* above = NewLine({2, 1, 6}, {7, 8, 6});
@@ -200,7 +200,7 @@ TEST_F(KxProjectedCurvesTest, TheyFollowTheirInputsAndTakeAReplacedSurfacesSeedO
   LineCurve* line = NewLine({1, 2, 3}, {6, 5, 3});
   KxWholeNormalProjectCurve* normal = Normal(line, moving, {0.2, 0.7});
   EXPECT_LE(WorstFromShifted(CurveAt(line), CurveAt(normal), {0, 0, -3}), kTol);
-  moving->SetShape(surfacecurvetest::Quad({0, 0, 1}, {10, 0, 1}, {0, 10, 1}, {10, 10, 1}).get());
+  moving->SetShape(derivedtest::Quad({0, 0, 1}, {10, 0, 1}, {0, 10, 1}, {10, 10, 1}).get());
   EXPECT_LE(WorstFromShifted(CurveAt(line), CurveAt(normal), {0, 0, -2}), kTol);
   const ZqCVCurve lower = curvetest::Line({1, 2, 2}, {6, 5, 2});
   line->SetShape(&lower);

@@ -14,14 +14,14 @@
 #include "core/KxValueIo.h"
 #include "curves/CurveTestObjects.h"
 #include "curves/KxSurfaceEdgeCurve.h"
-#include "curves/SurfaceCurveTestSupport.h"
+#include "curves/SurfaceDerivedTestSupport.h"
 #include "host/ChunkStream.h"
 #include "surfaces/KxTrimmedSurface.h"
 
 namespace {
 
-using surfacecurvetest::Floor;
-using surfacecurvetest::Samples;
+using derivedtest::Floor;
+using derivedtest::Samples;
 
 constexpr double kTol = 1e-9;
 
@@ -43,7 +43,7 @@ constexpr double kTol = 1e-9;
   return ::testing::AssertionSuccess();
 }
 
-class KxSurfaceEdgeCurveTest : public surfacecurvetest::SurfaceCurveFixture {
+class KxSurfaceEdgeCurveTest : public derivedtest::DerivedCurveFixture {
  protected:
   KxWholeSurfaceEdgeCurve* Edge(KxSurface* s, TqGePoint2d seed) {
     return new KxWholeSurfaceEdgeCurve(model, Kx::SurfDirectionU, s, 0.0, seed);
@@ -104,7 +104,7 @@ TEST_F(KxSurfaceEdgeCurveTest, ItFollowsItsSurfaceAndItsSettersUndoAndRedo) {
   moving->SetShape(Floor(4.0).get());
   EXPECT_TRUE(RunsAlong(CurveAt(edge), {0, 0, 0}, {4, 0, 0}));
 
-  KxCVSurface* other = NewCVSurface(*surfacecurvetest::Quad({0, 0, 1}, {6, 0, 1}, {0, 6, 1}, {6, 6, 1}));
+  KxCVSurface* other = NewCVSurface(*derivedtest::Quad({0, 0, 1}, {6, 0, 1}, {0, 6, 1}, {6, 6, 1}));
   Undoable([&] { EXPECT_EQ(edge->SetSeedPoint({0.99, 0.5}), Kx::Success); });
   Undoable([&] { EXPECT_EQ(edge->SetInputSurface(other), Kx::Success); });
   EXPECT_TRUE(RunsAlong(CurveAt(edge), {6, 0, 1}, {6, 6, 1}));

@@ -16,16 +16,16 @@
 #include "core/KxValueIo.h"
 #include "curves/CurveTestObjects.h"
 #include "curves/KxSurfaceIntersectionCurve.h"
-#include "curves/SurfaceCurveTestSupport.h"
+#include "curves/SurfaceDerivedTestSupport.h"
 #include "host/ChunkStream.h"
 #include "host/PolyShape.h"
 #include "surfaces/KxTrimmedSurface.h"
 
 namespace {
 
-using surfacecurvetest::Floor;
-using surfacecurvetest::Quad;
-using surfacecurvetest::Samples;
+using derivedtest::Floor;
+using derivedtest::Quad;
+using derivedtest::Samples;
 using trimtest::ViewArea;
 
 // The kernel's stated accuracy on surfaces of size about 10, and a margin.
@@ -51,7 +51,7 @@ std::unique_ptr<ZqSurface> Wall(double x0) {
   return ::testing::AssertionSuccess();
 }
 
-class KxSurfaceIntersectionCurveTest : public surfacecurvetest::SurfaceCurveFixture {
+class KxSurfaceIntersectionCurveTest : public derivedtest::DerivedCurveFixture {
  protected:
   KxWholeSurfaceIntersectionCurve* Meet(KxSurface* a, KxSurface* b, TqGePoint2d seed) {
     return new KxWholeSurfaceIntersectionCurve(model, a, b, seed);
@@ -79,7 +79,7 @@ TEST_F(KxSurfaceIntersectionCurveTest, TwoPlanesMeetAlongTheirLineOnBothSurfaces
 }
 
 TEST_F(KxSurfaceIntersectionCurveTest, APlaneMeetsACylinderInACircleOrAlongTheAxisInTheSeedsLine) {
-  KxCVSurface* cylinder = NewCVSurface(*surfacecurvetest::Cylinder(2.0, -5.0, 5.0), L"C");
+  KxCVSurface* cylinder = NewCVSurface(*derivedtest::Cylinder(2.0, -5.0, 5.0), L"C");
   KxCVSurface* level = NewCVSurface(*Quad({-5, -5, 1}, {5, -5, 1}, {-5, 5, 1}, {5, 5, 1}), L"L");
   KxWholeSurfaceIntersectionCurve* circle = Meet(level, cylinder, {0.7, 0.5});
   ZqCurve* c = CurveAt(circle);

@@ -12,7 +12,7 @@
 #include "curves/CurveTestObjects.h"
 #include "curves/KxSurfaceEdgeCurve.h"
 #include "curves/KxSurfaceOffsetCurve.h"
-#include "curves/SurfaceCurveTestSupport.h"
+#include "curves/SurfaceDerivedTestSupport.h"
 #include "host/AnimateMode.h"
 #include "host/PolyShape.h"
 #include "kernel/ZqISurfaceCurves.h"
@@ -20,8 +20,8 @@
 
 namespace {
 
-using surfacecurvetest::Floor;
-using surfacecurvetest::Samples;
+using derivedtest::Floor;
+using derivedtest::Samples;
 
 // The kernel's stated accuracy on a surface of size 10, and a margin.
 constexpr double kTol = 1e-5;
@@ -38,7 +38,7 @@ TqGeVector3d LeftOf(const ZqCurve* c) {
   return left;
 }
 
-class KxSurfaceOffsetCurveTest : public surfacecurvetest::SurfaceCurveFixture {
+class KxSurfaceOffsetCurveTest : public derivedtest::DerivedCurveFixture {
  protected:
   ~KxSurfaceOffsetCurveTest() override { SetAnimateMode(false); }
   KxWholeSurfaceEdgeCurve* Edge(KxSurface* s, TqGePoint2d seed) {
@@ -79,7 +79,7 @@ TEST_F(KxSurfaceOffsetCurveTest, AnEdgeOfAPlaneGivesTheParallelLineAtTheDistance
     for (double d : {2.5, 0.5}) {
       auto* offset = new KxWholeSurfaceOffsetCurve(model, edge, inward * d);
       EXPECT_TRUE(IsParallel(edge, offset, inward * d)) << d;
-      EXPECT_LE(surfacecurvetest::WorstPlaneDistance(CurveAt(offset), middle, {0, 0, 1}), kTol)
+      EXPECT_LE(derivedtest::WorstPlaneDistance(CurveAt(offset), middle, {0, 0, 1}), kTol)
           << "in the plane";
       EXPECT_EQ(offset->IsCurveOnSurface(), 0);
       EXPECT_EQ(offset->BaseSurface(), nullptr);
@@ -89,7 +89,7 @@ TEST_F(KxSurfaceOffsetCurveTest, AnEdgeOfAPlaneGivesTheParallelLineAtTheDistance
 }
 
 TEST_F(KxSurfaceOffsetCurveTest, TheRimOfACylinderMovesAlongTheAxisOnTheSurface) {
-  KxCVSurface* cylinder = NewCVSurface(*surfacecurvetest::Cylinder(2.0, 0.0, 5.0));
+  KxCVSurface* cylinder = NewCVSurface(*derivedtest::Cylinder(2.0, 0.0, 5.0));
   KxWholeSurfaceEdgeCurve* rim = Edge(cylinder, {0.5, 0.0});
   ASSERT_NE(CurveAt(rim), nullptr);
   for (const TqGePoint3d& p : Samples(CurveAt(rim), 20)) ASSERT_NEAR(p.z, 0.0, 1e-9);

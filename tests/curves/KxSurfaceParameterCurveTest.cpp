@@ -15,7 +15,7 @@
 #include "core/KxValueIo.h"
 #include "curves/CurveTestObjects.h"
 #include "curves/KxSurfaceParameterCurve.h"
-#include "curves/SurfaceCurveTestSupport.h"
+#include "curves/SurfaceDerivedTestSupport.h"
 #include "host/AnimateMode.h"
 #include "host/ChunkStream.h"
 #include "params/KxReal.h"
@@ -23,8 +23,8 @@
 
 namespace {
 
-using surfacecurvetest::Floor;
-using surfacecurvetest::Samples;
+using derivedtest::Floor;
+using derivedtest::Samples;
 using trimtest::ViewArea;
 
 // Worst distance between the flow line's samples and the surface's iso line at the same parameters.
@@ -42,7 +42,7 @@ double WorstFromIsoLine(const ZqCurve* line, const ZqSurface* s, Kx::SurfDirecti
   return worst;
 }
 
-class KxSurfaceParameterCurveTest : public surfacecurvetest::SurfaceCurveFixture {
+class KxSurfaceParameterCurveTest : public derivedtest::DerivedCurveFixture {
  protected:
   ~KxSurfaceParameterCurveTest() override { SetAnimateMode(false); }
   KxWholeSurfaceParameterCurve* Flow(KxSurface* s, Kx::SurfDirection d, double p) {

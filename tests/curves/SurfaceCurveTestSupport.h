@@ -1,110 +1,149 @@
-// Test support for the curves and points derived from surfaces (edge, offset, intersection, projected
-// and flow-line curves, curve-surface intersection points): a fixture holding a model with the free
-// CV curve maker in place, known surfaces (the flat square, a tilted plane, a cylinder) as CV surfaces
-// that save themselves or as test surfaces the test can reshape, and geometric checks made without
-// the code under test (planes and cylinders by their equations).
+// Test support for the surface-space CV curves: kernel curves in a surface's (u, v), a nearest-point
+// search on a kernel surface (grid seed, then Gauss-Newton on the surface's partials), and a fixture
+// whose model holds a curved CV surface and makes whole surface-space curves on it.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
-#include "core/WholeModelSupport.h"
-#include "curves/DependentCurveTestSupport.h"
-#include "kernel/ZqCurve.h"
+#include "curves/KxWhole2dSurfaceCurve.h"
+#include "curves/KxWholeCVCurve.h"
+#include "host/Hold.h"
 #include "kernel/ZqCurveOnSurface.h"
 #include "kernel/ZqISurfaces.h"
-#include "params/KxPoint.h"
-#include "support/SceneRoundTrip.h"
+#include "kernel/ZqNurbsMath.h"
+#include "kernel/ZqSurface.h"
+#include "params/Kx2dCV.h"
+#include "surfaces/CVSurfaceTestSupport.h"
 #include "surfaces/KxCVSurface.h"
-#include "surfaces/TrimSurfaceTestSupport.h"
+#include "surfaces/KxTrimmedSurface.h"
+#include "surfaces/SurfaceTestObjects.h"
 
 namespace surfacecurvetest {
 
-// A surface from NURBS data, vertex (i, j) at i * nV + j.
-inline std::unique_ptr<ZqSurface> FromData(int nU, int nV, const std::vector<ZqControlVertex>& cvs,
-                                           int orderU, int orderV, const std::vector<double>& ku,
-                                           const std::vector<double>& kv) {
-  std::vector<const ZqControlVertex*> rows;
-  for (int i = 0; i < nU; ++i) rows.push_back(cvs.data() + i * nV);
-  ZqSurface* out = nullptr;
-  EXPECT_EQ(ZqI::CreateSurfaceFromNurbsDataWithOutHiddenCVs(
-                nU, nV, rows.data(), orderU, orderV, static_cast<int>(ku.size()), static_cast<int>(kv.size()),
-                ku.data(), kv.data(), 0, 0, out),
-            ZqI::eOk);
-  return std::unique_ptr<ZqSurface>(out);
-}
+constexpr double kPi = 3.14159265358979323846;
 
-// The bilinear plane patch through the four corners (u along c00 -> c10, v along c00 -> c01) over the
-// parameter box [u0, u1] x [v0, v1].
-inline std::unique_ptr<ZqSurface> Quad(const TqGePoint3d& c00, const TqGePoint3d& c10, const TqGePoint3d& c01,
-                                       const TqGePoint3d& c11, double u0 = 0, double u1 = 1, double v0 = 0,
-                                       double v1 = 1) {
-  const std::vector<ZqControlVertex> cvs = {
-      {c00.x, c00.y, c00.z, 1}, {c01.x, c01.y, c01.z, 1}, {c10.x, c10.y, c10.z, 1}, {c11.x, c11.y, c11.z, 1}};
-  return FromData(2, 2, cvs, 2, 2, {u0, u0, u1, u1}, {v0, v0, v1, v1});
-}
-
-// The square [0, size]^2 in z = 0 (x = size u, y = size v over [0, 1]^2 unless another box is given).
-inline std::unique_ptr<ZqSurface> Floor(double size = 10.0, double u0 = 0, double u1 = 1, double v0 = 0,
-                                        double v1 = 1) {
-  return Quad({0, 0, 0}, {size, 0, 0}, {0, size, 0}, {size, size, 0}, u0, u1, v0, v1);
-}
-
-// The cylinder x^2 + y^2 = r^2 for z in [z0, z1] as a rational quadratic surface (u around, v along z;
-// closed in u, not periodic).
-inline std::unique_ptr<ZqSurface> Cylinder(double r, double z0, double z1) {
-  const double w = 0.70710678118654752;
-  const double ring[9][3] = {{1, 0, 1},   {1, 1, w},  {0, 1, 1},  {-1, 1, w}, {-1, 0, 1},
-                             {-1, -1, w}, {0, -1, 1}, {1, -1, w}, {1, 0, 1}};
+// An open cubic of n vertices in (u, v) wandering across [0.1, 0.9]^2, on clamped uniform knots.
+inline std::unique_ptr<ZqCVCurveOnSurface> OpenUV(const ZqSurface& s, int n = 6) {
   std::vector<ZqControlVertex> cvs;
-  for (const auto& p : ring) {
-    for (double z : {z0, z1}) cvs.emplace_back(r * p[0], r * p[1], z, p[2]);
+  for (int i = 0; i < n; ++i)
+    cvs.emplace_back(0.1 + 0.8 * i / (n - 1), 0.5 + 0.35 * std::sin(2.5 * i / (n - 1) * kPi / 2), 0.0, 1.0);
+  const std::vector<double> knots = ZqNurbsMath::ClampedUniformKnots(3, n);
+  ZqCurve* out = nullptr;
+  EXPECT_EQ(ZqI::CreateCVCurveOnSurface(4, n, cvs.data(), static_cast<int>(knots.size()), knots.data(), 0, 0,
+                                        &s, out),
+            ZqI::eOk);
+  return std::unique_ptr<ZqCVCurveOnSurface>(ZqCVCurveOnSurface::Cast(out));
+}
+
+// A periodic cubic of 8 vertices round (0.5, 0.5) of radius r in (u, v): a closed loop inside the box.
+inline std::unique_ptr<ZqCVCurveOnSurface> LoopUV(const ZqSurface& s, double r = 0.25) {
+  std::vector<ZqControlVertex> cvs;
+  for (int i = 0; i < 8; ++i)
+    cvs.emplace_back(0.5 + r * std::cos(kPi * i / 4), 0.5 + r * std::sin(kPi * i / 4), 0.0, 1.0);
+  std::vector<double> knots;
+  for (int k = 0; k <= 8; ++k) knots.push_back(k / 8.0);
+  ZqCurve* out = nullptr;
+  EXPECT_EQ(ZqI::CreateCVCurveOnSurface(4, 8, cvs.data(), 9, knots.data(), 1, 1, &s, out), ZqI::eOk);
+  return std::unique_ptr<ZqCVCurveOnSurface>(ZqCVCurveOnSurface::Cast(out));
+}
+
+// The distance from p to the nearest point of s: the best of a 41 x 41 grid over the parameter box,
+// refined by Gauss-Newton steps on S(u, v) - p (clamped to the box).
+inline double DistanceToSurface(const ZqSurface& s, const TqGePoint3d& p) {
+  double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+  s.ParameterRange(u0, u1, v0, v1);
+  double bu = u0, bv = v0, best = std::numeric_limits<double>::max();
+  for (int i = 0; i <= 40; ++i)
+    for (int j = 0; j <= 40; ++j) {
+      const double u = u0 + (u1 - u0) * i / 40.0, v = v0 + (v1 - v0) * j / 40.0;
+      TqGePoint3d q;
+      s.Evaluate(u, v, q);
+      if (q.distanceTo(p) < best) best = q.distanceTo(p), bu = u, bv = v;
+    }
+  for (int step = 0; step < 30; ++step) {
+    TqGePoint3d q;
+    TqGeVector3d su, sv;
+    if (s.EvaluatePartials(bu, bv, q, su, sv) != ZqI::eOk) break;
+    const TqGeVector3d r(q.x - p.x, q.y - p.y, q.z - p.z);
+    const double a = su.dotProduct(su), b = su.dotProduct(sv), c = sv.dotProduct(sv);
+    const double e = su.dotProduct(r), f = sv.dotProduct(r);
+    const double det = a * c - b * b;
+    if (std::abs(det) < 1e-300) break;
+    bu = std::clamp(bu - (c * e - b * f) / det, u0, u1);
+    bv = std::clamp(bv - (a * f - b * e) / det, v0, v1);
   }
-  return FromData(9, 2, cvs, 3, 2, {0, 0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1, 1}, {0, 0, 1, 1});
+  TqGePoint3d q;
+  s.Evaluate(bu, bv, q);
+  return std::min(best, q.distanceTo(p));
 }
 
-// The points at n + 1 evenly spaced parameters of the curve.
-using dependenttest::Samples;
-
-// Worst distance of the curve's samples from the plane through p with unit normal n.
-inline double WorstPlaneDistance(const ZqCurve* c, const TqGePoint3d& p, const TqGeVector3d& n,
-                                 int count = 40) {
-  double worst = 0.0;
-  for (const TqGePoint3d& q : Samples(c, count)) worst = std::max(worst, std::fabs((q - p).dotProduct(n)));
-  return worst;
-}
-
-// A model as a client holds it, with the free CV curve maker of the library in place and a listener.
-class SurfaceCurveFixture : public trimtest::TrimFixture {
+class SurfaceCurveFixture : public surfacetest::SurfaceFixture {
  protected:
-  KxCVSurface* NewCVSurface(const ZqSurface& shape, const wchar_t* name = L"S") {
-    return NewWhole(shape, name);
+  SurfaceCurveFixture() {
+    KxCurve::SetFreeCurveMaker(&KxWholeCVCurve::MakeFreeCurve);
+    surface = new KxCVSurface(model, *surfacetest::CurvedPatch());
+    surface->SetName(L"Patch");
   }
+
+  ZqSurface* Kernel(KxSurface* s = nullptr) { return SurfaceAt(s != nullptr ? s : surface); }
+
+  KxWhole2dSurfaceCurve* MakeCurve(const ZqCurve& shape, KxSurface* on = nullptr,
+                                   const wchar_t* name = L"UV1") {
+    auto* curve = new KxWhole2dSurfaceCurve(model, &shape, on != nullptr ? on : surface);
+    curve->SetName(name);
+    return curve;
+  }
+  KxWhole2dSurfaceCurve* MakeOpen(int n = 6) { return MakeCurve(*OpenUV(*Kernel(), n)); }
+  KxWhole2dSurfaceCurve* MakeLoop() { return MakeCurve(*LoopUV(*Kernel())); }
+
   static ZqCurve* CurveAt(KxCurve* curve, int t = 0) {
     Interval valid = InfiniteTimeInterval;
     return curve->GetCurve(t, valid);
   }
-  static double Start(const ZqCurve* c) {
+  static TqGePoint3d PointAt(KxCurve* curve, double s, int t = 0) {
+    ZqCurve* c = CurveAt(curve, t);
     double a = 0, b = 0;
-    c->ParameterRange(a, b);
-    return a;
+    TqGePoint3d p(NAN, NAN, NAN);
+    if (c == nullptr || c->ParameterRange(a, b) != ZqI::eOk) return p;
+    c->Evaluate(a + (b - a) * s, p);
+    return p;
   }
-  static double End(const ZqCurve* c) {
-    double a = 0, b = 0;
-    c->ParameterRange(a, b);
-    return b;
+  Kx2dCV* Vertex(Kx2dSurfaceCurve* curve, int i) {
+    return Kx2dCV::Cast(model->FindObject(curve->EditableCVId(i)));
   }
-  static TqGePoint3d* PointAt(KxPoint* point, int t = 0) {
-    Interval valid = InfiniteTimeInterval;
-    return point->GetPoint(t, valid);
+  std::vector<ReferenceTarget*> Ids(Kx2dSurfaceCurve* curve) {
+    std::vector<ReferenceTarget*> ids;
+    for (int i = 0; i < curve->EditableCVCount(); ++i) {
+      ids.push_back(curve->EditableCVId(i));
+      if (holder.Find(ids.back()) < 0) holder.Add(ids.back());
+    }
+    return ids;
   }
-  // Every owner set and grid of the model agrees with the objects.
-  void ExpectSound() { EXPECT_EQ(wholemodel::OwnershipFaults(model), std::vector<std::string>{}); }
-  // The model's loaded copy, held by the fixture.
-  KxModel* RoundTrip() { return sceneroundtrip::SavedAndLoaded(model, holder); }
+  // The number of records an edit puts, run in a hold of its own.
+  template <class Edit>
+  static int RecordsOf(Edit edit) {
+    theHold.Begin();
+    edit();
+    const int n = theHold.OpenRecordCount();
+    theHold.Accept(L"edit");
+    return n;
+  }
+  template <class T>
+  int CountOf() {
+    int n = 0;
+    for (int i = 0; i < model->ObjectListCount(); ++i)
+      if (dynamic_cast<T*>(model->ObjectListEntry(i)) != nullptr) ++n;
+    return n;
+  }
+  bool Listed(ReferenceTarget* id) { return model->FindObject(id) != nullptr; }
+
+  KxCVSurface* surface = nullptr;
 };
 
 }  // namespace surfacecurvetest

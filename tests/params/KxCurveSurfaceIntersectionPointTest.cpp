@@ -13,7 +13,7 @@
 #include "core/KxUndoBuffer.h"
 #include "core/KxUndoILoad.h"
 #include "core/KxUndoISave.h"
-#include "curves/SurfaceCurveTestSupport.h"
+#include "curves/SurfaceDerivedTestSupport.h"
 #include "params/KxCurveSurfaceIntersectionPoint.h"
 #include "support/SceneRoundTrip.h"
 #include "surfaces/KxCVSurface.h"
@@ -24,7 +24,7 @@ namespace {
 using pointtest::Line;
 using pointtest::NearPoint;
 using pointtest::SavedLine;
-using surfacecurvetest::Floor;
+using derivedtest::Floor;
 
 class KxCurveSurfaceIntersectionPointTest : public pointtest::CurvePointFixture {
  protected:
@@ -75,7 +75,7 @@ TEST_F(KxCurveSurfaceIntersectionPointTest, LinesPierceAPlaneWhereTheyCrossIt) {
 }
 
 TEST_F(KxCurveSurfaceIntersectionPointTest, TheSeedChoosesACylindersCrossingAndIsNeverClamped) {
-  auto* cylinder = new surfacetest::TestSurface(m_model, surfacecurvetest::Cylinder(2.0, -5.0, 5.0).get());
+  auto* cylinder = new surfacetest::TestSurface(m_model, derivedtest::Cylinder(2.0, -5.0, 5.0).get());
   // Along x through the axis: crossings at x = -2 (u = 0.3) and x = 2 (u = 0.7).
   SavedLine* across = NewLine(Line({-5, 0, 1}, {5, 0, 1}));
   struct Case {
@@ -141,7 +141,7 @@ TEST_F(KxCurveSurfaceIntersectionPointTest, ItFollowsItsSurfaceAndItsCurveAndNew
   ASSERT_EQ(p->TrimCurve(Kx::TrimKeep), Kx::Success);
   KxCurve* trimmed = p->TrimmedCurve();
   // The plane lifted to z = 2: the line is cut higher up.
-  m_floor->SetShape(surfacecurvetest::Quad({0, 0, 2}, {10, 0, 2}, {0, 10, 2}, {10, 10, 2}).get());
+  m_floor->SetShape(derivedtest::Quad({0, 0, 2}, {10, 0, 2}, {0, 10, 2}, {10, 10, 2}).get());
   EXPECT_TRUE(NearPoint(At(p, 0), TqGePoint3d(2, 3, 2), 1e-9));
   EXPECT_NEAR(EndOf(trimmed), 0.2, 1e-9);
   // A new curve is trimmed the same way; the old one is whole again.
@@ -154,7 +154,7 @@ TEST_F(KxCurveSurfaceIntersectionPointTest, ItFollowsItsSurfaceAndItsCurveAndNew
   EXPECT_TRUE(m_model->ObjectListPosition(m_drop->ObjectId()) >= 0);
   // Another surface.
   auto* wall = new surfacetest::TestSurface(
-      m_model, surfacecurvetest::Quad({4, -5, -5}, {4, 5, -5}, {4, -5, 5}, {4, 5, 5}).get());
+      m_model, derivedtest::Quad({4, -5, -5}, {4, 5, -5}, {4, -5, 5}, {4, 5, 5}).get());
   ASSERT_EQ(p->SetInputSurface(wall), Kx::Success);
   EXPECT_TRUE(NearPoint(At(p, 0), TqGePoint3d(4, 0, 0), 1e-9));
   EXPECT_NEAR(EndOf(p->TrimmedCurve()), 0.5, 1e-9);
@@ -184,7 +184,7 @@ TEST_F(KxCurveSurfaceIntersectionPointTest, ASurfaceVaryingWithTimeIsAskedInBoth
 }
 
 TEST_F(KxCurveSurfaceIntersectionPointTest, UndoAndRedoOfTheSeedTheTrimAndTheInputs) {
-  auto* cylinder = new surfacetest::TestSurface(m_model, surfacecurvetest::Cylinder(2.0, -5.0, 5.0).get());
+  auto* cylinder = new surfacetest::TestSurface(m_model, derivedtest::Cylinder(2.0, -5.0, 5.0).get());
   SavedLine* across = NewLine(Line({-5, 0, 1}, {5, 0, 1}));
   KxCurveSurfaceIntersectionPoint* p = Pierce(across, cylinder, 0.1);
   auto undoable = [](auto edit) {
