@@ -92,6 +92,19 @@ TEST_F(KxNurbsDataSurfaceTest, TheTransformMovesTheBuildAndNeverTheStoredData) {
   EXPECT_STREQ(found[0]->Name(), L"Data");
 }
 
+TEST_F(KxNurbsDataSurfaceTest, RescalingWorldUnitsScalesThePlacedSurface) {
+  KxNurbsDataSurface* data = Data(*shape);
+  data->SetTransform(0, dependentsurfacetest::Assign(Moved()));
+  std::vector<TqGePoint3d> expected = Samples(SurfaceAt(data));
+  for (TqGePoint3d& p : expected) p = TqGePoint3d(2 * p.x, 2 * p.y, 2 * p.z);
+  model->RescaleWorldUnits(2.0f);
+  EXPECT_TRUE(SameSamples(Samples(SurfaceAt(data)), expected, 1e-9));
+  KxUIObject* facade = data->UIObject(0);
+  ASSERT_NE(KxUINurbsDataSurface::Cast(facade), nullptr);
+  EXPECT_EQ(facade->IconIndex(), 25);
+  EXPECT_EQ(data->UIObject(0), facade) << "cached";
+}
+
 TEST_F(KxNurbsDataSurfaceTest, APlainSurfaceBecomesOneCVSurfaceOfItsPlacedShape) {
   KxNurbsDataSurface* data = Data(*shape);
   data->SetTransform(0, dependentsurfacetest::Assign(Moved()));

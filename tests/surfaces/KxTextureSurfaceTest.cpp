@@ -292,6 +292,25 @@ TEST_F(KxTextureSurfaceTest, DeletingTheSourceLeavesAUserDefinedMapWithTheProjec
   EXPECT_NE(KxNonDependentTextureSurface::Cast(target->TextureSurface(2)), nullptr);
 }
 
+TEST_F(KxTextureSurfaceTest, AConvertedSurfaceKeepsALinkedCopyOfItsProjection) {
+  auto shape = surfacetest::CurvedPatch();
+  TestSurface* source = NewSurface(shape.get());
+  TestSurface* target = NewSurface(shape.get());
+  target->CreateDependentTextureSurface(0, source);
+  target->SetUseTextureSurface(1, 0);
+  auto* free = KxSurface::Cast(dynamic_cast<KxObject*>(target->MakeNonDependent(0)));
+  ASSERT_NE(free, nullptr);
+  auto* copy = KxProjectedTextureSurface::Cast(free->TextureSurface(0));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->InputSurface(), source);
+  EXPECT_EQ(copy->ReferenceSlotTarget(0), source->ObjectId());
+  EXPECT_NE(free->GetMesh(0, KxMeshView), nullptr);
+  // The copy hears of its source's deletion like the original would.
+  model->DeleteObject(source->ObjectId(), nullptr);
+  EXPECT_NE(KxNonDependentTextureSurface::Cast(free->TextureSurface(0)), nullptr);
+  EXPECT_NE(free->GetMesh(0, KxMeshView), nullptr);
+}
+
 TEST_F(KxTextureSurfaceTest, ScenesKeepTheMapAndItsAnimation) {
   TestSurface* surface = NewSurface(surfacetest::FlatPatch().get());
   surface->SetName(L"Surface");
