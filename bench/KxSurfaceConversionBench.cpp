@@ -2,8 +2,8 @@
 // kernel doing the same work alone, both sides interleaved in every round (BenchRatio.h).
 //
 // - NURBS-data build: a NURBS-data surface of n x n poles (4, 32, 256) placed by a non-uniform matrix,
-//   invalidated and asked for its kernel surface (the rebuild under the lock: a copy of the stored data
-//   moved by the transform) against the kernel copying the same surface and transforming it. Checked:
+//   its cache dropped and its kernel surface asked for (the rebuild under the lock: a copy of the stored
+//   data moved by the transform read from its controller, the material and normal flags) against the kernel copying the same surface and transforming it. Checked:
 //   both give the same points.
 // - Textured view mesh: a surface whose channel 0 maps through a user-defined texture surface (a 3 x 3
 //   map with a moved point), its display dropped and its view mesh asked for (the channel applied, the
@@ -105,7 +105,7 @@ void BM_NurbsDataBuild(benchmark::State& state) {
   kxbench::Interleave(
       state, "NURBS-data build / kernel copy + transform (poles per side)", n,
       [&] {
-        data->InvalidateForEdit(Kx::EditGeometry);
+        data->ClearCaches();
         Interval valid = InfiniteTimeInterval;
         benchmark::DoNotOptimize(data->GetSurface(0, valid));
       },
