@@ -4,19 +4,25 @@
 #include "surfaces/KxNurbsDataSurface.h"
 
 #include <new>
+#include <vector>
 
 #include "core/KxClassIds.h"
 #include "core/KxGetString.h"
 #include "core/KxModel.h"
 #include "core/KxObjectIdSet.h"
 #include "core/KxValueIo.h"
+#include "curves/KxWhole2dSurfaceCurve.h"
+#include "geom/TqArray.h"
 #include "host/ClassRegistry.h"
 #include "host/SetXFormPacket.h"
 #include "host/Streams.h"
+#include "kernel/ZqCurve.h"
+#include "kernel/ZqISurfaces.h"
 #include "kernel/ZqSheetSurface.h"
 #include "kernel/ZqSurface.h"
 #include "params/KxTransform.h"
 #include "surfaces/KxCVSurface.h"
+#include "surfaces/KxMultiTrimmedSurface.h"
 #include "ui/KxUINurbsDataSurface.h"
 
 namespace {
@@ -40,17 +46,6 @@ std::unique_ptr<ZqSurface> KernelCopy(const ZqSurface* s) {
 const wchar_t* TransformName() {
   const wchar_t* name = GetString(kTransformStringId);
   return name != nullptr ? name : L"Transform";
-}
-
-// Whether a sheet has a loop that trims it (anything but its natural boundary).
-bool HasTrimmingLoops(const ZqSheetSurface& sheet) {
-  const ZqFace* face = sheet.GetFaceByIndex(0);
-  if (face == nullptr) return false;
-  for (int i = 0; i < face->NumberOfLoops(); ++i) {
-    const ZqLoop* loop = face->GetLoopByIndex(i);
-    if (loop != nullptr && !loop->IsANaturalLoop()) return true;
-  }
-  return false;
 }
 
 // A kernel object of the saved type reading its record from the current chunk: a surface, or null when
@@ -104,12 +99,57 @@ ZqSurface* KxNurbsDataSurface::ComputeSurface(int t, Interval& valid) {
   return placed.release();
 }
 
-KxSurface* KxNurbsDataSurface::BuildTrimsFromSheet(const ZqSurface& s, KxSurface* cv, KxObjectIdSet&) {
+KxSurface* KxNurbsDataSurface::BuildTrimsFromSheet(const ZqSurface& s, KxSurface* cv, KxObjectIdSet& made) {
   const ZqSheetSurface* sheet = ZqSheetSurface::Cast(&s);
-  if (sheet == nullptr || !HasTrimmingLoops(*sheet)) return cv;
-  // The trims become curves lying on the free surface, a kind not in this library yet: the sheet cannot
-  // be made free without losing them.
-  return nullptr;
+  const ZqFace* face = sheet != nullptr ? sheet->GetFaceByIndex(0) : nullptr;
+  if (face == nullptr) return cv;
+  KxModel* model = Model();
+  KxSurface* current = cv;
+  for (int l = 0; l < face->NumberOfLoops(); ++l) {
+    const ZqLoop* loop = face->GetLoopByIndex(l);
+    if (loop == nullptr || loop->IsANaturalLoop()) continue;
+    std::vector<KxWhole2dSurfaceCurve*> curves;
+    for (int e = 0; e < loop->NumberOfEdges(); ++e) {
+      const ZqEdge* edge = loop->GetEdgeByIndex(e);
+      if (edge == nullptr || edge->IsANaturalEdge()) continue;
+      int order = 0, rational = 0, count = 0, knotCount = 0;
+      TqArray<ZqControlVertex> cvs;
+      TqArray<double> knots;
+      if (edge->NurbsCurveData(order, rational, count, cvs, knotCount, knots) != ZqI::eOk) return nullptr;
+      // A closed (periodic) trim edge is passed as one: its knots are one period, which the open form
+      // refuses.
+      const int periodic = edge->IsPeriodic() ? 1 : 0;
+      ZqCurve* onSheet = nullptr;
+      if (ZqI::CreateCVCurveOnSurface(order, count, cvs.asArrayPtr(), knotCount, knots.asArrayPtr(), periodic,
+                                      periodic, sheet, onSheet) != ZqI::eOk)
+        return nullptr;
+      const std::unique_ptr<ZqCurve> kernelCurve(onSheet);
+      auto* curve = new KxWhole2dSurfaceCurve(model, kernelCurve.get(), current);
+      made.Add(curve->ObjectId());
+      if (curve->Template() == nullptr) return nullptr;
+      curves.push_back(curve);
+    }
+    // A closed trim keeps what lies inside it: right for the outer boundary, but a hole keeps what lies
+    // outside it.
+    const Kx::TrimType keep = loop->LoopType() == 0 ? Kx::TrimKeep : Kx::TrimKeepOther;
+    if (curves.size() == 1) {
+      // The model's trim: the trimmed surface takes current's place and keeps it as its hidden input.
+      if (curves.front()->TrimSurface(keep) != Kx::Success) return nullptr;
+      KxSurface* trimmed = curves.front()->TrimmedSurface();
+      if (trimmed == nullptr) return nullptr;
+      made.Add(trimmed->ObjectId());
+      current = trimmed;
+      continue;
+    }
+    auto* multi = new KxMultiTrimmedSurface(model, current);
+    made.Add(multi->ObjectId());
+    current = multi;
+    for (KxWhole2dSurfaceCurve* curve : curves) {
+      if (multi->AppendTrimCurveGenerator(curve) != Kx::Success) return nullptr;
+    }
+    if (multi->SetTrimType(keep) != Kx::Success) return nullptr;
+  }
+  return current;
 }
 
 ReferenceTarget* KxNurbsDataSurface::MakeNonDependent(int t) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/KxValueIo.h"
+#include "curves/KxWhole2dSurfaceCurve.h"
 #include "editing/EditingTestSupport.h"
 #include "host/ChunkStream.h"
 #include "host/SceneFile.h"
@@ -17,7 +18,9 @@
 #include "surfaces/DependentSurfaceTestSupport.h"
 #include "surfaces/KxCVSurface.h"
 #include "surfaces/KxFitPointSurface.h"
+#include "surfaces/KxMultiTrimmedSurface.h"
 #include "surfaces/KxNurbsDataSurface.h"
+#include "surfaces/KxTrimmedSurface.h"
 #include "surfaces/KxULoftSurface.h"
 #include "surfaces/TrimSurfaceTestSupport.h"
 #include "ui/KxUINurbsDataSurface.h"
@@ -128,19 +131,111 @@ TEST_F(KxNurbsDataSurfaceTest, APlainSurfaceBecomesOneCVSurfaceOfItsPlacedShape)
            });
 }
 
-TEST_F(KxNurbsDataSurfaceTest, ATrimmedSheetIsNotMadeFreeWithoutItsTrims) {
-  auto sheet = SheetWithHole(*shape, 0.3, 0.3);
-  KxNurbsDataSurface* data = Data(*sheet);
-  const double area = trimtest::ViewArea(data);
-  EXPECT_GT(area, 0.0);
-  EXPECT_LT(area, trimtest::ViewArea(Data(*shape, L"Whole"))) << "the hole is meshed as a hole";
-  const std::vector<std::string> before = Bookkeeping();
-  EXPECT_EQ(model->MakeNonDependent(0, data->ObjectId()), nullptr);
-  EXPECT_EQ(Bookkeeping(), before);
-  EXPECT_EQ(data->IsAboutToBeDeleted(), 0) << "the mark goes again";
-  EXPECT_EQ(model->MakePointSurf(0, data->ObjectId(), 3, 3), nullptr);
-  EXPECT_EQ(Bookkeeping(), before);
-  // A sheet whose only loop is its natural boundary has nothing to lose.
+// A hole loop through the (u, v) corners given, as one closed edge (one) or one edge per side.
+ZqLoop HoleLoop(const std::vector<std::pair<double, double>>& corners, bool one, int loopType = 1) {
+  std::vector<ZqEdge> edges;
+  const size_t n = corners.size();
+  if (one) {
+    std::vector<ZqControlVertex> cvs;
+    std::vector<double> knots = {0};
+    for (size_t k = 0; k <= n; ++k) {
+      cvs.emplace_back(corners[k % n].first, corners[k % n].second, 0, 1);
+      knots.push_back(static_cast<double>(k));
+    }
+    knots.push_back(static_cast<double>(n));
+    edges.emplace_back(1, false, cvs, knots);
+  } else {
+    for (size_t k = 0; k < n; ++k) {
+      const auto& p = corners[k];
+      const auto& q = corners[(k + 1) % n];
+      edges.emplace_back(1, false,
+                         std::vector<ZqControlVertex>{{p.first, p.second, 0, 1}, {q.first, q.second, 0, 1}},
+                         std::vector<double>{0, 0, 1, 1});
+    }
+  }
+  return ZqLoop(loopType, edges);
+}
+
+TEST_F(KxNurbsDataSurfaceTest, ASheetBecomesACVSurfaceUnderTheTrimsOfItsLoops) {
+  using Corners = std::vector<std::pair<double, double>>;
+  const Corners square = {{0.2, 0.2}, {0.2, 0.4}, {0.4, 0.4}, {0.4, 0.2}};
+  const Corners other = {{0.6, 0.6}, {0.6, 0.8}, {0.8, 0.8}, {0.8, 0.6}};
+  const Corners triangle = {{0.3, 0.3}, {0.7, 0.3}, {0.5, 0.7}};
+  struct Case {
+    const char* what;
+    std::vector<ZqLoop> loops;
+    std::vector<Kx::Types> stack;  // from the outermost surface down to the CV surface
+    std::vector<int> curves;       // trim curves at each trimmed level, outermost first
+    Kx::TrimType keep;             // a hole keeps what lies outside it, a boundary what lies inside
+  };
+  const Case cases[] = {
+      {"one loop of one edge",
+       {HoleLoop(square, true)},
+       {Kx::KxTrimmedSurfaceType, Kx::KxCVSurfaceType},
+       {1},
+       Kx::TrimKeepOther},
+      {"an outer boundary",
+       {HoleLoop({{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}}, true, 0)},
+       {Kx::KxTrimmedSurfaceType, Kx::KxCVSurfaceType},
+       {1},
+       Kx::TrimKeep},
+      {"one loop of three edges",
+       {HoleLoop(triangle, false)},
+       {Kx::KxMultiTrimmedSurfaceType, Kx::KxCVSurfaceType},
+       {3},
+       Kx::TrimKeepOther},
+      {"two loops",
+       {HoleLoop(square, true), HoleLoop(other, true)},
+       {Kx::KxTrimmedSurfaceType, Kx::KxTrimmedSurfaceType, Kx::KxCVSurfaceType},
+       {1, 1},
+       Kx::TrimKeepOther},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto sheet = std::make_unique<ZqSheetSurface>(*shape);
+    for (const ZqLoop& loop : c.loops) ASSERT_EQ(sheet->AddLoop(loop), ZqI::eOk);
+    KxNurbsDataSurface* data = Data(*sheet);
+    const double area = trimtest::ViewArea(data);
+    EXPECT_LT(area, trimtest::ViewArea(Data(*shape, L"Whole"))) << "the loops cut the sheet";
+    const unsigned long pid = data->PersistentId();
+    holder.Add(data);
+    ReferenceTarget* made = nullptr;
+    UndoRedo([&] { made = model->MakeNonDependent(0, data->ObjectId()); },
+             [&] {
+               auto* top = KxSurface::Cast(Object(made));
+               ASSERT_NE(top, nullptr);
+               EXPECT_EQ(top->PersistentId(), pid);
+               EXPECT_STREQ(top->Name(), L"Data");
+               EXPECT_EQ(top->IsTopLevel(), 1);
+               KxSurface* level = top;
+               std::vector<double> firstU;  // the u of each trim curve's first vertex, outermost first
+               for (size_t k = 0; k < c.stack.size(); ++k) {
+                 ASSERT_NE(level, nullptr) << "level " << k;
+                 EXPECT_EQ(level->Type(), c.stack[k]) << "level " << k;
+                 if (auto* trimmed = KxTrimmedSurface::Cast(level)) {
+                   auto* curve = KxWhole2dSurfaceCurve::Cast(trimmed->TrimCurveGenerator());
+                   ASSERT_NE(curve, nullptr);
+                   EXPECT_EQ(curve->TrimType(), c.keep);
+                   firstU.push_back(curve->GetCV(0, 0) != nullptr ? curve->GetCV(0, 0)->x : -1.0);
+                   EXPECT_EQ(curve->InputSurface()->WholeSurface()->Type(), Kx::KxCVSurfaceType);
+                   level = trimmed->BaseSurface();
+                 } else if (auto* multi = KxMultiTrimmedSurface::Cast(level)) {
+                   EXPECT_EQ(multi->TrimCurveGeneratorCount(), c.curves[k]);
+                   EXPECT_EQ(multi->TrimType(), c.keep);
+                   level = multi->BaseSurface();
+                 } else {
+                   EXPECT_EQ(level->HasBeenTrimmed(), 1) << "the CV surface is the hidden root";
+                   level = nullptr;
+                 }
+               }
+               EXPECT_NEAR(trimtest::ViewArea(top), area, 0.02 * area) << "the sheet's mesh area";
+               if (firstU.size() == 2) {
+                 EXPECT_DOUBLE_EQ(firstU[1], 0.2) << "the first loop's trim is the innermost";
+                 EXPECT_DOUBLE_EQ(firstU[0], 0.6);
+               }
+             });
+  }
+  // A sheet whose only loop is its natural boundary becomes the CV surface alone.
   auto plain = std::make_unique<ZqSheetSurface>(*shape);
   KxNurbsDataSurface* untrimmed = Data(*plain, L"Untrimmed");
   EXPECT_NE(KxCVSurface::Cast(Object(model->MakeNonDependent(0, untrimmed->ObjectId()))), nullptr);
