@@ -72,4 +72,13 @@ errCode GenerateAdditionalSurfaceVFitPoints(double v, const ZqSurface* s, TqArra
 errCode GenerateExtendedSurfaceFitPoints(const ZqSurface* s, const ZqSurfaceEdgeId& edge, double distance,
                                          int& nU, int& nV, TqArray<TqGePoint3d>& positions);
 
+// The sample grid of s for a fit-point surface within tolerance of it: nU x nV positions (entry
+// i * nV + j, i along U) evenly spaced over the parameter box, both ends included, whose interpolating
+// surface (CreateFitPntSurface) lies within tolerance of s at every mid-cell point, by the distance to
+// the nearest point of s. The spacing is halved per direction until it does (4 samples first, 257 at
+// most). eBadInput without a surface or for a tolerance that is not a positive number, eNoResult when
+// the grid cannot be fitted or 257 samples do not meet it; nU = nV = 0 and positions empty on failure.
+errCode GenerateSurfaceFitPointsUsingTolerance(const ZqSurface* s, double tolerance, int& nU, int& nV,
+                                               TqArray<TqGePoint3d>& positions);
+
 }  // namespace ZqI

@@ -1,5 +1,6 @@
-// ZqTextureSurface: the identity map, control-vertex access in (s, t) and the mapping of normalised
-// parameters. Persistence is the surface record of the base class.
+// ZqTextureSurface: the identity map, control-vertex access in (s, t), the mapping of normalised
+// parameters, the grid edits (run by ZqSurfaceEdits on the map's record) and the older record layout.
+// Current persistence is the surface record of the base class.
 #include "kernel/ZqTextureSurface.h"
 
 #include <TColStd_Array1OfInteger.hxx>
@@ -9,6 +10,8 @@
 
 #include "kernel/ZqFactory.h"
 #include "kernel/ZqOcct.h"
+#include "kernel/ZqPersist.h"
+#include "kernel/ZqSurfaceEdits.h"
 #include "kernel/ZqSurfaceOcct.h"
 
 namespace {
@@ -104,4 +107,113 @@ ZqI::errCode ZqTextureSurface::Map(double u, double v, double& s, double& t) con
   s = p.x;
   t = p.y;
   return ZqI::eOk;
+}
+
+ZqI::errCode ZqTextureSurface::SetControlVertex(int i, int j, const ZqControlVertex& cv) {
+  return ZqOcct::Fence([&] {
+    Handle(Geom_BSplineSurface) bs = Handle(Geom_BSplineSurface)::DownCast(ZqSurfaceAccess::Surface(*this));
+    if (bs.IsNull()) return ZqI::eNoResult;
+    if (i < 0 || j < 0 || i >= bs->NbUPoles() || j >= bs->NbVPoles()) return ZqI::eOutOfRange;
+    if (!ZqCheckPole(cv.x, cv.y, cv.z, cv.w)) return ZqI::eBadInput;
+    bs = Handle(Geom_BSplineSurface)::DownCast(ZqSurfaceAccess::EditableSurface(*this));
+    if (cv.w == 1.0 && !bs->IsURational() && !bs->IsVRational())
+      bs->SetPole(i + 1, j + 1, gp_Pnt(cv.x, cv.y, cv.z));
+    else
+      bs->SetPole(i + 1, j + 1, gp_Pnt(cv.x, cv.y, cv.z), cv.w);
+    ZqSurfaceAccess::Touch(*this);
+    return ZqI::eOk;
+  });
+}
+
+template <class Edit>
+ZqI::errCode ZqTextureSurface::EditRecord(Edit&& edit) {
+  return ZqOcct::Fence([&] {
+    Handle(Geom_BSplineSurface) bs = Handle(Geom_BSplineSurface)::DownCast(ZqSurfaceAccess::Surface(*this));
+    if (bs.IsNull()) return ZqI::eNoResult;
+    ZqSurfaceRecord out;
+    const ZqI::errCode code = edit(ZqOcct::ToRecord(bs), out);
+    if (code != ZqI::eOk) return code;
+    Handle(Geom_BSplineSurface) result = ZqOcct::SurfaceFromRecord(out);
+    if (result.IsNull()) return ZqI::eNoResult;
+    ZqSurfaceAccess::SetSurface(*this, result);
+    ZqSurfaceAccess::FitU(*this).clear();
+    ZqSurfaceAccess::FitV(*this).clear();
+    return ZqI::eOk;
+  });
+}
+
+ZqI::errCode ZqTextureSurface::RedistributeTextureControlPoints(int nU, int nV) {
+  return EditRecord([&](const ZqSurfaceRecord& in, ZqSurfaceRecord& out) {
+    double deviation = 0.0;
+    return ZqSurfaceEdits::FitControlPoints(in, nU, nV, out, deviation);
+  });
+}
+
+ZqI::errCode ZqTextureSurface::InsertUTextureCVs(double u) {
+  return EditRecord([&](const ZqSurfaceRecord& in, ZqSurfaceRecord& out) {
+    int index = 0;
+    return ZqSurfaceEdits::InsertControlPoints(in, ZqSurfaceEdits::Direction::kU, u, out, index);
+  });
+}
+
+ZqI::errCode ZqTextureSurface::InsertVTextureCVs(double v) {
+  return EditRecord([&](const ZqSurfaceRecord& in, ZqSurfaceRecord& out) {
+    int index = 0;
+    return ZqSurfaceEdits::InsertControlPoints(in, ZqSurfaceEdits::Direction::kV, v, out, index);
+  });
+}
+
+ZqI::errCode ZqTextureSurface::RemoveTextureControlPointsInU(int index) {
+  return EditRecord([&](const ZqSurfaceRecord& in, ZqSurfaceRecord& out) {
+    return ZqSurfaceEdits::RemoveControlPoints(in, ZqSurfaceEdits::Direction::kU, index, out);
+  });
+}
+
+ZqI::errCode ZqTextureSurface::RemoveTextureControlPointsInV(int index) {
+  return EditRecord([&](const ZqSurfaceRecord& in, ZqSurfaceRecord& out) {
+    return ZqSurfaceEdits::RemoveControlPoints(in, ZqSurfaceEdits::Direction::kV, index, out);
+  });
+}
+
+ZqI::errCode ZqTextureSurface::RegenMappingSurface() {
+  if (!IsValid()) return ZqI::eNoResult;
+  ZqSurfaceAccess::Touch(*this);
+  return ZqI::eOk;
+}
+
+IOResult ZqTextureSurface::SaveOlderLayout(ISave* isave) const {
+  if (isave == nullptr || !IsValid()) return IOResultError;
+  return ZqWriteChunk(isave, kZqObjectChunk, [this](ZqWriter& out) {
+    return ZqOcct::FenceValue(false, [&] {
+      Handle(Geom_BSplineSurface) bs = ZqSurfaceAccess::BSpline(*this);
+      if (bs.IsNull()) return false;
+      out.UInt32(1);
+      out.Int32(Kind());
+      ZqWriteSurfaceRecord(out, ZqOcct::ToRecord(bs), false);
+      return true;
+    });
+  });
+}
+
+// The older record ends after the knots: anything after them (the current layout's fit parameters) is
+// another layout.
+IOResult ZqTextureSurface::LoadOlderLayout(ILoad* iload) {
+  if (!ZqEnterChunk(iload, kZqObjectChunk)) return IOResultError;
+  ZqReader in(iload);
+  uint32_t version = 0;
+  int32_t kind = 0;
+  ZqSurfaceRecord rec;
+  bool ok = in.UInt32(version) && in.Int32(kind) && version == 1 && kind == ZqKind::kTextureSurface &&
+            ZqReadSurfaceRecord(in, rec, false) && in.Ok() && in.BytesLeft() == 0;
+  if (ok) {
+    Handle(Geom_BSplineSurface) bs =
+        ZqOcct::FenceValue(Handle(Geom_BSplineSurface)(), [&] { return ZqOcct::SurfaceFromRecord(rec); });
+    ok = !bs.IsNull();
+    if (ok) {
+      ZqSurfaceAccess::SetSurface(*this, bs);
+      ZqSurfaceAccess::FitU(*this).clear();
+      ZqSurfaceAccess::FitV(*this).clear();
+    }
+  }
+  return ZqLeaveChunk(iload, ok);
 }

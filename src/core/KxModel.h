@@ -221,10 +221,11 @@ class KX_API KxModel : public KxReferenceable {
   // --- Editing: kind conversions (editing/KxModelKindConversions.cpp). Each conversion puts the new
   // object in the old one's place (ReplaceObject) inside one edit; null, nothing replaced, on failure. ---
 
-  // The surface as a NURBS-data surface of its shape at t. The NURBS-data kind is not built yet: null.
+  // The surface (itself, not the root of its trims) as a NURBS-data surface of its shape at t, with its
+  // surface properties. Null, nothing made, without a shape at t.
   ReferenceTarget* MakeNurbsDataSurface(int t, ReferenceTarget* surface);
-  // Every member so converted; Failure when a member is not a surface (nothing converted) or one was
-  // skipped for want of geometry. Not built yet: Failure for a non-empty set.
+  // Every member so converted, members without a shape at t skipped (and left unmarked): Success.
+  // Failure, nothing converted and no member left marked, when a member is not a surface.
   Kx::Status MakeNurbsDataSurface(int t, KxObjectIdSet surfaces);
   // The curve as a fit-point curve through count points taken evenly over its parameter range (count - 1
   // on a closed curve, which stays closed). Null for counts below 2 or without a curve at t.

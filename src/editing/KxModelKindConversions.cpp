@@ -3,9 +3,6 @@
 // done here. A conversion that cannot be made replaces nothing: counts below 2 (the spacing divides by
 // count - 1), a missing shape at t or a kernel refusal answer null before anything is made.
 // The UV-loft conversion has a file of its own (KxModelUVLoft.cpp).
-//
-// Not here yet, because its kind does not exist so far: the NURBS-data surface conversions (they answer
-// failure and change nothing).
 #include "core/KxModel.h"
 #include "core/KxModelMembers.h"
 #include "core/KxObject.h"
@@ -15,6 +12,7 @@
 #include "geom/TqArray.h"
 #include "kernel/ZqCurve.h"
 #include "kernel/ZqICurves.h"
+#include "surfaces/KxNurbsDataSurface.h"
 #include "surfaces/KxSurface.h"
 
 using kxmodel::Member;
@@ -26,16 +24,56 @@ bool EnoughPoints(const TqArray<TqGePoint3d>& positions, bool closed) {
   return positions.length() >= (closed ? 3 : 2);
 }
 
+// A NURBS-data surface of source's shape at t in source's place (source itself, not its root); null,
+// nothing made, when source has no shape at t or the model refuses the replacement.
+ReferenceTarget* ReplaceByNurbsData(KxModel& model, int t, KxSurface* source) {
+  Interval scratch = InfiniteTimeInterval;
+  const ZqSurface* shape = source->GetSurface(t, scratch);
+  if (shape == nullptr) return nullptr;
+  auto* data = new KxNurbsDataSurface(&model, *shape);
+  data->CopySurfaceProperties(source);
+  ReferenceTarget* id = data->ObjectId();
+  if (model.ReplaceObject(t, source, data) != Kx::Success) {
+    model.DeleteObject(t, id, nullptr, 1);
+    return nullptr;
+  }
+  return id;
+}
+
 }  // namespace
 
-ReferenceTarget* KxModel::MakeNurbsDataSurface(int, ReferenceTarget*) { return nullptr; }
+ReferenceTarget* KxModel::MakeNurbsDataSurface(int t, ReferenceTarget* surface) {
+  KxSurface* source = KxSurface::Cast(Member(*this, surface));
+  if (source == nullptr) return nullptr;
+  HoldForUndo(0, 0);
+  ReferenceTarget* id = ReplaceByNurbsData(*this, t, source);
+  InvalidateForEdit(Kx::EditGeometry);
+  return id;
+}
 
-Kx::Status KxModel::MakeNurbsDataSurface(int, KxObjectIdSet surfaces) {
-  for (int i = 0; i < surfaces.Count(); ++i) {
-    if (KxSurface::Cast(Member(*this, surfaces.GetIdByIndex(i))) == nullptr) return Kx::Failure;
+Kx::Status KxModel::MakeNurbsDataSurface(int t, KxObjectIdSet surfaces) {
+  HoldForUndo(0, 0);
+  Kx::Status status = Kx::Success;
+  // Every member is checked (and marked) before any is converted: one that is not a surface converts none.
+  for (int i = 0; i < surfaces.Count() && status == Kx::Success; ++i) {
+    KxSurface* member = KxSurface::Cast(Member(*this, surfaces.GetIdByIndex(i)));
+    if (member == nullptr)
+      status = Kx::Failure;
+    else
+      member->SetAboutToBeDeleted(t, 1);
   }
-  // Every member would be skipped: success only when there is none.
-  return surfaces.Count() == 0 ? Kx::Success : Kx::Failure;
+  for (int i = 0; i < surfaces.Count() && status == Kx::Success; ++i) {
+    KxSurface* member = KxSurface::Cast(Member(*this, surfaces.GetIdByIndex(i)));
+    // A member without a shape at t is skipped.
+    if (member != nullptr) ReplaceByNurbsData(*this, t, member);
+  }
+  // The marks of the members still in the model (skipped ones, or all when a member was refused) go again.
+  for (int i = 0; i < surfaces.Count(); ++i) {
+    KxSurface* member = KxSurface::Cast(Member(*this, surfaces.GetIdByIndex(i)));
+    if (member != nullptr && member->IsAboutToBeDeleted()) member->SetAboutToBeDeleted(t, 0);
+  }
+  InvalidateForEdit(Kx::EditGeometry);
+  return status;
 }
 
 ReferenceTarget* KxModel::MakeFit(int t, ReferenceTarget* curve, int count) {

@@ -16,7 +16,6 @@
 #include "kernel/ZqMesh.h"
 #include "kernel/ZqSurface.h"
 #include "params/KxBounds.h"
-#include "surfaces/KxCVSurface.h"
 #include "surfaces/KxLegacyTextureRecord.h"
 #include "surfaces/KxSurfacePostLoad.h"
 #include "surfaces/KxTextureChannelSet.h"
@@ -150,11 +149,6 @@ ZqSurface* KxSurface::GetSurface(int t, Interval& valid) {
 }
 
 KxSurface* KxSurface::WholeSurface() { return this; }
-
-ReferenceTarget* KxSurface::ConvertToPointSurf(int, float) { return nullptr; }
-ReferenceTarget* KxSurface::ConvertToPointSurf(int, int, int) { return nullptr; }
-ReferenceTarget* KxSurface::ConvertToULoft(int, int, int, int, int) { return nullptr; }
-ReferenceTarget* KxSurface::ConvertToUVLoft(int, int, int, int, int, int, int) { return nullptr; }
 
 int KxSurface::MaterialId() { return m_materialId; }
 
@@ -293,28 +287,6 @@ void KxSurface::UpdateGeometryCache(int t) {
 }
 
 int KxSurface::IsTopLevel() { return m_hasBeenTrimmed == 0 ? 1 : 0; }
-
-ReferenceTarget* KxSurface::MakeNonDependent(int t) {
-  KxModel* model = Model();
-  if (IsAboutToBeDeleted() || model == nullptr) return nullptr;
-  Interval valid = InfiniteTimeInterval;
-  ZqSurface* built = GetSurface(t, valid);
-  // Without a shape at t there is nothing to carry it: the surface stays as it is rather than being lost.
-  std::unique_ptr<ZqSurface> shape(built != nullptr ? ZqSurface::Cast(built->Copy()) : nullptr);
-  if (shape == nullptr) return nullptr;
-  SetAboutToBeDeleted(t, 1);
-  auto* free = new KxCVSurface(model, *shape);
-  const WStr name(Name());
-  free->SetName(name.data());
-  free->CopySurfaceProperties(this);
-  ReferenceTarget* freeId = free->ObjectId();
-  if (model->ReplaceObject(t, this, free) != Kx::Success) {
-    SetAboutToBeDeleted(t, 0);
-    model->DeleteObject(t, freeId, nullptr, 1);
-    return nullptr;
-  }
-  return freeId;
-}
 
 KxUIObject* KxSurface::UIObject(int which) {
   if (which == 0) return CachedUIObject<KxUISurface>(this);

@@ -18,9 +18,10 @@
 //   trimmed surface: not top level, no error display, out of connected-surface walks), material id.
 //
 // The file splits by concern: KxSurface.cpp (construction, copies, references, cache, queries, flags,
-// messages, facades), KxSurfaceDisplay.cpp (meshes, iso-lines, error display), KxSurfaceSettings.cpp
-// (tessellation settings), KxSurfaceTextures.cpp (the channel operations), KxSurfaceChunks.cpp (saved
-// chunks, older layouts and their texture record, the undo snapshot).
+// messages, facades), KxSurfaceConversions.cpp (the kind conversions), KxSurfaceDisplay.cpp (meshes,
+// iso-lines, error display), KxSurfaceSettings.cpp (tessellation settings), KxSurfaceTextures.cpp (the
+// channel operations), KxSurfaceChunks.cpp (saved chunks, older layouts and their texture record, the undo
+// snapshot).
 //
 // Saved data: the geometry chunks, then 1009 {7000 {int32 material id, flip normal, show normals, has
 // been trimmed}; the surface settings chunks; the curve settings chunks}. Older files hold 1002 to 1008
@@ -91,13 +92,30 @@ class KX_API KxSurface : public KxGeometry {
   virtual ZqSurface* GetSurface(int t, Interval& valid);
   // The untrimmed surface at the bottom of a trim chain; this for every other surface.
   virtual KxSurface* WholeSurface();
-  // The conversions into a fit-point surface, a U-loft and a UV-loft of the surface's shape: the id
-  // of the new surface that replaced this one. The target kinds are not built yet: null, nothing done.
+  // The conversions into another kind of the surface's shape at t (KxSurfaceConversions.cpp); each
+  // answers the id of the new surface, which takes the replaced surface's name, persistent id, owners
+  // and references, or null with nothing made or replaced.
+  //
+  // A fit-point surface through samples of WholeSurface() (the untrimmed root), replacing it, so a trim
+  // chain follows: the grid the kernel finds within tolerance of it (null when the kernel finds none) ...
   virtual ReferenceTarget* ConvertToPointSurf(int t, float tolerance);
+  // ... or nU x nV samples evenly over its parameter box, both ends included (null for counts below 2).
   virtual ReferenceTarget* ConvertToPointSurf(int t, int nU, int nV);
+  // A U-loft through count iso-curves of this surface at constant u (direction 1, each curve reversed)
+  // or v (direction 2), CV curves or with fitPoints fit-point curves, replacing WholeSurface(). Null for
+  // a count below 2, another direction or an iso-curve the kernel cannot give. deleteInputs deletes
+  // this surface's input curves afterwards.
   virtual ReferenceTarget* ConvertToULoft(int t, int count, int direction, int deleteInputs, int fitPoints);
+  // A UV-loft of this surface's shape (the forms of KxModel::MakeUVLoft, the flip-normal flag as
+  // copied), replacing WholeSurface(); deleteInputs deletes WholeSurface()'s input curves afterwards.
   virtual ReferenceTarget* ConvertToUVLoft(int t, int uCount, int vCount, int deleteInputs, int fitPoints,
                                            int pointsBetween, int sharedGrid);
+  // The common end of a conversion, called on the new surface just made of a shape: from's name and
+  // surface properties, the input curves of inputs taken (null: none), replaced giving way to this
+  // surface (KxModel::ReplaceObject at t), then every taken curve deleted through the model at
+  // deleteAt. This surface's id; null, and this surface deleted again, when the model refuses the
+  // replacement.
+  ReferenceTarget* TakePlaceOf(int t, KxSurface* from, KxSurface* inputs, KxSurface* replaced, int deleteAt);
   virtual int MaterialId();
   // Undo record, store, display invalidation. Ids below 1 are refused (no change).
   virtual void SetMaterialId(int id);

@@ -95,6 +95,26 @@ KxNamedObject* KxSurface::TextureSurface(int channel) const {
   return m_channels != nullptr ? m_channels->TextureSurface(channel) : nullptr;
 }
 
-KxNamedObject* KxSurface::CreateTextureSurface(int, ZqSurface*) { return nullptr; }
-KxNamedObject* KxSurface::CreateDependentTextureSurface(int, KxSurface*) { return nullptr; }
-Kx::Status KxSurface::ConvertToUserDefinedTextureSurface(int, int) { return Kx::Failure; }
+KxNamedObject* KxSurface::CreateTextureSurface(int channel, ZqSurface* surface) {
+  if (m_channels == nullptr || channel < 0) return nullptr;
+  HoldForUndo(0, 0);
+  KxNamedObject* made = m_channels->CreateTextureSurface(channel, surface);
+  InvalidateForEdit(Kx::EditDisplay);
+  return made;
+}
+
+KxNamedObject* KxSurface::CreateDependentTextureSurface(int channel, KxSurface* source) {
+  if (m_channels == nullptr || channel < 0) return nullptr;
+  HoldForUndo(0, 0);
+  KxNamedObject* made = m_channels->CreateDependentTextureSurface(channel, source);
+  InvalidateForEdit(Kx::EditDisplay);
+  return made;
+}
+
+Kx::Status KxSurface::ConvertToUserDefinedTextureSurface(int t, int channel) {
+  if (m_channels == nullptr || channel < 0) return Kx::Failure;
+  HoldForUndo(0, 0);
+  const Kx::Status status = m_channels->ConvertToUserDefinedTextureSurface(t, channel, this);
+  InvalidateForEdit(Kx::EditDisplay);
+  return status;
+}

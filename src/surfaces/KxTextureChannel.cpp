@@ -14,6 +14,8 @@
 #include "host/Streams.h"
 #include "kernel/ZqSurface.h"
 #include "params/KxReal.h"
+#include "surfaces/KxNonDependentTextureSurface.h"
+#include "surfaces/KxProjectedTextureSurface.h"
 #include "surfaces/KxSurface.h"
 
 namespace {
@@ -44,6 +46,20 @@ KxReal* CopyRealToModel(const KxReal& source, KxModel* model) {
   if (model != nullptr) model->AddObject(copy, Kx::KxRealType);
   if (controller != nullptr) copy->ReplaceReference(0, CloneRefHierarchy(controller), TRUE);
   return copy;
+}
+
+// A member copy holds its source's references raw, without links: each is linked again when it is an
+// object of model (a projected texture surface's source), else dropped (a source elsewhere would dangle
+// once it went).
+void LinkCopiedReferences(KxNamedObject& copy, KxModel* model) {
+  for (int i = 0; i < copy.ReferenceSlotCount(); ++i) {
+    ReferenceTarget* target = copy.ReferenceSlotTarget(i);
+    if (target == nullptr) continue;
+    copy.AssignReferenceSlot(i, nullptr);
+    auto* object = dynamic_cast<KxObject*>(target);
+    if (object != nullptr && model != nullptr && object->Model() == model)
+      copy.ReplaceReferenceAndNotify(i, target);
+  }
 }
 
 }  // namespace
@@ -128,10 +144,52 @@ Kx::TextureSurfaceType KxTextureChannel::TextureSurfaceType() const {
                                                                        : Kx::TextureSurfaceUser;
 }
 
-KxNamedObject* KxTextureChannel::CreateTextureSurface(ZqSurface*) { return nullptr; }
-KxNamedObject* KxTextureChannel::CreateTextureSurface(KxSurface*) { return nullptr; }
-KxNamedObject* KxTextureChannel::CreateDependentTextureSurface(KxSurface*) { return nullptr; }
-Kx::Status KxTextureChannel::ConvertToUserDefinedTextureSurface(int, KxSurface*) { return Kx::Failure; }
+void KxTextureChannel::PutTextureSurface(KxTextureSurface* made) {
+  KxModel* model = Model();
+  if (m_textureSurface != nullptr && model != nullptr)
+    model->DeleteObject(m_textureSurface->ObjectId(), nullptr);
+  made->SetAutoCreated(this);
+  ReplaceReferenceAndNotify(kTextureSurfaceSlot, made->ObjectId());
+}
+
+KxNamedObject* KxTextureChannel::CreateTextureSurface(ZqSurface* surface) {
+  if (Model() == nullptr) return nullptr;
+  auto* made = new KxNonDependentTextureSurface(Model(), surface);
+  PutTextureSurface(made);
+  return made;
+}
+
+KxNamedObject* KxTextureChannel::CreateTextureSurface(KxSurface* surface) {
+  if (Model() == nullptr) return nullptr;
+  auto* made = new KxNonDependentTextureSurface(Model(), surface, m_channel);
+  PutTextureSurface(made);
+  return made;
+}
+
+KxNamedObject* KxTextureChannel::CreateDependentTextureSurface(KxSurface* source) {
+  // Without a source there is nothing to project.
+  if (Model() == nullptr || source == nullptr) return nullptr;
+  HoldForUndo(0, 0);
+  auto* made = new KxProjectedTextureSurface(Model(), source);
+  PutTextureSurface(made);
+  return made;
+}
+
+Kx::Status KxTextureChannel::ConvertToUserDefinedTextureSurface(int t, KxSurface* surface) {
+  switch (TextureSurfaceType()) {
+    case Kx::TextureSurfaceNone:
+      return CreateTextureSurface(surface) != nullptr ? Kx::Success : Kx::Failure;
+    case Kx::TextureSurfaceProjected: {
+      Interval scratch = InfiniteTimeInterval;
+      const ZqSurface* target = surface != nullptr ? surface->GetSurface(t, scratch) : nullptr;
+      auto* projected = KxProjectedTextureSurface::Cast(m_textureSurface);
+      return projected != nullptr && projected->MakeNonDependent(t, target) != nullptr ? Kx::Success
+                                                                                       : Kx::Failure;
+    }
+    default:
+      return Kx::Success;
+  }
+}
 
 void KxTextureChannel::ApplyToSurface(int t, KxSurface* surface, Interval& valid) {
   if (surface == nullptr) return;
@@ -153,7 +211,19 @@ void KxTextureChannel::ApplyToSurface(int t, KxSurface* surface, Interval& valid
   g->SetTextureMapping(values[kUTile], values[kVTile], values[kUOffset], values[kVOffset], values[kAngle],
                        m_channel);
   for (int i = 0; i < 4; ++i) g->SetTextureVertex(i, m_vertex[i][0], m_vertex[i][1], m_channel);
-  // No texture surface kind gives a kernel texture surface yet: the mapping is the parameter square.
+  auto* texture = KxTextureSurface::Cast(m_textureSurface);
+  if (m_useTextureSurface != 0 && texture != nullptr) {
+    Interval own = InfiniteTimeInterval;
+    const ZqSurface* map = texture->GetTextureSurface(t, g, own);
+    // Building the map may have rebuilt the surface (a source built on it): the next mesh applies the
+    // channel to the new one.
+    Interval again = InfiniteTimeInterval;
+    if (surface->GetSurface(t, again) != g) return;
+    if (map != nullptr) {
+      g->SetTextureSurface(map, m_channel);
+      return;
+    }
+  }
   g->ClearTextureSurface(m_channel);
 }
 
@@ -175,6 +245,7 @@ KxTextureChannel* KxTextureChannel::CopyToModel(KxModel* model) const {
     if (surface != nullptr) {
       copy->ReplaceReferenceAndNotify(kTextureSurfaceSlot, surface->ObjectId());
       if (model != nullptr) model->AddObject(surface, surface->Type());
+      LinkCopiedReferences(*surface, model);
     }
   }
   return copy;

@@ -21,6 +21,7 @@
 
 class KxReal;
 class KxSurface;
+class KxTextureSurface;
 
 constexpr unsigned short kKxTextureChannelChunk = 1000;
 
@@ -70,11 +71,17 @@ class KX_API KxTextureChannel : public KxNamedObject {
   // 0 with the use flag off or no texture surface, 2 for a projected one (kind 17), else 1.
   Kx::TextureSurfaceType TextureSurfaceType() const;
 
-  // The texture-surface entries belong to the texture surface kinds, which are not built yet: they
-  // answer null (0) and change nothing.
+  // The current texture surface (if any) deleted through the model, a new user-defined one becomes
+  // reference 5, auto-created with this channel as owner: made by the kernel from a kernel surface, or
+  // the default map of this channel of a surface. No undo record of the channel. Null without a model.
   KxNamedObject* CreateTextureSurface(ZqSurface* surface);
   KxNamedObject* CreateTextureSurface(KxSurface* surface);
+  // The same with a new projected texture surface of source, after an undo record. Null, nothing
+  // changed, without a source.
   KxNamedObject* CreateDependentTextureSurface(KxSurface* source);
+  // By TextureSurfaceType: none makes a user-defined one of surface; a projected one becomes
+  // user-defined for surface's shape at t; a user-defined one stays (Success). Failure when nothing
+  // could be made.
   Kx::Status ConvertToUserDefinedTextureSurface(int t, KxSurface* surface);
 
   // Writes the channel onto the kernel surface of surface at t: coordinates on or off, then the
@@ -120,6 +127,8 @@ class KX_API KxTextureChannel : public KxNamedObject {
   IOResult LoadFields(ILoad* iload);
   // Sends the display change to the dependents.
   void NotifyDisplay();
+  // Deletes the current texture surface and puts made in its place, owned by this channel.
+  void PutTextureSurface(KxTextureSurface* made);
 
   int32_t m_channel = 0;
   KxReal* m_parameters[kParameterCount] = {nullptr, nullptr, nullptr, nullptr, nullptr};

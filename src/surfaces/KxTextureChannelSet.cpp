@@ -144,10 +144,19 @@ Kx::TextureSurfaceType KxTextureChannelSet::TextureSurfaceType(int channel) cons
   return found != nullptr ? found->TextureSurfaceType() : Kx::TextureSurfaceNone;
 }
 
-KxNamedObject* KxTextureChannelSet::CreateTextureSurface(int, ZqSurface*) { return nullptr; }
-KxNamedObject* KxTextureChannelSet::CreateDependentTextureSurface(int, KxSurface*) { return nullptr; }
-Kx::Status KxTextureChannelSet::ConvertToUserDefinedTextureSurface(int, int, KxSurface*) {
-  return Kx::Failure;
+KxNamedObject* KxTextureChannelSet::CreateTextureSurface(int channel, ZqSurface* surface) {
+  KxTextureChannel* found = FindOrAddChannel(channel);
+  return found != nullptr ? found->CreateTextureSurface(surface) : nullptr;
+}
+
+KxNamedObject* KxTextureChannelSet::CreateDependentTextureSurface(int channel, KxSurface* source) {
+  KxTextureChannel* found = FindOrAddChannel(channel);
+  return found != nullptr ? found->CreateDependentTextureSurface(source) : nullptr;
+}
+
+Kx::Status KxTextureChannelSet::ConvertToUserDefinedTextureSurface(int t, int channel, KxSurface* surface) {
+  KxTextureChannel* found = FindOrAddChannel(channel);
+  return found != nullptr ? found->ConvertToUserDefinedTextureSurface(t, surface) : Kx::Failure;
 }
 
 void KxTextureChannelSet::ApplyToSurface(int t, KxSurface* surface, Interval& valid) {

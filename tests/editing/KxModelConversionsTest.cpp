@@ -13,6 +13,7 @@
 #include "params/KxReal.h"
 #include "surfaces/KxCVSurface.h"
 #include "surfaces/KxFitPointSurface.h"
+#include "surfaces/KxNurbsDataSurface.h"
 #include "surfaces/SurfaceTestObjects.h"
 
 namespace {
@@ -258,7 +259,7 @@ TEST_F(KxModelConversionsTest, ACopyWithAPointWithoutPositionMakesNothing) {
   EXPECT_EQ(Bookkeeping(), before) << "no free point is left behind";
 }
 
-TEST_F(KxModelConversionsTest, NurbsDataConversionsRefuseWhileTheKindIsMissing) {
+TEST_F(KxModelConversionsTest, NurbsDataConversionsRefuseSetsWithANonSurfaceAndConvertSurfaces) {
   auto shape = surfacetest::CurvedPatch();
   auto* surface = new surfacetest::TestSurface(model, shape.get());
   KxWholeCVCurve* curve = Line({0, 0, 0}, {1, 0, 0});
@@ -268,9 +269,15 @@ TEST_F(KxModelConversionsTest, NurbsDataConversionsRefuseWhileTheKindIsMissing) 
   set.Add(curve->ObjectId());
   const std::vector<std::string> before = Bookkeeping();
   EXPECT_EQ(model->MakeNurbsDataSurface(0, set), Kx::Failure);
-  EXPECT_EQ(model->MakeNurbsDataSurface(0, surface->ObjectId()), nullptr);
+  EXPECT_EQ(model->MakeNurbsDataSurface(0, curve->ObjectId()), nullptr);
   EXPECT_EQ(Bookkeeping(), before);
   EXPECT_EQ(surface->IsAboutToBeDeleted(), 0);
+  const std::vector<TqGePoint3d> shapeBefore = Samples(SurfaceAt(surface));
+  ReferenceTarget* surfaceId = surface->ObjectId();
+  auto* data = KxNurbsDataSurface::Cast(Object(model->MakeNurbsDataSurface(0, surfaceId)));
+  ASSERT_NE(data, nullptr);
+  EXPECT_FALSE(Listed(surfaceId));
+  EXPECT_TRUE(SameSamples(Samples(SurfaceAt(data)), shapeBefore, 1e-12));
 }
 
 TEST_F(KxModelConversionsTest, ACopyOfAFitPointSurfaceHasFreePointsOfItsOwnThatGoWithIt) {

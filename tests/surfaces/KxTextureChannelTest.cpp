@@ -222,11 +222,20 @@ TEST_F(KxTextureChannelTest, WithTheUseFlagOffTheTextureSurfaceIsCleared) {
   ASSERT_NE(g->TextureChannels().at(0).textureSurface, nullptr);
   ASSERT_NE(surface->GetMesh(0, KxMeshView), nullptr);
   EXPECT_EQ(g->TextureChannels().at(0).textureSurface, nullptr);
-  // The entries that make texture surfaces wait for their kinds: nothing is made.
-  EXPECT_EQ(surface->CreateTextureSurface(0, g), nullptr);
-  EXPECT_EQ(surface->CreateDependentTextureSurface(0, surface), nullptr);
-  EXPECT_EQ(surface->ConvertToUserDefinedTextureSurface(0, 0), Kx::Failure);
-  EXPECT_EQ(surface->TextureSurface(0), standIn);
+  // The entries that make texture surfaces put a new one in the old one's place.
+  holder.Add(standIn);
+  KxNamedObject* user = surface->CreateTextureSurface(0, g);
+  ASSERT_NE(user, nullptr);
+  EXPECT_EQ(surface->TextureSurface(0), user);
+  EXPECT_EQ(model->ObjectListPosition(standIn), -1) << "the one it replaced is deleted";
+  EXPECT_EQ(user->Type(), Kx::KxNonDependentTextureSurfaceType);
+  KxNamedObject* projected = surface->CreateDependentTextureSurface(0, surface);
+  ASSERT_NE(projected, nullptr);
+  EXPECT_EQ(projected->Type(), Kx::KxProjectedTextureSurfaceType);
+  surface->SetUseTextureSurface(1, 0);
+  EXPECT_EQ(surface->ConvertToUserDefinedTextureSurface(0, 0), Kx::Success);
+  ASSERT_NE(surface->TextureSurface(0), nullptr);
+  EXPECT_EQ(surface->TextureSurface(0)->Type(), Kx::KxNonDependentTextureSurfaceType);
 }
 
 TEST_F(KxTextureChannelTest, CopyToModelMakesNewObjectsUnderTheirOwnCodes) {
