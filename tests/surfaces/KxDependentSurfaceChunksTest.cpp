@@ -181,6 +181,34 @@ TEST_F(KxDependentSurfaceChunksTest, EveryKindDeepCopiesIntoSurfacesOfItsOwn) {
   }
 }
 
+// A light copy of every kind builds its surfaces from its own inputs and goes without touching the
+// source.
+TEST_F(KxDependentSurfaceChunksTest, EveryKindShoalCopiesAndGoesAlone) {
+  Populate();
+  std::vector<std::vector<TqGePoint3d>> before;
+  for (const wchar_t* name : kKinds) before.push_back(Trace(Named(model, name)));
+  {
+    KxIdToIdMap map;
+    ReferenceHolder keep;
+    auto* copy = model->ShoalCopy(map);
+    ASSERT_NE(copy, nullptr);
+    keep.Add(copy);
+    for (const wchar_t* name : {L"Transform", L"Extrude", L"Ruled", L"Wiggle"}) {
+      KxSurface* light = Named(copy, name);
+      ASSERT_NE(light, nullptr);
+      const std::vector<TqGePoint3d> a = Trace(Named(model, name)), b = Trace(light);
+      ASSERT_EQ(a.size(), b.size());
+      for (size_t i = 0; i < a.size(); ++i) EXPECT_LE(a[i].distanceTo(b[i]), 1e-9);
+    }
+    for (const wchar_t* name : kKinds) EXPECT_FALSE(Trace(Named(copy, name)).empty());
+  }
+  for (size_t k = 0; k < std::size(kKinds); ++k) {
+    const std::vector<TqGePoint3d> again = Trace(Named(model, kKinds[k]));
+    ASSERT_EQ(again.size(), before[k].size());
+    for (size_t i = 0; i < again.size(); ++i) EXPECT_LE(again[i].distanceTo(before[k][i]), 1e-12);
+  }
+}
+
 TEST_F(KxDependentSurfaceChunksTest, AnOlderExtrusionGetsAnAxisAlongZAfterTheLoad) {
   KxWholeCVCurve* circle = NewCurve(Circle(1.0));
   auto* saved = new KxExtrudeSurface(model, circle, 1.0f);
