@@ -121,8 +121,8 @@ void KxNonDependentCVLite::RemoveOwner(ReferenceTarget* owner) {
 int KxNonDependentCVLite::RemapReferences(KxIdToIdMap& map, BOOL notify) {
   KxReferenceable::RemapReferences(map, notify);
   // The master control took the source's point controller when the copy was registered; it serves
-  // the copy's own (cloned) one.
-  if (notify) {
+  // the copy's own (cloned) one. Without a controller it has none to replace.
+  if (notify && m_pointController != nullptr) {
     if (KxMasterControl* master = MasterControl()) master->UpdateCVController(this, m_pointController);
   }
   ReferenceTarget* to = nullptr;
