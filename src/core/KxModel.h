@@ -31,6 +31,7 @@
 #include "core/KxZqCurveApprox.h"
 #include "host/Tab.h"
 
+class KxExternalModel;
 class KxIdToIdMap;
 class KxMasterControl;
 class KxModelPostLoadCallback;
@@ -39,6 +40,7 @@ class KxNotify;
 class KxObject;
 class PolyLine;
 class TqGeMatrix3d;
+class WnExternalObject;
 class ZqMesh;
 
 // The display poly-lines of a model's curves (owned by the curves).
@@ -262,6 +264,9 @@ class KX_API KxModel : public KxReferenceable {
                     KxIdToIdMap& map);
   // Import without any change of placement.
   Kx::Status Import(KxModel* source, KxIdToIdMap& map);
+  // A new link to the model external holds, with a proxy of each of its curves and surfaces, made as
+  // one edit of this model. The link (never null unless memory runs out).
+  KxExternalModel* Import(WnExternalObject* external);
 
   // --- Editing: kind conversions (editing/KxModelKindConversions.cpp). Each conversion puts the new
   // object in the old one's place (ReplaceObject) inside one edit; null, nothing replaced, on failure. ---

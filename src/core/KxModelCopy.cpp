@@ -12,6 +12,7 @@
 #include "geom/TqGeMatrix3d.h"
 #include "host/CachedCast.h"
 #include "host/Hold.h"
+#include "params/KxExternalModel.h"
 #include "surfaces/KxOffsetSurface.h"
 #include "surfaces/KxSurface.h"
 
@@ -231,4 +232,12 @@ Kx::Status KxModel::Import(KxModel* source, const TqGeMatrix3d& fromFrame, const
 
 Kx::Status KxModel::Import(KxModel* source, KxIdToIdMap& map) {
   return Import(source, TqGeMatrix3d::kIdentity, TqGeMatrix3d::kIdentity, 0, map);
+}
+
+KxExternalModel* KxModel::Import(WnExternalObject* external) {
+  HoldForUndo(0, 0);
+  // The link registers itself and makes its proxies.
+  auto* link = new KxExternalModel(this, external);
+  InvalidateForEdit(Kx::EditGeometry);
+  return link;
 }
