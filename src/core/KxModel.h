@@ -258,7 +258,8 @@ class KX_API KxModel : public KxReferenceable {
   // Copies every object of source (this model included: its list is taken before anything is added)
   // into this model as one edit. With transform, every copy re-expresses its placement from fromFrame
   // to toFrame; when the change reverses orientation (the determinants' signs differ), offset
-  // surfaces negate their offset and every surface toggles its flip-normal flag. Success (nothing for
+  // surfaces and offset curves on surfaces negate their offset and every surface toggles its
+  // flip-normal flag. Success (nothing for
   // a null source).
   Kx::Status Import(KxModel* source, const TqGeMatrix3d& fromFrame, const TqGeMatrix3d& toFrame, int transform,
                     KxIdToIdMap& map);

@@ -9,6 +9,7 @@
 #include "core/KxIdToIdMap.h"
 #include "core/KxModel.h"
 #include "core/KxObject.h"
+#include "curves/KxSurfaceOffsetCurve.h"
 #include "geom/TqGeMatrix3d.h"
 #include "host/CachedCast.h"
 #include "host/Hold.h"
@@ -219,6 +220,11 @@ Kx::Status KxModel::Import(KxModel* source, const TqGeMatrix3d& fromFrame, const
     for (KxObject* object : imported) {
       object->RebaseParentFrame(fromFrame, toFrame);
       if (!mirrors) continue;
+      // An offset curve on a surface keeps to the side it was on: the surface's flip is its own business.
+      if (KxWholeSurfaceOffsetCurve* onSurface = KxWholeSurfaceOffsetCurve::Cast(object)) {
+        onSurface->NegateOffset();
+        continue;
+      }
       if (KxOffsetSurface* offset = KxOffsetSurface::Cast(object)) offset->NegateOffset();
       // A mirrored surface faces the other way: its normals follow by the flag.
       if (KxSurface* surface = KxSurface::Cast(object))
