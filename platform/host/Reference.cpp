@@ -445,20 +445,11 @@ ReferenceTarget* RemapDir::CloneOnce(ReferenceTarget* from) {
   return clone;
 }
 
-void RemapDir::RecordClone(ReferenceTarget* from, ReferenceTarget* to) {
-  for (auto& entry : m_clones) {
-    if (entry.first == from) {
-      entry.second = to;
-      return;
-    }
-  }
-  m_clones.emplace_back(from, to);
-}
+void RemapDir::RecordClone(ReferenceTarget* from, ReferenceTarget* to) { m_clones[from] = to; }
 
 ReferenceTarget* RemapDir::FindClone(ReferenceTarget* from) const {
-  for (const auto& entry : m_clones)
-    if (entry.first == from) return entry.second;
-  return nullptr;
+  ReferenceTarget* const* clone = m_clones.Find(from);
+  return clone != nullptr ? *clone : nullptr;
 }
 
 void RemapDir::DestroySelf() { delete this; }

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/FlatHashMap.h"
 #include "host/GraphView.h"
 #include "host/HeapOperators.h"
 #include "host/HostTypes.h"
@@ -233,7 +234,7 @@ class ReferenceTarget : public ReferenceMaker {
 };
 
 // The clone directory of one copy operation: maps originals to their clones, so an object shared by
-// several copied makers is cloned once.
+// several copied makers is cloned once. Hashed: a copy of a whole model records every object it copies.
 class RemapDir : public OvrexHeapOperators {
  public:
   RemapDir() = default;
@@ -251,7 +252,7 @@ class RemapDir : public OvrexHeapOperators {
   virtual void DestroySelf();
 
  private:
-  std::vector<std::pair<ReferenceTarget*, ReferenceTarget*>> m_clones;
+  FlatHashMap<ReferenceTarget*, ReferenceTarget*> m_clones;
 };
 
 // A new, empty clone directory (null when the heap is exhausted); release it with DestroySelf.

@@ -7,6 +7,7 @@
 
 #include "core/KxClassIds.h"
 #include "core/KxGetString.h"
+#include "core/KxIdToIdMap.h"
 #include "core/KxMasterControlRestore.h"
 #include "core/KxModel.h"
 #include "host/CachedCast.h"
@@ -78,6 +79,19 @@ void KxMasterControl::DetachPostLoad() {
 }
 
 KxRuntimeTypeable* KxMasterControl::Copy() const { return new KxMasterControl(*this); }
+
+int KxMasterControl::RemapReferences(KxIdToIdMap& map, BOOL notify) {
+  KxNamedObject::RemapReferences(map, notify);
+  KxObjectIdSet served(0, 19);
+  for (int i = 0; i < m_cvs.Count(); ++i) {
+    ReferenceTarget* copy = nullptr;
+    if (map.Map(m_cvs.GetIdByIndex(i), copy) == Kx::Success && copy != nullptr) served.FAdd(copy);
+  }
+  m_cvs = served;
+  m_indexed = false;
+  if (notify && m_controller != nullptr) RebuildSubControllers();
+  return 1;
+}
 
 // --- The served vertices -----------------------------------------------------------------------------
 

@@ -43,6 +43,11 @@ class KX_API KxMasterControl : public KxNamedObject {
   ~KxMasterControl() override;
 
   KxRuntimeTypeable* Copy() const override;
+  // After a copy: the served set := the copies the map gives (vertices without one are dropped). With
+  // notify the controller is cloned (KxReferenceable's remap) and every served copy's point controller
+  // is placed at its index, so the copy drives the copied vertices and never the source's; without,
+  // the controller goes unless shared.
+  int RemapReferences(KxIdToIdMap& map, BOOL notify) override;
 
   // Adds cv's id to the set (once) and sizes the sub-controller list to the set; a vertex that already
   // has a point controller gets it placed at its index.

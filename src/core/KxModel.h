@@ -31,12 +31,16 @@
 #include "core/KxZqCurveApprox.h"
 #include "host/Tab.h"
 
+class KxExternalModel;
+class KxIdToIdMap;
 class KxMasterControl;
 class KxModelPostLoadCallback;
 class KxNamedObject;
 class KxNotify;
 class KxObject;
 class PolyLine;
+class TqGeMatrix3d;
+class WnExternalObject;
 class ZqMesh;
 
 // The display poly-lines of a model's curves (owned by the curves).
@@ -98,6 +102,10 @@ class KX_API KxModel : public KxReferenceable {
   // While RescaleWorldUnits runs: true the first time it is asked about object, false afterwards, so an
   // object that both the model's pass and its owner reach is rescaled once. Outside a rescale: true.
   bool FirstRescaleOf(const ReferenceTarget* object);
+  // While Import re-expresses its copies' placements: true the first time it is asked about object,
+  // false afterwards, so a transform that both the import's pass and its owner reach moves once.
+  // Outside an import: true.
+  bool FirstRebaseOf(const ReferenceTarget* object);
   // The viewport mesh of the surface id at t; null when id is not a surface or has no mesh.
   ZqMesh* GetMesh(ReferenceTarget* id, int t);
   // The display poly-line at t of every curve, in list order, at indices 0, 1, 2, ... of out (a curve
@@ -218,6 +226,49 @@ class KX_API KxModel : public KxReferenceable {
   // the source or one of its points cannot be evaluated at t.
   ReferenceTarget* MakeNonDependentCopy(int t, ReferenceTarget* obj);
 
+  // --- Copies, detach and import (KxModelCopy.cpp). Sets are taken by value; members this model does
+  // not list (null, deleted, another model's) are skipped; a null target means this model. Each
+  // operation sizes map and then records every source -> copy pair in it, for the caller to read. ---
+
+  // A new model holding a copy of every listed object, in list order (persistent ids from 1), with
+  // its own master control serving the copied control vertices; references and owners point to the
+  // copies and controllers are cloned. The tessellation records are copied. Null without memory.
+  KxModel* DeepCopy(KxIdToIdMap& map);
+  // A light copy for temporary use: the copies stand in the new model's list without host references,
+  // persistent ids of their own, undo records, listener calls or master control; references are
+  // re-pointed raw; parameters, transforms, free control vertices and free points have no
+  // controllers, and other unshared controllers are dropped. The new model can be destroyed without
+  // touching this one.
+  KxModel* ShoalCopy(KxIdToIdMap& map);
+  // Copies of the members and of everything they depend on (copied, in discovery order) into target,
+  // registered there and listed in made, referring to each other. A copied surface stays top level
+  // unless a copied trim uses it as its input. Success.
+  Kx::Status MakeDependentCopy(KxObjectIdSet set, KxIdToIdMap& map, KxObjectIdSet& copied, KxObjectIdSet& made,
+                               KxModel* target);
+  Kx::Status MakeDependentCopy(KxObjectIdSet set, KxIdToIdMap& map, KxModel* target);
+  // As MakeDependentCopy, then the copies of the members (and of what each class wants kept free, such
+  // as a trimmed surface's base and generator) end up as free geometry of their shape at t, and the
+  // other copies that are not auto-created are deleted. Success.
+  Kx::Status MakeNonDependentCopy(int t, KxObjectIdSet set, KxIdToIdMap& map, KxModel* target);
+  // A new model (with this model's tessellation records) holding the dependent copy of set; with
+  // deleteOriginals the members are then deleted here. Null without memory.
+  KxModel* TethralDetach(int t, KxObjectIdSet set, int deleteOriginals);
+  // The same with the non-dependent copy.
+  KxModel* Detach(int t, KxObjectIdSet set, int deleteOriginals);
+  // Copies every object of source (this model included: its list is taken before anything is added)
+  // into this model as one edit. With transform, every copy re-expresses its placement from fromFrame
+  // to toFrame; when the change reverses orientation (the determinants' signs differ), offset
+  // surfaces and offset curves on surfaces negate their offset and every surface toggles its
+  // flip-normal flag. Success (nothing for
+  // a null source).
+  Kx::Status Import(KxModel* source, const TqGeMatrix3d& fromFrame, const TqGeMatrix3d& toFrame, int transform,
+                    KxIdToIdMap& map);
+  // Import without any change of placement.
+  Kx::Status Import(KxModel* source, KxIdToIdMap& map);
+  // A new link to the model external holds, with a proxy of each of its curves and surfaces, made as
+  // one edit of this model. The link (never null unless memory runs out).
+  KxExternalModel* Import(WnExternalObject* external);
+
   // --- Editing: kind conversions (editing/KxModelKindConversions.cpp). Each conversion puts the new
   // object in the old one's place (ReplaceObject) inside one edit; null, nothing replaced, on failure. ---
 
@@ -318,6 +369,17 @@ class KX_API KxModel : public KxReferenceable {
   void DropKilledObject(ReferenceTarget* object);
   // Rebuilds the top-level set from the list.
   void RebuildTopLevelSet();
+  // The objects of the list, in list order (null entries and non-objects left out).
+  std::vector<KxObject*> ListedObjects() const;
+  // The members of set that this model lists, in set order.
+  std::vector<KxObject*> MembersOf(const KxObjectIdSet& set) const;
+  // Copies every source into this model (AddObject), records the pairs in map, then re-points every
+  // copy through map with notification; resetTrimmed makes every copied surface top level first.
+  // The copies, in order.
+  std::vector<KxObject*> CopyAndRegister(const std::vector<KxObject*>& sources, KxIdToIdMap& map,
+                                         bool resetTrimmed);
+  // The three tessellation records := other's (deep copies; no undo record, no invalidation).
+  void CopyTessRecordsFrom(const KxModel& other);
   // Replacement step: old's dependents hear of successor, every reference to old (the model's
   // included) then points to successor, and old is killed.
   void TakeOverForSuccessor(int t, KxObject& old, KxObject& successor);
@@ -343,6 +405,8 @@ class KX_API KxModel : public KxReferenceable {
   uint64_t m_topLevelVersion = ~uint64_t{0};
   // The objects rescaled so far by a running RescaleWorldUnits; null outside one.
   std::unordered_set<const ReferenceTarget*>* m_rescaled = nullptr;
+  // The objects rebased so far by a running Import; null outside one.
+  std::unordered_set<const ReferenceTarget*>* m_rebased = nullptr;
 
   // --- Tessellation settings (KxModelTessellation.cpp) and undo state (KxModelState.cpp). ---
   // The model's defaults for every surface and curve display: a surface record (view, render,

@@ -67,7 +67,7 @@ KxCurveCurveIntersectionPoint::KxCurveCurveIntersectionPoint(const KxCurveCurveI
     m_seeds[i] = other.m_seeds[i];
     m_results[i] = other.m_results[i];
     m_curves[i] = other.m_curves[i];
-    m_trims[i] = other.m_trims[i];
+    m_trims[i].CopyFrom(other.m_trims[i], other);
   }
 }
 
@@ -212,6 +212,11 @@ Kx::Status KxCurveCurveIntersectionPoint::CopyAlsoIdSet(KxObjectIdSet& set) {
     }
   }
   return KxPoint::CopyAlsoIdSet(set);
+}
+
+int KxCurveCurveIntersectionPoint::RemapReferences(KxIdToIdMap& map, BOOL notify) {
+  for (KxPointTrim& trim : m_trims) trim.RemapCopied(map);
+  return KxPoint::RemapReferences(map, notify);
 }
 
 ReferenceTarget* KxCurveCurveIntersectionPoint::ReferenceSlotTarget(int i) {

@@ -92,6 +92,9 @@ class KX_API KxCurveCurveIntersectionPoint : public KxPoint {
   Kx::Status AppendTransformAlsoIdSet(KxObjectIdSet& set) override;
   // The trimmed curves (and what their copies need), then the default.
   Kx::Status CopyAlsoIdSet(KxObjectIdSet& set) override;
+  // The trimmed curve becomes the copy the map gives for the source's (none when unmapped), then the
+  // point base's remapping.
+  int RemapReferences(KxIdToIdMap& map, BOOL notify) override;
 
   int ReferenceSlotCount() override { return 2; }
   ReferenceTarget* ReferenceSlotTarget(int i) override;

@@ -88,8 +88,8 @@ KxCurveParameterPoint::KxCurveParameterPoint(const KxCurveParameterPoint& other)
     : KxPoint(other),
       m_curve(other.m_curve),
       m_position(other.m_position),
-      m_mode(other.m_mode),
-      m_trim(other.m_trim) {
+      m_mode(other.m_mode) {
+  m_trim.CopyFrom(other.m_trim, other);
   for (int i = 0; i < kOffsetCount; ++i) m_offsets[i] = other.m_offsets[i];
 }
 
@@ -279,6 +279,11 @@ Kx::Status KxCurveParameterPoint::CopyAlsoIdSet(KxObjectIdSet& set) {
     trimmed->CopyAlsoIdSet(set);
   }
   return KxPoint::CopyAlsoIdSet(set);
+}
+
+int KxCurveParameterPoint::RemapReferences(KxIdToIdMap& map, BOOL notify) {
+  m_trim.RemapCopied(map);
+  return KxPoint::RemapReferences(map, notify);
 }
 
 ReferenceTarget* KxCurveParameterPoint::ReferenceSlotTarget(int i) {

@@ -104,6 +104,9 @@ class KX_API KxCurveParameterPoint : public KxPoint {
   Kx::Status AppendTransformAlsoIdSet(KxObjectIdSet& set) override;
   // The trimmed curve (and what its copy needs), then the default.
   Kx::Status CopyAlsoIdSet(KxObjectIdSet& set) override;
+  // The trimmed curve becomes the copy the map gives for the source's (none when unmapped), then the
+  // point base's remapping.
+  int RemapReferences(KxIdToIdMap& map, BOOL notify) override;
 
   int ReferenceSlotCount() override { return 7; }
   ReferenceTarget* ReferenceSlotTarget(int i) override;

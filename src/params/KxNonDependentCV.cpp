@@ -215,6 +215,11 @@ void KxNonDependentCV::SetAutoCreated(KxObject* creator) {
 
 int KxNonDependentCV::RemapReferences(KxIdToIdMap& map, BOOL notify) {
   KxReferenceable::RemapReferences(map, notify);
+  // The master control took the source's point controller when the copy was registered; it serves
+  // the copy's own (cloned) one. Without a controller it has none to replace.
+  if (notify && m_pointController != nullptr) {
+    if (KxMasterControl* master = MasterControl()) master->UpdateCVController(this, m_pointController);
+  }
   KxObjectIdSet mapped;
   for (int i = 0; i < m_owners.Count(); ++i) {
     ReferenceTarget* to = nullptr;

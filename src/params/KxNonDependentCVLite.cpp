@@ -6,6 +6,7 @@
 
 #include "core/KxClassIds.h"
 #include "core/KxIdToIdMap.h"
+#include "core/KxMasterControl.h"
 #include "core/KxModel.h"
 #include "core/KxValueIo.h"
 #include "core/KxValueLimits.h"
@@ -120,6 +121,11 @@ void KxNonDependentCVLite::RemoveOwner(ReferenceTarget* owner) {
 
 int KxNonDependentCVLite::RemapReferences(KxIdToIdMap& map, BOOL notify) {
   KxReferenceable::RemapReferences(map, notify);
+  // The master control took the source's point controller when the copy was registered; it serves
+  // the copy's own (cloned) one. Without a controller it has none to replace.
+  if (notify && m_pointController != nullptr) {
+    if (KxMasterControl* master = MasterControl()) master->UpdateCVController(this, m_pointController);
+  }
   ReferenceTarget* to = nullptr;
   if (m_owner != nullptr && map.Map(m_owner, to) == Kx::Success && to != nullptr) {
     KxObject* object = OwnerObject(to);

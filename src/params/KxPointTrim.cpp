@@ -1,6 +1,7 @@
 // KxPointTrim: a point's trim of one curve: type changes, the scene-file link and the snapshot.
 #include "params/KxPointTrim.h"
 
+#include "core/KxIdToIdMap.h"
 #include "core/KxObject.h"
 #include "core/KxValueIo.h"
 #include "curves/KxCurve.h"
@@ -9,6 +10,25 @@
 void KxPointTrim::SetType(KxObject& generator, KxCurve* input, Kx::TrimType type) {
   m_successor.Retrim(generator, input, m_type, type);
   m_type = type;
+}
+
+void KxPointTrim::CopyFrom(const KxPointTrim& source, const KxObject& sourceGenerator) {
+  m_type = source.m_type;
+  m_successor = source.m_successor;
+  m_loaded = nullptr;
+  // The lookup only reads the generator's model and id.
+  KxCurve* trimmed = source.Trimmed(const_cast<KxObject&>(sourceGenerator));
+  m_copySource = trimmed != nullptr ? trimmed->ObjectId() : nullptr;
+  if (trimmed == nullptr) m_successor.Clear();
+}
+
+void KxPointTrim::RemapCopied(KxIdToIdMap& map) {
+  ReferenceTarget* source = m_copySource;
+  m_copySource = nullptr;
+  if (source == nullptr) return;
+  ReferenceTarget* mapped = nullptr;
+  map.Map(source, mapped);
+  m_successor.Set(KxCurve::Cast(dynamic_cast<KxRuntimeTypeable*>(mapped)));
 }
 
 int32_t KxPointTrim::ReferenceId(ISave* isave, KxObject& generator) const {

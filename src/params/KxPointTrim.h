@@ -15,6 +15,7 @@
 class ILoad;
 class ISave;
 class KxCurve;
+class KxIdToIdMap;
 class KxObject;
 class ReferenceTarget;
 
@@ -28,6 +29,14 @@ class KX_API KxPointTrim {
   // removes the trimmed curve (nothing when the input had declined); a first trim makes it; a change
   // between the two kept sides keeps it.
   void SetType(KxObject& generator, KxCurve* input, Kx::TrimType type);
+
+  // Generator's copy constructor: this trim := source's trim of sourceGenerator, remembering the trimmed
+  // curve that trim made (the link itself holds a persistent id, which means another curve in another
+  // model).
+  void CopyFrom(const KxPointTrim& source, const KxObject& sourceGenerator);
+  // After a copy: the link := the copy the map gives for the remembered trimmed curve; none when the
+  // map has none. A trim that is no copy keeps its link.
+  void RemapCopied(KxIdToIdMap& map);
 
   // The reference id of the trimmed curve for the scene file (-1 for none).
   int32_t ReferenceId(ISave* isave, KxObject& generator) const;
@@ -45,4 +54,6 @@ class KX_API KxPointTrim {
   KxTrimSuccessor m_successor;
   // Where the stream stores the loaded trimmed curve.
   ReferenceTarget* m_loaded = nullptr;
+  // A copy's source trimmed curve, until the copy is remapped.
+  ReferenceTarget* m_copySource = nullptr;
 };

@@ -196,6 +196,8 @@ void KxTransform::EvaluateControllers(int t) {
 }
 
 void KxTransform::RebaseParentFrame(const TqGeMatrix3d& oldParent, const TqGeMatrix3d& newParent) {
+  // An import reaches a transform both as an object of its own and through its owner.
+  if (Model() != nullptr && !Model()->FirstRebaseOf(this)) return;
   if (m_controller == nullptr) {
     Control* controller = NewDefaultMatrix3Controller();
     if (controller == nullptr) return;

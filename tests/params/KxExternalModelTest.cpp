@@ -364,6 +364,51 @@ TEST_F(KxExternalModelTest, RemappingACopiedLinkKeepsOnlyTheProxiesThatWereCopie
   EXPECT_FALSE(needs.Contains(external));
 }
 
+// The model's own import of an external object makes the link as one edit; a deep copy of the model
+// holds a link of its own whose proxies are the copies, placed by the copy's own transform.
+TEST_F(KxExternalModelTest, AModelImportsALinkAndItsDeepCopyLinksOnItsOwn) {
+  theHold.Begin();
+  KxExternalModel* link = host->Import(external);
+  theHold.Accept(L"import");
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->Model(), host);
+  EXPECT_EQ(link->ProxySet().Count(), 3);
+  EXPECT_GE(host->ObjectListPosition(link->ObjectId()), 0);
+
+  KxIdToIdMap map;
+  auto* copy = host->DeepCopy(map);
+  ASSERT_NE(copy, nullptr);
+  holder.Add(copy);
+  ReferenceTarget* mapped = nullptr;
+  ASSERT_EQ(map.Map(link->ObjectId(), mapped), Kx::Success);
+  auto* linkCopy = dynamic_cast<KxExternalModel*>(mapped);
+  ASSERT_NE(linkCopy, nullptr);
+  EXPECT_EQ(linkCopy->Model(), copy);
+  ASSERT_EQ(linkCopy->ProxySet().Count(), 3);
+  for (int i = 0; i < 3; ++i) {
+    auto* proxy = dynamic_cast<KxObject*>(linkCopy->ProxySet().GetIdByIndex(i));
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->Model(), copy);
+  }
+  EXPECT_NE(linkCopy->GetTransformId(), link->GetTransformId());
+  KxWholeExternalCurve* proxyCopy = ProxyOf(linkCopy, arch);
+  ASSERT_NE(proxyCopy, nullptr);
+  EXPECT_EQ(proxyCopy->GetExternalModel(), linkCopy);
+  EXPECT_TRUE(MapsPointByPoint(CurveAt(arch), CurveAt(proxyCopy), Ge(placement), 1e-5));
+  // Moving the copy's placement moves its proxies only.
+  const Matrix3 next = TransMatrix(Point3(5, 0, 0));
+  ASSERT_EQ(linkCopy->SetTransform(0, Assign(next)), Kx::Success);
+  EXPECT_TRUE(MapsPointByPoint(CurveAt(arch), CurveAt(proxyCopy), Ge(next), 1e-5));
+  EXPECT_TRUE(MapsPointByPoint(CurveAt(arch), CurveAt(ProxyOf(link, arch)), Ge(placement), 1e-5));
+
+  // Undo of the import takes the link and its proxies away.
+  ASSERT_TRUE(theHold.Restore());
+  EXPECT_EQ(host->ObjectListPosition(link->ObjectId()), -1);
+  int live = 0;
+  for (int i = 0; i < host->ObjectListCount(); ++i) live += host->ObjectListEntry(i) != nullptr;
+  EXPECT_EQ(live, 0);
+}
+
 TEST_F(KxExternalModelTest, SnapshotsRestoreTheProxySetAndTheIndex) {
   KxExternalModel* link = Link();
   KxWholeExternalCurve* proxy = ProxyOf(link, arch);

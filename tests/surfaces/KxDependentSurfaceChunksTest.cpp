@@ -1,5 +1,5 @@
-// Persistence of the dependent surfaces: a scene round trip of every kind with settings off their
-// defaults (geometry compared at several times), the older chunks of the extrude, lathe, ruled and
+// Persistence of the dependent surfaces: a scene round trip and a deep copy of every kind with
+// settings off their defaults (geometry compared at several times), the older chunks of the extrude, lathe, ruled and
 // mirror surfaces, undo snapshots, and damaged scenes that fail or load something usable.
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/KxIdToIdMap.h"
 #include "core/KxValueIo.h"
 #include "host/ChunkStream.h"
 #include "host/Hold.h"
@@ -135,6 +136,77 @@ TEST_F(KxDependentSurfaceChunksTest, EveryKindRoundTripsThroughASceneWithItsSett
   EXPECT_EQ(ruled->InputStartParameter(1), 0.75);
   EXPECT_EQ(ruled->ReverseInputDirection(0), 0);
   EXPECT_EQ(ruled->ReverseInputDirection(1), 1);
+}
+
+TEST_F(KxDependentSurfaceChunksTest, EveryKindDeepCopiesIntoSurfacesOfItsOwn) {
+  Populate();
+  KxIdToIdMap map;
+  ReferenceHolder keep;
+  auto* copy = model->DeepCopy(map);
+  ASSERT_NE(copy, nullptr);
+  keep.Add(copy);
+  std::vector<std::vector<TqGePoint3d>> traces;
+  for (const wchar_t* name : kKinds) {
+    KxSurface* before = Named(model, name);
+    KxSurface* after = Named(copy, name);
+    ASSERT_NE(after, nullptr) << std::string(name, name + wcslen(name));
+    ReferenceTarget* mapped = nullptr;
+    ASSERT_EQ(map.Map(before->ObjectId(), mapped), Kx::Success);
+    EXPECT_EQ(mapped, after->ObjectId());
+    EXPECT_EQ(after->Type(), before->Type());
+    // Every slot holds an object of the copy (or a controller of its own).
+    for (int i = 0; i < after->ReferenceSlotCount(); ++i) {
+      ReferenceTarget* target = after->ReferenceSlotTarget(i);
+      if (target == nullptr) continue;
+      EXPECT_NE(target, before->ReferenceSlotTarget(i)) << "slot " << i;
+      if (auto* object = dynamic_cast<KxObject*>(target)) {
+        EXPECT_EQ(object->Model(), copy) << "slot " << i;
+      }
+    }
+    const std::vector<TqGePoint3d> a = Trace(before), b = Trace(after);
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_FALSE(a.empty());
+    for (size_t i = 0; i < a.size(); ++i) EXPECT_LE(a[i].distanceTo(b[i]), 1e-9);
+    traces.push_back(b);
+  }
+  // Editing and keying the source's inputs changes no copy.
+  SetAnimateMode(true);
+  for (KxCV* cv : ObjectsOf<KxCV>(model)) cv->SetCV(25, ZqControlVertex(0, 0, 9, 1));
+  for (KxReal* real : ObjectsOf<KxReal>(model)) real->SetReal(80, 0.1);
+  SetAnimateMode(false);
+  for (size_t k = 0; k < std::size(kKinds); ++k) {
+    const std::vector<TqGePoint3d> again = Trace(Named(copy, kKinds[k]));
+    ASSERT_EQ(again.size(), traces[k].size());
+    for (size_t i = 0; i < again.size(); ++i) EXPECT_LE(again[i].distanceTo(traces[k][i]), 1e-12);
+  }
+}
+
+// A light copy of every kind builds its surfaces from its own inputs and goes without touching the
+// source.
+TEST_F(KxDependentSurfaceChunksTest, EveryKindShoalCopiesAndGoesAlone) {
+  Populate();
+  std::vector<std::vector<TqGePoint3d>> before;
+  for (const wchar_t* name : kKinds) before.push_back(Trace(Named(model, name)));
+  {
+    KxIdToIdMap map;
+    ReferenceHolder keep;
+    auto* copy = model->ShoalCopy(map);
+    ASSERT_NE(copy, nullptr);
+    keep.Add(copy);
+    for (const wchar_t* name : {L"Transform", L"Extrude", L"Ruled", L"Wiggle"}) {
+      KxSurface* light = Named(copy, name);
+      ASSERT_NE(light, nullptr);
+      const std::vector<TqGePoint3d> a = Trace(Named(model, name)), b = Trace(light);
+      ASSERT_EQ(a.size(), b.size());
+      for (size_t i = 0; i < a.size(); ++i) EXPECT_LE(a[i].distanceTo(b[i]), 1e-9);
+    }
+    for (const wchar_t* name : kKinds) EXPECT_FALSE(Trace(Named(copy, name)).empty());
+  }
+  for (size_t k = 0; k < std::size(kKinds); ++k) {
+    const std::vector<TqGePoint3d> again = Trace(Named(model, kKinds[k]));
+    ASSERT_EQ(again.size(), before[k].size());
+    for (size_t i = 0; i < again.size(); ++i) EXPECT_LE(again[i].distanceTo(before[k][i]), 1e-12);
+  }
 }
 
 TEST_F(KxDependentSurfaceChunksTest, AnOlderExtrusionGetsAnAxisAlongZAfterTheLoad) {

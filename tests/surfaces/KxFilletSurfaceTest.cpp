@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/KxIdToIdMap.h"
 #include "host/ChunkStream.h"
+#include "host/ReferenceHolder.h"
 #include "host/SceneFile.h"
 #include "support/SceneRoundTrip.h"
 #include "surfaces/BlendSurfacesTestSupport.h"
@@ -123,6 +125,51 @@ TEST_F(KxFilletSurfaceTest, NullsOfAnInputFailingAtSomeTimesHoldOnlyThen) {
   }
   // The cap's boundary is the tube's ring edge: built whenever the tube is.
   for (int t : {15, 5, 12, 3}) EXPECT_EQ(SurfaceAt(cap, t) != nullptr, t < 10) << t;
+}
+
+// A copy of the model holds a fillet that trims the copies of the floor and the wall, and blends and a
+// cap on the copies of their inputs, each of the source's shape; a later trim change of the source
+// leaves the copy's trims alone.
+TEST_F(KxFilletSurfaceTest, ADeepCopyTrimsAndBlendsTheCopiedSurfaces) {
+  KxFilletSurface* f = NewFillet(0.5, 0.5);
+  ASSERT_EQ(f->TrimSurface(0, Kx::TrimKeep), Kx::Success);
+  ASSERT_EQ(f->TrimSurface(1, Kx::TrimKeepOther), Kx::Success);
+  KxCurve* line = NewCurve(blendtest::Segment(TqGePoint3d(4, 0, 1), TqGePoint3d(4, 2, 1)));
+  auto* blend = new KxBlendSurface(model, line, wall, ZqSurfaceEdgeId(2));
+  KxCurve* ring = NewCurve(blendtest::Circle(TqGePoint3d(0, 0, 3), 1.0));
+  auto* tube = new KxBlendSurface(model, ring, floor, ZqSurfaceEdgeId(3));
+  auto* cap = new KxCapSurface(model, tube, ZqSurfaceEdgeId(4));
+  KxIdToIdMap map;
+  ReferenceHolder keep;
+  auto* copy = model->DeepCopy(map);
+  ASSERT_NE(copy, nullptr);
+  keep.Add(copy);
+  auto copyOf = [&](KxObject* o) {
+    ReferenceTarget* c = nullptr;
+    map.Map(o->ObjectId(), c);
+    return KxSurface::Cast(dynamic_cast<KxObject*>(c));
+  };
+  auto* fc = KxFilletSurface::Cast(copyOf(f));
+  ASSERT_NE(fc, nullptr);
+  for (int side : {0, 1}) {
+    KxSurface* trimmed = fc->TrimmedSurface(side);
+    ASSERT_NE(trimmed, nullptr) << side;
+    EXPECT_EQ(trimmed, copyOf(f->TrimmedSurface(side)));
+    EXPECT_EQ(trimmed->Model(), copy);
+    EXPECT_EQ(fc->TrimType(side), f->TrimType(side));
+    EXPECT_NEAR(ViewArea(trimmed), ViewArea(f->TrimmedSurface(side)), 1e-9);
+  }
+  EXPECT_EQ(wholemodel::OwnershipFaults(copy), std::vector<std::string>{});
+  for (KxSurface* s : std::vector<KxSurface*>{f, blend, tube, cap}) {
+    ZqSurface* a = SurfaceAt(s);
+    ZqSurface* b = SurfaceAt(copyOf(s));
+    ASSERT_TRUE(a != nullptr && b != nullptr) << s->ClassName().data();
+    for (double u : {0.0, 0.3, 1.0})
+      for (double v : {0.0, 0.6, 1.0}) EXPECT_LE(blendtest::Dist(At(*a, u, v), At(*b, u, v)), 1e-9);
+  }
+  ASSERT_EQ(f->TrimSurface(0, Kx::TrimNone), Kx::Success);
+  EXPECT_NE(fc->TrimmedSurface(0), nullptr);
+  EXPECT_EQ(fc->TrimType(0), Kx::TrimKeep);
 }
 
 TEST_F(KxFilletSurfaceTest, TrimsKeepTheSideAskedThroughTheWholeSequence) {

@@ -1,0 +1,249 @@
+// KxModel: copies of the whole model or of object sets (into this model, another or a new one),
+// detaching a set into a new model, and importing another model's objects under a change of frame.
+// Every copy is made by its object's Copy, given its target model, registered there (the light copy
+// excepted) and recorded in the caller's map; then every copy re-points its references through the
+// map, so that copies refer to copies and never to the objects they were copied from.
+#include <unordered_set>
+#include <vector>
+
+#include "core/KxIdToIdMap.h"
+#include "core/KxModel.h"
+#include "core/KxObject.h"
+#include "curves/KxSurfaceOffsetCurve.h"
+#include "geom/TqGeMatrix3d.h"
+#include "host/CachedCast.h"
+#include "host/Hold.h"
+#include "params/KxExternalModel.h"
+#include "surfaces/KxOffsetSurface.h"
+#include "surfaces/KxSurface.h"
+
+namespace {
+
+// The copy of object that Copy makes, given target as its model; null when nothing was made.
+KxObject* NewCopyFor(const KxObject& object, KxModel& target) {
+  KxObject* copy = KxObject::Cast(object.Copy());
+  if (copy != nullptr) copy->SetModel(&target);
+  return copy;
+}
+
+// A set large enough to be hashed: closures of whole models are asked for membership per object.
+KxObjectIdSet NewClosureSet() { return KxObjectIdSet(64); }
+
+// Whether a change from fromFrame to toFrame reverses orientation. Decided by the sign of the
+// determinants, so that reflections with a non-negative diagonal (a swap of two axes) count too.
+bool ReversesOrientation(const TqGeMatrix3d& fromFrame, const TqGeMatrix3d& toFrame) {
+  return fromFrame.det() * toFrame.det() < 0.0;
+}
+
+}  // namespace
+
+bool KxModel::FirstRebaseOf(const ReferenceTarget* object) {
+  return m_rebased == nullptr || m_rebased->insert(object).second;
+}
+
+void KxModel::CopyTessRecordsFrom(const KxModel& other) {
+  m_surfaceApprox = other.m_surfaceApprox;
+  m_curveApprox = other.m_curveApprox;
+  m_zqCurveApprox = other.m_zqCurveApprox;
+}
+
+std::vector<KxObject*> KxModel::ListedObjects() const {
+  std::vector<KxObject*> objects;
+  // The length is fixed before anything is added: an import from this model into itself must not
+  // walk its own copies.
+  const int count = m_objects.Count();
+  objects.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    if (KxObject* object = CachedCast<KxObject>(m_objects.Get(i))) objects.push_back(object);
+  }
+  return objects;
+}
+
+std::vector<KxObject*> KxModel::CopyAndRegister(const std::vector<KxObject*>& sources, KxIdToIdMap& map,
+                                                bool resetTrimmed) {
+  std::vector<KxObject*> made;
+  made.reserve(sources.size());
+  for (KxObject* source : sources) {
+    KxObject* copy = NewCopyFor(*source, *this);
+    if (copy == nullptr) continue;
+    AddObject(copy, copy->Type());
+    // A copied surface is top level until the remapping finds a copied trim of it.
+    if (resetTrimmed) {
+      if (KxSurface* surface = KxSurface::Cast(copy)) surface->SetHasBeenTrimmed(0);
+    }
+    map.AddMapping(source->ObjectId(), copy->ObjectId());
+    made.push_back(copy);
+  }
+  for (KxObject* copy : made) copy->RemapReferences(map, 1);
+  return made;
+}
+
+std::vector<KxObject*> KxModel::MembersOf(const KxObjectIdSet& set) const {
+  std::vector<KxObject*> members;
+  members.reserve(static_cast<size_t>(set.Count()));
+  for (int i = 0; i < set.Count(); ++i) {
+    // Only ids this model lists are looked at: a set may hold anything a client picked.
+    if (KxObject* object = FindObject(set.GetIdByIndex(i))) members.push_back(object);
+  }
+  return members;
+}
+
+// --- Whole-model copies ------------------------------------------------------------------------------
+
+KxModel* KxModel::DeepCopy(KxIdToIdMap& map) {
+  auto* copy = new KxModel();
+  if (copy == nullptr) return nullptr;
+  map.SetSize(m_objects.Count());
+  copy->CopyAndRegister(ListedObjects(), map, false);
+  copy->CopyTessRecordsFrom(*this);
+  return copy;
+}
+
+KxModel* KxModel::ShoalCopy(KxIdToIdMap& map) {
+  // A light copy is no edit of anything: not even the new model's own master control is recorded.
+  theHold.Suspend();
+  m_shallowCopy = 1;
+  auto* copy = new KxModel();
+  if (copy == nullptr) {
+    m_shallowCopy = 0;
+    theHold.Resume();
+    return nullptr;
+  }
+  map.SetSize(m_objects.Count());
+  std::vector<KxObject*> made;
+  for (KxObject* source : ListedObjects()) {
+    KxObject* object = NewCopyFor(*source, *copy);
+    if (object == nullptr) continue;
+    object->SetNeverHold();
+    // Straight into the list: no persistent id, no reference, no undo, no listener, no master control.
+    copy->AssignReferenceSlot(copy->m_objects.Count() + 1, object->ObjectId());
+    map.AddMapping(source->ObjectId(), object->ObjectId());
+    made.push_back(object);
+  }
+  for (KxObject* object : made) object->RemapReferences(map, 0);
+  copy->CopyTessRecordsFrom(*this);
+  m_shallowCopy = 0;
+  theHold.Resume();
+  return copy;
+}
+
+// --- Copies of sets ----------------------------------------------------------------------------------
+
+Kx::Status KxModel::MakeDependentCopy(KxObjectIdSet set, KxIdToIdMap& map, KxObjectIdSet& copied,
+                                      KxObjectIdSet& made, KxModel* target) {
+  KxModel& into = target != nullptr ? *target : *this;
+  copied = NewClosureSet();
+  for (KxObject* object : MembersOf(set)) {
+    copied.Add(object->ObjectId());
+    object->CopyAlsoIdSet(copied);
+  }
+  map.SetSize(copied.Count());
+  made.Clear();
+  for (KxObject* copy : into.CopyAndRegister(MembersOf(copied), map, true)) made.Add(copy->ObjectId());
+  return Kx::Success;
+}
+
+Kx::Status KxModel::MakeDependentCopy(KxObjectIdSet set, KxIdToIdMap& map, KxModel* target) {
+  KxObjectIdSet copied;
+  KxObjectIdSet made;
+  return MakeDependentCopy(set, map, copied, made, target);
+}
+
+Kx::Status KxModel::MakeNonDependentCopy(int t, KxObjectIdSet set, KxIdToIdMap& map, KxModel* target) {
+  KxModel& into = target != nullptr ? *target : *this;
+  KxObjectIdSet copied = NewClosureSet();
+  KxObjectIdSet free = NewClosureSet();
+  for (KxObject* object : MembersOf(set)) {
+    copied.Add(object->ObjectId());
+    object->CopyAlsoIdSet(copied);
+    free.Add(object->ObjectId());
+    object->NonDependentCopyAlsoIdSet(free);
+  }
+  map.SetSize(copied.Count());
+  const std::vector<KxObject*> made = into.CopyAndRegister(MembersOf(copied), map, false);
+
+  KxObjectIdSet freeCopies = NewClosureSet();
+  for (int i = 0; i < free.Count(); ++i) {
+    ReferenceTarget* copy = nullptr;
+    map.Map(free.GetIdByIndex(i), copy);
+    if (copy != nullptr) freeCopies.Add(copy);
+  }
+  KxObjectIdSet discard = NewClosureSet();
+  for (KxObject* copy : made) {
+    if (!freeCopies.Contains(copy->ObjectId()) && copy->AutoCreated() == 0) discard.Add(copy->ObjectId());
+  }
+  // Copies that would go with their parents are made free first; the others become free geometry
+  // when their discarded parents go.
+  for (int i = 0; i < freeCopies.Count(); ++i) {
+    KxObject* copy = into.FindObject(freeCopies.GetIdByIndex(i));
+    if (copy != nullptr && copy->DeletedByDeletingDependents() != 0) copy->MakeNonDependent(t);
+  }
+  if (discard.Count() > 0) into.DeleteObject(t, discard);
+  return Kx::Success;
+}
+
+// --- Detach ------------------------------------------------------------------------------------------
+
+KxModel* KxModel::TethralDetach(int t, KxObjectIdSet set, int deleteOriginals) {
+  auto* detached = new KxModel();
+  if (detached == nullptr) return nullptr;
+  detached->CopyTessRecordsFrom(*this);
+  KxIdToIdMap map;
+  MakeDependentCopy(set, map, detached);
+  if (deleteOriginals != 0) DeleteObject(t, set);
+  return detached;
+}
+
+KxModel* KxModel::Detach(int t, KxObjectIdSet set, int deleteOriginals) {
+  auto* detached = new KxModel();
+  if (detached == nullptr) return nullptr;
+  detached->CopyTessRecordsFrom(*this);
+  KxIdToIdMap map;
+  MakeNonDependentCopy(t, set, map, detached);
+  if (deleteOriginals != 0) DeleteObject(t, set);
+  return detached;
+}
+
+// --- Import ------------------------------------------------------------------------------------------
+
+Kx::Status KxModel::Import(KxModel* source, const TqGeMatrix3d& fromFrame, const TqGeMatrix3d& toFrame,
+                           int transform, KxIdToIdMap& map) {
+  if (source == nullptr) return Kx::Success;
+  HoldForUndo(0, 0);
+  const std::vector<KxObject*> sources = source->ListedObjects();
+  map.SetSize(source->m_objects.Count());
+  const std::vector<KxObject*> imported = CopyAndRegister(sources, map, false);
+  if (transform != 0) {
+    const bool mirrors = ReversesOrientation(fromFrame, toFrame);
+    std::unordered_set<const ReferenceTarget*> rebased;
+    m_rebased = &rebased;
+    for (KxObject* object : imported) {
+      object->RebaseParentFrame(fromFrame, toFrame);
+      if (!mirrors) continue;
+      // An offset curve on a surface keeps to the side it was on: the surface's flip is its own business.
+      if (KxWholeSurfaceOffsetCurve* onSurface = KxWholeSurfaceOffsetCurve::Cast(object)) {
+        onSurface->NegateOffset();
+        continue;
+      }
+      if (KxOffsetSurface* offset = KxOffsetSurface::Cast(object)) offset->NegateOffset();
+      // A mirrored surface faces the other way: its normals follow by the flag.
+      if (KxSurface* surface = KxSurface::Cast(object))
+        surface->SetFlipNormal(surface->FlipNormal() == 0 ? 1 : 0);
+    }
+    m_rebased = nullptr;
+  }
+  InvalidateForEdit(Kx::EditGeometry);
+  return Kx::Success;
+}
+
+Kx::Status KxModel::Import(KxModel* source, KxIdToIdMap& map) {
+  return Import(source, TqGeMatrix3d::kIdentity, TqGeMatrix3d::kIdentity, 0, map);
+}
+
+KxExternalModel* KxModel::Import(WnExternalObject* external) {
+  HoldForUndo(0, 0);
+  // The link registers itself and makes its proxies.
+  auto* link = new KxExternalModel(this, external);
+  InvalidateForEdit(Kx::EditGeometry);
+  return link;
+}
