@@ -144,8 +144,6 @@ void KxCurve::CopyNameFrom(KxObject* other) {
 
 ReferenceTarget* KxCurve::CreateSurfaceCVCurve(int, int, KxSurface*, int) { return nullptr; }
 
-ReferenceTarget* KxCurve::CreateSurfaceFitPointCurve(int, int, KxSurface*, int) { return nullptr; }
-
 int KxCurve::WouldDependOnItself(ReferenceTarget* candidate) {
   if (candidate == nullptr) return 0;
   if (candidate == ObjectId()) return 1;

@@ -120,9 +120,14 @@ class KX_API KxCurve : public KxGeometry {
   void SetHasBeenTrimmed(int flag);
   // This curve's name := other's name; nothing for null.
   void CopyNameFrom(KxObject* other);
-  // The conversions of a curve on surface into a whole surface CV curve and a whole surface fit-point
-  // curve. The classes of curves on surfaces are not built yet: both answer null and change nothing.
+  // The conversion of a curve on surface into a whole surface CV curve. The class is not built yet:
+  // null, nothing changed.
   ReferenceTarget* CreateSurfaceCVCurve(int t, int cvCount, KxSurface* surface, int replace);
+  // The conversion of a curve on surface into a whole surface fit-point curve on surface through
+  // pointCount points spread evenly over the kernel curve's parameter range at t (one fewer on a
+  // closed curve, which stays closed when three or more remain); with replace non-zero it takes this
+  // curve's place (name, owners and a trim of the surface go over). Its id, or null, nothing made, for
+  // a curve that cannot convert, has no kernel curve on a surface at t, or a count below 2.
   ReferenceTarget* CreateSurfaceFitPointCurve(int t, int pointCount, KxSurface* surface, int replace);
   // 1 when candidate is this curve or depends on it through its references: taking it as an input
   // would make the curve its own parent. Every input setter refuses such a candidate.
