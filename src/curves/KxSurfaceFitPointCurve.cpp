@@ -87,6 +87,7 @@ KxWholeSurfaceFitPointCurve::KxWholeSurfaceFitPointCurve(const KxWholeSurfaceFit
       m_editable(kEditableHashThreshold),
       m_closed(other.m_closed),
       m_surface(other.m_surface),
+      m_trim(other.m_trim),
       m_points(other.m_points) {}
 
 KxWholeSurfaceFitPointCurve& KxWholeSurfaceFitPointCurve::operator=(
@@ -96,6 +97,7 @@ KxWholeSurfaceFitPointCurve& KxWholeSurfaceFitPointCurve::operator=(
   m_editableState = 0;
   m_closed = other.m_closed;
   m_surface = other.m_surface;
+  m_trim = other.m_trim;
   m_points = other.m_points;
   return *this;
 }
@@ -226,6 +228,7 @@ Kx::Status KxWholeSurfaceFitPointCurve::DeleteAlsoIdSet(KxObjectIdSet& alsoDelet
 }
 
 Kx::Status KxWholeSurfaceFitPointCurve::CopyAlsoIdSet(KxObjectIdSet& set) {
+  m_trim.AddToCopySet(*this, set);
   const Tab<ReferenceTarget*>& ids = m_points.Ids();
   for (int i = 0; i < ids.Count(); ++i) {
     KxSurfaceParameterPoint* point = PointOf(ids[i]);
@@ -237,6 +240,7 @@ Kx::Status KxWholeSurfaceFitPointCurve::CopyAlsoIdSet(KxObjectIdSet& set) {
 }
 
 int KxWholeSurfaceFitPointCurve::RemapReferences(KxIdToIdMap& map, BOOL notify) {
+  m_trim.Remap(map);
   for (int i = 0; i < PointCount(); ++i) {
     ReferenceTarget* to = nullptr;
     map.Map(PointId(i), to);
@@ -304,6 +308,21 @@ void KxWholeSurfaceFitPointCurve::CollectConnectedCurves(KxObjectIdSet& set) {
   if (set.Contains(ObjectId())) NotifyCollectConnectedCurves(set);
 }
 
+// --- Surface trim --------------------------------------------------------------------------------
+
+KxSurface* KxWholeSurfaceFitPointCurve::SetTrimmedSurface(KxSurface* trimmedSurface, Kx::TrimType type) {
+  return m_trim.Set(trimmedSurface, type);
+}
+
+Kx::Status KxWholeSurfaceFitPointCurve::TrimSurface(Kx::TrimType type) {
+  return m_trim.Trim(*this, m_surface, type);
+}
+
+ZqCurve* KxWholeSurfaceFitPointCurve::SurfaceTrimCurve(int t, ReferenceTarget* surface, int* type,
+                                                       Interval& valid) {
+  return KxSurfaceTrim::TrimCurve(*this, m_surface, m_trim.Type(), t, surface, type, valid);
+}
+
 // --- References and animation children --------------------------------------------------------------
 
 ReferenceTarget* KxWholeSurfaceFitPointCurve::ReferenceSlotTarget(int i) {
@@ -347,8 +366,7 @@ IOResult KxWholeSurfaceFitPointCurve::Save(ISave* isave) {
   if (result != IOResultOk) return result;
   isave->StartChunk(kKxSurfaceFitPointStateChunk);
   result = KxWriteInt32(isave, m_closed);
-  if (result == IOResultOk) result = KxWriteInt32(isave, 0);
-  if (result == IOResultOk) result = KxWriteInt32(isave, -1);
+  if (result == IOResultOk) result = m_trim.Save(isave, *this);
   isave->FinishChunk();
   return result;
 }
@@ -372,12 +390,10 @@ IOResult KxWholeSurfaceFitPointCurve::Load(ILoad* iload) {
   // The state follows the ids; anything else is a damaged file.
   result = iload->EnterChunk();
   if (result != IOResultOk) return IOResultError;
-  int32_t closed = 0, trimType = 0, trimmedId = -1;
+  int32_t closed = 0;
   IOResult read = iload->EnteredChunkId() == kKxSurfaceFitPointStateChunk ? IOResultOk : IOResultError;
   if (read == IOResultOk) read = KxReadInt32(iload, closed);
-  if (read == IOResultOk) read = KxReadInt32(iload, trimType);
-  if (read == IOResultOk) read = KxReadInt32(iload, trimmedId);
-  if (read == IOResultOk && !Kx::IsTrimType(trimType)) read = IOResultError;
+  if (read == IOResultOk) read = m_trim.Load(iload);
   const IOResult stateLeft = iload->LeaveChunk();
   if (read != IOResultOk) return IOResultError;
   if (stateLeft != IOResultOk) return stateLeft;
@@ -390,7 +406,7 @@ IOResult KxWholeSurfaceFitPointCurve::SaveState(ISave* isave, BOOL callBase) {
   IOResult result = KxSurfaceFitPointCurve::SaveState(isave, callBase);
   if (result == IOResultOk) result = m_points.Save(isave);
   if (result == IOResultOk) result = KxWriteInt32(isave, m_closed);
-  if (result == IOResultOk) result = KxWriteInt32(isave, 0);
+  if (result == IOResultOk) result = m_trim.SaveState(isave);
   return result;
 }
 
@@ -398,11 +414,13 @@ IOResult KxWholeSurfaceFitPointCurve::LoadState(ILoad* iload, BOOL callBase) {
   IOResult result = KxSurfaceFitPointCurve::LoadState(iload, callBase);
   if (result != IOResultOk) return result;
   KxObjectId2dArray points(0, 1);
-  int32_t closed = 0, trimType = 0;
+  int32_t closed = 0;
+  KxSurfaceTrim trim;
   if (points.Load(iload) != IOResultOk || KxReadInt32(iload, closed) != IOResultOk ||
-      KxReadInt32(iload, trimType) != IOResultOk || !Kx::IsTrimType(trimType)) {
+      trim.LoadState(iload) != IOResultOk) {
     return IOResultError;
   }
+  m_trim = trim;
   m_points = points;
   m_closed = closed != 0 ? 1 : 0;
   Invalidate(1);
@@ -410,6 +428,23 @@ IOResult KxWholeSurfaceFitPointCurve::LoadState(ILoad* iload, BOOL callBase) {
 }
 
 // --- KxTrimmedSurfaceFitPointCurve ------------------------------------------------------------------
+
+KxSurface* KxTrimmedSurfaceFitPointCurve::SetTrimmedSurface(KxSurface* trimmedSurface, Kx::TrimType type) {
+  return Input() != nullptr ? Input()->SetTrimmedSurface(trimmedSurface, type) : nullptr;
+}
+Kx::TrimType KxTrimmedSurfaceFitPointCurve::TrimType() {
+  return Input() != nullptr ? Input()->TrimType() : Kx::TrimNone;
+}
+int KxTrimmedSurfaceFitPointCurve::CanTrim() { return Input() != nullptr ? Input()->CanTrim() : 0; }
+Kx::Status KxTrimmedSurfaceFitPointCurve::TrimSurface(Kx::TrimType type) {
+  return Input() != nullptr ? Input()->TrimSurface(type) : Kx::Failure;
+}
+ZqCurve* KxTrimmedSurfaceFitPointCurve::SurfaceTrimCurve(int t, ReferenceTarget* surface, int* type,
+                                                         Interval& valid) {
+  if (Input() == nullptr) return nullptr;
+  return KxSurfaceTrim::TrimCurve(*this, Input()->InputSurface(), Input()->TrimType(), t, surface, type,
+                                  valid);
+}
 
 ReferenceTarget* KxTrimmedSurfaceFitPointCurve::GetTransformId() {
   return Input() != nullptr ? Input()->GetTransformId() : nullptr;

@@ -14,7 +14,7 @@
 //
 // Saved data of the whole form: the curve chunks, then 4000 {the point id grid} and 5000 {int32 closed;
 // int32 trim type; int32 reference id of the trimmed surface}; the surface is reference 0. Undo
-// snapshot: the curve state, the point id grid, int32 closed, int32 trim type, the trimmed surface.
+// snapshot: the curve state, the point id grid, int32 closed, the trim state (KxSurfaceTrim).
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,7 @@
 #include "core/KxObjectIdArray.h"
 #include "core/KxObjectIdSet.h"
 #include "curves/KxCurve.h"
+#include "curves/KxSurfaceTrim.h"
 #include "curves/KxTrimmedCurve.h"
 #include "curves/KxWholeCurve.h"
 #include "geom/TqGePoint2d.h"
@@ -35,7 +36,7 @@ struct SetXFormPacket;
 constexpr unsigned short kKxSurfaceFitPointIdsChunk = 4000;
 constexpr unsigned short kKxSurfaceFitPointStateChunk = 5000;
 
-class KX_API KxSurfaceFitPointCurve : public KxCurve {
+class KX_API KxSurfaceFitPointCurve : public KxCurve, public KxSurfaceTrimmer {
   KX_RUNTIME_TYPE(KxSurfaceFitPointCurve, KxCurve, Kx::KxSurfaceFitPointCurveType)
 
  public:
@@ -54,6 +55,8 @@ class KX_API KxSurfaceFitPointCurve : public KxCurve {
 
   // --- The family's operations (the trimmed form answers with its input's). ---
 
+  // Takes over a trim made by another curve (no undo record, no invalidation); returns trimmedSurface.
+  KxSurface* SetTrimmedSurface(KxSurface* trimmedSurface, Kx::TrimType type) override = 0;
   // No transform of its own: null.
   virtual ReferenceTarget* GetTransformId() = 0;
   // Any non-zero flag closes. The flag already set: Success, nothing recorded; closing a curve of
@@ -80,12 +83,17 @@ class KX_API KxSurfaceFitPointCurve : public KxCurve {
   // Each place holding point gets a new point at point's surface parameters at t. Failure, nothing
   // recorded, when point is not a surface parameter point.
   virtual Kx::Status UnFusePoint(int t, ReferenceTarget* point) = 0;
-  virtual KxSurface* InputSurface() = 0;
+  KxSurface* InputSurface() override = 0;
   // Records undo and moves the curve and every point to surface (shared points are unfused first, so
   // other curves keep theirs); the points keep their normalised places. A trimming curve untrims the
   // old surface and trims the new one the same way. Failure, nothing changed, for a surface that
   // depends on this curve.
   virtual Kx::Status SetInputSurface(KxSurface* surface) = 0;
+  // How the curve trims its surface; whether it may; trimming, re-trimming and untrimming it
+  // (KxSurfaceTrim.h).
+  Kx::TrimType TrimType() override = 0;
+  int CanTrim() override = 0;
+  Kx::Status TrimSurface(Kx::TrimType type) override = 0;
   // Changes nothing. Success.
   virtual Kx::Status Extend(int t, double parameter, TqGePoint3d position) = 0;
   // A closed curve starts at a new point at the kernel curve parameter; the points keep their cyclic
@@ -143,6 +151,7 @@ class KX_API KxWholeSurfaceFitPointCurve
   ReferenceTarget* PointId(int i) const;
   const KxObjectId2dArray& GetPointArray() const override { return m_points; }
 
+  KxSurface* SetTrimmedSurface(KxSurface* trimmedSurface, Kx::TrimType type) override;
   ReferenceTarget* GetTransformId() override { return nullptr; }
   Kx::Status SetClosed(int flag) override;
   int IsClosed() override { return m_closed != 0 ? 1 : 0; }
@@ -156,6 +165,11 @@ class KX_API KxWholeSurfaceFitPointCurve
   Kx::Status UnFusePoint(int t, ReferenceTarget* point) override;
   KxSurface* InputSurface() override { return m_surface; }
   Kx::Status SetInputSurface(KxSurface* surface) override;
+  Kx::TrimType TrimType() override { return m_trim.Type(); }
+  int CanTrim() override { return 1; }
+  Kx::Status TrimSurface(Kx::TrimType type) override;
+  // The trimmed surface this curve's trim made or took over, or null.
+  KxSurface* TrimmedSurface() const { return m_trim.Trimmed(*this); }
   Kx::Status Extend(int, double, TqGePoint3d) override { return Kx::Success; }
   Kx::Status MakeFirst(int t, double parameter) override;
   Kx::Status MakeFirst(int t, int index) override;
@@ -183,15 +197,18 @@ class KX_API KxWholeSurfaceFitPointCurve
   TqGeMatrix3d GetTransform(int, Interval&) override { return TqGeMatrix3d::kIdentity; }
   // The auto-created points that exist go with the curve; the points it owns lose it.
   Kx::Status DeleteAlsoIdSet(KxObjectIdSet& alsoDelete, KxObjectIdSet& owned) override;
-  // Every listed point and what its copy needs, then the object's own.
+  // The trimmed surface, every listed point and what their copies need, then the object's own.
   Kx::Status CopyAlsoIdSet(KxObjectIdSet& set) override;
-  // Every listed id through map (null without a mapping), then the object's own.
+  // The trimmed surface and every listed id through map (a listed id without a mapping becomes null),
+  // then the object's own.
   int RemapReferences(KxIdToIdMap& map, BOOL notify) override;
   // The surface goes: a free CV curve of the shape takes the curve's place. One of its points goes: it
   // leaves every place (undo recorded); a closed curve left with fewer than three points opens.
   void DependentBeingDeleted(int t, ReferenceTarget* object) override;
   // A listed point was replaced in the model: the successor takes its places.
   void ObjectReplaced(int t, ReferenceTarget* old, ReferenceTarget* successor) override;
+  // Asked by a trimmed surface of the same whole surface: the trim type and this curve's kernel curve.
+  ZqCurve* SurfaceTrimCurve(int t, ReferenceTarget* surface, int* type, Interval& valid) override;
   // Reached from the set: the whole surface fit-point curves that share this curve's first or last
   // point as their own first or last are added and walk on.
   void CollectConnectedCurves(KxObjectIdSet& set) override;
@@ -236,6 +253,7 @@ class KX_API KxWholeSurfaceFitPointCurve
   KxObjectIdSet m_editable;
   int32_t m_closed = 0;
   KxSurface* m_surface = nullptr;
+  KxSurfaceTrim m_trim;
   KxObjectId2dArray m_points{0, 1};
 };
 
@@ -250,6 +268,7 @@ class KX_API KxTrimmedSurfaceFitPointCurve
   KxTrimmedSurfaceFitPointCurve(const KxTrimmedSurfaceFitPointCurve& other) : Base(other) {}
 
   // The family's operations are the input's; without an input: null, Failure, 0 and (0, 0).
+  KxSurface* SetTrimmedSurface(KxSurface* trimmedSurface, Kx::TrimType type) override;
   ReferenceTarget* GetTransformId() override;
   Kx::Status SetClosed(int flag) override;
   int IsClosed() override;
@@ -263,6 +282,9 @@ class KX_API KxTrimmedSurfaceFitPointCurve
   Kx::Status UnFusePoint(int t, ReferenceTarget* point) override;
   KxSurface* InputSurface() override;
   Kx::Status SetInputSurface(KxSurface* surface) override;
+  Kx::TrimType TrimType() override;
+  int CanTrim() override;
+  Kx::Status TrimSurface(Kx::TrimType type) override;
   Kx::Status Extend(int t, double parameter, TqGePoint3d position) override;
   Kx::Status MakeFirst(int t, double parameter) override;
   Kx::Status MakeFirst(int t, int index) override;
@@ -270,6 +292,8 @@ class KX_API KxTrimmedSurfaceFitPointCurve
   int PointsOverMinimum() override;
   Kx::Status RemovePoint(int index) override;
   void UpdateEditablePoints() override;
+  // A surface trimmed by this curve is cut by the trimmed piece, with the whole curve's trim type.
+  ZqCurve* SurfaceTrimCurve(int t, ReferenceTarget* surface, int* type, Interval& valid) override;
 
   // A trimmed curve cannot be reversed.
   Kx::Status Reverse() override { return Kx::Failure; }

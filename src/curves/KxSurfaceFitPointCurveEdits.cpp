@@ -85,10 +85,13 @@ Kx::Status KxWholeSurfaceFitPointCurve::SetInputSurface(KxSurface* surface) {
     ReferenceTarget* id = PointId(i);
     if (id != nullptr && model->IsUnFusablePoint(id, 0) != 0) model->UnFusePoint(id, 0);
   }
-  for (int i = 0; i < PointCount(); ++i) {
-    if (KxSurfaceParameterPoint* point = PointOf(PointId(i))) point->SetInputSurface(surface);
-  }
-  ReplaceReferenceAndNotify(kSurfaceSlot, surface);
+  // A trim moves with the curve: the old trimmed surface goes, a new one is made on the new surface.
+  KxSurfaceTrimmer::AroundInputChange(*this, [&]() {
+    for (int i = 0; i < PointCount(); ++i) {
+      if (KxSurfaceParameterPoint* point = PointOf(PointId(i))) point->SetInputSurface(surface);
+    }
+    ReplaceReferenceAndNotify(kSurfaceSlot, surface);
+  });
   InvalidateForEdit(Kx::EditGeometry);
   return Kx::Success;
 }

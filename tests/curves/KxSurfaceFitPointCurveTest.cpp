@@ -22,6 +22,7 @@
 #include "params/KxSurfaceParameterPoint.h"
 #include "support/SceneRoundTrip.h"
 #include "support/SurfacePointTestSupport.h"
+#include "surfaces/KxTrimmedSurface.h"
 
 namespace {
 
@@ -525,6 +526,152 @@ TEST_F(KxSurfaceFitPointCurveTest, DamagedChunksFailTheLoadAndOtherIdsAreSkipped
   // Another first chunk: no points, the curve stays open.
   EXPECT_EQ(load([&](ChunkWriter& w) { state(w, {1, 0, -1}); }), std::make_pair(IOResultOk, 0));
   EXPECT_EQ(load([](ChunkWriter&) {}), std::make_pair(IOResultOk, 0));
+}
+
+}  // namespace
+
+namespace {
+
+class KxSurfaceFitPointCurveTrimTest : public surfacepointtest::ModelFixture {
+ protected:
+  KxSurfaceFitPointCurveTrimTest() : surface(NewSurface(0, 2, 10, 20)) {}
+  std::vector<KxTrimmedSurface*> Trimmed() { return sceneroundtrip::ObjectsOf<KxTrimmedSurface>(model); }
+  KxCVSurface* surface;
+};
+
+TEST_F(KxSurfaceFitPointCurveTrimTest, TrimsRetrimsAndUntrimsItsSurfaceUnderUndo) {
+  auto* curve = new KxWholeSurfaceFitPointCurve(model, surface, Loop(6), 0);
+  ASSERT_EQ(curve->SetClosed(1), Kx::Success);
+  EXPECT_EQ(curve->CanTrim(), 1);
+  theHold.Begin();
+  ASSERT_EQ(curve->TrimSurface(Kx::TrimKeep), Kx::Success);
+  theHold.Accept(L"trim");
+  ASSERT_EQ(Trimmed().size(), 1u);
+  KxTrimmedSurface* trimmed = Trimmed()[0];
+  EXPECT_EQ(curve->TrimType(), Kx::TrimKeep);
+  EXPECT_EQ(curve->TrimmedSurface(), trimmed);
+  EXPECT_EQ(trimmed->WholeSurface(), surface);
+  ASSERT_NE(KernelOf(trimmed), nullptr);
+  // The curve answers for every surface of its whole surface, and for no other.
+  int type = -1;
+  Interval valid = InfiniteTimeInterval;
+  EXPECT_NE(curve->SurfaceTrimCurve(0, trimmed->ObjectId(), &type, valid), nullptr);
+  EXPECT_EQ(type, Kx::TrimKeep);
+  KxCVSurface* other = NewSurface();
+  type = -1;
+  EXPECT_EQ(curve->SurfaceTrimCurve(0, other->ObjectId(), &type, valid), nullptr);
+  EXPECT_EQ(type, -1);
+
+  ASSERT_EQ(curve->TrimSurface(Kx::TrimKeepOther), Kx::Success);
+  EXPECT_EQ(Trimmed().size(), 1u);
+  theHold.Begin();
+  EXPECT_EQ(curve->TrimSurface(Kx::TrimKeepOther), Kx::Success);
+  EXPECT_EQ(theHold.OpenRecordCount(), 0);
+  theHold.Cancel();
+  ASSERT_EQ(curve->TrimSurface(Kx::TrimNone), Kx::Success);
+  EXPECT_TRUE(Trimmed().empty());
+  EXPECT_EQ(curve->TrimmedSurface(), nullptr);
+  EXPECT_TRUE(Listed(surface));
+
+  // Undo of the first trim after the later edits were undone.
+  theHold.Flush();
+  theHold.Begin();
+  ASSERT_EQ(curve->TrimSurface(Kx::TrimKeep), Kx::Success);
+  theHold.Accept(L"trim again");
+  ASSERT_TRUE(theHold.Restore());
+  EXPECT_EQ(curve->TrimType(), Kx::TrimNone);
+  EXPECT_TRUE(Trimmed().empty());
+  ASSERT_TRUE(theHold.Redo());
+  EXPECT_EQ(curve->TrimType(), Kx::TrimKeep);
+  EXPECT_EQ(Trimmed().size(), 1u);
+}
+
+TEST_F(KxSurfaceFitPointCurveTrimTest, PointsOnATrimmedSurfaceUseTheWholeSurfacesBox) {
+  auto* curve = new KxWholeSurfaceFitPointCurve(model, surface, Loop(5), 0);
+  ASSERT_EQ(curve->SetClosed(1), Kx::Success);
+  ASSERT_EQ(curve->TrimSurface(Kx::TrimKeep), Kx::Success);
+  KxSurface* trimmed = curve->TrimmedSurface();
+  ASSERT_NE(trimmed, nullptr);
+  auto* onWhole =
+      new KxSurfaceParameterPoint(model, surface, 0.25, 0.75, static_cast<KxParameterPointType>(0), 0, 0);
+  auto* onTrimmed =
+      new KxSurfaceParameterPoint(model, trimmed, 0.25, 0.75, static_cast<KxParameterPointType>(0), 0, 0);
+  EXPECT_NEAR(onTrimmed->GetParameter(0, 0), 0.5, 1e-12);
+  EXPECT_NEAR(onTrimmed->GetParameter(0, 1), 17.5, 1e-12);
+  Interval valid = InfiniteTimeInterval;
+  TqGePoint3d* a = onWhole->GetPoint(0, valid);
+  TqGePoint3d* b = onTrimmed->GetPoint(0, valid);
+  ASSERT_TRUE(a != nullptr && b != nullptr);
+  EXPECT_LT(a->distanceTo(*b), 1e-12);
+  // Made from surface parameters of the trimmed surface: normalised over the whole box.
+  auto* fromParameters =
+      new KxSurfaceParameterPoint(model, trimmed, 1.5, 12.0, static_cast<KxParameterPointType>(0), 1, 0);
+  EXPECT_NEAR(fromParameters->GetNormalizedParameter(0, 0), 0.75, 1e-12);
+  EXPECT_NEAR(fromParameters->GetNormalizedParameter(0, 1), 0.2, 1e-12);
+}
+
+TEST_F(KxSurfaceFitPointCurveTrimTest, ConversionHandsTheTrimOver) {
+  auto* curve = new KxWholeSurfaceFitPointCurve(model, surface, Loop(6), 0);
+  ASSERT_EQ(curve->SetClosed(1), Kx::Success);
+  ASSERT_EQ(curve->TrimSurface(Kx::TrimKeepOther), Kx::Success);
+  KxSurface* trimmed = curve->TrimmedSurface();
+  ASSERT_NE(trimmed, nullptr);
+  auto* next = dynamic_cast<KxWholeSurfaceFitPointCurve*>(curve->ConvertToSurfaceFitPointCurve(0, 13));
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->TrimType(), Kx::TrimKeepOther);
+  EXPECT_EQ(next->TrimmedSurface(), trimmed);
+  ASSERT_EQ(Trimmed().size(), 1u);
+  ASSERT_NE(KernelOf(trimmed), nullptr);
+  int type = -1;
+  Interval valid = InfiniteTimeInterval;
+  EXPECT_NE(next->SurfaceTrimCurve(0, trimmed->ObjectId(), &type, valid), nullptr);
+  EXPECT_EQ(type, Kx::TrimKeepOther);
+  // The handed-over trim is the new curve's to take away.
+  ASSERT_EQ(next->TrimSurface(Kx::TrimNone), Kx::Success);
+  EXPECT_TRUE(Trimmed().empty());
+}
+
+TEST_F(KxSurfaceFitPointCurveTrimTest, AnotherSurfaceMovesTheTrimAlong) {
+  auto* curve = new KxWholeSurfaceFitPointCurve(model, surface, Loop(6), 0);
+  ASSERT_EQ(curve->SetClosed(1), Kx::Success);
+  ASSERT_EQ(curve->TrimSurface(Kx::TrimKeep), Kx::Success);
+  KxCVSurface* other = NewSurface(-1, 1, 0, 4, 2.0);
+  ASSERT_EQ(curve->SetInputSurface(other), Kx::Success);
+  EXPECT_EQ(curve->InputSurface(), other);
+  EXPECT_EQ(curve->TrimType(), Kx::TrimKeep);
+  ASSERT_EQ(Trimmed().size(), 1u);
+  EXPECT_EQ(Trimmed()[0]->WholeSurface(), other);
+  EXPECT_EQ(curve->TrimmedSurface(), Trimmed()[0]);
+  EXPECT_TRUE(Listed(surface));
+}
+
+TEST_F(KxSurfaceFitPointCurveTrimTest, TheTrimRoundTripsThroughTheSceneFileAndTheTrimmedFormPassesItOn) {
+  auto* curve = new KxWholeSurfaceFitPointCurve(model, surface, Loop(6), 0);
+  ASSERT_EQ(curve->SetClosed(1), Kx::Success);
+  ASSERT_EQ(curve->TrimSurface(Kx::TrimKeepOther), Kx::Success);
+  const unsigned long pid = curve->PersistentId();
+  ReferenceHolder loadedHolder;
+  KxModel* loaded = sceneroundtrip::SavedAndLoaded(model, loadedHolder);
+  ASSERT_NE(loaded, nullptr);
+  auto* back = dynamic_cast<KxWholeSurfaceFitPointCurve*>(loaded->GetObject(pid));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->TrimType(), Kx::TrimKeepOther);
+  ASSERT_NE(back->TrimmedSurface(), nullptr);
+  EXPECT_EQ(back->TrimmedSurface()->WholeSurface(), back->InputSurface());
+
+  // A trimmed curve answers its input's trim.
+  auto* cut = new KxCurveParameterPoint(model, curve, 0.6, static_cast<KxParameterPointType>(0), 0);
+  ASSERT_EQ(cut->TrimCurve(Kx::TrimKeep), Kx::Success);
+  auto* trimmedCurve = dynamic_cast<KxTrimmedSurfaceFitPointCurve*>(cut->TrimmedCurve());
+  ASSERT_NE(trimmedCurve, nullptr);
+  EXPECT_EQ(trimmedCurve->TrimType(), Kx::TrimKeepOther);
+  EXPECT_EQ(trimmedCurve->CanTrim(), 1);
+  int type = -1;
+  Interval valid = InfiniteTimeInterval;
+  KxSurface* trimmedSurface = curve->TrimmedSurface();
+  ASSERT_NE(trimmedSurface, nullptr);
+  EXPECT_NE(trimmedCurve->SurfaceTrimCurve(0, trimmedSurface->ObjectId(), &type, valid), nullptr);
+  EXPECT_EQ(type, Kx::TrimKeepOther);
 }
 
 }  // namespace
