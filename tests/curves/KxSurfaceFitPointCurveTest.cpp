@@ -23,6 +23,7 @@
 #include "support/SceneRoundTrip.h"
 #include "support/SurfacePointTestSupport.h"
 #include "surfaces/KxTrimmedSurface.h"
+#include "surfaces/SurfaceTestObjects.h"
 
 namespace {
 
@@ -78,7 +79,9 @@ class KxSurfaceFitPointCurveTest : public surfacepointtest::ModelFixture {
   KxWholeSurfaceFitPointCurve* NewCurve(const TqArray<TqGePoint2d>& uv, int closed = 0,
                                         KxSurface* on = nullptr) {
     auto* curve = new KxWholeSurfaceFitPointCurve(model, on != nullptr ? on : surface, uv, 0);
-    if (closed) EXPECT_EQ(curve->SetClosed(1), Kx::Success);
+    if (closed) {
+      EXPECT_EQ(curve->SetClosed(1), Kx::Success);
+    }
     return curve;
   }
   KxSurfaceParameterPoint* Point(KxWholeSurfaceFitPointCurve* curve, int i) {
@@ -672,6 +675,45 @@ TEST_F(KxSurfaceFitPointCurveTrimTest, TheTrimRoundTripsThroughTheSceneFileAndTh
   ASSERT_NE(trimmedSurface, nullptr);
   EXPECT_NE(trimmedCurve->SurfaceTrimCurve(0, trimmedSurface->ObjectId(), &type, valid), nullptr);
   EXPECT_EQ(type, Kx::TrimKeepOther);
+}
+
+}  // namespace
+
+namespace {
+
+class KxSurfaceFitPointCurveTimeTest : public surfacepointtest::ModelFixture {};
+
+// On a surface that moves up by k every even period k and cannot be built in odd ones, the curve at
+// each time is the curve of that time's surface, whatever order the times are asked in.
+TEST_F(KxSurfaceFitPointCurveTimeTest, EachTimeGivesThatTimesCurveInEitherOrder) {
+  auto* s = new surfacetest::TestSurface(model, surfacepointtest::Patch(0, 2, 10, 20).get());
+  s->period = 10;
+  auto* curve = new KxWholeSurfaceFitPointCurve(model, s, Wiggle(5), 0);
+  auto sample = [&](int t) {
+    Interval valid = InfiniteTimeInterval;
+    ZqCurve* c = curve->GetCurve(t, valid);
+    if (c == nullptr) return TqGePoint3d(NAN, NAN, NAN);
+    double a = 0, b = 0;
+    c->ParameterRange(a, b);
+    TqGePoint3d p;
+    c->Evaluate(0.4 * a + 0.6 * b, p);
+    return p;
+  };
+  const TqGePoint3d base = sample(0);
+  ASSERT_FALSE(std::isnan(base.x));
+  for (const std::vector<int>& order :
+       {std::vector<int>{0, 25, 15, 3, 41}, std::vector<int>{41, 3, 15, 25, 0}}) {
+    for (int t : order) {
+      SCOPED_TRACE(t);
+      const int k = t / 10;
+      const TqGePoint3d p = sample(t);
+      if (k % 2 != 0) {
+        EXPECT_TRUE(std::isnan(p.x));
+        continue;
+      }
+      EXPECT_LT(p.distanceTo(base + TqGeVector3d(0, 0, k)), 1e-9);
+    }
+  }
 }
 
 }  // namespace
