@@ -411,6 +411,24 @@ TEST_F(KxSurfaceFitPointCurveTest, DeletingAPointTakesItOutOfTheCurveUnderUndo) 
   ExpectThroughPointsOnSurface(curve);
 }
 
+TEST_F(KxSurfaceFitPointCurveTest, APointReplacedInTheModelIsReplacedInTheCurve) {
+  KxWholeSurfaceFitPointCurve* curve = NewCurve(Wiggle(4));
+  ReferenceTarget* old = curve->PointId(1);
+  auto* successor =
+      new KxSurfaceParameterPoint(model, surface, 0.4, 0.6, static_cast<KxParameterPointType>(0), 0, 0);
+  theHold.Begin();
+  ASSERT_EQ(model->ReplaceObject(0, Point(curve, 1), successor), Kx::Success);
+  theHold.Accept(L"replace");
+  EXPECT_EQ(curve->PointId(1), successor->ObjectId());
+  EXPECT_FALSE(Listed(old));
+  EXPECT_EQ(successor->IsOwnedBy(curve->ObjectId()), 1);
+  ExpectThroughPointsOnSurface(curve);
+  ASSERT_TRUE(theHold.Restore());
+  EXPECT_EQ(curve->PointId(1), old);
+  EXPECT_TRUE(Listed(old));
+  ExpectThroughPointsOnSurface(curve);
+}
+
 TEST_F(KxSurfaceFitPointCurveTest, TheTrimmedFormHandsItsOperationsOnButCannotBeReversed) {
   KxWholeSurfaceFitPointCurve* whole = NewCurve(Wiggle(5));
   auto* cut = new KxCurveParameterPoint(model, whole, 0.6, static_cast<KxParameterPointType>(0), 0);
