@@ -113,7 +113,7 @@ void BM_ModelSurfaceFitPointMoveAndPolyLine(benchmark::State& state) {
   const KxZqCurveApprox approx = scene.model->GetZqCurveApprox();
   int ourStep = 0, baseStep = 0;
   kxbench::Interleave(
-      state, "move one point + poly-line: model / kernel fit + tessellation", n,
+      state, "move one point + poly-line: model / kernel fit + linearisation", n,
       [&] {
         // Nudged off and back by turns, so every rebuild fits a different curve.
         moved->SetNormalizedParameter(0, 1, home + ((++ourStep & 1) != 0 ? 0.01 : 0.0));

@@ -179,11 +179,21 @@ void KxWholeSurfaceFitPointCurve::Invalidate(int stopIfInvalid) {
 bool KxWholeSurfaceFitPointCurve::Parameters(int t, Interval& own, TqArray<TqGePoint2d>& uv) {
   const Tab<ReferenceTarget*>& ids = m_points.Ids();
   uv.setPhysicalLength(ids.Count() + 1);
+  // The box of the curve's own surface, asked once: its points map their normalised places onto it
+  // (what GetParameter does, without asking the surface per point).
+  double uLo = 1.0, uHi = 1.0, vLo = 1.0, vHi = 1.0;
+  if (m_surface != nullptr) m_surface->GetUntrimmedParameterRange(t, uLo, uHi, vLo, vHi);
   for (int i = 0; i < ids.Count(); ++i) {
     KxSurfaceParameterPoint* point = PointOf(ids[i]);
     if (point == nullptr) return false;
+    // Narrows own by what the point reads: its surface and its parameters.
     point->GetPoint(t, own);
-    uv.append(TqGePoint2d(point->GetParameter(t, 0), point->GetParameter(t, 1)));
+    if (point->InputSurface() == m_surface && m_surface != nullptr) {
+      uv.append(TqGePoint2d(uLo + (uHi - uLo) * point->GetNormalizedParameter(t, 0),
+                            vLo + (vHi - vLo) * point->GetNormalizedParameter(t, 1)));
+    } else {
+      uv.append(TqGePoint2d(point->GetParameter(t, 0), point->GetParameter(t, 1)));
+    }
   }
   return true;
 }
