@@ -120,8 +120,11 @@ class KX_API KxCurve : public KxGeometry {
   void SetHasBeenTrimmed(int flag);
   // This curve's name := other's name; nothing for null.
   void CopyNameFrom(KxObject* other);
-  // The conversion of a curve on surface into a whole surface CV curve. The class is not built yet:
-  // null, nothing changed.
+  // The conversion of a curve on surface into a whole surface CV curve: the curve's trim curve on
+  // surface at t as a kernel CV curve on it (its vertices redistributed to cvCount unless 0) becomes a
+  // new KxWhole2dSurfaceCurve, which with replace non-zero takes this curve's place (name, owners and a
+  // trim this curve made go to it). The new curve's id; null, nothing changed, when this curve cannot
+  // be built at t or gives no curve on surface.
   ReferenceTarget* CreateSurfaceCVCurve(int t, int cvCount, KxSurface* surface, int replace);
   // The conversion of a curve on surface into a whole surface fit-point curve on surface through
   // pointCount points spread evenly over the kernel curve's parameter range at t (one fewer on a

@@ -39,27 +39,29 @@ Kx::Status KxSurfaceTrim::Trim(KxCurve& curve, KxSurface* input, int type) {
   const auto to = static_cast<Kx::TrimType>(type);
   if (to == m_type) return Kx::Success;
   KxModel* model = curve.Model();
+  // Checked first, so a trim the model cannot make leaves no record and no type behind.
+  if (m_type == Kx::TrimNone &&
+      (model == nullptr || input == nullptr || model->FindObject(input->ObjectId()) != input))
+    return Kx::Failure;
+  // The model's trim operations tell the curve's dependents, which may delete it meanwhile: it stays
+  // alive to the end of the step.
+  curve.AddBusy();
+  curve.HoldForUndo(0, 0);
+  Kx::Status status = Kx::Success;
   if (m_type == Kx::TrimNone) {
-    // Checked first, so a trim the model cannot make leaves no record and no type behind.
-    if (model == nullptr || input == nullptr || model->FindObject(input->ObjectId()) != input)
-      return Kx::Failure;
-    curve.HoldForUndo(0, 0);
     ReferenceTarget* made = nullptr;
-    if (model->UnTrimReplaceSurface(input, &curve, made) != Kx::Success) return Kx::Failure;
-    Set(KxSurface::Cast(model->GetObject(made)), to);
+    status = model->UnTrimReplaceSurface(input, &curve, made);
+    if (status == Kx::Success) Set(KxSurface::Cast(model->GetObject(made)), to);
+  } else if (to == Kx::TrimNone) {
+    // A trimmed surface removed by another path has nothing left to take away.
+    if (KxSurface* trimmed = Trimmed(curve)) model->TrimReplaceSurface(trimmed, 0);
+    Set(nullptr, to);
   } else {
-    curve.HoldForUndo(0, 0);
-    if (to == Kx::TrimNone) {
-      KxSurface* trimmed = Trimmed(curve);
-      // A trimmed surface removed by another path has nothing left to take away.
-      if (trimmed != nullptr) model->TrimReplaceSurface(trimmed, 0);
-      Set(nullptr, to);
-    } else {
-      m_type = to;
-    }
+    m_type = to;
   }
-  curve.InvalidateForEdit(Kx::EditGeometry);
-  return Kx::Success;
+  if (status == Kx::Success) curve.InvalidateForEdit(Kx::EditGeometry);
+  curve.ReleaseBusy();
+  return status;
 }
 
 ZqCurve* KxSurfaceTrim::TrimCurve(KxCurve& curve, KxSurface* input, Kx::TrimType type, int t,
