@@ -14,6 +14,7 @@
 #include "core/KxObjectIdArray.h"
 #include "curves/KxCVCurve.h"
 #include "curves/KxSurfaceFitPointCurve.h"
+#include "curves/KxWhole2dSurfaceCurve.h"
 #include "host/ChunkStream.h"
 #include "host/SceneFile.h"
 #include "kernel/ZqCurve.h"
@@ -557,6 +558,10 @@ class KxSurfaceFitPointCurveTrimTest : public surfacepointtest::ModelFixture {
  protected:
   KxSurfaceFitPointCurveTrimTest() : surface(NewSurface(0, 2, 10, 20)) {}
   std::vector<KxTrimmedSurface*> Trimmed() { return sceneroundtrip::ObjectsOf<KxTrimmedSurface>(model); }
+  static ZqCurve* CurveAt(KxCurve* curve, int t = 0) {
+    Interval valid = InfiniteTimeInterval;
+    return curve->GetCurve(t, valid);
+  }
   KxCVSurface* surface;
 };
 
@@ -650,6 +655,43 @@ TEST_F(KxSurfaceFitPointCurveTrimTest, ConversionHandsTheTrimOver) {
   // The handed-over trim is the new curve's to take away.
   ASSERT_EQ(next->TrimSurface(Kx::TrimNone), Kx::Success);
   EXPECT_TRUE(Trimmed().empty());
+}
+
+TEST_F(KxSurfaceFitPointCurveTrimTest, SurfaceCVCurvesAndFitCurvesConvertIntoEachOtherWithTheTrim) {
+  auto* curve = new KxWholeSurfaceFitPointCurve(model, surface, Loop(6), 0);
+  ASSERT_EQ(curve->SetClosed(1), Kx::Success);
+  ASSERT_EQ(curve->TrimSurface(Kx::TrimKeepOther), Kx::Success);
+  KxSurface* trimmed = curve->TrimmedSurface();
+  ASSERT_NE(trimmed, nullptr);
+  std::vector<TqGePoint3d> samples;
+  {
+    ZqCurve* c = CurveAt(curve);
+    double a = 0, b = 0;
+    c->ParameterRange(a, b);
+    for (int k = 0; k < 12; ++k) {
+      TqGePoint3d q;
+      c->Evaluate(a + (b - a) * k / 12, q);
+      samples.push_back(q);
+    }
+  }
+  auto* cv = dynamic_cast<KxWhole2dSurfaceCurve*>(curve->ConvertToSurfaceCVCurve(0, 0));
+  ASSERT_NE(cv, nullptr);
+  EXPECT_FALSE(Listed(curve));
+  EXPECT_EQ(cv->InputSurface(), surface);
+  EXPECT_EQ(cv->TrimType(), Kx::TrimKeepOther);
+  EXPECT_EQ(cv->TrimmedSurface(), trimmed);
+  ZqCurve* shape = CurveAt(cv);
+  ASSERT_NE(shape, nullptr);
+  for (const TqGePoint3d& q : samples) EXPECT_LE(DistanceToCurve(shape, q), 1e-6);
+
+  auto* back = dynamic_cast<KxWholeSurfaceFitPointCurve*>(cv->ConvertToSurfaceFitPointCurve(0, 25));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->IsClosed(), 1);
+  EXPECT_EQ(back->PointCount(), 24);
+  EXPECT_EQ(back->TrimType(), Kx::TrimKeepOther);
+  EXPECT_EQ(back->TrimmedSurface(), trimmed);
+  ASSERT_EQ(Trimmed().size(), 1u);
+  ASSERT_NE(KernelOf(trimmed), nullptr);
 }
 
 TEST_F(KxSurfaceFitPointCurveTrimTest, AnotherSurfaceMovesTheTrimAlong) {
