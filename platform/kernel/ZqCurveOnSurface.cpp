@@ -403,6 +403,8 @@ int ZqCVCurveOnSurface::UVDegree() const {
 void ZqCVCurveOnSurface::BeginCVMods() {
   m_inMods = true;
   m_pending.clear();
+  // A rebuild sets every vertex: room for all at once.
+  m_pending.reserve(static_cast<size_t>(UVNumberOfCV()));
 }
 
 ZqI::errCode ZqCVCurveOnSurface::UVSetControlVertexInner(int i, const ZqControlVertex* cv) {
