@@ -76,6 +76,8 @@ bool ZqUVCurveAccess::Set(ZqCurveOnSurface& c, const Handle(Geom2d_Curve) & uv, 
   ZqUVCurveGeom& g = *c.m_uv;
   g.curve = Handle(Geom2d_Curve)::DownCast(uv->Copy());
   g.zs = zs;
+  g.fitParameters.clear();
+  g.fitPoints.clear();
   g.surface = std::move(copy);
   return true;
 }
@@ -87,6 +89,8 @@ ZqCurveOnSurface::ZqCurveOnSurface() : m_uv(new ZqUVCurveGeom()) {}
 ZqCurveOnSurface::ZqCurveOnSurface(const ZqCurveOnSurface& o) : ZqCurve(o), m_uv(new ZqUVCurveGeom()) {
   if (!o.m_uv->curve.IsNull()) m_uv->curve = Handle(Geom2d_Curve)::DownCast(o.m_uv->curve->Copy());
   m_uv->zs = o.m_uv->zs;
+  m_uv->fitParameters = o.m_uv->fitParameters;
+  m_uv->fitPoints = o.m_uv->fitPoints;
   if (o.m_uv->surface) m_uv->surface.reset(ZqSurface::Cast(o.m_uv->surface->Copy()));
 }
 
@@ -399,6 +403,8 @@ int ZqCVCurveOnSurface::UVDegree() const {
 void ZqCVCurveOnSurface::BeginCVMods() {
   m_inMods = true;
   m_pending.clear();
+  // A rebuild sets every vertex: room for all at once.
+  m_pending.reserve(static_cast<size_t>(UVNumberOfCV()));
 }
 
 ZqI::errCode ZqCVCurveOnSurface::UVSetControlVertexInner(int i, const ZqControlVertex* cv) {

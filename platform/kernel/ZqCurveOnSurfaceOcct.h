@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "geom/TqGePoint2d.h"
 #include "kernel/ZqCurveOnSurface.h"
 #include "kernel/ZqSurface.h"
 
@@ -14,6 +15,10 @@ struct ZqUVCurveGeom {
   Handle(Geom2d_Curve) curve;          // bounded uv curve
   std::vector<double> zs;              // per-CV z of a NURBS uv curve (empty: all 0)
   std::unique_ptr<ZqSurface> surface;  // own copy of the surface
+  // Fit data of an interpolated uv curve: the (u, v) it passes through and their parameters, in order
+  // (empty for other curves). Edits do not keep it up to date: readers check it against the curve.
+  std::vector<double> fitParameters;
+  std::vector<TqGePoint2d> fitPoints;
 };
 
 struct ZqUVCurveAccess {

@@ -11,12 +11,14 @@
 // the caller owns what it is handed.
 #pragma once
 
+#include "geom/TqArray.h"
 #include "geom/TqGePoint2d.h"
 #include "geom/TqGeVector3d.h"
 #include "kernel/ZqCurveTrimPoint.h"
 #include "kernel/ZqObject.h"
 
 class ZqCurve;
+class ZqCurveOnSurface;
 class ZqSurface;
 
 namespace ZqI {
@@ -82,6 +84,23 @@ errCode ProjectCurveToSurfaceAlongNormalVectors(const ZqSurface* surface, const 
 errCode ProjectCurveToSurfaceAlongVector(const ZqSurface* surface, const ZqCurve* curve,
                                          const TqGeVector3d& direction, const TqGePoint2d& seed,
                                          ZqCurve*& out);
+
+// The curve on surface that passes through the (u, v) parameters of surface in order, interpolated in
+// parameter space as CreateCurveFromFitPoints interpolates 3-D points (chord lengths in (u, v); when
+// closed, a last (u, v) within 0.01 of the first is the closure; consecutive repeats share one
+// parameter). The (u, v) and their parameters are kept as the curve's fit data. eBadInput for a
+// missing or empty surface, non-finite values or fewer than two distinct (u, v) (three when closed),
+// eNoResult when they cannot be interpolated.
+errCode CreateFitPntCurveOnSurface(const TqArray<TqGePoint2d>& uv, int closed, const ZqSurface* surface,
+                                   ZqCurve*& out);
+
+// The (u, v) of an interpolated curve on surface at parameter (folded into the period of a closed
+// curve) and the index a new fit point there takes: the number of the curve's fit parameters below
+// parameter. eBadInput without a curve, fit data, fit data the curve no longer passes through (it was
+// edited) or a finite parameter, eOutOfRange for a parameter off an open curve's range, eNoResult when
+// the point coincides with a fit point; uv and index are unchanged on failure.
+errCode GenerateAdditionalCurveOnSurfaceFitPoint(double parameter, const ZqCurveOnSurface* curve,
+                                                 TqGePoint2d& uv, int& index);
 
 // Relative accuracy of the fitted surface-derived curves (times the surface's size).
 constexpr double kSurfaceCurveTolerance = 1e-7;

@@ -169,8 +169,6 @@ ReferenceTarget* KxCurve::CreateSurfaceCVCurve(int t, int cvCount, KxSurface* su
   return nullptr;
 }
 
-ReferenceTarget* KxCurve::CreateSurfaceFitPointCurve(int, int, KxSurface*, int) { return nullptr; }
-
 int KxCurve::WouldDependOnItself(ReferenceTarget* candidate) {
   if (candidate == nullptr) return 0;
   if (candidate == ObjectId()) return 1;

@@ -129,7 +129,11 @@ class KX_API KxCurve : public KxGeometry {
   // trim this curve made go to it). The new curve's id; null, nothing changed, when this curve cannot
   // be built at t or gives no curve on surface.
   ReferenceTarget* CreateSurfaceCVCurve(int t, int cvCount, KxSurface* surface, int replace);
-  // The same into a whole surface fit-point curve. That class is not built yet: null, nothing changed.
+  // The conversion of a curve on surface into a whole surface fit-point curve on surface through
+  // pointCount points spread evenly over the kernel curve's parameter range at t (one fewer on a
+  // closed curve, which stays closed when three or more remain); with replace non-zero it takes this
+  // curve's place (name, owners and a trim of the surface go over). Its id, or null, nothing made, for
+  // a curve that cannot convert, has no kernel curve on a surface at t, or a count below 2.
   ReferenceTarget* CreateSurfaceFitPointCurve(int t, int pointCount, KxSurface* surface, int replace);
   // 1 when candidate is this curve or depends on it through its references: taking it as an input
   // would make the curve its own parent. Every input setter refuses such a candidate.

@@ -208,11 +208,21 @@ ZqCurve* KxWhole2dSurfaceCurve::ComputeCurve(int t, Interval& valid) {
   }
   const int n = CVCount();
   bool complete = n == result->UVNumberOfCV();
+  // The vertices on the curve's own surface share one reading of its box.
+  Kx2dCV::Box box;
+  const bool haveBox = Kx2dCV::BoxOf(m_surface, t, own, box);
   result->BeginCVMods();
   for (int i = 0; complete && i < n; ++i) {
     Kx2dCV* cv = LiveCV(i);
-    ZqControlVertex* value = cv != nullptr ? cv->GetCV(t, own) : nullptr;
-    complete = value != nullptr && result->UVSetControlVertexInner(i, value) == ZqI::eOk;
+    ZqControlVertex value;
+    if (cv != nullptr && cv->InputSurface() == m_surface) {
+      complete = haveBox && cv->PlaceIn(t, own, box, value);
+    } else {
+      const ZqControlVertex* read = cv != nullptr ? cv->GetCV(t, own) : nullptr;
+      complete = read != nullptr;
+      if (complete) value = *read;
+    }
+    complete = complete && result->UVSetControlVertexInner(i, &value) == ZqI::eOk;
   }
   complete = result->EndCVMods() == ZqI::eOk && complete;
   if (!complete) {

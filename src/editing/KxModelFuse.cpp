@@ -11,6 +11,7 @@
 #include "core/KxModelMembers.h"
 #include "core/KxObject.h"
 #include "curves/KxFitPointCurve.h"
+#include "curves/KxSurfaceFitPointCurve.h"
 #include "curves/KxWhole2dSurfaceCurve.h"
 #include "curves/KxWholeCVCurve.h"
 #include "kernel/ZqSurface.h"
@@ -56,21 +57,34 @@ void UnFuseCVIn(KxObject* holder, int t, ReferenceTarget* cv) {
 }
 
 // The point fuse step of a holder of a surface parameter point: whole fit-point curves (the curve's side
-// only, so undo and invalidation are recorded here). Surface fit-point curves are not built yet; a
-// fit-point surface takes a fused point through the model's replacement, not point by point.
-KxWholeFitPointCurve* PointFuseHolder(KxObject* holder) { return KxWholeFitPointCurve::Cast(holder); }
+// only, so undo and invalidation are recorded here) and whole surface fit-point curves. A fit-point
+// surface takes a fused point through the model's replacement, not point by point.
+bool HasPointFuseStep(KxObject* holder) {
+  return KxWholeFitPointCurve::Cast(holder) != nullptr ||
+         KxWholeSurfaceFitPointCurve::Cast(holder) != nullptr;
+}
+
+void FusePointInto(KxObject* holder, ReferenceTarget* old, ReferenceTarget* replacement) {
+  if (KxWholeFitPointCurve* curve = KxWholeFitPointCurve::Cast(holder)) curve->FusePoint(old, replacement);
+  if (KxWholeSurfaceFitPointCurve* curve = KxWholeSurfaceFitPointCurve::Cast(holder))
+    curve->FusePoint(old, replacement);
+}
 
 // The point unfuse step: whole fit-point curves and fit-point surfaces give each place holding point a
 // new free point of its own. A surface whose grid does not hold point (an owner link left without a
 // position) has no step: its own unfuse would refuse half-way through the model's.
 bool CanUnFusePointIn(KxObject* holder, ReferenceTarget* point) {
   if (KxWholeFitPointCurve::Cast(holder) != nullptr) return true;
+  if (KxWholeSurfaceFitPointCurve* curve = KxWholeSurfaceFitPointCurve::Cast(holder))
+    return curve->PointUseCount(point) > 0;
   KxFitPointSurface* surface = KxFitPointSurface::Cast(holder);
   return surface != nullptr && surface->PointUseCount(point) > 0;
 }
 
 void UnFusePointIn(KxObject* holder, int t, ReferenceTarget* point) {
   if (KxWholeFitPointCurve* curve = KxWholeFitPointCurve::Cast(holder)) curve->UnFusePoint(t, point);
+  if (KxWholeSurfaceFitPointCurve* curve = KxWholeSurfaceFitPointCurve::Cast(holder))
+    curve->UnFusePoint(t, point);
   if (KxFitPointSurface* surface = KxFitPointSurface::Cast(holder)) surface->UnFusePoint(t, point);
 }
 
@@ -155,14 +169,14 @@ Kx::Status KxModel::FusePoint(ReferenceTarget* keepId, ReferenceTarget* dropId) 
   if (onSurface) {
     // Held point by point: each holder must have a fuse step of its own.
     for (ReferenceTarget* owner : OwnersOf(*drop)) {
-      if (PointFuseHolder(Member(*this, owner)) == nullptr) return Kx::Failure;
+      if (!HasPointFuseStep(Member(*this, owner))) return Kx::Failure;
     }
     HoldForUndo(0, 0);
     for (int n = drop->OwnerCount(); n > 0 && drop->OwnerCount() > 0; --n) {
-      KxWholeFitPointCurve* holder = PointFuseHolder(Member(*this, drop->OwnerId(0)));
-      if (holder == nullptr) break;
+      KxObject* holder = Member(*this, drop->OwnerId(0));
+      if (!HasPointFuseStep(holder)) break;
       holder->HoldForUndo(0, 0);
-      holder->FusePoint(dropId, keepId);
+      FusePointInto(holder, dropId, keepId);
       drop->RemoveOwner(holder->ObjectId());
       holder->InvalidateForEdit(Kx::EditGeometry);
     }

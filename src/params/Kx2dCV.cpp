@@ -3,6 +3,7 @@
 #include "params/Kx2dCV.h"
 
 #include <cmath>
+#include <memory>
 #include <new>
 
 #include "core/KxClassIds.h"
@@ -47,38 +48,43 @@ Kx::Status Kx2dCV::SetInputSurface(KxSurface* surface) {
   return Kx::Success;
 }
 
-bool Kx2dCV::ParameterBox(int t, Interval& valid, double& uLo, double& uHi, double& vLo, double& vHi) const {
-  KxSurface* box = m_surface != nullptr ? m_surface->WholeSurface() : nullptr;
-  ZqSurface* kernel = box != nullptr ? box->GetSurface(t, valid) : nullptr;
-  double u0 = 0.0, u1 = 0.0, v0 = 0.0, v1 = 0.0;
+bool Kx2dCV::BoxOf(KxSurface* surface, int t, Interval& valid, Box& box) {
+  KxSurface* whole = surface != nullptr ? surface->WholeSurface() : nullptr;
+  ZqSurface* kernel = whole != nullptr ? whole->GetSurface(t, valid) : nullptr;
   if (kernel == nullptr) return false;
-  kernel->ParameterRange(u0, u1, v0, v1);
+  Box read;
+  kernel->ParameterRange(read.uLo, read.uHi, read.vLo, read.vHi);
   // An empty range would divide by zero: such a surface has no place to normalise against.
-  if (!UsableRange(u0, u1) || !UsableRange(v0, v1)) return false;
-  uLo = u0;
-  uHi = u1;
-  vLo = v0;
-  vHi = v1;
+  if (!UsableRange(read.uLo, read.uHi) || !UsableRange(read.vLo, read.vHi)) return false;
+  box = read;
   return true;
 }
 
 Kx::Status Kx2dCV::SetCV(int t, ZqControlVertex cv) {
   Interval ignored = InfiniteTimeInterval;
-  double uLo = 0.0, uHi = 1.0, vLo = 0.0, vHi = 1.0;
-  if (!ParameterBox(t, ignored, uLo, uHi, vLo, vHi)) return Kx::Failure;
+  Box box;
+  if (!ParameterBox(t, ignored, box)) return Kx::Failure;
   ZqControlVertex normalised(cv);
-  normalised.x = (cv.x - uLo) / (uHi - uLo);
-  normalised.y = (cv.y - vLo) / (vHi - vLo);
+  normalised.x = (cv.x - box.uLo) / (box.uHi - box.uLo);
+  normalised.y = (cv.y - box.vLo) / (box.vHi - box.vLo);
   return KxNonDependentCV::SetCV(t, normalised);
 }
 
+bool Kx2dCV::PlaceIn(int t, Interval& valid, const Box& box, ZqControlVertex& out) {
+  std::unique_ptr<ZqControlVertex> cv(KxNonDependentCV::EvaluateCV(t, valid));
+  if (cv == nullptr) return false;
+  out = ZqControlVertex(box.uLo + (box.uHi - box.uLo) * cv->x, box.vLo + (box.vHi - box.vLo) * cv->y, cv->z,
+                        cv->w);
+  return true;
+}
+
 ZqControlVertex* Kx2dCV::EvaluateCV(int t, Interval& valid) {
-  double uLo = 0.0, uHi = 1.0, vLo = 0.0, vHi = 1.0;
-  if (!ParameterBox(t, valid, uLo, uHi, vLo, vHi)) return nullptr;
+  Box box;
+  if (!ParameterBox(t, valid, box)) return nullptr;
   ZqControlVertex* cv = KxNonDependentCV::EvaluateCV(t, valid);
   if (cv == nullptr) return nullptr;
-  cv->x = uLo + (uHi - uLo) * cv->x;
-  cv->y = vLo + (vHi - vLo) * cv->y;
+  cv->x = box.uLo + (box.uHi - box.uLo) * cv->x;
+  cv->y = box.vLo + (box.vHi - box.vLo) * cv->y;
   return cv;
 }
 

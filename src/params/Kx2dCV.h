@@ -41,10 +41,19 @@ class KX_API Kx2dCV : public KxNonDependentCV {
   // vertex takes the same relative place on the new surface. Success.
   Kx::Status SetInputSurface(KxSurface* surface);
 
-  // The surface box whose ranges normalise the position at t: the kernel surface of the surface, or of
-  // its whole surface for a trimmed kind. False (outputs untouched) without a surface, without a kernel
-  // surface at t, or when a range is empty. valid is narrowed by the kernel surface's validity.
-  bool ParameterBox(int t, Interval& valid, double& uLo, double& uHi, double& vLo, double& vHi) const;
+  // A surface's parameter box: u from uLo to uHi, v from vLo to vHi.
+  struct Box {
+    double uLo = 0.0, uHi = 1.0, vLo = 0.0, vHi = 1.0;
+  };
+  // The box whose ranges normalise positions on surface at t: the parameter box of its kernel surface,
+  // or of its whole surface's for a trimmed kind. False (box untouched) without a surface, without a
+  // kernel surface at t, or when a range is empty. valid is narrowed by the kernel surface's validity.
+  static bool BoxOf(KxSurface* surface, int t, Interval& valid, Box& box);
+  // BoxOf the vertex's surface.
+  bool ParameterBox(int t, Interval& valid, Box& box) const { return BoxOf(m_surface, t, valid, box); }
+  // EvaluateCV with the box of the vertex's surface at t already read (a curve placing many vertices of
+  // one surface reads it once): out := (u, v, z, w); false, out untouched, without a value.
+  bool PlaceIn(int t, Interval& valid, const Box& box, ZqControlVertex& out);
 
   // --- The vertex protocol. ---
 
