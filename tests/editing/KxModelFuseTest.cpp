@@ -277,7 +277,9 @@ TEST_F(KxModelFuseTest, UnfusingAPointOfAFitPointSurfaceAndACurveGivesEachItsOwn
                EXPECT_EQ(Object(own)->OwnerCount(), 1);
                EXPECT_EQ(Object(own)->AutoCreated(), 1);
                EXPECT_EQ(Listed(shared->ObjectId()), clientKeeps == 1);
-               if (clientKeeps) EXPECT_EQ(shared->OwnerCount(), 0) << "neither holder keeps it";
+               if (clientKeeps) {
+                 EXPECT_EQ(shared->OwnerCount(), 0) << "neither holder keeps it";
+               }
                EXPECT_TRUE(SameSamples(Samples(SurfaceAt(surface)), surfaceShape));
                EXPECT_TRUE(SameSamples(Samples(CurveAt(curve)), curveShape));
              });

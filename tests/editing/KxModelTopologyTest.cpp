@@ -241,7 +241,9 @@ TEST_F(KxModelTopologyTest, SurfacesBridgedByAnNSidedBlendAreConnectedFromEither
   }
   for (int i = 0; i < model->ObjectListCount(); ++i) {
     KxObject* object = Object(model->ObjectListEntry(i));
-    if (object != nullptr) EXPECT_EQ(object->BitFlags().GetBit(KxBitFlags::kVisitMark), 0);
+    if (object != nullptr) {
+      EXPECT_EQ(object->BitFlags().GetBit(KxBitFlags::kVisitMark), 0);
+    }
   }
 }
 

@@ -112,7 +112,9 @@ TEST(ZqTextureSurfaces, TheOlderLayoutRoundTripsAndRefusesTheCurrentOne) {
   EXPECT_FALSE(other.IsValid());
   std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 9);
   ChunkReader rcut(cut);
-  if (rcut.EnterChunk() == IOResultOk) EXPECT_NE(other.LoadOlderLayout(&rcut), IOResultOk);
+  if (rcut.EnterChunk() == IOResultOk) {
+    EXPECT_NE(other.LoadOlderLayout(&rcut), IOResultOk);
+  }
   EXPECT_FALSE(other.IsValid());
 }
 
