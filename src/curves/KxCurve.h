@@ -115,6 +115,9 @@ class KX_API KxCurve : public KxGeometry {
   // The error poly-line at t (owned by the curve); null when the class has no error points or the
   // curve is a hidden trim input.
   PolyLine* GetErrorPolyLine(int t);
+  // New points (the caller owns them): the kernel curve's start and end at t, the error points of the
+  // curves derived from this one. Null without a kernel curve at t.
+  TqArray<TqGePoint3d>* EndPoints(int t);
   int HasBeenTrimmed() const { return m_hasBeenTrimmed; }
   // Records undo, stores the flag (0 or 1), geometry invalidation.
   void SetHasBeenTrimmed(int flag);

@@ -92,11 +92,24 @@ void KxSurfaceTrim::Remap(KxIdToIdMap& map) {
   m_persistentId = 0;
 }
 
-IOResult KxSurfaceTrim::Save(ISave* isave, const KxObject& curve) const {
+int32_t KxSurfaceTrim::ReferenceId(ISave* isave, const KxObject& curve) const {
   KxSurface* trimmed = Trimmed(curve);
+  return trimmed != nullptr ? isave->ReferenceIdOf(trimmed->ObjectId()) : -1;
+}
+
+bool KxSurfaceTrim::Loaded(ILoad* iload, int32_t type, int32_t refId) {
+  if (!Kx::IsTrimType(type)) return false;
+  m_type = static_cast<Kx::TrimType>(type);
+  m_id = nullptr;
+  m_persistentId = 0;
+  if (refId >= 0) iload->RequestPointerFixup(refId, reinterpret_cast<void**>(&m_id));
+  return true;
+}
+
+IOResult KxSurfaceTrim::Save(ISave* isave, const KxObject& curve) const {
   const IOResult r = KxWriteInt32(isave, m_type);
   if (r != IOResultOk) return r;
-  return KxWriteInt32(isave, trimmed != nullptr ? isave->ReferenceIdOf(trimmed->ObjectId()) : -1);
+  return KxWriteInt32(isave, ReferenceId(isave, curve));
 }
 
 IOResult KxSurfaceTrim::Load(ILoad* iload) {
@@ -105,12 +118,7 @@ IOResult KxSurfaceTrim::Load(ILoad* iload) {
   IOResult r = KxReadInt32(iload, type);
   if (r == IOResultOk) r = KxReadInt32(iload, refId);
   if (r != IOResultOk) return r;
-  if (!Kx::IsTrimType(type)) return IOResultError;
-  m_type = static_cast<Kx::TrimType>(type);
-  m_id = nullptr;
-  m_persistentId = 0;
-  if (refId >= 0) iload->RequestPointerFixup(refId, reinterpret_cast<void**>(&m_id));
-  return IOResultOk;
+  return Loaded(iload, type, refId) ? IOResultOk : IOResultError;
 }
 
 IOResult KxSurfaceTrim::SaveState(ISave* isave) const {

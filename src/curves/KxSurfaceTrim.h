@@ -97,6 +97,10 @@ class KX_API KxSurfaceTrim {
   // Reads both; the surface is asked for by reference id and found once the stream has fixed it up.
   // IOResultError for a short read or a type that is none of the three.
   IOResult Load(ILoad* iload);
+  // The two fields apart, for layouts that keep them apart: the reference id Save writes, and the
+  // state a read type and reference id give (false, nothing changed, for a type none of the three).
+  int32_t ReferenceId(ISave* isave, const KxObject& curve) const;
+  bool Loaded(ILoad* iload, int32_t type, int32_t refId);
   // Undo snapshot: int32 type, the raw id, uint32 persistent id.
   IOResult SaveState(ISave* isave) const;
   IOResult LoadState(ILoad* iload);
