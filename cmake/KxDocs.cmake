@@ -29,5 +29,6 @@ set(DOXYGEN_STRIP_FROM_INC_PATH ${PROJECT_SOURCE_DIR}/platform ${PROJECT_SOURCE_
 set(DOXYGEN_STRIP_FROM_PATH ${PROJECT_SOURCE_DIR})
 set(DOXYGEN_INPUT_FILTER "sh ${PROJECT_SOURCE_DIR}/cmake/KxDoxygenFilter.sh")
 set(DOXYGEN_USE_MDFILE_AS_MAINPAGE ${PROJECT_SOURCE_DIR}/docs/guide.md)
-doxygen_add_docs(docs ${PROJECT_SOURCE_DIR}/docs/guide.md ${PROJECT_SOURCE_DIR}/platform ${PROJECT_SOURCE_DIR}/src
+doxygen_add_docs(docs ${PROJECT_SOURCE_DIR}/docs/guide.md ${PROJECT_SOURCE_DIR}/platform
+                 ${PROJECT_SOURCE_DIR}/src
                  COMMENT "Generating the API reference")

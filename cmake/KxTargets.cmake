@@ -13,7 +13,8 @@ set(KX_INSTALL_INCLUDE_SUBDIR include/kxnurbs)
 # the major version (libkx.so.0).
 function(kx_library_usage target)
   target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/platform>
-                             $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src> $<INSTALL_INTERFACE:${KX_INSTALL_INCLUDE_SUBDIR}>)
+                             $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>
+                             $<INSTALL_INTERFACE:${KX_INSTALL_INCLUDE_SUBDIR}>)
   target_compile_features(${target} PUBLIC cxx_std_17)
   target_compile_options(${target} PRIVATE ${KX_WARNINGS})
   set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN" INSTALL_RPATH_USE_LINK_PATH ON

@@ -14,13 +14,14 @@ jobs=${KX_JOBS:-$(nproc)}
 
 build=${KX_TEST_BUILD_DIR:-build-test}
 echo "== sanitizer build ($build) =="
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON -DKX_BUILD_TESTS=ON -DKX_BUILD_BENCH=ON -DKX_BUILD_EXAMPLES=ON \
-  -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON -DKX_BUILD_TESTS=ON -DKX_BUILD_BENCH=ON \
+  -DKX_BUILD_EXAMPLES=ON -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
 cmake --build "$build" -j"$jobs"
 ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 600
 
 release=${KX_TEST_RELEASE_BUILD_DIR:-build-rel}
 echo "== optimised build ($release) =="
-cmake -S . -B "$release" -DCMAKE_BUILD_TYPE=Release -DKX_SANITIZE=OFF -DKX_BUILD_TESTS=ON -DKX_BUILD_BENCH=ON -DKX_BUILD_EXAMPLES=ON
+cmake -S . -B "$release" -DCMAKE_BUILD_TYPE=Release -DKX_SANITIZE=OFF -DKX_BUILD_TESTS=ON -DKX_BUILD_BENCH=ON \
+  -DKX_BUILD_EXAMPLES=ON
 cmake --build "$release" -j"$jobs"
 ctest --test-dir "$release" --output-on-failure -j"$jobs" --timeout 600

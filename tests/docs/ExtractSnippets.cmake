@@ -1,8 +1,8 @@
 # Turns the ```cpp blocks of the documentation files into one GoogleTest source, so every snippet
 # users read is compiled and run in each test run. A block's #include lines go to the top of the file;
-# the rest becomes the body of TEST(<File>Snippet, Line<n>) (ReadmeSnippet, GuideSnippet), n the line of the block's opening fence.
-# Snippets check what they claim with assert, which stays on here in every build type. Run with
-# cmake -P:
+# the rest becomes the body of TEST(<File>Snippet, Line<n>) (ReadmeSnippet, GuideSnippet), n the line
+# of the block's opening fence. Snippets check what they claim with assert, which stays on here in
+# every build type. Run with cmake -P:
 #   KX_DOCS    the markdown files (a list)
 #   KX_OUTPUT  the source to write (rewritten only when it changes, so nothing rebuilds needlessly)
 cmake_minimum_required(VERSION 3.20)
