@@ -277,6 +277,9 @@ class KX_API KxSurface : public KxGeometry {
   // The input setters' pattern: Failure, nothing changed, for an input that depends on this surface;
   // else undo record, reference slot := input (null included), geometry invalidation, Success.
   Kx::Status SetInputReference(int slot, ReferenceTarget* input);
+  // The channels that texture the kernel surface and meshes at t: the surface's own. A proxy shows
+  // another surface's.
+  virtual KxTextureChannelSet* DisplayChannels(int t);
 
  private:
   friend class KxSurfacePostLoad;

@@ -98,7 +98,8 @@ PolyShape* SheetDisplayCurves(const ZqSurface& g, int a, int b) {
 // --- Cache getters. ---
 
 ZqMesh* KxSurface::GetMesh(int t, KxMeshType type) {
-  if (m_channels != nullptr && !m_channels->ValidityInterval(t).InInterval(t)) InvalidateDisplay();
+  KxTextureChannelSet* channels = DisplayChannels(t);
+  if (channels != nullptr && !channels->ValidityInterval(t).InInterval(t)) InvalidateDisplay();
   if (!CachedAt(t)) ClearCaches();
   if (m_meshType != type) InvalidateDisplay();
   if (m_mesh == nullptr) {
@@ -133,11 +134,14 @@ void KxSurface::FillCachedSurfaceWithTextures(int t) {
   ZqSurface* g = GetSurface(t, scratch);
   if (g == nullptr) return;
   g->SetMaterialId(MaterialId());
-  if (m_channels == nullptr) return;
+  KxTextureChannelSet* channels = DisplayChannels(t);
+  if (channels == nullptr) return;
   Interval own = ValidityInterval();
-  m_channels->ApplyToSurface(t, this, own);
+  channels->ApplyToSurface(t, this, own);
   SetValidity(own);
 }
+
+KxTextureChannelSet* KxSurface::DisplayChannels(int) { return m_channels; }
 
 // --- Meshes. ---
 
@@ -176,10 +180,10 @@ void KxSurface::PutMeshSettings(ZqSurface& g, KxMeshType type) const {
 ZqMesh* KxSurface::ComputeMesh(int t, KxMeshType type) {
   Interval scratch = InfiniteTimeInterval;
   if (ZqSurface* g = GetSurface(t, scratch)) g->SetMaterialId(MaterialId());
-  if (m_channels != nullptr) {
+  if (KxTextureChannelSet* channels = DisplayChannels(t)) {
     // Animated texture parameters limit how long the surface and its meshes stay valid.
     Interval own = ValidityInterval();
-    m_channels->ApplyToSurface(t, this, own);
+    channels->ApplyToSurface(t, this, own);
     if (m_surface != nullptr) SetValidity(own);
   }
   scratch = InfiniteTimeInterval;
