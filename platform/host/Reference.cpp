@@ -214,7 +214,11 @@ struct ReferenceTarget::NotifyContext {
 // depth, without the stack growing with it.
 class ReferenceTarget::NotifyWalk {
  public:
-  NotifyWalk() : m_outer(tCurrent) { tCurrent = this; }
+  NotifyWalk() : m_outer(tCurrent) {
+    // Room for a typical cascade (a vertex, its owner, the owner's dependents) without regrowing.
+    m_frames.reserve(kTypicalDepth);
+    tCurrent = this;
+  }
   NotifyWalk(const NotifyWalk&) = delete;
   NotifyWalk& operator=(const NotifyWalk&) = delete;
   ~NotifyWalk() {
@@ -336,6 +340,7 @@ class ReferenceTarget::NotifyWalk {
     if (--target->m_hostBusy == 0 && target->m_destroyPending) target->DestroyIfUnlinked();
   }
 
+  static constexpr size_t kTypicalDepth = 8;
   static thread_local NotifyWalk* tCurrent;
 
   NotifyWalk* m_outer;

@@ -48,7 +48,9 @@ constexpr int kSegmentsPerKnot = 16;
 
 // Parameters over the knot spans of one direction of the surface's box, both ends included.
 std::vector<double> Samples(const TColStd_Array1OfReal& knots, double lo, double hi) {
-  std::vector<double> breaks{lo};
+  std::vector<double> breaks;
+  breaks.reserve(static_cast<size_t>(knots.Length()) + 2);
+  breaks.push_back(lo);
   for (int i = knots.Lower(); i <= knots.Upper(); ++i)
     if (knots(i) > breaks.back() && knots(i) < hi) breaks.push_back(knots(i));
   breaks.push_back(hi);
@@ -60,6 +62,7 @@ std::vector<double> Samples(const TColStd_Array1OfReal& knots, double lo, double
 // The centres of n equal cells of [lo, hi].
 std::vector<double> CellCentres(double lo, double hi, int n) {
   std::vector<double> t;
+  t.reserve(static_cast<size_t>(std::max(n, 0)));
   for (int i = 0; i < n; ++i) t.push_back(lo + (hi - lo) * (i + 0.5) / n);
   return t;
 }
@@ -73,10 +76,48 @@ bool Normal(const gp_Vec& du, const gp_Vec& dv, gp_Vec& n) {
   return true;
 }
 
+// Partials of the input's B-spline up to second order: through the input's own span evaluator when the
+// input is that B-spline (it stays built across rebuilds from the same input), else through an adaptor.
+class BaseEvaluator {
+ public:
+  BaseEvaluator(const ZqSurface& input, const Handle(Geom_BSplineSurface) & base)
+      : m_span(ZqSurfaceAccess::Surface(input) == base ? ZqSurfaceAccess::Span(input) : nullptr) {
+    if (m_span == nullptr) m_adaptor.Load(base);
+  }
+  void D1(double u, double v, gp_Pnt& p, gp_Vec& su, gp_Vec& sv) const {
+    if (m_span == nullptr) return m_adaptor.D1(u, v, p, su, sv);
+    double d[9];
+    Span(u, v, 1, d);
+    p.SetCoord(d[0], d[1], d[2]);
+    su.SetCoord(d[3], d[4], d[5]);
+    sv.SetCoord(d[6], d[7], d[8]);
+  }
+  void D2(double u, double v, gp_Pnt& p, gp_Vec& su, gp_Vec& sv, gp_Vec& suu, gp_Vec& svv,
+          gp_Vec& suv) const {
+    if (m_span == nullptr) return m_adaptor.D2(u, v, p, su, sv, suu, svv, suv);
+    double d[18];
+    Span(u, v, 2, d);
+    p.SetCoord(d[0], d[1], d[2]);
+    su.SetCoord(d[3], d[4], d[5]);
+    sv.SetCoord(d[6], d[7], d[8]);
+    suu.SetCoord(d[9], d[10], d[11]);
+    suv.SetCoord(d[12], d[13], d[14]);
+    svv.SetCoord(d[15], d[16], d[17]);
+  }
+
+ private:
+  void Span(double u, double v, int order, double* out) const {
+    ZqSurfaceAccess::SpanDerivatives(*m_span, u, v, order, out);
+  }
+
+  ZqSpanEvaluator::SurfaceData* m_span;
+  GeomAdaptor_Surface m_adaptor;
+};
+
 // Whether P + d N stays regular at every sample: 1 - d kappa > 0 for both principal curvatures kappa
 // (signed so that a surface curving away from its normal, a sphere with its normal outwards, has
 // negative kappa). Samples without a normal are passed over.
-bool DoesNotFold(const GeomAdaptor_Surface& s, double d, const std::vector<double>& us,
+bool DoesNotFold(const BaseEvaluator& s, double d, const std::vector<double>& us,
                  const std::vector<double>& vs) {
   for (double u : us)
     for (double v : vs) {
@@ -109,6 +150,36 @@ double PoleDiagonal(const Handle(Geom_BSplineSurface) & s) {
     }
   return std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
                    (hi[2] - lo[2]) * (hi[2] - lo[2]));
+}
+
+// The surface's points on the grid us x vs (u-major, 3 doubles each), through the tensor-grid evaluator:
+// each U sample reduces the net to one row once. False for a periodic surface or a net it cannot read.
+bool GridPoints(const Handle(Geom_BSplineSurface) & s, const std::vector<double>& us,
+                const std::vector<double>& vs, std::vector<double>& points) {
+  if (s->IsUPeriodic() || s->IsVPeriodic()) return false;
+  const int nU = s->NbUPoles(), nV = s->NbVPoles();
+  TColStd_Array1OfReal ku(1, nU + s->UDegree() + 1), kv(1, nV + s->VDegree() + 1);
+  s->UKnotSequence(ku);
+  s->VKnotSequence(kv);
+  std::vector<double> pw(static_cast<size_t>(nU) * static_cast<size_t>(nV) * 4);
+  for (int i = 0; i < nU; ++i)
+    for (int j = 0; j < nV; ++j) {
+      const gp_Pnt& p = s->Pole(i + 1, j + 1);
+      const double w = ZqOcct::SurfaceWeight(s, i + 1, j + 1);
+      double* q = &pw[(static_cast<size_t>(i) * nV + j) * 4];
+      q[0] = p.X() * w;
+      q[1] = p.Y() * w;
+      q[2] = p.Z() * w;
+      q[3] = w;
+    }
+  ZqNurbsMath::GridBasis bu, bv;
+  if (!bu.Build(s->UDegree(), &ku(1), ku.Length(), nU, us.data(), static_cast<int>(us.size())) ||
+      !bv.Build(s->VDegree(), &kv(1), kv.Length(), nV, vs.data(), static_cast<int>(vs.size())))
+    return false;
+  points.resize(us.size() * vs.size() * 3);
+  ZqNurbsMath::GridEvaluator grid;
+  for (int i = 0; i < bu.Count(); ++i) grid.EvaluateRow(bu, bv, pw.data(), nV, i, &points[i * vs.size() * 3]);
+  return true;
 }
 
 // Maps the surface's knots onto exactly [u0, u1] x [v0, v1] (the approximation may round its ends).
@@ -152,7 +223,7 @@ errCode CreateOffsetSurface(const ZqSurface* input, double d, ZqSurface*& out) {
     double u0, u1, v0, v1;
     base->Bounds(u0, u1, v0, v1);
     const std::vector<double> us = Samples(base->UKnots(), u0, u1), vs = Samples(base->VKnots(), v0, v1);
-    GeomAdaptor_Surface exactBase(base);
+    const BaseEvaluator exactBase(*input, base);
     if (!DoesNotFold(exactBase, d, us, vs)) return eNoResult;
 
     Handle(Geom_OffsetSurface) exact = new Geom_OffsetSurface(base, d, Standard_True);
@@ -164,23 +235,35 @@ errCode CreateOffsetSurface(const ZqSurface* input, double d, ZqSurface*& out) {
     if (result.IsNull()) return eNoResult;
     SnapBox(result, u0, u1, v0, v1);
 
-    // The approximation's own error estimate holds only for what it was asked (see above): measure.
-    GeomAdaptor_Surface check(result);
-    for (double u : CellCentres(u0, u1, kCheckCells))
-      for (double v : CellCentres(v0, v1, kCheckCells)) {
-        gp_Pnt p;
-        gp_Vec su, sv, n;
-        exactBase.D1(u, v, p, su, sv);
-        if (!Normal(su, sv, n)) continue;
-        if (!(check.Value(u, v).Distance(p.Translated(n * d)) <= tol)) return eNoResult;
-      }
-
     std::unique_ptr<ZqSurface> s;
     if (const ZqSheetSurface* sheet = ZqSheetSurface::Cast(input))
       s.reset(new ZqSheetSurface(*sheet));
     else
       s.reset(new ZqCVSurface());
     ZqSurfaceAccess::SetSurface(*s, result);
+
+    // The approximation's own error estimate holds only for what it was asked (see above): measure.
+    const std::vector<double> cellsU = CellCentres(u0, u1, kCheckCells),
+                              cellsV = CellCentres(v0, v1, kCheckCells);
+    std::vector<double> onGrid;
+    const bool grid = GridPoints(result, cellsU, cellsV, onGrid);
+    for (size_t i = 0; i < cellsU.size(); ++i)
+      for (size_t j = 0; j < cellsV.size(); ++j) {
+        gp_Pnt p;
+        gp_Vec su, sv, n;
+        exactBase.D1(cellsU[i], cellsV[j], p, su, sv);
+        if (!Normal(su, sv, n)) continue;
+        gp_Pnt q;
+        if (grid) {
+          const double* c = &onGrid[(i * cellsV.size() + j) * 3];
+          q.SetCoord(c[0], c[1], c[2]);
+        } else {
+          TqGePoint3d e;
+          if (s->Evaluate(cellsU[i], cellsV[j], e) != eOk) return eNoResult;
+          q = ZqOcct::ToGp(e);
+        }
+        if (!(q.Distance(p.Translated(n * d)) <= tol)) return eNoResult;
+      }
     made = s.release();
     return eOk;
   });

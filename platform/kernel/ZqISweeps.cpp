@@ -28,6 +28,7 @@
 #include "kernel/ZqLoftMath.h"
 #include "kernel/ZqLoftSections.h"
 #include "kernel/ZqOcct.h"
+#include "kernel/ZqSpanEvaluatorOcct.h"
 #include "kernel/ZqSurfaceOcct.h"
 
 namespace {
@@ -189,19 +190,34 @@ struct ArcTable {
   std::vector<double> u, len, slope;  // slope: du / ds (s normalised arc length)
   bool reversed = false;
   void Build(const ZqCurveSpline& c) {
-    std::vector<double> knots{c.first};
+    std::vector<double> knots;
+    knots.reserve(static_cast<size_t>(c.bs->NbKnots()) + 2);
+    knots.push_back(c.first);
     for (int i = 1; i <= c.bs->NbKnots(); ++i)
       if (c.bs->Knot(i) > c.first && c.bs->Knot(i) < c.last) knots.push_back(c.bs->Knot(i));
     knots.push_back(c.last);
     const int spans = static_cast<int>(knots.size()) - 1;
     const int per = std::clamp((256 + spans - 1) / spans, 2, 16);
+    // Thousands of speeds, span after span: through the kernel's span evaluator where it takes the
+    // curve (the parameters stay inside the range, so a periodic curve's opened form serves as is).
+    ZqSpanEvaluator::CurveData span;
+    const bool spanned = ZqLoadSpanCurve(c.bs, span);
     auto speed = [&](double x) {
+      if (spanned) {
+        double d[6];
+        ZqSpanEvaluator::EvaluateCurve(span.net, span.cache, x, 1, d);
+        return std::sqrt(d[3] * d[3] + d[4] * d[4] + d[5] * d[5]);
+      }
       gp_Pnt p;
       gp_Vec d;
       c.D1(x, p, d);
       return d.Magnitude();
     };
     static const double kNode = 0.7745966692414834, kW0 = 8.0 / 9.0, kW1 = 5.0 / 9.0;
+    const size_t entries = static_cast<size_t>(spans) * static_cast<size_t>(per) + 1;
+    u.reserve(entries);
+    len.reserve(entries);
+    slope.reserve(entries);
     u.push_back(c.first);
     len.push_back(0.0);
     slope.push_back(speed(c.first));

@@ -40,9 +40,9 @@ constexpr int kWigglyCVs = 51;
 bool Finite(const TqGeVector3d& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool Finite(const TqGePoint3d& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
-// The record of a curve's exact B-spline; a closed curve started at s first (when s is finite), then
-// reversed when asked. False without geometry or when the seam cannot be moved there.
-bool PlacedRecord(const ZqCurve& curve, double s, bool reversed, ZqCurveRecord& rec) {
+// The exact B-spline of a curve (shared, never changed); a closed curve started at s first (when s is
+// finite), then reversed when asked. False without geometry or when the seam cannot be moved there.
+bool PlacedSpline(const ZqCurve& curve, double s, bool reversed, Handle(Geom_BSplineCurve) & bs) {
   const ZqCurve* source = &curve;
   std::unique_ptr<ZqCurve> copy;
   const bool moveSeam = std::isfinite(s) && curve.IsClosed();
@@ -55,71 +55,124 @@ bool PlacedRecord(const ZqCurve& curve, double s, bool reversed, ZqCurveRecord& 
   }
   ZqCurveSpline spline;
   if (!spline.Load(*source)) return false;
-  rec = ZqOcct::ToRecord(spline.bs);
+  bs = spline.bs;
   return true;
 }
 
+// Storage of a net's poles and weights. The surface copies them, so on each thread the storage of one
+// build serves the next: a large net then fills pages already mapped instead of faulting in fresh ones
+// (the copy alone is the cost OCCT's own conversions pay). A net built while another holds the thread's
+// storage, or one larger than kKeptPoles, gets storage of its own, released with it.
+class NetStorage {
+ public:
+  NetStorage(int count, bool rational) {
+    // At least one of each, so the views always have an element to start at.
+    const size_t n = static_cast<size_t>(std::max(count, 1)), w = rational ? n : 1;
+    Kept& kept = Thread();
+    m_kept = !kept.busy && count <= kKeptPoles ? &kept : nullptr;
+    Kept& use = m_kept != nullptr ? kept : m_own;
+    if (m_kept != nullptr) m_kept->busy = true;
+    if (use.poles.size() < n) use.poles.resize(n);
+    if (use.weights.size() < w) use.weights.resize(w);
+    poles = use.poles.data();
+    weights = use.weights.data();
+  }
+  ~NetStorage() {
+    if (m_kept != nullptr) m_kept->busy = false;
+  }
+  NetStorage(const NetStorage&) = delete;
+  NetStorage& operator=(const NetStorage&) = delete;
+
+  gp_Pnt* poles = nullptr;
+  double* weights = nullptr;
+
+ private:
+  static constexpr int kKeptPoles = 1 << 16;
+  struct Kept {
+    std::vector<gp_Pnt> poles;
+    std::vector<double> weights;
+    bool busy = false;
+  };
+  static Kept& Thread() {
+    thread_local Kept kept;
+    return kept;
+  }
+  Kept* m_kept = nullptr;
+  Kept m_own;
+};
+
 // A control net under construction, written straight into the arrays the OCCT surface is made from
 // (the surfaces here are large and simple: one pass over the poles, no intermediate record). U comes
-// from a curve record; V is built by the caller.
+// from a curve (or its record); V is built by the caller. The caller sets every pole (and every weight
+// of a rational net): the storage may hold an earlier build's values.
 struct Net {
   Net(const ZqCurveRecord& u, int nV, int degreeV, std::vector<double> knotsV, bool rational)
-      : degreeU(u.degree),
-        degreeV(degreeV),
-        periodicU(u.periodic),
-        rational(rational),
-        nU(u.NumPoles()),
-        nV(nV),
-        knotsU(u.knots),
-        knotsV(std::move(knotsV)),
-        poles(1, nU, 1, nV),
-        weights(1, rational ? nU : 1, 1, rational ? nV : 1) {}
-  Net(int degree, int n, std::vector<double> knots)
-      : degreeU(degree),
-        degreeV(degree),
-        rational(false),
-        nU(n),
-        nV(n),
-        knotsU(knots),
-        knotsV(std::move(knots)),
-        poles(1, n, 1, n),
-        weights(1, 1, 1, 1) {}
+      : Net(u.degree, degreeV, u.periodic, rational, u.NumPoles(), nV, u.knots, std::move(knotsV)) {}
+  Net(const Geom_BSplineCurve& u, int nV, int degreeV, std::vector<double> knotsV, bool rational)
+      : Net(u.Degree(), degreeV, u.IsPeriodic() == Standard_True, rational, u.NbPoles(), nV,
+            ZqOcct::FlatKnots(u.Knots(), u.Multiplicities()), std::move(knotsV)) {}
+  Net(int degree, int n, const std::vector<double>& knots)
+      : Net(degree, degree, false, false, n, n, knots, knots) {}
 
   void Set(int i, int j, double x, double y, double z, double w) {
-    poles.ChangeValue(i + 1, j + 1).SetCoord(x, y, z);
-    if (rational) weights.ChangeValue(i + 1, j + 1) = w;
+    const size_t k = static_cast<size_t>(i) * static_cast<size_t>(nV) + static_cast<size_t>(j);
+    storage.poles[k].SetCoord(x, y, z);
+    if (rational) storage.weights[k] = w;
   }
 
   int degreeU, degreeV;
-  bool periodicU = false;
+  bool periodicU;
   bool rational;
   int nU, nV;
   std::vector<double> knotsU, knotsV;
+  NetStorage storage;
+  // Row-major views of the storage (row i holds the V direction of U pole i).
   TColgp_Array2OfPnt poles;
   TColStd_Array2OfReal weights;
+
+ private:
+  Net(int degreeU, int degreeV, bool periodicU, bool rational, int nU, int nV, std::vector<double> knotsU,
+      std::vector<double> knotsV)
+      : degreeU(degreeU),
+        degreeV(degreeV),
+        periodicU(periodicU),
+        rational(rational),
+        nU(nU),
+        nV(nV),
+        knotsU(std::move(knotsU)),
+        knotsV(std::move(knotsV)),
+        storage(nU * nV, rational),
+        poles(storage.poles[0], 1, nU, 1, nV),
+        weights(storage.weights[0], 1, rational ? nU : 1, 1, rational ? nV : 1) {}
 };
 
 // The CV surface of a net, after the checks every saved surface passes (coordinate range, weights,
 // knots); eNoResult when it fails them (made stays null).
 errCode Wrap(const Net& net, ZqSurface*& made) {
-  for (int i = 1; i <= net.nU; ++i)
-    for (int j = 1; j <= net.nV; ++j) {
-      const gp_XYZ& p = net.poles(i, j).XYZ();
-      if (!ZqCheckPole(p.X(), p.Y(), p.Z(), net.rational ? net.weights(i, j) : 1.0)) return eNoResult;
-    }
+  const gp_Pnt* poles = net.storage.poles;
+  const double* weights = net.rational ? net.storage.weights : nullptr;
+  for (int k = 0, count = net.nU * net.nV; k < count; ++k) {
+    const gp_XYZ& p = poles[k].XYZ();
+    if (!ZqCheckPole(p.X(), p.Y(), p.Z(), weights != nullptr ? weights[k] : 1.0)) return eNoResult;
+  }
   if (!ZqCheckKnots(net.degreeU, net.periodicU, net.nU, net.knotsU) ||
       !ZqCheckKnots(net.degreeV, false, net.nV, net.knotsV))
     return eNoResult;
-  Handle(TColStd_HArray1OfReal) ku, kv;
-  Handle(TColStd_HArray1OfInteger) mu, mv;
+  std::vector<double> ku, kv;
+  std::vector<int> mu, mv;
   if (!ZqOcct::UniqueKnots(net.knotsU, net.degreeU, net.periodicU, net.nU, ku, mu) ||
       !ZqOcct::UniqueKnots(net.knotsV, net.degreeV, false, net.nV, kv, mv))
     return eNoResult;
+  // Views of the split knots: the surface copies what it is given.
+  const TColStd_Array1OfReal knotsU(ku[0], 1, static_cast<int>(ku.size())),
+      knotsV(kv[0], 1, static_cast<int>(kv.size()));
+  const TColStd_Array1OfInteger multsU(mu[0], 1, static_cast<int>(mu.size())),
+      multsV(mv[0], 1, static_cast<int>(mv.size()));
   Handle(Geom_BSplineSurface) bs =
-      net.rational ? new Geom_BSplineSurface(net.poles, net.weights, ku->Array1(), kv->Array1(), mu->Array1(),
-                                             mv->Array1(), net.degreeU, net.degreeV, net.periodicU, false)
-                   : new Geom_BSplineSurface(net.poles, ku->Array1(), kv->Array1(), mu->Array1(),
-                                             mv->Array1(), net.degreeU, net.degreeV, net.periodicU, false);
+      net.rational ? new Geom_BSplineSurface(net.poles, net.weights, knotsU, knotsV, multsU, multsV,
+                                             net.degreeU, net.degreeV, net.periodicU, false)
+                   : new Geom_BSplineSurface(net.poles, knotsU, knotsV, multsU, multsV, net.degreeU,
+                                             net.degreeV, net.periodicU, false);
   std::unique_ptr<ZqCVSurface> s(new ZqCVSurface());
   ZqSurfaceAccess::SetSurface(*s, bs);
   made = s.release();
@@ -155,13 +208,16 @@ errCode CreateExtrudeSurface(const TqGeVector3d& vector, const ZqCurve* profile,
   out = nullptr;
   if (profile == nullptr || !profile->IsValid() || !Finite(vector) || vector.isZeroLength()) return eBadInput;
   return Build(out, [&](ZqSurface*& made) -> errCode {
-    ZqCurveRecord curve;
-    if (!PlacedRecord(*profile, s, false, curve)) return eBadInput;
-    Net net(curve, 2, 1, {0.0, 0.0, 1.0, 1.0}, curve.rational);
+    Handle(Geom_BSplineCurve) bs;
+    if (!PlacedSpline(*profile, s, false, bs)) return eBadInput;
+    Net net(*bs, 2, 1, {0.0, 0.0, 1.0, 1.0}, bs->IsRational() == Standard_True);
+    const TColgp_Array1OfPnt& poles = bs->Poles();
+    const TColStd_Array1OfReal* weights = bs->Weights();
     for (int i = 0; i < net.nU; ++i) {
-      const double* p = &curve.poles[static_cast<size_t>(i) * 4];
-      net.Set(i, 0, p[0], p[1], p[2], p[3]);
-      net.Set(i, 1, p[0] + vector.x, p[1] + vector.y, p[2] + vector.z, p[3]);
+      const gp_XYZ& p = poles(i + 1).XYZ();
+      const double w = weights != nullptr ? (*weights)(i + 1) : 1.0;
+      net.Set(i, 0, p.X(), p.Y(), p.Z(), w);
+      net.Set(i, 1, p.X() + vector.x, p.Y() + vector.y, p.Z() + vector.z, w);
     }
     return Wrap(net, made);
   });
@@ -179,8 +235,8 @@ errCode CreateLatheSurface(const ZqCurve* profile, double s, const TqGeRay3d& ax
   const bool full = std::fabs(angle) >= kTwoPi - kFullTurnSlack;
   const double sweep = full ? std::copysign(kTwoPi, angle) : angle;
   return Build(out, [&](ZqSurface*& made) -> errCode {
-    ZqCurveRecord curve;
-    if (!PlacedRecord(*profile, s, false, curve)) return eBadInput;
+    Handle(Geom_BSplineCurve) bs;
+    if (!PlacedSpline(*profile, s, false, bs)) return eBadInput;
     // One arc per quarter turn or less (A8.1), each a rational quadratic of middle weight cos(half).
     const double turn = std::fabs(sweep);
     const int arcs = turn <= 0.5 * M_PI ? 1 : turn <= M_PI ? 2 : turn <= 1.5 * M_PI ? 3 : 4;
@@ -188,32 +244,39 @@ errCode CreateLatheSurface(const ZqCurve* profile, double s, const TqGeRay3d& ax
     std::vector<double> knotsV{0.0, 0.0, 0.0};
     for (int k = 1; k < arcs; ++k) knotsV.insert(knotsV.end(), 2, static_cast<double>(k) / arcs);
     knotsV.insert(knotsV.end(), 3, 1.0);
+    constexpr int kMaxRing = 9;
     const int nV = 2 * arcs + 1;
     // Cosines and sines of the ring's vertex angles; the middle vertices sit 1 / wMid further out.
-    std::vector<double> cs(static_cast<size_t>(nV)), sn(static_cast<size_t>(nV));
+    double cs[kMaxRing], sn[kMaxRing];
     for (int j = 0; j < nV; ++j) {
       const double t = startAngle + 0.5 * step * j;
       const double scale = j % 2 == 1 ? 1.0 / wMid : 1.0;
-      cs[static_cast<size_t>(j)] = std::cos(t) * scale;
-      sn[static_cast<size_t>(j)] = std::sin(t) * scale;
+      cs[j] = std::cos(t) * scale;
+      sn[j] = std::sin(t) * scale;
     }
-    Net net(curve, nV, 2, std::move(knotsV), true);
-    for (int i = 0; i < net.nU; ++i) {
-      const double* p = &curve.poles[static_cast<size_t>(i) * 4];
-      const TqGeVector3d fromA(p[0] - a.x, p[1] - a.y, p[2] - a.z);
+    Net net(*bs, nV, 2, std::move(knotsV), true);
+    const TColgp_Array1OfPnt& poles = bs->Poles();
+    const TColStd_Array1OfReal* weights = bs->Weights();
+    // Row i of the net is the ring of profile vertex i.
+    gp_Pnt* ring = net.storage.poles;
+    double* ringW = net.storage.weights;
+    for (int i = 0; i < net.nU; ++i, ring += nV, ringW += nV) {
+      const gp_XYZ& p = poles(i + 1).XYZ();
+      const double pw = weights != nullptr ? (*weights)(i + 1) : 1.0;
+      const TqGeVector3d fromA(p.X() - a.x, p.Y() - a.y, p.Z() - a.z);
       const double h = fromA.dotProduct(d);
       const TqGePoint3d o(a.x + h * d.x, a.y + h * d.y, a.z + h * d.z);
-      const TqGeVector3d r(p[0] - o.x, p[1] - o.y, p[2] - o.z);
+      const TqGeVector3d r(p.X() - o.x, p.Y() - o.y, p.Z() - o.z);
       const TqGeVector3d q = d.crossProduct(r);
       for (int j = 0; j < nV; ++j) {
-        const double c = cs[static_cast<size_t>(j)], sv = sn[static_cast<size_t>(j)];
-        const double w = j % 2 == 1 ? p[3] * wMid : p[3];
-        net.Set(i, j, o.x + c * r.x + sv * q.x, o.y + c * r.y + sv * q.y, o.z + c * r.z + sv * q.z, w);
+        const double c = cs[j], sv = sn[j];
+        ring[j].SetCoord(o.x + c * r.x + sv * q.x, o.y + c * r.y + sv * q.y, o.z + c * r.z + sv * q.z);
+        ringW[j] = j % 2 == 1 ? pw * wMid : pw;
       }
       // A full turn ends on its first row exactly.
       if (full) {
-        net.poles(i + 1, nV) = net.poles(i + 1, 1);
-        net.weights(i + 1, nV) = net.weights(i + 1, 1);
+        ring[nV - 1] = ring[0];
+        ringW[nV - 1] = ringW[0];
       }
     }
     return Wrap(net, made);

@@ -153,6 +153,8 @@ void FlatToUnique(const double* knots, int count, double tol, std::vector<double
                   std::vector<int>& mults) {
   values.clear();
   mults.clear();
+  values.reserve(static_cast<size_t>(std::max(count, 0)));
+  mults.reserve(static_cast<size_t>(std::max(count, 0)));
   for (int k = 0; k < count; ++k) {
     if (!values.empty() && std::fabs(knots[k] - values.back()) <= tol) {
       ++mults.back();
@@ -165,6 +167,10 @@ void FlatToUnique(const double* knots, int count, double tol, std::vector<double
 
 std::vector<double> UniqueToFlat(const std::vector<double>& values, const std::vector<int>& mults) {
   std::vector<double> flat;
+  size_t total = 0;
+  for (size_t k = 0; k < values.size() && k < mults.size(); ++k)
+    total += static_cast<size_t>(std::max(mults[k], 0));
+  flat.reserve(total);
   for (size_t k = 0; k < values.size() && k < mults.size(); ++k)
     for (int m = 0; m < mults[k]; ++m) flat.push_back(values[k]);
   return flat;
@@ -180,6 +186,10 @@ std::vector<double> DomainBreaks(int degree, const double* knots, int nCtrl) {
 std::vector<double> SpanSamples(const std::vector<double>& breaks, const std::vector<int>& perSpan) {
   std::vector<double> samples;
   if (breaks.size() < 2) return samples;
+  size_t total = 1;
+  for (size_t k = 0; k + 1 < breaks.size(); ++k)
+    total += static_cast<size_t>(k < perSpan.size() ? std::max(1, perSpan[k]) : 1);
+  samples.reserve(total);
   for (size_t k = 0; k + 1 < breaks.size(); ++k) {
     const int steps = k < perSpan.size() ? std::max(1, perSpan[k]) : 1;
     const double a = breaks[k];

@@ -160,11 +160,19 @@ ZqI::errCode TransformSurface(Handle(Geom_Surface) & surface, const TqGeMatrix3d
 }
 
 std::vector<double> FlatKnots(const TColStd_Array1OfReal& knots, const TColStd_Array1OfInteger& mults) {
-  std::vector<double> values;
-  std::vector<int> m;
-  for (int i = knots.Lower(); i <= knots.Upper(); ++i) values.push_back(knots(i));
-  for (int i = mults.Lower(); i <= mults.Upper(); ++i) m.push_back(mults(i));
-  return ZqNurbsMath::UniqueToFlat(values, m);
+  const int n = std::min(knots.Length(), mults.Length());
+  size_t total = 0;
+  for (int k = 0; k < n; ++k) total += static_cast<size_t>(std::max(0, mults(mults.Lower() + k)));
+  std::vector<double> flat;
+  flat.reserve(total);
+  for (int k = 0; k < n; ++k)
+    flat.insert(flat.end(), std::max(0, mults(mults.Lower() + k)), knots(knots.Lower() + k));
+  return flat;
+}
+
+bool UniqueKnots(const std::vector<double>& flat, int degree, bool periodic, int nPoles,
+                 std::vector<double>& knots, std::vector<int>& mults) {
+  return SplitKnots(flat, degree, periodic, nPoles, knots, mults);
 }
 
 bool UniqueKnots(const std::vector<double>& flat, int degree, bool periodic, int nPoles,
@@ -304,21 +312,31 @@ Handle(Geom_BSplineSurface) SurfaceFromRecord(const ZqSurfaceRecord& rec) {
     if (!ZqCheckKnots(rec.degreeU, rec.periodicU, rec.nU, rec.knotsU) ||
         !ZqCheckKnots(rec.degreeV, rec.periodicV, rec.nV, rec.knotsV))
       return nullptr;
-    Handle(TColStd_HArray1OfReal) ku, kv;
-    Handle(TColStd_HArray1OfInteger) mu, mv;
+    std::vector<double> ku, kv;
+    std::vector<int> mu, mv;
     if (!UniqueKnots(rec.knotsU, rec.degreeU, rec.periodicU, rec.nU, ku, mu) ||
         !UniqueKnots(rec.knotsV, rec.degreeV, rec.periodicV, rec.nV, kv, mv))
       return nullptr;
+    // Views of the split knots: the surface copies what it is given.
+    const TColStd_Array1OfReal knotsU(ku[0], 1, static_cast<int>(ku.size())),
+        knotsV(kv[0], 1, static_cast<int>(kv.size()));
+    const TColStd_Array1OfInteger multsU(mu[0], 1, static_cast<int>(mu.size())),
+        multsV(mv[0], 1, static_cast<int>(mv.size()));
+    // Both arrays are row-major and contiguous, as the record.
     TColgp_Array2OfPnt poles(1, rec.nU, 1, rec.nV);
+    gp_Pnt* to = &poles.ChangeValue(1, 1);
+    for (size_t k = 0; k < count; ++k)
+      to[k].SetCoord(rec.poles[k * 4], rec.poles[k * 4 + 1], rec.poles[k * 4 + 2]);
+    // Every weight of a non-rational record is exactly 1 (checked above): the non-rational surface is
+    // the same surface, without the weight scans.
+    if (!rec.rational)
+      return new Geom_BSplineSurface(poles, knotsU, knotsV, multsU, multsV, rec.degreeU, rec.degreeV,
+                                     rec.periodicU, rec.periodicV);
     TColStd_Array2OfReal weights(1, rec.nU, 1, rec.nV);
-    for (int i = 0; i < rec.nU; ++i)
-      for (int j = 0; j < rec.nV; ++j) {
-        const double* p = &rec.poles[(static_cast<size_t>(i) * rec.nV + j) * 4];
-        poles.SetValue(i + 1, j + 1, gp_Pnt(p[0], p[1], p[2]));
-        weights.SetValue(i + 1, j + 1, p[3]);
-      }
-    return new Geom_BSplineSurface(poles, weights, ku->Array1(), kv->Array1(), mu->Array1(), mv->Array1(),
-                                   rec.degreeU, rec.degreeV, rec.periodicU, rec.periodicV);
+    double* w = &weights.ChangeValue(1, 1);
+    for (size_t k = 0; k < count; ++k) w[k] = rec.poles[k * 4 + 3];
+    return new Geom_BSplineSurface(poles, weights, knotsU, knotsV, multsU, multsV, rec.degreeU, rec.degreeV,
+                                   rec.periodicU, rec.periodicV);
   });
 }
 

@@ -92,6 +92,9 @@ void MapPoles(const Handle(Geom_BSplineSurface) & surface, const TqGeMatrix3d& m
 std::vector<double> FlatKnots(const TColStd_Array1OfReal& knots, const TColStd_Array1OfInteger& mults);
 bool UniqueKnots(const std::vector<double>& flat, int degree, bool periodic, int nPoles,
                  Handle(TColStd_HArray1OfReal) & knots, Handle(TColStd_HArray1OfInteger) & mults);
+// The same split into plain vectors, for builders that hand OCCT views of them (no handle arrays).
+bool UniqueKnots(const std::vector<double>& flat, int degree, bool periodic, int nPoles,
+                 std::vector<double>& knots, std::vector<int>& mults);
 
 // The record of a 3-D B-spline curve, and the curve of a record (null when the record is inconsistent).
 ZqCurveRecord ToRecord(const Handle(Geom_BSplineCurve) & curve);

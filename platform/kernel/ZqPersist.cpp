@@ -159,12 +159,6 @@ bool ZqCheckKnots(int degree, bool periodic, int nPoles, const std::vector<doubl
          static_cast<int>(knots.size()) <= nPoles + degree;
 }
 
-bool ZqCheckPole(double x, double y, double z, double w) {
-  // Written so that NaN fails every comparison.
-  return std::fabs(x) <= kZqMaxCoordinate && std::fabs(y) <= kZqMaxCoordinate &&
-         std::fabs(z) <= kZqMaxCoordinate && w >= kZqMinWeight && w <= kZqMaxWeight;
-}
-
 bool ZqCheckPoles(const std::vector<double>& poles, bool rational) {
   if (poles.size() % 4 != 0) return false;
   for (size_t i = 0; i < poles.size(); i += 4) {

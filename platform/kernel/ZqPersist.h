@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cfloat>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -141,8 +142,12 @@ void ZqWriteSurfaceRecord(ZqWriter& out, const ZqSurfaceRecord& rec, bool withFi
 bool ZqReadSurfaceRecord(ZqReader& in, ZqSurfaceRecord& rec, bool withFit = true);
 
 // Whether a pole is usable: finite coordinates within kZqMaxCoordinate and a weight within
-// [kZqMinWeight, kZqMaxWeight].
-bool ZqCheckPole(double x, double y, double z, double w);
+// [kZqMinWeight, kZqMaxWeight]. Inline: the builders check every pole of large nets.
+inline bool ZqCheckPole(double x, double y, double z, double w) {
+  // Written so that NaN fails every comparison.
+  return std::fabs(x) <= kZqMaxCoordinate && std::fabs(y) <= kZqMaxCoordinate &&
+         std::fabs(z) <= kZqMaxCoordinate && w >= kZqMinWeight && w <= kZqMaxWeight;
+}
 // The same for a flat (x, y, z, w) list; a non-rational list must have every weight exactly 1.
 bool ZqCheckPoles(const std::vector<double>& poles, bool rational);
 

@@ -38,12 +38,7 @@ double Determinant3(const TqGeMatrix3d& m) {
 // the box the slack lets through), other kinds through the adaptor.
 void SurfaceDerivatives(const ZqSurfaceGeometry& g, double u, double v, int order, double* out) {
   if (ZqSpanEvaluator::SurfaceData* span = g.Span()) {
-    const double* box = span->box;
-    const double uu =
-        span->periodicU ? ZqCurveParam::IntoPeriod(u, box[0], box[1]) : std::clamp(u, box[0], box[1]);
-    const double vv =
-        span->periodicV ? ZqCurveParam::IntoPeriod(v, box[2], box[3]) : std::clamp(v, box[2], box[3]);
-    ZqSpanEvaluator::EvaluateSurface(span->net, span->cache, uu, vv, order, out);
+    ZqSurfaceAccess::SpanDerivatives(*span, u, v, order, out);
     return;
   }
   gp_Pnt p;
@@ -139,6 +134,17 @@ void ZqSurfaceAccess::Touch(ZqSurface& s) {
 }
 
 const GeomAdaptor_Surface& ZqSurfaceAccess::Adaptor(const ZqSurface& s) { return s.m_geom->Adaptor(); }
+ZqSpanEvaluator::SurfaceData* ZqSurfaceAccess::Span(const ZqSurface& s) { return s.m_geom->Span(); }
+
+void ZqSurfaceAccess::SpanDerivatives(ZqSpanEvaluator::SurfaceData& span, double u, double v, int order,
+                                      double* out) {
+  const double* box = span.box;
+  const double uu =
+      span.periodicU ? ZqCurveParam::IntoPeriod(u, box[0], box[1]) : std::clamp(u, box[0], box[1]);
+  const double vv =
+      span.periodicV ? ZqCurveParam::IntoPeriod(v, box[2], box[3]) : std::clamp(v, box[2], box[3]);
+  ZqSpanEvaluator::EvaluateSurface(span.net, span.cache, uu, vv, order, out);
+}
 std::vector<double>& ZqSurfaceAccess::FitU(ZqSurface& s) { return s.m_geom->fitU; }
 std::vector<double>& ZqSurfaceAccess::FitV(ZqSurface& s) { return s.m_geom->fitV; }
 const std::vector<double>& ZqSurfaceAccess::FitU(const ZqSurface& s) { return s.m_geom->fitU; }

@@ -72,6 +72,12 @@ struct ZqSurfaceAccess {
   // Makes to hold from's geometry without copying it (see ZqSurfaceGeometry::ShareFrom).
   static void ShareGeometry(const ZqSurface& from, ZqSurface& to);
   static const GeomAdaptor_Surface& Adaptor(const ZqSurface& s);
+  // The span evaluator of a B-spline surface (built on first use, kept until the geometry changes), else
+  // null. May throw OCCT exceptions: call inside a fence.
+  static ZqSpanEvaluator::SurfaceData* Span(const ZqSurface& s);
+  // Partials up to order (0..2) at (u, v) through a span evaluator into out (as EvaluateSurface): periodic
+  // directions folded into the period, others clamped onto the box.
+  static void SpanDerivatives(ZqSpanEvaluator::SurfaceData& span, double u, double v, int order, double* out);
   static std::vector<double>& FitU(ZqSurface& s);
   static std::vector<double>& FitV(ZqSurface& s);
   static const std::vector<double>& FitU(const ZqSurface& s);

@@ -61,7 +61,8 @@ Kx::Status KxNonDependentCVLite::SetCV(int t, ZqControlVertex cv) {
   if (!KxUsablePoint(p) || !KxUsableWeight(cv.w)) return Kx::Failure;
   Interval ignored = InfiniteTimeInterval;
   const TqGeMatrix3d frame = OwnerFrame(t, ignored);
-  if (!frame.isSingular()) p.transformBy(frame.inverse());
+  // Most owners sit at the identity: nothing to undo then.
+  if (!frame.isIdentity() && !frame.isSingular()) p.transformBy(frame.inverse());
   if (!KxUsableAnimatablePoint(p)) return Kx::Failure;
   LocalValue given{p.x, p.y, p.z, cv.w >= kKxMinCVWeight ? cv.w : kKxMinCVWeight};
   HoldForUndo(0, 0);

@@ -424,8 +424,6 @@ TEST_F(KxExternalModelTest, ALinkFromTheOlderChunkMatchesAnyCountWhileItsProxies
   // The older chunk: the proxy set alone, pointing at this link's proxies.
   ChunkWriter writer;
   ASSERT_EQ(link->KxNamedObject::Save(&writer), IOResultOk);
-  const Tab<ReferenceTarget*>& ids = link->ProxySet().Ids();
-  for (int i = 0; i < ids.Count(); ++i) writer.SetReferenceId(ids[i], i);
   writer.StartChunk(kKxExternalModelOlderChunk);
   ASSERT_EQ(link->ProxySet().Save(&writer), IOResultOk);
   writer.FinishChunk();
@@ -471,7 +469,6 @@ TEST_F(KxExternalModelTest, ALinkWhoseSavedSetNamesOtherObjectsDeletesOnlyProxie
   damaged.Add(bystander->ObjectId());
   ChunkWriter writer;
   ASSERT_EQ(link->KxNamedObject::Save(&writer), IOResultOk);
-  for (int i = 0; i < damaged.Count(); ++i) writer.SetReferenceId(damaged.GetIdByIndex(i), i);
   writer.StartChunk(kKxExternalModelOlderChunk);
   ASSERT_EQ(damaged.Save(&writer), IOResultOk);
   writer.FinishChunk();
