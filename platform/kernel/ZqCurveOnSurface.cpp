@@ -1,6 +1,7 @@
 // Curves on surfaces: uv queries, 3-D evaluation by the chain rule through the owned surface's adaptor,
 // reversal and re-starting on the uv curve, the 3-D approximation for NURBS data, the CV kind's vertex
-// access, and persistence (uv curve record, then the surface nested with its kind).
+// access and edits (the CV curve's numeric core on the uv record), and persistence (uv curve record,
+// then the surface nested with its kind).
 #include "kernel/ZqCurveOnSurface.h"
 
 #include <Approx_CurveOnSurface.hxx>
@@ -13,6 +14,7 @@
 
 #include "kernel/ZqCVCurve.h"
 #include "kernel/ZqCVSurface.h"
+#include "kernel/ZqCurveEdits.h"
 #include "kernel/ZqCurveGeom.h"
 #include "kernel/ZqCurveOnSurfaceOcct.h"
 #include "kernel/ZqFactory.h"
@@ -434,4 +436,103 @@ ZqSurface* ZqCVCurveOnSurface::GenerateTheZqSurface() const {
     ZqSurfaceAccess::SetSurface(*out, Handle(Geom_Surface)::DownCast(bs->Copy()));
     return out;
   });
+}
+
+// --- ZqCVCurveOnSurface edits ---------------------------------------------------------------------------
+
+namespace {
+
+// Uv closure tolerance: parameters, not lengths.
+constexpr double kUVCloseTol = 1e-9;
+
+}  // namespace
+
+template <class Edit>
+ZqI::errCode ZqCVCurveOnSurface::EditUV(Edit&& edit) {
+  if (!IsValid()) return ZqI::eNoResult;
+  // Pending vertices are indexed for the current structure.
+  if (m_inMods) return ZqI::eNotSupported;
+  return ZqOcct::Fence([&]() {
+    Handle(Geom2d_BSplineCurve) bs = Handle(Geom2d_BSplineCurve)::DownCast(UV().curve);
+    if (bs.IsNull()) return ZqI::eNoResult;
+    const std::vector<double>* zs = UV().zs.size() == static_cast<size_t>(bs->NbPoles()) ? &UV().zs : nullptr;
+    const ZqCurveRecord in = ZqOcct::ToRecord(bs, zs);
+    ZqCurveRecord out;
+    const ZqI::errCode code = edit(in, bs, out);
+    if (code != ZqI::eOk) return code;
+    std::vector<double> outZs;
+    Handle(Geom2d_BSplineCurve) result = ZqOcct::Curve2dFromRecord(out, &outZs);
+    if (result.IsNull()) return ZqI::eNoResult;
+    UV().curve = result;
+    UV().zs = std::move(outZs);
+    return ZqI::eOk;
+  });
+}
+
+ZqI::errCode ZqCVCurveOnSurface::RespaceKnots(KnotSpacing spacing) {
+  return EditUV([&](const ZqCurveRecord& in, const Handle(Geom2d_BSplineCurve) & bs, ZqCurveRecord & out) {
+    const ZqCurveEdits::KnotSpacing s =
+        spacing == KnotSpacing::kCentripetal
+            ? ZqCurveEdits::KnotSpacing::kCentripetal
+            : (spacing == KnotSpacing::kUniform ? ZqCurveEdits::KnotSpacing::kUniform
+                                                : ZqCurveEdits::KnotSpacing::kChordLength);
+    const std::vector<double> t = ZqCurveEdits::PolygonParameters(in.poles.data(), in.NumPoles(), 1, 0, 1, s);
+    out = in;
+    out.knots =
+        ZqCurveEdits::RespacedKnots(in.degree, in.periodic, t, bs->FirstParameter(), bs->LastParameter(), s);
+    return ZqI::eOk;
+  });
+}
+
+ZqI::errCode ZqCVCurveOnSurface::UVSetChordLengthKnots() { return RespaceKnots(KnotSpacing::kChordLength); }
+ZqI::errCode ZqCVCurveOnSurface::UVSetCentripetalKnots() { return RespaceKnots(KnotSpacing::kCentripetal); }
+ZqI::errCode ZqCVCurveOnSurface::UVSetUniformKnots() { return RespaceKnots(KnotSpacing::kUniform); }
+
+ZqI::errCode ZqCVCurveOnSurface::UVRedistributeControlPoints(int count) {
+  return EditUV([&](const ZqCurveRecord& in, const Handle(Geom2d_BSplineCurve)&, ZqCurveRecord& out) {
+    double deviation = 0.0;
+    return ZqCurveEdits::FitControlPoints(in, count, out, deviation);
+  });
+}
+
+ZqI::errCode ZqCVCurveOnSurface::UVRedistributeControlPoints(double distance) {
+  return EditUV([&](const ZqCurveRecord& in, const Handle(Geom2d_BSplineCurve)&, ZqCurveRecord& out) {
+    return ZqCurveEdits::FitToTolerance(in, distance, out);
+  });
+}
+
+ZqI::errCode ZqCVCurveOnSurface::UVChangeToPeriodic() {
+  if (IsValid() && IsPeriodic()) return ZqI::eOk;
+  return EditUV([&](const ZqCurveRecord& in, const Handle(Geom2d_BSplineCurve)&, ZqCurveRecord& out) {
+    return ZqCurveEdits::ToPeriodic(in, kUVCloseTol, out);
+  });
+}
+
+ZqI::errCode ZqCVCurveOnSurface::UVChangeToOpen() {
+  if (IsValid() && !IsPeriodic()) return ZqI::eOk;
+  return EditUV([&](const ZqCurveRecord& in, const Handle(Geom2d_BSplineCurve)&, ZqCurveRecord& out) {
+    return ZqCurveEdits::ToOpen(in, out);
+  });
+}
+
+ZqI::errCode ZqCVCurveOnSurface::UVAddKnot(double u) {
+  return EditUV([&](const ZqCurveRecord& in, const Handle(Geom2d_BSplineCurve)&, ZqCurveRecord& out) {
+    return ZqCurveEdits::InsertKnot(in, u, out);
+  });
+}
+
+ZqI::errCode ZqCVCurveOnSurface::UVRemoveControlPoint(int i) {
+  return EditUV([&](const ZqCurveRecord& in, const Handle(Geom2d_BSplineCurve)&, ZqCurveRecord& out) {
+    return ZqCurveEdits::RemoveControlPoint(in, i, out);
+  });
+}
+
+ZqI::errCode ZqCVCurveOnSurface::UVInsertCV(double u, int& index) {
+  int k = 0;
+  const ZqI::errCode code =
+      EditUV([&](const ZqCurveRecord& in, const Handle(Geom2d_BSplineCurve)&, ZqCurveRecord& out) {
+        return ZqCurveEdits::InsertControlPoint(in, u, out, k);
+      });
+  if (code == ZqI::eOk) index = k;
+  return code;
 }

@@ -106,7 +106,47 @@ class ZqCVCurveOnSurface : public ZqCurveOnSurface {
   // The surface the curve lies on as a new CV surface (caller owns it); null when empty.
   ZqSurface* GenerateTheZqSurface() const;
 
+  // Edits of the uv curve, whole-or-nothing: a refused edit answers a non-zero code and leaves the curve
+  // as it was (eNotSupported while a bulk CV edit is open, eNoResult for an empty curve). The numeric
+  // work is the CV curve's (ZqCurveEdits) on the uv control points, z carried along as a third
+  // coordinate; the surface is not touched.
+
+  // Knots spaced by the uv control polygon's leg lengths, their square roots, or evenly; the control
+  // vertices are kept.
+  ZqI::errCode UVSetChordLengthKnots();
+  ZqI::errCode UVSetCentripetalKnots();
+  ZqI::errCode UVSetUniformKnots();
+  // Refits the uv curve with exactly count control vertices (ends kept on open curves, same degree,
+  // closure and range; no longer rational). eOutOfRange for count below the order.
+  ZqI::errCode UVRedistributeControlPoints(int count);
+  // Refits with the fewest control vertices that stay within distance (in uv) of the curve. eBadInput
+  // for a distance that is not positive.
+  ZqI::errCode UVRedistributeControlPoints(double distance);
+  // Closes the curve periodically on its control vertices with uniform knots (coinciding first and last
+  // vertices become one); a periodic curve is left as it is.
+  ZqI::errCode UVChangeToPeriodic();
+  // Opens a periodic curve on the same vertices (vertex 0 first) with clamped uniform knots; an open
+  // curve is left as it is.
+  ZqI::errCode UVChangeToOpen();
+  // Inserts the knot u once, keeping the shape (one vertex more, those near u move). eOutOfRange for u
+  // off an open curve's inner range, eNotSupported at a knot of full multiplicity.
+  ZqI::errCode UVAddKnot(double u);
+  // Removes exactly control vertex i, the others kept, knots made anew. eOutOfRange for a bad i,
+  // eNotSupported when fewer vertices than the order would remain.
+  ZqI::errCode UVRemoveControlPoint(int i);
+  // Adds exactly one control vertex near u, the others kept where they are, and answers its index
+  // (unchanged on failure). Errors as UVAddKnot.
+  ZqI::errCode UVInsertCV(double u, int& index);
+
+ protected:
+  ZqI::errCode RespaceKnots(KnotSpacing spacing) override;
+
  private:
+  // Runs edit (record in, record out, code) on the uv curve's record (poles u, v, z, w) and replaces the
+  // uv curve with the result when it answers eOk and makes a curve.
+  template <class Edit>
+  ZqI::errCode EditUV(Edit&& edit);
+
   struct Pending {
     int i;
     ZqControlVertex cv;

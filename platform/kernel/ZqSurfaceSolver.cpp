@@ -151,7 +151,7 @@ double ZqSurfaceSolver::Project(const gp_Pnt& x, double& u, double& v, bool* onE
     const double gu = su.Dot(r), gv = sv.Dot(r);
     bool beyond = false;
     if (dist > 1e-12 * std::max(1.0, Size())) {
-      const double tu = 1e-6 * dist * su.Magnitude(), tv = 1e-6 * dist * sv.Magnitude();
+      const double tu = 1e-10 * dist * su.Magnitude(), tv = 1e-10 * dist * sv.Magnitude();
       if (!m_periodic[0] && ((u <= m_box[0] && gu > tu) || (u >= m_box[1] && gu < -tu))) beyond = true;
       if (!m_periodic[1] && ((v <= m_box[2] && gv > tv) || (v >= m_box[3] && gv < -tv))) beyond = true;
     }

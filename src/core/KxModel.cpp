@@ -2,6 +2,7 @@
 // index), the model-wide loops, the reference and sub-animation numbering, and the model's handling of
 // reference messages.
 #include "core/KxModel.h"
+#include "core/KxModelTeardown.h"
 
 #include <algorithm>
 
@@ -54,6 +55,7 @@ KxModel::KxModel(int) {}
 KxModel::KxModel(const KxModel&) : KxReferenceable() {}
 
 KxModel::~KxModel() {
+  const KxModelTeardown teardown(this);
   for (int i = 0; i < m_objects.Count(); ++i) {
     auto* object = dynamic_cast<KxReferenceable*>(m_objects.Get(i));
     if (object != nullptr) object->Kill();

@@ -8,10 +8,14 @@
 
 #include "core/KxBuildScope.h"
 #include "core/KxModel.h"
+#include "curves/KxWhole2dSurfaceCurve.h"
 #include "host/PolyShape.h"
 #include "kernel/ZqControlVertex.h"
 #include "kernel/ZqCurve.h"
+#include "kernel/ZqCurveOnSurface.h"
+#include "kernel/ZqISurfaces.h"
 #include "params/KxBounds.h"
+#include "surfaces/KxSurface.h"
 #include "ui/KxUICurve.h"
 
 namespace {
@@ -142,7 +146,28 @@ void KxCurve::CopyNameFrom(KxObject* other) {
   SetName(name.data());
 }
 
-ReferenceTarget* KxCurve::CreateSurfaceCVCurve(int, int, KxSurface*, int) { return nullptr; }
+ReferenceTarget* KxCurve::CreateSurfaceCVCurve(int t, int cvCount, KxSurface* surface, int replace) {
+  KxModel* model = Model();
+  Interval valid = InfiniteTimeInterval;
+  // A curve that cannot be built at t is kept as it is: converting it would lose it.
+  if (model == nullptr || surface == nullptr || GetCurve(t, valid) == nullptr) return nullptr;
+  valid = InfiniteTimeInterval;
+  int type = Kx::TrimNone;
+  const ZqCurve* onSurface = SurfaceTrimCurve(t, surface->ObjectId(), &type, valid);
+  ZqCVCurveOnSurface* made = nullptr;
+  if (onSurface == nullptr || ZqI::CreateCVCurveOnSurface(onSurface, made) != ZqI::eOk || made == nullptr)
+    return nullptr;
+  std::unique_ptr<ZqCVCurveOnSurface> shape(made);
+  if (cvCount != 0 && shape->UVRedistributeControlPoints(cvCount) != ZqI::eOk) return nullptr;
+  auto* curve = new KxWhole2dSurfaceCurve(model, shape.get(), surface, t);
+  ReferenceTarget* id = curve->ObjectId();
+  if (replace == 0) return id;
+  // The model carries name, persistent id and owners over; a trimmed surface this curve cuts hands
+  // itself to the new curve as it hears of the replacement.
+  if (model->ReplaceObject(t, this, curve) == Kx::Success) return id;
+  model->DeleteObject(t, id, nullptr, 1);
+  return nullptr;
+}
 
 ReferenceTarget* KxCurve::CreateSurfaceFitPointCurve(int, int, KxSurface*, int) { return nullptr; }
 

@@ -115,14 +115,21 @@ class KX_API KxCurve : public KxGeometry {
   // The error poly-line at t (owned by the curve); null when the class has no error points or the
   // curve is a hidden trim input.
   PolyLine* GetErrorPolyLine(int t);
+  // New points (the caller owns them): the kernel curve's start and end at t, the error points of the
+  // curves derived from this one. Null without a kernel curve at t.
+  TqArray<TqGePoint3d>* EndPoints(int t);
   int HasBeenTrimmed() const { return m_hasBeenTrimmed; }
   // Records undo, stores the flag (0 or 1), geometry invalidation.
   void SetHasBeenTrimmed(int flag);
   // This curve's name := other's name; nothing for null.
   void CopyNameFrom(KxObject* other);
-  // The conversions of a curve on surface into a whole surface CV curve and a whole surface fit-point
-  // curve. The classes of curves on surfaces are not built yet: both answer null and change nothing.
+  // The conversion of a curve on surface into a whole surface CV curve: the curve's trim curve on
+  // surface at t as a kernel CV curve on it (its vertices redistributed to cvCount unless 0) becomes a
+  // new KxWhole2dSurfaceCurve, which with replace non-zero takes this curve's place (name, owners and a
+  // trim this curve made go to it). The new curve's id; null, nothing changed, when this curve cannot
+  // be built at t or gives no curve on surface.
   ReferenceTarget* CreateSurfaceCVCurve(int t, int cvCount, KxSurface* surface, int replace);
+  // The same into a whole surface fit-point curve. That class is not built yet: null, nothing changed.
   ReferenceTarget* CreateSurfaceFitPointCurve(int t, int pointCount, KxSurface* surface, int replace);
   // 1 when candidate is this curve or depends on it through its references: taking it as an input
   // would make the curve its own parent. Every input setter refuses such a candidate.

@@ -85,3 +85,19 @@ PolyLine* KxCurve::GetErrorPolyLine(int t) {
   m_errorPolyLine = line.release();
   return m_errorPolyLine;
 }
+
+TqArray<TqGePoint3d>* KxCurve::EndPoints(int t) {
+  Interval scratch = InfiniteTimeInterval;
+  ZqCurve* g = GetCurve(t, scratch);
+  if (g == nullptr) return nullptr;
+  double start = 0.0, end = 0.0;
+  TqGePoint3d a, b;
+  if (g->ParameterRange(start, end) != ZqI::eOk || g->Evaluate(start, a) != ZqI::eOk ||
+      g->Evaluate(end, b) != ZqI::eOk) {
+    return nullptr;
+  }
+  auto* points = new TqArray<TqGePoint3d>(0, 8);
+  points->append(a);
+  points->append(b);
+  return points;
+}

@@ -97,19 +97,7 @@ ZqCurve* KxWholeOffsetCurve::ComputeCurve(int t, Interval& valid) {
 }
 
 TqArray<TqGePoint3d>* KxWholeOffsetCurve::ComputeErrorPoints(int t) {
-  Interval scratch = InfiniteTimeInterval;
-  ZqCurve* g = m_input != nullptr ? m_input->GetCurve(t, scratch) : nullptr;
-  if (g == nullptr) return nullptr;
-  double start = 0.0, end = 0.0;
-  TqGePoint3d a, b;
-  if (g->ParameterRange(start, end) != ZqI::eOk || g->Evaluate(start, a) != ZqI::eOk ||
-      g->Evaluate(end, b) != ZqI::eOk) {
-    return nullptr;
-  }
-  auto* points = new TqArray<TqGePoint3d>(0, 8);
-  points->append(a);
-  points->append(b);
-  return points;
+  return m_input != nullptr ? m_input->EndPoints(t) : nullptr;
 }
 
 int KxWholeOffsetCurve::IsTransformable(const KxObjectIdSet&) { return 1; }

@@ -11,6 +11,7 @@
 #include "core/KxModelMembers.h"
 #include "core/KxObject.h"
 #include "curves/KxFitPointCurve.h"
+#include "curves/KxWhole2dSurfaceCurve.h"
 #include "curves/KxWholeCVCurve.h"
 #include "kernel/ZqSurface.h"
 #include "params/KxCV.h"
@@ -24,22 +25,25 @@ using kxmodel::Member;
 
 namespace {
 
-// The vertex fuse step of holder: every position holding old takes replacement. The CV surface and the
-// whole CV curve have one; surface-space curves are not built yet, and a trimmed CV curve never holds
-// vertices of its own.
+// The vertex fuse step of holder: every position holding old takes replacement. The CV surface, the
+// whole CV curve and the whole surface-space curve have one; a trimmed curve never holds vertices of
+// its own.
 bool HasCVFuseStep(KxObject* holder) {
-  return KxCVSurface::Cast(holder) != nullptr || KxWholeCVCurve::Cast(holder) != nullptr;
+  return KxCVSurface::Cast(holder) != nullptr || KxWholeCVCurve::Cast(holder) != nullptr ||
+         KxWhole2dSurfaceCurve::Cast(holder) != nullptr;
 }
 
 void FuseCVInto(KxObject* holder, ReferenceTarget* old, ReferenceTarget* replacement) {
   if (KxCVSurface* surface = KxCVSurface::Cast(holder)) surface->FuseCV(old, replacement);
   if (KxWholeCVCurve* curve = KxWholeCVCurve::Cast(holder)) curve->FuseCV(old, replacement);
+  if (KxWhole2dSurfaceCurve* curve = KxWhole2dSurfaceCurve::Cast(holder)) curve->FuseCV(old, replacement);
 }
 
-// The vertex unfuse step: every position holding cv gets a new light vertex at its place at t. A CV
-// surface needs its shape at t for that.
+// The vertex unfuse step: every position holding cv gets a new vertex of its own at its place at t. A
+// CV surface needs its shape at t for that.
 bool CanUnFuseCVIn(KxObject* holder, int t) {
   if (KxWholeCVCurve::Cast(holder) != nullptr) return true;
+  if (KxWhole2dSurfaceCurve::Cast(holder) != nullptr) return true;
   KxCVSurface* surface = KxCVSurface::Cast(holder);
   Interval scratch = InfiniteTimeInterval;
   return surface != nullptr && surface->GetSurface(t, scratch) != nullptr;
@@ -48,6 +52,7 @@ bool CanUnFuseCVIn(KxObject* holder, int t) {
 void UnFuseCVIn(KxObject* holder, int t, ReferenceTarget* cv) {
   if (KxCVSurface* surface = KxCVSurface::Cast(holder)) surface->UnFuseCV(t, cv);
   if (KxWholeCVCurve* curve = KxWholeCVCurve::Cast(holder)) curve->UnFuseCV(t, cv);
+  if (KxWhole2dSurfaceCurve* curve = KxWhole2dSurfaceCurve::Cast(holder)) curve->UnFuseCV(t, cv);
 }
 
 // The point fuse step of a holder of a surface parameter point: whole fit-point curves (the curve's side

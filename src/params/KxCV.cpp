@@ -12,6 +12,7 @@
 #include "core/KxGetString.h"
 #include "core/KxMasterControl.h"
 #include "core/KxModel.h"
+#include "core/KxModelTeardown.h"
 #include "core/KxObjectId2dArray.h"
 #include "core/KxObjectIdSet.h"
 #include "core/KxValueIo.h"
@@ -222,6 +223,8 @@ int KxCV::IsShared() {
 
 void KxCV::Invalidate(int) {
   m_cachedCV.reset();
+  // A vertex whose surface goes while the model dies may list an owner killed before it.
+  if (KxModelTeardown::IsRunning(Model())) return;
   for (int i = 0; i < OwnerCount(); ++i) {
     KxObject* owner = OwnerObject(OwnerId(i));
     if (owner == nullptr) continue;

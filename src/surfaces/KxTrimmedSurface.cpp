@@ -8,6 +8,7 @@
 #include "core/KxClassIds.h"
 #include "core/KxModel.h"
 #include "core/KxObjectIdSet.h"
+#include "curves/KxSurfaceTrim.h"
 #include "host/ClassRegistry.h"
 #include "host/PolyShape.h"
 #include "kernel/ZqITrim.h"
@@ -196,11 +197,21 @@ void KxTrimmedSurface::DependentBeingDeleted(int t, ReferenceTarget* object) {
 void KxTrimmedSurface::ObjectReplaced(int t, ReferenceTarget* old, ReferenceTarget* successor) {
   if (old == nullptr) return;
   if (m_generator != nullptr && old == m_generator->ObjectId()) {
-    // Another curve of a kind that trims surfaces takes the trim over with the reference.
+    // Another curve of a kind that trims surfaces takes the trim over with the reference, with the
+    // type the old generator trims by.
     auto* next = dynamic_cast<KxObject*>(successor);
     if (next != nullptr &&
-        (next->IsKindOf(Kx::Kx2dSurfaceCurveType) || next->IsKindOf(Kx::KxSurfaceFitPointCurveType)))
+        (next->IsKindOf(Kx::Kx2dSurfaceCurveType) || next->IsKindOf(Kx::KxSurfaceFitPointCurveType))) {
+      if (KxSurfaceTrimmer* trimmer = KxSurfaceTrimmer::Of(next)) {
+        int type = Kx::TrimKeep;
+        Interval ignored = InfiniteTimeInterval;
+        if (m_whole != nullptr) m_generator->SurfaceTrimCurve(t, m_whole->ObjectId(), &type, ignored);
+        trimmer->SetTrimmedSurface(this, Kx::IsTrimType(type) && type != Kx::TrimNone
+                                             ? static_cast<Kx::TrimType>(type)
+                                             : Kx::TrimKeep);
+      }
       return;
+    }
     KxModel* model = Model();
     if (!IsAboutToBeDeleted() && model != nullptr) model->TrimReplaceSurface(this, t);
     return;

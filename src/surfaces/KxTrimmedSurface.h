@@ -87,8 +87,9 @@ class KX_API KxTrimmedSurface : public KxSurface {
 
   // The generator deleted: the trim is removed. The whole surface deleted: this surface goes too.
   void DependentBeingDeleted(int t, ReferenceTarget* object) override;
-  // The generator replaced by a curve that cannot trim removes the trim; the whole surface replaced:
-  // the replacement is hidden (the reference moves to it).
+  // The generator replaced by a curve that cannot trim removes the trim; by a curve that trims surfaces
+  // (KxSurfaceTrimmer) hands this surface and the old generator's trim type over to it, which stays
+  // the generator. The whole surface replaced: the replacement is hidden (the reference moves to it).
   void ObjectReplaced(int t, ReferenceTarget* old, ReferenceTarget* successor) override;
   // The whole surface got a trimmed successor: this surface now cuts that one.
   void UnTrimReplaced(ReferenceTarget* sender, ReferenceTarget* successor) override;

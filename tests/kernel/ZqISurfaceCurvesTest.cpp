@@ -437,6 +437,33 @@ TEST(ZqProjectCurveTest, ProjectionsThatMissGiveNoCurveAndPiecesFollowTheSeed) {
   EXPECT_NEAR(b, 0.5, 1e-7);
 }
 
+TEST(ZqProjectCurveTest, ALineCrossingAUnitPlaneProjectsFromEdgeToEdge) {
+  // On a plane of size 1 the piece's ends sit on both edges it crosses, along the normals as along a
+  // vector (the edge test once stopped the normal projection short of a size-1 edge and the fit failed).
+  const std::unique_ptr<ZqSurface> plane =
+      Plane(TqGePoint3d(0, 0, 0), TqGeVector3d(1, 0, 0), TqGeVector3d(0, 1, 0));
+  const ZqCVCurve across = Line(TqGePoint3d(-1, 0.3, 1), TqGePoint3d(2, 0.3, 1));
+  for (bool alongVector : {false, true}) {
+    ZqCurve* out = nullptr;
+    const ZqI::errCode code =
+        alongVector
+            ? ZqI::ProjectCurveToSurfaceAlongVector(plane.get(), &across, TqGeVector3d(0, 0, -1),
+                                                    TqGePoint2d(0.5, 0.5), out)
+            : ZqI::ProjectCurveToSurfaceAlongNormalVectors(plane.get(), &across, TqGePoint2d(0.5, 0.5), out);
+    ASSERT_EQ(code, ZqI::eOk) << alongVector;
+    std::unique_ptr<ZqCurve> piece(out);
+    double a = 0, b = 0;
+    ASSERT_EQ(piece->ParameterRange(a, b), ZqI::eOk);
+    EXPECT_NEAR(a, 1.0 / 3.0, 1e-9) << alongVector;
+    EXPECT_NEAR(b, 2.0 / 3.0, 1e-9) << alongVector;
+    TqGePoint3d start, end;
+    ASSERT_EQ(piece->Evaluate(a, start), ZqI::eOk);
+    ASSERT_EQ(piece->Evaluate(b, end), ZqI::eOk);
+    EXPECT_LT(start.distanceTo(TqGePoint3d(0, 0.3, 0)), 1e-9);
+    EXPECT_LT(end.distanceTo(TqGePoint3d(1, 0.3, 0)), 1e-9);
+  }
+}
+
 TEST(ZqProjectCurveTest, ACurveProjectedOntoAWavySurfaceLiesOnIt) {
   const std::unique_ptr<ZqSurface> s = Wavy();
   const ZqCVCurve curve = zqtest::PlanarArcCubic();  // over x in [0, 10], y in [0, 3] at z = 0
