@@ -1,8 +1,20 @@
 # Run by `cmake --install`: installs every header of platform/<dir> and src/<dir> to
-# <prefix>/<KX_INCLUDE_DEST>/<dir>, except the kernel's private ones. A kernel header is private when it
-# includes an OCCT header (*.hxx) or another private kernel header. A public header that includes a
-# private one would need OCCT in every client, so the install stops there. (Runs inside the generated
+# <prefix>/<KX_INCLUDE_DEST>/<dir>, except the private ones, which a client must not include:
+#   - kernel headers that include an OCCT header (*.hxx) or another private kernel header (a client
+#     would need OCCT);
+#   - the library's own machinery, by name (kx_private_patterns below): undo records and the in-memory
+#     undo streams, the model's member tests, load-time callbacks and their records, the atomic file
+#     replacement and test hooks. A new header named like one of them stays private too.
+# A public header that includes a private one stops the install. (Runs inside the generated
 # cmake_install.cmake, under CMake's oldest policies: no IN_LIST.)
+
+# Rooted names (core/KxModelMembers.h) matching any of these are private: undo records
+# (KxDefaultRestore.h, host/RefChangeRestore.h), the in-memory undo streams and their buffer, the
+# model's member tests, post-load callbacks and the legacy texture record an older surface chunk
+# carries until its callback ran, the atomic file replacement behind SceneFile::SaveFile (with its
+# fault hook), and test hooks (host/SceneFileTesting.h).
+set(kx_private_patterns "Restores?\\.h$" "^core/KxUndo" "Members\\.h$" "PostLoad\\.h$"
+    "^surfaces/KxLegacyTextureRecord\\.h$" "^host/AtomicFile\\.h$" "Testing\\.h$")
 
 # file(INSTALL) adds DESTDIR itself.
 if(IS_ABSOLUTE "${KX_INCLUDE_DEST}")
@@ -41,7 +53,14 @@ foreach(h ${headers})
   if(h MATCHES "^kernel/" AND occt_of_${h})
     list(APPEND private ${h})
   endif()
+  foreach(pattern ${kx_private_patterns})
+    if(h MATCHES "${pattern}")
+      list(APPEND private ${h})
+      break()
+    endif()
+  endforeach()
 endforeach()
+list(REMOVE_DUPLICATES private)
 set(grew TRUE)
 while(grew)
   set(grew FALSE)
@@ -72,7 +91,7 @@ foreach(h ${headers})
   foreach(inc ${includes_of_${h}})
     list(FIND private ${inc} at)
     if(at GREATER -1)
-      message(FATAL_ERROR "${h} includes the kernel-private ${inc}, which needs OCCT")
+      message(FATAL_ERROR "${h} includes the private ${inc}, which is not installed")
     endif()
   endforeach()
   get_filename_component(dir "${h}" DIRECTORY)

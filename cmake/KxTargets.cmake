@@ -1,17 +1,24 @@
 # Helpers shared by every CMakeLists of the project.
 
 set(KX_WARNINGS -Wall -Wextra)
+# Where the public headers install, below the prefix: one folder of the project's own, so that
+# core/, host/ and kernel/ collide with nothing else in a shared include folder.
+set(KX_INSTALL_INCLUDE_SUBDIR include/kxnurbs)
 
-# kx_add_library(<target> <output-name> <dir> [DEPS <targets...>])
 # kx_library_usage(<target>)
 # What every library of the project gives its clients: headers included rooted at platform/ or src/ in
-# the source tree and at include/ once installed, an installed library that finds its siblings beside
-# it (and OCCT where it was linked from), and warnings for its own sources.
+# the source tree and at include/kxnurbs/ once installed (core/KxModel.h either way), C++17 at least,
+# an installed library that finds its siblings beside it (and OCCT where it was linked from), and
+# warnings for its own sources. Every library carries the project's version; its SONAME changes with
+# the major version (libkx.so.0).
 function(kx_library_usage target)
   target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/platform>
-                             $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src> $<INSTALL_INTERFACE:include>)
+                             $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>
+                             $<INSTALL_INTERFACE:${KX_INSTALL_INCLUDE_SUBDIR}>)
+  target_compile_features(${target} PUBLIC cxx_std_17)
   target_compile_options(${target} PRIVATE ${KX_WARNINGS})
-  set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN" INSTALL_RPATH_USE_LINK_PATH ON)
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN" INSTALL_RPATH_USE_LINK_PATH ON
+                        VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
 endfunction()
 
 # kx_add_library(<target> <output-name> <dir> [DEPS <targets...>])

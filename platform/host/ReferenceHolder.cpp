@@ -1,4 +1,4 @@
-// ReferenceHolder: slots of held targets and the log of received messages.
+// ReferenceHolder: slots of held targets, the bounded log of received messages and their counts.
 #include "host/ReferenceHolder.h"
 
 #include <algorithm>
@@ -25,8 +25,14 @@ int ReferenceHolder::Find(const ReferenceTarget* target) const {
 }
 
 int ReferenceHolder::CountOf(MessageCode message) const {
-  return static_cast<int>(std::count_if(m_log.begin(), m_log.end(),
-                                        [message](const LoggedMessage& m) { return m.message == message; }));
+  for (const auto& [code, count] : m_counts)
+    if (code == message) return count;
+  return 0;
+}
+
+void ReferenceHolder::ClearLog() {
+  m_log.clear();
+  m_counts.clear();
 }
 
 ReferenceTarget* ReferenceHolder::ReferenceSlotTarget(int i) { return Get(i); }
@@ -42,7 +48,14 @@ void ReferenceHolder::AssignReferenceSlot(int i, ReferenceTarget* target) {
 
 RefResult ReferenceHolder::HandleReferenceMessage(Interval, ReferenceTarget* sender, ChangePart& part,
                                                   MessageCode message) {
+  if (m_log.size() == kLogCapacity) m_log.pop_front();
   m_log.push_back(LoggedMessage{message, part, sender});
+  auto counted =
+      std::find_if(m_counts.begin(), m_counts.end(), [message](const auto& c) { return c.first == message; });
+  if (counted == m_counts.end())
+    m_counts.emplace_back(message, 1);
+  else
+    ++counted->second;
   if (message == HostTargetDeletedMessage)
     std::replace(m_slots.begin(), m_slots.end(), sender, static_cast<ReferenceTarget*>(nullptr));
   return m_answer;

@@ -1,9 +1,14 @@
 // ReferenceHolder: a client-side reference target that holds other targets through slots of its own
-// and logs every message it receives. Clients and tests hold a model through one (a target the host
+// and logs the messages it receives. Clients and tests hold a model through one (a target the host
 // never linked is never freed by it; one held here is freed when the holder lets go) and watch the
-// change, layout and library messages that reach it.
+// change, layout and library messages that reach it. A holder lives as long as its client, through
+// any number of edits, so the log keeps only the latest kLogCapacity messages; the counts per message
+// code cover every message since the last ClearLog.
 #pragma once
 
+#include <cstddef>
+#include <deque>
+#include <utility>
 #include <vector>
 
 #include "host/Reference.h"
@@ -15,6 +20,9 @@ class ReferenceHolder : public ReferenceTarget {
     ChangePart part;
     ReferenceTarget* sender;
   };
+
+  // How many of the latest messages Log keeps.
+  static constexpr size_t kLogCapacity = 4096;
 
   ReferenceHolder() = default;
   ~ReferenceHolder() override;
@@ -28,10 +36,11 @@ class ReferenceHolder : public ReferenceTarget {
   // Index of the first slot holding target, or -1.
   int Find(const ReferenceTarget* target) const;
 
-  // Messages received, oldest first.
-  const std::vector<LoggedMessage>& Log() const { return m_log; }
+  // The latest messages received (at most kLogCapacity), oldest first.
+  const std::deque<LoggedMessage>& Log() const { return m_log; }
+  // How many messages of this code arrived since the last ClearLog, whether Log still has them or not.
   int CountOf(MessageCode message) const;
-  void ClearLog() { m_log.clear(); }
+  void ClearLog();
   // The answer given to every message (default HostResultStop: the holder is an end point).
   void SetAnswer(RefResult answer) { m_answer = answer; }
 
@@ -45,6 +54,7 @@ class ReferenceHolder : public ReferenceTarget {
 
  private:
   std::vector<ReferenceTarget*> m_slots;
-  std::vector<LoggedMessage> m_log;
+  std::deque<LoggedMessage> m_log;
+  std::vector<std::pair<MessageCode, int>> m_counts;  // one entry per code received
   RefResult m_answer = HostResultStop;
 };

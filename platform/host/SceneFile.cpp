@@ -20,6 +20,7 @@
 #include "host/FlatHashMap.h"
 #include "host/Hold.h"
 #include "host/Reference.h"
+#include "host/SceneFileTesting.h"
 #include "host/WStr.h"
 
 namespace {
@@ -34,7 +35,7 @@ constexpr uint64_t kMinObjectRecordSize =
 // Object bodies sit two levels down (record, body), so they may nest this much themselves.
 constexpr int kBodyDepthAllowance = kMaxChunkDepth - 2;
 
-SceneFile::SaveFault g_saveFault = SceneFile::SaveFault::None;
+AtomicFileFault g_saveFault = AtomicFileFault::None;
 
 void SetError(std::string* error, const std::string& text) {
   if (error) *error = text;
@@ -527,28 +528,11 @@ ReferenceTarget* SceneFile::Load(const std::vector<uint8_t>& in, std::string* er
 
 bool SceneFile::SaveFile(ReferenceTarget* root, const std::string& path, const Options& options,
                          std::string* error) {
-  const SaveFault fault = g_saveFault;
-  g_saveFault = SaveFault::None;
+  const AtomicFileFault fault = g_saveFault;
+  g_saveFault = AtomicFileFault::None;
   std::vector<uint8_t> bytes;
   if (!Save(root, bytes, options, error)) return false;
-  AtomicFileFault atomicFault = AtomicFileFault::None;
-  switch (fault) {
-    case SaveFault::None:
-      break;
-    case SaveFault::MidWrite:
-      atomicFault = AtomicFileFault::MidWrite;
-      break;
-    case SaveFault::Sync:
-      atomicFault = AtomicFileFault::Sync;
-      break;
-    case SaveFault::Rename:
-      atomicFault = AtomicFileFault::Rename;
-      break;
-    case SaveFault::Kill:
-      atomicFault = AtomicFileFault::Kill;
-      break;
-  }
-  return ReplaceFileAtomically(path, bytes.data(), bytes.size(), 0666, error, atomicFault);
+  return ReplaceFileAtomically(path, bytes.data(), bytes.size(), 0666, error, fault);
 }
 
 ReferenceTarget* SceneFile::LoadFile(const std::string& path, std::string* error) {
@@ -633,4 +617,4 @@ bool SceneFile::Decompose(const std::vector<uint8_t>& in, std::vector<RawObject>
   return true;
 }
 
-void SceneFile::InjectSaveFaultForTesting(SaveFault fault) { g_saveFault = fault; }
+void InjectSceneSaveFaultForTesting(AtomicFileFault fault) { g_saveFault = fault; }

@@ -81,9 +81,4 @@ class SceneFile {
   // known.
   static bool Decompose(const std::vector<uint8_t>& in, std::vector<RawObject>& objects,
                         Options* options = nullptr, int32_t* rootId = nullptr);
-
-  // Test hook: makes the next SaveFile fail at the given step, as a full disk or a crash would. Kill
-  // ends the process half-way through writing (for a test's child process).
-  enum class SaveFault { None, MidWrite, Sync, Rename, Kill };
-  static void InjectSaveFaultForTesting(SaveFault fault);
 };

@@ -303,5 +303,25 @@ TEST_F(ReferenceGraph, HolderLogsMessagesWithPartAndSender) {
   EXPECT_EQ(holder.Find(x), 0);
 }
 
+// A holder lives as long as its client: however many messages reach it, the log keeps the latest
+// kLogCapacity and the counts stay exact.
+TEST_F(ReferenceGraph, HolderLogKeepsTheLatestMessagesAndCountsThemAll) {
+  ReferenceHolder holder;
+  Node* x = new Node("x");
+  holder.Add(x);
+  const int changes = 100000;
+  for (int i = 0; i < changes; ++i)
+    x->NotifyDependents(InfiniteTimeInterval, static_cast<ChangePart>(i), HostChangeMessage);
+  x->NotifyDependents(InfiniteTimeInterval, HostAllParts, HostSubAnimLayoutMessage);
+  ASSERT_EQ(holder.Log().size(), ReferenceHolder::kLogCapacity);
+  EXPECT_EQ(holder.Log().back().message, HostSubAnimLayoutMessage);
+  EXPECT_EQ(holder.Log().front().part, static_cast<ChangePart>(changes + 1 - ReferenceHolder::kLogCapacity));
+  EXPECT_EQ(holder.CountOf(HostChangeMessage), changes);
+  EXPECT_EQ(holder.CountOf(HostSubAnimLayoutMessage), 1);
+  holder.ClearLog();
+  EXPECT_TRUE(holder.Log().empty());
+  EXPECT_EQ(holder.CountOf(HostChangeMessage), 0);
+}
+
 }  // namespace
 }  // namespace reftest

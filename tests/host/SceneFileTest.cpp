@@ -26,6 +26,7 @@
 #include "host/Reference.h"
 #include "host/ReferenceHolder.h"
 #include "host/SceneFile.h"
+#include "host/SceneFileTesting.h"
 
 namespace {
 
@@ -721,9 +722,8 @@ TEST_F(SceneFileOnDisk, InterruptedSaveLeavesThePreviousFileIntact) {
   ASSERT_FALSE(previous.empty());
   root->value = 77;
 
-  for (SceneFile::SaveFault fault :
-       {SceneFile::SaveFault::MidWrite, SceneFile::SaveFault::Sync, SceneFile::SaveFault::Rename}) {
-    SceneFile::InjectSaveFaultForTesting(fault);
+  for (AtomicFileFault fault : {AtomicFileFault::MidWrite, AtomicFileFault::Sync, AtomicFileFault::Rename}) {
+    InjectSceneSaveFaultForTesting(fault);
     error.clear();
     EXPECT_FALSE(SceneFile::SaveFile(root, m_path, {}, &error));
     EXPECT_FALSE(error.empty());
@@ -839,7 +839,7 @@ TEST_F(SceneFileOnDisk, ASaveKilledHalfWayLeavesThePreviousFileAndNoTemporaryFil
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    SceneFile::InjectSaveFaultForTesting(SceneFile::SaveFault::Kill);
+    InjectSceneSaveFaultForTesting(AtomicFileFault::Kill);
     SceneFile::SaveFile(root, m_path);
     _exit(0);  // not reached
   }
