@@ -17,12 +17,15 @@ KxSurface* KxSurfaceTrim::Trimmed(const KxObject& curve) const {
   KxModel* model = curve.Model();
   if (m_id == nullptr || model == nullptr) return nullptr;
   // Found by id value alone: a surface removed meanwhile is never touched. A newcomer at the same
-  // address carries another persistent id.
+  // address carries another persistent id; the trimmed surface itself takes a new one when it is put
+  // in another object's place, and is known then by the curve it is trimmed with.
   KxObject* object = model->FindObject(m_id);
   if (object == nullptr) return nullptr;
-  const auto pid = static_cast<uint32_t>(object->PersistentId());
-  if (m_persistentId != 0 && pid != m_persistentId) return nullptr;
   KxTrimmedSurface* trimmed = KxTrimmedSurface::Cast(object);
+  const auto pid = static_cast<uint32_t>(object->PersistentId());
+  if (m_persistentId != 0 && pid != m_persistentId &&
+      (trimmed == nullptr || trimmed->TrimCurveGenerator() != &curve))
+    return nullptr;
   if (trimmed != nullptr) m_persistentId = pid;
   return trimmed;
 }

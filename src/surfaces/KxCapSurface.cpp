@@ -16,7 +16,9 @@
 #include "kernel/ZqCurve.h"
 #include "kernel/ZqIBlendSurfaces.h"
 #include "kernel/ZqISweeps.h"
+#include "kernel/ZqSheetSurface.h"
 #include "kernel/ZqSurface.h"
+#include "surfaces/KxSheetTrims.h"
 #include "ui/KxUICapSurface.h"
 
 namespace {
@@ -184,6 +186,19 @@ Kx::Status KxCapSurface::AppendTransformAlsoIdSet(KxObjectIdSet& set) {
   if (m_input == nullptr) return Kx::Success;
   set.Add(m_input->ObjectId());
   return m_input->AppendTransformAlsoIdSet(set);
+}
+
+ReferenceTarget* KxCapSurface::MakeNonDependent(int t) {
+  if (IsAboutToBeDeleted() || Model() == nullptr) return nullptr;
+  Interval scratch = InfiniteTimeInterval;
+  const ZqSurface* built = GetSurface(t, scratch);
+  // Without a shape there is nothing to carry: the cap stays rather than being lost.
+  if (built == nullptr) return nullptr;
+  if (ZqSheetSurface::Cast(built) == nullptr) return KxSurface::MakeNonDependent(t);
+  // Kept past the replacement that kills this cap and its cache.
+  const std::unique_ptr<ZqSurface> shape(ZqSurface::Cast(built->Copy()));
+  if (shape == nullptr) return nullptr;
+  return KxMakeFreeSheet(t, this, *shape);
 }
 
 KxUIObject* KxCapSurface::UIObject(int kind) {

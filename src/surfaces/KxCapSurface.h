@@ -70,6 +70,9 @@ class KX_API KxCapSurface : public KxSurface {
   int IsTransformable(const KxObjectIdSet&) override { return 1; }
   int ImplicitTransform(const KxObjectIdSet&) override { return 1; }
   Kx::Status AppendTransformAlsoIdSet(KxObjectIdSet& set) override;
+  // A free CV surface of the cap's base under its boundary's trim, in the cap's place; a shape that is
+  // no trimmed sheet as every surface. Null, the cap kept, without a shape at t.
+  ReferenceTarget* MakeNonDependent(int t) override;
   // 0: the cap facade (cached); others as every surface.
   KxUIObject* UIObject(int kind) override;
 

@@ -11,7 +11,6 @@
 #include "core/KxModel.h"
 #include "core/KxObjectIdSet.h"
 #include "core/KxValueIo.h"
-#include "curves/KxWhole2dSurfaceCurve.h"
 #include "geom/TqArray.h"
 #include "host/ClassRegistry.h"
 #include "host/SetXFormPacket.h"
@@ -22,7 +21,7 @@
 #include "kernel/ZqSurface.h"
 #include "params/KxTransform.h"
 #include "surfaces/KxCVSurface.h"
-#include "surfaces/KxMultiTrimmedSurface.h"
+#include "surfaces/KxSheetTrims.h"
 #include "ui/KxUINurbsDataSurface.h"
 
 namespace {
@@ -99,81 +98,13 @@ ZqSurface* KxNurbsDataSurface::ComputeSurface(int t, Interval& valid) {
   return placed.release();
 }
 
-KxSurface* KxNurbsDataSurface::BuildTrimsFromSheet(const ZqSurface& s, KxSurface* cv, KxObjectIdSet& made) {
-  const ZqSheetSurface* sheet = ZqSheetSurface::Cast(&s);
-  const ZqFace* face = sheet != nullptr ? sheet->GetFaceByIndex(0) : nullptr;
-  if (face == nullptr) return cv;
-  KxModel* model = Model();
-  KxSurface* current = cv;
-  for (int l = 0; l < face->NumberOfLoops(); ++l) {
-    const ZqLoop* loop = face->GetLoopByIndex(l);
-    if (loop == nullptr || loop->IsANaturalLoop()) continue;
-    std::vector<KxWhole2dSurfaceCurve*> curves;
-    for (int e = 0; e < loop->NumberOfEdges(); ++e) {
-      const ZqEdge* edge = loop->GetEdgeByIndex(e);
-      if (edge == nullptr || edge->IsANaturalEdge()) continue;
-      int order = 0, rational = 0, count = 0, knotCount = 0;
-      TqArray<ZqControlVertex> cvs;
-      TqArray<double> knots;
-      if (edge->NurbsCurveData(order, rational, count, cvs, knotCount, knots) != ZqI::eOk) return nullptr;
-      // A closed (periodic) trim edge is passed as one: its knots are one period, which the open form
-      // refuses.
-      const int periodic = edge->IsPeriodic() ? 1 : 0;
-      ZqCurve* onSheet = nullptr;
-      if (ZqI::CreateCVCurveOnSurface(order, count, cvs.asArrayPtr(), knotCount, knots.asArrayPtr(), periodic,
-                                      periodic, sheet, onSheet) != ZqI::eOk)
-        return nullptr;
-      const std::unique_ptr<ZqCurve> kernelCurve(onSheet);
-      auto* curve = new KxWhole2dSurfaceCurve(model, kernelCurve.get(), current);
-      made.Add(curve->ObjectId());
-      if (curve->Template() == nullptr) return nullptr;
-      curves.push_back(curve);
-    }
-    // A closed trim keeps what lies inside it: right for the outer boundary, but a hole keeps what lies
-    // outside it.
-    const Kx::TrimType keep = loop->LoopType() == 0 ? Kx::TrimKeep : Kx::TrimKeepOther;
-    if (curves.size() == 1) {
-      // The model's trim: the trimmed surface takes current's place and keeps it as its hidden input.
-      if (curves.front()->TrimSurface(keep) != Kx::Success) return nullptr;
-      KxSurface* trimmed = curves.front()->TrimmedSurface();
-      if (trimmed == nullptr) return nullptr;
-      made.Add(trimmed->ObjectId());
-      current = trimmed;
-      continue;
-    }
-    auto* multi = new KxMultiTrimmedSurface(model, current);
-    made.Add(multi->ObjectId());
-    current = multi;
-    for (KxWhole2dSurfaceCurve* curve : curves) {
-      if (multi->AppendTrimCurveGenerator(curve) != Kx::Success) return nullptr;
-    }
-    if (multi->SetTrimType(keep) != Kx::Success) return nullptr;
-  }
-  return current;
-}
-
 ReferenceTarget* KxNurbsDataSurface::MakeNonDependent(int t) {
-  KxModel* model = Model();
-  if (IsAboutToBeDeleted() || model == nullptr) return nullptr;
+  if (IsAboutToBeDeleted() || Model() == nullptr) return nullptr;
   Interval scratch = InfiniteTimeInterval;
   // The placed shape, kept past the replacement that kills this surface and its cache.
   std::unique_ptr<ZqSurface> shape = KernelCopy(GetSurface(t, scratch));
   if (shape == nullptr) return nullptr;
-  SetAboutToBeDeleted(t, 1);
-  auto* cv = new KxCVSurface(model, *shape);
-  KxObjectIdSet made(0, 19);
-  made.Add(cv->ObjectId());
-  KxSurface* outermost = BuildTrimsFromSheet(*shape, cv, made);
-  ReferenceTarget* id = outermost != nullptr ? outermost->TakePlaceOf(t, this, nullptr, this, t) : nullptr;
-  if (id == nullptr) {
-    // What was made goes again, newest first, and the surface stays as it was.
-    for (int i = made.Count() - 1; i >= 0; --i) {
-      if (model->GetObject(made.GetIdByIndex(i)) != nullptr)
-        model->DeleteObject(t, made.GetIdByIndex(i), nullptr, 1);
-    }
-    SetAboutToBeDeleted(t, 0);
-  }
-  return id;
+  return KxMakeFreeSheet(t, this, *shape);
 }
 
 template <class Convert>

@@ -102,9 +102,6 @@ class KX_API KxNurbsDataSurface : public KxSurface {
   IOResult LoadState(ILoad* iload, BOOL callBase) override;
 
  private:
-  // The surface of the trims of sheet s stacked on cv (cv itself for a surface without trims); null
-  // when the trims cannot be made. made collects every object made, for the undoing of a failure.
-  KxSurface* BuildTrimsFromSheet(const ZqSurface& s, KxSurface* cv, KxObjectIdSet& made);
   // Makes the surface free, then runs convert on the free root; see the conversions above.
   template <class Convert>
   ReferenceTarget* ConvertFree(int t, Convert&& convert);

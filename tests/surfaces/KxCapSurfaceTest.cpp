@@ -16,6 +16,8 @@
 #include "surfaces/BlendSurfacesTestSupport.h"
 #include "surfaces/KxBlendSurface.h"
 #include "surfaces/KxCapSurface.h"
+#include "surfaces/KxTrimmedSurface.h"
+#include "curves/KxWhole2dSurfaceCurve.h"
 #include "surfaces/TrimSurfaceTestSupport.h"
 #include "ui/KxUICapSurface.h"
 
@@ -164,11 +166,45 @@ TEST_F(KxCapSurfaceTest, DeletingTheInputLeavesAFreeSurfaceNamedLikeTheCap) {
   Undoable([&] { model->DeleteObject(0, c->ObjectId(), nullptr, 1); });
   EXPECT_TRUE(sceneroundtrip::ObjectsOf<KxCapSurface>(model).empty());
   int named = 0;
-  for (KxSurface* s : sceneroundtrip::ObjectsOf<KxSurface>(model)) named += std::wstring(s->Name()) == L"Lid";
+  for (KxSurface* s : sceneroundtrip::ObjectsOf<KxSurface>(model)) {
+    if (std::wstring(s->Name()) != L"Lid") continue;
+    ++named;
+    // The free surface keeps the boundary's trim: the square's area, not its base sheet's.
+    EXPECT_NE(KxTrimmedSurface::Cast(s), nullptr);
+    EXPECT_NEAR(trimtest::ViewArea(s), 4.0, 1e-4);
+  }
   EXPECT_EQ(named, 1);
   ExpectSound();
   ASSERT_TRUE(theHold.Restore());
   ASSERT_EQ(sceneroundtrip::ObjectsOf<KxCapSurface>(model).size(), 1u);
+  ExpectSound();
+}
+
+TEST_F(KxCapSurfaceTest, MadeFreeTheCapIsACVSurfaceTrimmedByItsBoundaryOnTheSurface) {
+  const double r = 1.5;
+  auto* cap = new KxCapSurface(model, NewCurve(blendtest::Circle(TqGePoint3d(1, 2, -1), r)));
+  cap->SetName(L"Lid");
+  trimtest::SetFineView(cap);
+  const double area = trimtest::ViewArea(cap);
+  ASSERT_NEAR(area, kPi * r * r, 2.0 * kPi * r * 0.002);
+  ReferenceTarget* id = nullptr;
+  Undoable([&] { id = cap->MakeNonDependent(0); });
+  ASSERT_NE(id, nullptr);
+  auto* trimmed = KxTrimmedSurface::Cast(model->FindObject(id));
+  ASSERT_NE(trimmed, nullptr);
+  EXPECT_TRUE(sceneroundtrip::ObjectsOf<KxCapSurface>(model).empty());
+  EXPECT_EQ(std::wstring(trimmed->Name()), L"Lid");
+  // The boundary now lives on the free CV surface as a surface-space curve, and still bounds the disc.
+  const auto curves = sceneroundtrip::ObjectsOf<KxWhole2dSurfaceCurve>(model);
+  ASSERT_EQ(curves.size(), 1u);
+  EXPECT_EQ(curves[0]->TrimmedSurface(), trimmed);
+  trimtest::SetFineView(trimmed);
+  EXPECT_NEAR(trimtest::ViewArea(trimmed), area, 1e-3 * area);
+  EXPECT_LT(OffPlane(trimmed, -1.0), 1e-6);
+  ExpectSound();
+  ASSERT_TRUE(theHold.Restore());
+  ASSERT_EQ(sceneroundtrip::ObjectsOf<KxCapSurface>(model).size(), 1u);
+  EXPECT_TRUE(sceneroundtrip::ObjectsOf<KxWhole2dSurfaceCurve>(model).empty());
   ExpectSound();
 }
 
