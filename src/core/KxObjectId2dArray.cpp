@@ -71,6 +71,13 @@ Kx::Status KxObjectId2dArray::Get(int k, ReferenceTarget*& id) const {
   return Kx::Success;
 }
 
+int KxObjectId2dArray::UseCount(const ReferenceTarget* id) const {
+  if (id == nullptr) return 0;
+  int uses = 0;
+  for (int k = 0; k < m_ids.Count(); ++k) uses += m_ids[k] == id ? 1 : 0;
+  return uses;
+}
+
 Kx::Status KxObjectId2dArray::Lookup(ReferenceTarget* id, int& i, int& j) const {
   i = j = -1;
   // Every match overwrites the answer, so the largest i (and for it the largest j) wins.

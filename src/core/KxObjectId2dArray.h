@@ -43,6 +43,8 @@ class KX_API KxObjectId2dArray {
   // The position of id, the largest i and for it the largest j winning; (-1, -1) and Failure when
   // the grid does not hold id.
   Kx::Status Lookup(ReferenceTarget* id, int& i, int& j) const;
+  // How many positions hold id; 0 for null.
+  int UseCount(const ReferenceTarget* id) const;
   // Adds the entries (i, 0) .. (i, size2 - 1) to out in order. Failure when size2 < 1 or i >= size1.
   Kx::Status GetRow(int i, KxObjectIdSet& out) const;
   // Adds the entries (0, j) .. (size1 - 1, j) to out in order. Failure when size1 < 1 or j >= size2.

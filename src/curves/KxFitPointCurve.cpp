@@ -157,13 +157,7 @@ Kx::Status KxWholeFitPointCurve::GetPointArray(KxObjectId2dArray& points) {
   return Kx::Success;
 }
 
-int KxWholeFitPointCurve::PointUseCount(ReferenceTarget* point) {
-  if (point == nullptr) return 0;
-  int uses = 0;
-  const Tab<ReferenceTarget*>& ids = m_points.Ids();
-  for (int i = 0; i < ids.Count(); ++i) uses += ids[i] == point ? 1 : 0;
-  return uses;
-}
+int KxWholeFitPointCurve::PointUseCount(ReferenceTarget* point) { return m_points.UseCount(point); }
 
 int KxWholeFitPointCurve::PointsOverMinimum() { return PointCount() >= 2 ? PointCount() - 2 : 0; }
 

@@ -159,13 +159,7 @@ Kx::Status KxWholeSurfaceFitPointCurve::GetPointArray(KxObjectId2dArray& points)
   return Kx::Success;
 }
 
-int KxWholeSurfaceFitPointCurve::PointUseCount(ReferenceTarget* point) {
-  if (point == nullptr) return 0;
-  int uses = 0;
-  const Tab<ReferenceTarget*>& ids = m_points.Ids();
-  for (int i = 0; i < ids.Count(); ++i) uses += ids[i] == point ? 1 : 0;
-  return uses;
-}
+int KxWholeSurfaceFitPointCurve::PointUseCount(ReferenceTarget* point) { return m_points.UseCount(point); }
 
 int KxWholeSurfaceFitPointCurve::PointsOverMinimum() { return PointCount() >= 2 ? PointCount() - 2 : 0; }
 

@@ -148,48 +148,22 @@ Kx::Status Kx2RailSweepSurface::SetSnapCurves(int on) {
 KxCurve* Kx2RailSweepSurface::GetCurve(int i) const { return m_sections.Get(i); }
 
 Kx::Status Kx2RailSweepSurface::AppendCurve(KxCurve* c) {
-  if (!Acceptable(c)) return Kx::Failure;
-  HoldForUndo(0, 0);
-  m_sections.Append(*this, FirstSection(), c);
-  InvalidateForEdit(Kx::EditGeometry);
-  return Kx::Success;
+  return Acceptable(c) ? m_sections.HeldAppend(*this, FirstSection(), c) : Kx::Failure;
 }
 
 Kx::Status Kx2RailSweepSurface::InsertCurve(KxCurve* c, int index) {
-  if (!Acceptable(c) || index < 0 || index > m_sections.Count()) return Kx::Failure;
-  HoldForUndo(0, 0);
-  m_sections.Insert(*this, FirstSection(), c, index);
-  InvalidateForEdit(Kx::EditGeometry);
-  return Kx::Success;
+  return Acceptable(c) ? m_sections.HeldInsert(*this, FirstSection(), c, index) : Kx::Failure;
 }
 
-Kx::Status Kx2RailSweepSurface::DeleteCurve(int index) {
-  if (index < 0 || index >= m_sections.Count()) return Kx::Failure;
-  HoldForUndo(0, 0);
-  m_sections.Delete(*this, FirstSection(), index);
-  InvalidateForEdit(Kx::EditGeometry);
-  return Kx::Success;
-}
+Kx::Status Kx2RailSweepSurface::DeleteCurve(int index) { return m_sections.HeldDelete(*this, FirstSection(), index); }
 
 int Kx2RailSweepSurface::GetReverseFlag(int i) const { return m_sections.Reverse(i); }
 
-void Kx2RailSweepSurface::SetReverseFlag(int i, int flag) {
-  int32_t& slot = m_sections.Reverse(i);
-  HoldForUndo(0, 0);
-  slot = flag;
-  InvalidateForEdit(Kx::EditGeometry);
-}
+void Kx2RailSweepSurface::SetReverseFlag(int i, int flag) { m_sections.HeldSetReverse(*this, i, flag); }
 
 double Kx2RailSweepSurface::InputStartParameter(int i) const { return m_sections.Start(i); }
 
-Kx::Status Kx2RailSweepSurface::SetInputStartParameter(int i, double p) {
-  double& slot = m_sections.Start(i);
-  const double clamped = KxClampedStartFraction(p);
-  HoldForUndo(0, 0);
-  slot = clamped;
-  InvalidateForEdit(Kx::EditGeometry);
-  return Kx::Success;
-}
+Kx::Status Kx2RailSweepSurface::SetInputStartParameter(int i, double p) { return m_sections.HeldSetStart(*this, i, p); }
 
 Kx::Status Kx2RailSweepSurface::InsertRefineCurve(int t, double param, int& index) {
   return m_sections.InsertRefine(*this, FirstSection(), t, param, index);

@@ -71,6 +71,45 @@ void KxSweepSections::Delete(KxSurface& owner, int first, int index) {
   m_start.Delete(index, 1);
 }
 
+Kx::Status KxSweepSections::HeldAppend(KxSurface& owner, int first, KxCurve* c) {
+  owner.HoldForUndo(0, 0);
+  Append(owner, first, c);
+  owner.InvalidateForEdit(Kx::EditGeometry);
+  return Kx::Success;
+}
+
+Kx::Status KxSweepSections::HeldInsert(KxSurface& owner, int first, KxCurve* c, int index) {
+  if (index < 0 || index > m_curves.Count()) return Kx::Failure;
+  owner.HoldForUndo(0, 0);
+  Insert(owner, first, c, index);
+  owner.InvalidateForEdit(Kx::EditGeometry);
+  return Kx::Success;
+}
+
+Kx::Status KxSweepSections::HeldDelete(KxSurface& owner, int first, int index) {
+  if (index < 0 || index >= m_curves.Count()) return Kx::Failure;
+  owner.HoldForUndo(0, 0);
+  Delete(owner, first, index);
+  owner.InvalidateForEdit(Kx::EditGeometry);
+  return Kx::Success;
+}
+
+void KxSweepSections::HeldSetReverse(KxSurface& owner, int i, int flag) {
+  int32_t& slot = Reverse(i);
+  owner.HoldForUndo(0, 0);
+  slot = flag;
+  owner.InvalidateForEdit(Kx::EditGeometry);
+}
+
+Kx::Status KxSweepSections::HeldSetStart(KxSurface& owner, int i, double p) {
+  double& slot = Start(i);
+  const double clamped = KxClampedStartFraction(p);
+  owner.HoldForUndo(0, 0);
+  slot = clamped;
+  owner.InvalidateForEdit(Kx::EditGeometry);
+  return Kx::Success;
+}
+
 bool KxSweepSections::Holds(const KxCurve* gone) const {
   for (int k = 0; k < m_curves.Count(); ++k) {
     if (m_curves[k] == gone) return true;

@@ -43,6 +43,15 @@ class KxSweepSections {
   void Append(KxSurface& owner, int first, KxCurve* c);
   void Insert(KxSurface& owner, int first, KxCurve* c, int index);
   void Delete(KxSurface& owner, int first, int index);
+  // The same edits as a sweep's callers see them: the index checked (Failure, nothing changed, outside
+  // the list), undo recorded, owner invalidated. c is checked by the caller.
+  Kx::Status HeldAppend(KxSurface& owner, int first, KxCurve* c);
+  Kx::Status HeldInsert(KxSurface& owner, int first, KxCurve* c, int index);
+  Kx::Status HeldDelete(KxSurface& owner, int first, int index);
+  // Section i's reverse flag and start (clamped to [0, 1]) set under undo; an index outside the list
+  // raises the host table's range exception before anything is recorded.
+  void HeldSetReverse(KxSurface& owner, int i, int flag);
+  Kx::Status HeldSetStart(KxSurface& owner, int i, double p);
   // Every occurrence of gone leaves the list with its attributes (re-referenced when any did). The
   // number of sections left.
   int Drop(KxSurface& owner, int first, KxCurve* gone);
