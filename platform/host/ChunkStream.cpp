@@ -7,17 +7,22 @@
 
 namespace {
 
-// Appends the low bytes of v, least significant first, with one size change (values and headers are
-// most of what a scene writes).
-void PutLittleEndian(std::vector<uint8_t>& out, uint64_t v, int bytes) {
-  uint8_t b[8];
-  for (int i = 0; i < bytes; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
-  out.insert(out.end(), b, b + bytes);
+// Stores the low bytes of v at out, least significant first: a single store on little-endian machines.
+inline void PutLittleEndian(uint8_t* out, uint64_t v, int bytes) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(out, &v, static_cast<size_t>(bytes));
+#else
+  for (int i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
+#endif
 }
 
 uint64_t GetLittleEndian(const uint8_t* p, int bytes) {
   uint64_t v = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(&v, p, static_cast<size_t>(bytes));
+#else
   for (int i = 0; i < bytes; ++i) v |= static_cast<uint64_t>(p[i]) << (8 * i);
+#endif
   return v;
 }
 
@@ -40,10 +45,16 @@ void ChunkWriter::Fail(const std::string& text) {
   if (m_firstError.empty()) m_firstError = text;
 }
 
+void ChunkWriter::Grow(size_t count) {
+  // Doubling keeps appends amortised constant; inside the storage's capacity it moves nothing.
+  m_bytes.resize(std::max({m_size + count, 2 * m_bytes.size(), size_t{256}}));
+}
+
 void ChunkWriter::StartChunk(unsigned short id) {
-  m_open.push_back(m_bytes.size());
-  const uint8_t header[kChunkHeaderSize] = {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8)};
-  m_bytes.insert(m_bytes.end(), header, header + kChunkHeaderSize);  // the length is patched at the end
+  m_open.push_back(m_size);
+  uint8_t* header = Extend(kChunkHeaderSize);
+  PutLittleEndian(header, id, 2);
+  PutLittleEndian(header + 2, 0, 8);  // the length is patched at the end
   m_maxDepth = std::max(m_maxDepth, static_cast<int>(m_open.size()));
 }
 
@@ -54,19 +65,23 @@ void ChunkWriter::FinishChunk() {
   }
   const size_t start = m_open.back();
   m_open.pop_back();
-  const uint64_t length = m_bytes.size() - start;
-  for (int i = 0; i < 8; ++i) m_bytes[start + 2 + i] = static_cast<uint8_t>(length >> (8 * i));
+  PutLittleEndian(m_bytes.data() + start + 2, m_size - start, 8);
 }
 
 IOResult ChunkWriter::WriteBytes(const void* buf, unsigned long count, unsigned long* written) {
-  if (written) *written = 0;
-  if (count == 0) return IOResultOk;
-  if (!buf) {
+  if (count == 0 || !buf) {
+    if (written) *written = 0;
+    if (count == 0) return IOResultOk;
     Fail("WriteBytes from a null buffer");
     return IOResultError;
   }
-  const auto* p = static_cast<const uint8_t*>(buf);
-  m_bytes.insert(m_bytes.end(), p, p + count);
+  uint8_t* at = Extend(count);
+  if (count == 4)
+    std::memcpy(at, buf, 4);
+  else if (count == 8)
+    std::memcpy(at, buf, 8);
+  else
+    std::memcpy(at, buf, count);
   if (written) *written = count;
   return IOResultOk;
 }
@@ -95,32 +110,40 @@ std::vector<ReferenceTarget*> ChunkWriter::ReferenceTable() const {
   return table;
 }
 
-void ChunkWriter::WriteUInt16(uint16_t v) { PutLittleEndian(m_bytes, v, 2); }
-void ChunkWriter::WriteInt32(int32_t v) { PutLittleEndian(m_bytes, static_cast<uint32_t>(v), 4); }
-void ChunkWriter::WriteUInt32(uint32_t v) { PutLittleEndian(m_bytes, v, 4); }
-void ChunkWriter::WriteUInt64(uint64_t v) { PutLittleEndian(m_bytes, v, 8); }
+void ChunkWriter::WriteUInt16(uint16_t v) { PutLittleEndian(Extend(2), v, 2); }
+void ChunkWriter::WriteInt32(int32_t v) { PutLittleEndian(Extend(4), static_cast<uint32_t>(v), 4); }
+void ChunkWriter::WriteUInt32(uint32_t v) { PutLittleEndian(Extend(4), v, 4); }
+void ChunkWriter::WriteUInt64(uint64_t v) { PutLittleEndian(Extend(8), v, 8); }
 
 void ChunkWriter::WriteDouble(double v) {
   uint64_t bits = 0;
   static_assert(sizeof(bits) == sizeof(v), "IEEE double expected");
   std::memcpy(&bits, &v, sizeof(v));
-  PutLittleEndian(m_bytes, bits, 8);
+  PutLittleEndian(Extend(8), bits, 8);
 }
 
 void ChunkWriter::WriteChunkHeader(uint16_t id, uint64_t length) {
-  PutLittleEndian(m_bytes, id, 2);
-  PutLittleEndian(m_bytes, length, 8);
+  uint8_t* header = Extend(kChunkHeaderSize);
+  PutLittleEndian(header, id, 2);
+  PutLittleEndian(header + 2, length, 8);
 }
 
 void ChunkWriter::UseBuffer(std::vector<uint8_t>&& buffer) {
-  if (!m_bytes.empty()) return;
+  if (m_size != 0) return;
   m_bytes.swap(buffer);
   m_bytes.clear();
 }
 
+const std::vector<uint8_t>& ChunkWriter::Bytes() const {
+  m_bytes.resize(m_size);
+  return m_bytes;
+}
+
 std::vector<uint8_t> ChunkWriter::TakeBytes() {
   std::vector<uint8_t> out;
+  m_bytes.resize(m_size);
   out.swap(m_bytes);
+  m_size = 0;
   m_open.clear();
   return out;
 }
@@ -150,19 +173,21 @@ IOResult ChunkReader::EnterChunk() {
   if (m_pos >= LevelEnd()) return IOResultEnd;
   uint16_t id = 0;
   uint64_t length = 0;
-  if (!PeekHeader(id, length)) {
-    Fail("damaged chunk header at offset " + std::to_string(m_pos));
-    return IOResultError;
-  }
-  if (Depth() >= m_maxDepth) {
-    Fail("chunks nested deeper than " + std::to_string(kMaxChunkDepth) + " at offset " +
-         std::to_string(m_pos));
-    return IOResultError;
-  }
+  if (!PeekHeader(id, length) || Depth() >= m_maxDepth) return RefuseChunk();
   m_open.push_back({id, m_pos + length});
   m_pos += kChunkHeaderSize;
   m_enteredId = id;
   return IOResultOk;
+}
+
+IOResult ChunkReader::RefuseChunk() {
+  uint16_t id = 0;
+  uint64_t length = 0;
+  if (!PeekHeader(id, length))
+    Fail("damaged chunk header at offset " + std::to_string(m_pos));
+  else
+    Fail("chunks nested deeper than " + std::to_string(kMaxChunkDepth) + " at offset " + std::to_string(m_pos));
+  return IOResultError;
 }
 
 IOResult ChunkReader::LeaveChunk() {
@@ -193,6 +218,10 @@ IOResult ChunkReader::ReadBytes(void* buf, unsigned long count, unsigned long* r
     if (read) *read = count;
     return IOResultOk;
   }
+  return ReadBytesShort(buf, count, read);
+}
+
+IOResult ChunkReader::ReadBytesShort(void* buf, unsigned long count, unsigned long* read) {
   if (read) *read = 0;
   if (count == 0) return IOResultOk;
   if (!buf) {

@@ -74,7 +74,8 @@ class ChunkWriter : public ISave {
   // Deepest nesting reached so far.
   int MaxDepth() const { return m_maxDepth; }
 
-  const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+  // The bytes written so far.
+  const std::vector<uint8_t>& Bytes() const;
   // Hands the buffer over (chunks still open keep their zero length) and leaves the writer empty.
   std::vector<uint8_t> TakeBytes();
   // Writes into buffer's storage from now on (its bytes dropped, its capacity kept): a writer given the
@@ -83,8 +84,18 @@ class ChunkWriter : public ISave {
 
  private:
   void Fail(const std::string& text);
+  // Room for count more bytes at the end of what is written; answers where they go.
+  uint8_t* Extend(size_t count) {
+    if (m_bytes.size() - m_size < count) Grow(count);
+    uint8_t* at = m_bytes.data() + m_size;
+    m_size += count;
+    return at;
+  }
+  void Grow(size_t count);
 
-  std::vector<uint8_t> m_bytes;
+  // Storage: its first m_size bytes are written, the rest is room (Bytes() trims it to them).
+  mutable std::vector<uint8_t> m_bytes;
+  size_t m_size = 0;
   std::vector<size_t> m_open;  // offsets of the headers of the open chunks
   int m_maxDepth = 0;
   unsigned long m_targetVersion = 0;
@@ -193,6 +204,9 @@ class ChunkReader : public ILoad {
   uint64_t LevelEnd() const { return m_open.empty() ? m_baseEnd : m_open.back().end; }
   // Reads a header at m_pos that fits the current level; false when it does not.
   bool PeekHeader(uint16_t& id, uint64_t& length) const;
+  // The failing ends of EnterChunk and ReadBytes, kept apart so the common paths stay lean.
+  [[gnu::noinline]] IOResult RefuseChunk();
+  [[gnu::noinline]] IOResult ReadBytesShort(void* buf, unsigned long count, unsigned long* read);
   void Fail(const std::string& text);
 
   const uint8_t* m_data;

@@ -190,7 +190,8 @@ struct ObjectRecord {
   uint32_t superClass = 0;
   uint64_t bodyBegin = 0;
   uint64_t bodyEnd = 0;
-  std::vector<int32_t> slots;
+  size_t firstSlot = 0;  // its slots in Container::slots
+  size_t slotCount = 0;
   LoadFactory factory = nullptr;
 };
 
@@ -199,50 +200,43 @@ struct Container {
   unsigned codePage = 65001;
   int32_t rootId = 0;
   std::vector<ObjectRecord> records;
+  std::vector<int32_t> slots;  // the slot lists of all records, one after the other
+
+  const int32_t* SlotsOf(const ObjectRecord& rec) const { return slots.data() + rec.firstSlot; }
 };
 
 bool EnterExpected(ChunkReader& r, unsigned short id) {
   return r.EnterChunk() == IOResultOk && r.EnteredChunkId() == id;
 }
 
-// Reads one object record; r stands at its chunk.
-bool ReadRecord(ChunkReader& r, size_t k, int32_t count, ObjectRecord& rec, std::string& text) {
-  const std::string where = "object record " + std::to_string(k);
-  if (!EnterExpected(r, kSceneObjectChunk)) {
-    text = where + " is missing or damaged";
+// Reads one object record; r stands at its chunk. Its slots join c.slots.
+bool ReadRecord(ChunkReader& r, size_t k, int32_t count, ObjectRecord& rec, Container& c, std::string& text) {
+  auto fail = [&](const std::string& what) {
+    text = "object record " + std::to_string(k) + what;
     return false;
-  }
-  if (!EnterExpected(r, kSceneClassChunk) || r.BytesLeftInChunk() < kClassBodySize) {
-    text = where + " has no class";
-    return false;
-  }
+  };
+  if (!EnterExpected(r, kSceneObjectChunk)) return fail(" is missing or damaged");
+  if (!EnterExpected(r, kSceneClassChunk) || r.BytesLeftInChunk() < kClassBodySize) return fail(" has no class");
   r.ReadUInt32(rec.classId.a);
   r.ReadUInt32(rec.classId.b);
   r.ReadUInt32(rec.superClass);
   r.LeaveChunk();
-  if (!EnterExpected(r, kSceneBodyChunk)) {
-    text = where + " has no body";
-    return false;
-  }
+  if (!EnterExpected(r, kSceneBodyChunk)) return fail(" has no body");
   rec.bodyBegin = r.Position();
   rec.bodyEnd = rec.bodyBegin + r.BytesLeftInChunk();
   r.LeaveChunk();
   int32_t slotCount = 0;
-  if (!EnterExpected(r, kSceneSlotsChunk) || r.ReadInt32(slotCount) != IOResultOk) {
-    text = where + " has no slot list";
-    return false;
-  }
-  if (slotCount < 0 || static_cast<uint64_t>(slotCount) > r.BytesLeftInChunk() / 4) {
-    text = where + " claims " + std::to_string(slotCount) + " slots, more than its bytes hold";
-    return false;
-  }
-  rec.slots.resize(static_cast<size_t>(slotCount));
-  for (int32_t& id : rec.slots) {
+  if (!EnterExpected(r, kSceneSlotsChunk) || r.ReadInt32(slotCount) != IOResultOk) return fail(" has no slot list");
+  if (slotCount < 0 || static_cast<uint64_t>(slotCount) > r.BytesLeftInChunk() / 4)
+    return fail(" claims " + std::to_string(slotCount) + " slots, more than its bytes hold");
+  rec.firstSlot = c.slots.size();
+  rec.slotCount = static_cast<size_t>(slotCount);
+  for (int32_t i = 0; i < slotCount; ++i) {
+    int32_t id = 0;
     r.ReadInt32(id);
-    if (id < -1 || id >= count) {
-      text = where + " refers to reference id " + std::to_string(id) + ", which names no object";
-      return false;
-    }
+    if (id < -1 || id >= count)
+      return fail(" refers to reference id " + std::to_string(id) + ", which names no object");
+    c.slots.push_back(id);
   }
   r.LeaveChunk();
   r.LeaveChunk();  // skips anything after the slot list
@@ -276,7 +270,7 @@ bool ReadContainer(ChunkReader& r, Container& c, std::string& text, bool resolve
   }
   c.records.resize(static_cast<size_t>(count));
   for (size_t k = 0; k < c.records.size(); ++k) {
-    if (!ReadRecord(r, k, count, c.records[k], text)) return false;
+    if (!ReadRecord(r, k, count, c.records[k], c, text)) return false;
   }
   if (r.EnterChunk() != IOResultEnd) {
     text = "unexpected data after the last object record";
@@ -311,8 +305,9 @@ bool PostOrder(const Container& c, std::vector<int32_t>& order, std::string& tex
   order.reserve(count);
   while (!stack.empty()) {
     auto& top = stack.back();
-    const std::vector<int32_t>& slots = c.records[static_cast<size_t>(top.first)].slots;
-    if (top.second < slots.size()) {
+    const ObjectRecord& rec = c.records[static_cast<size_t>(top.first)];
+    const int32_t* slots = c.SlotsOf(rec);
+    if (top.second < rec.slotCount) {
       const int32_t target = slots[top.second++];
       if (target < 0) continue;
       if (state[static_cast<size_t>(target)] == kOnPath) {
@@ -385,8 +380,8 @@ ReferenceTarget* BuildScene(ChunkReader& r, const Container& c, std::string& tex
     r.SetWindow(0, 0, 0);  // callbacks read nothing
 
     for (size_t k = 0; k < c.records.size(); ++k) {
-      const std::vector<int32_t>& slots = c.records[k].slots;
-      for (size_t i = 0; i < slots.size(); ++i) {
+      const int32_t* slots = c.SlotsOf(c.records[k]);
+      for (size_t i = 0; i < c.records[k].slotCount; ++i) {
         if (slots[i] < 0) continue;
         // An object refusing a saved target (a damaged file) keeps no link to it; the load fails.
         if (!created[k]->ReplaceReference(static_cast<int>(i), created[static_cast<size_t>(slots[i])], TRUE))
@@ -609,7 +604,7 @@ bool SceneFile::Decompose(const std::vector<uint8_t>& in, std::vector<RawObject>
     object.superClass = rec.superClass;
     object.body.assign(in.begin() + static_cast<std::ptrdiff_t>(rec.bodyBegin),
                        in.begin() + static_cast<std::ptrdiff_t>(rec.bodyEnd));
-    object.slots = rec.slots;
+    object.slots.assign(c.SlotsOf(rec), c.SlotsOf(rec) + rec.slotCount);
     objects.push_back(std::move(object));
   }
   if (options) *options = {c.targetVersion, c.codePage};

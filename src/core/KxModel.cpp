@@ -50,7 +50,7 @@ bool NarrowsModelValidity(Kx::Types type) {
 
 KxModel::KxModel() { CreateMasterControl(); }
 
-KxModel::KxModel(int) {}
+KxModel::KxModel(int) { m_indexDeferred = true; }
 
 KxModel::KxModel(const KxModel&) : KxReferenceable() {}
 
@@ -93,13 +93,13 @@ KxObject* KxModel::GetObject(ReferenceTarget* id) { return ObjectOf(id); }
 
 KxObject* KxModel::FindObject(const ReferenceTarget* id) const {
   if (id == nullptr) return nullptr;
-  const int position = m_byId.First(id);
+  const int position = ById().First(id);
   return position >= 0 ? ObjectOf(m_objects.Get(position)) : nullptr;
 }
 
 KxObject* KxModel::GetObject(unsigned long persistentId) {
   KxObject* result = nullptr;
-  m_byPersistentId.Of(static_cast<uint32_t>(persistentId)).ForEach([&](int position) {
+  ByPersistentId().Of(static_cast<uint32_t>(persistentId)).ForEach([&](int position) {
     KxObject* object = ObjectOf(m_objects.Get(position));
     if (result == nullptr && object != nullptr && object->PersistentId() == persistentId) result = object;
   });
@@ -110,7 +110,7 @@ KxNamedObject* KxModel::GetNamedObject(ReferenceTarget* id) { return dynamic_cas
 
 KxNamedObject* KxModel::GetNamedObject(unsigned long persistentId) {
   KxNamedObject* result = nullptr;
-  m_byPersistentId.Of(static_cast<uint32_t>(persistentId)).ForEach([&](int position) {
+  ByPersistentId().Of(static_cast<uint32_t>(persistentId)).ForEach([&](int position) {
     auto* named = dynamic_cast<KxNamedObject*>(m_objects.Get(position));
     if (result == nullptr && named != nullptr && named->PersistentId() == persistentId) result = named;
   });
@@ -239,8 +239,8 @@ Kx::Status KxModel::GetMeshArray(ZqMeshArray& out, int t) {
 
 // --- Persistent-id index ----------------------------------------------------------------------------
 
-void KxModel::IndexPosition(int position, ReferenceTarget* target) {
-  if (target == nullptr) return;
+void KxModel::IndexPosition(int position, ReferenceTarget* target) const {
+  if (target == nullptr || m_indexDeferred) return;
   SlotKey& key = m_slotKeys[static_cast<size_t>(position)];
   key.target = target;
   m_byId.Insert(target, position);
@@ -252,6 +252,7 @@ void KxModel::IndexPosition(int position, ReferenceTarget* target) {
 }
 
 void KxModel::UnindexPosition(int position) {
+  if (m_indexDeferred) return;
   SlotKey& key = m_slotKeys[static_cast<size_t>(position)];
   if (key.target == nullptr) return;
   m_byId.Erase(key.target, position);
@@ -260,10 +261,21 @@ void KxModel::UnindexPosition(int position) {
 }
 
 int KxModel::ObjectListPosition(const ReferenceTarget* id) const {
-  return id != nullptr ? m_byId.First(id) : -1;
+  return id != nullptr ? ById().First(id) : -1;
+}
+
+const KxPositionIndex<const ReferenceTarget*>& KxModel::ById() const {
+  if (m_indexDeferred) BuildIndexes();
+  return m_byId;
+}
+
+const KxPositionIndex<uint32_t>& KxModel::ByPersistentId() const {
+  if (m_indexDeferred) BuildIndexes();
+  return m_byPersistentId;
 }
 
 void KxModel::PersistentIdChanged(KxObject* object, uint32_t) {
+  if (m_indexDeferred) return;  // the build reads the new id
   // A copy: re-indexing a position changes the positions of the id.
   m_byId.Of(object->ObjectId()).ForEach([&](int position) {
     UnindexPosition(position);
@@ -272,13 +284,18 @@ void KxModel::PersistentIdChanged(KxObject* object, uint32_t) {
 }
 
 void KxModel::RebuildPersistentIdIndex() {
+  BuildIndexes();
+  ++m_listVersion;
+}
+
+void KxModel::BuildIndexes() const {
+  m_indexDeferred = false;
   m_byPersistentId.Clear();
   m_byId.Clear();
   m_byPersistentId.Reserve(static_cast<size_t>(m_objects.Count()));
   m_byId.Reserve(static_cast<size_t>(m_objects.Count()));
   m_slotKeys.assign(static_cast<size_t>(m_objects.Count()), SlotKey{});
   for (int i = 0; i < m_objects.Count(); ++i) IndexPosition(i, m_objects.Get(i));
-  ++m_listVersion;
 }
 
 // --- References and sub-animations ------------------------------------------------------------------
@@ -369,7 +386,7 @@ void KxModel::DropKilledObject(ReferenceTarget* object) {
   if (object == nullptr) return;
   if (m_master == object) DeleteReference(0);
   // A copy: deleting a reference unindexes its position.
-  m_byId.Of(object).ForEach([&](int position) { DeleteReference(position + 1); });
+  ById().Of(object).ForEach([&](int position) { DeleteReference(position + 1); });
 }
 
 RefResult KxModel::HandleReferenceMessage(Interval changeInt, ReferenceTarget* sender, ChangePart& part,

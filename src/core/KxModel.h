@@ -361,10 +361,16 @@ class KX_API KxModel : public KxReferenceable {
   };
 
   void CreateMasterControl();
-  // Indexes list position under target (its id, and its persistent id when it is an object).
-  void IndexPosition(int position, ReferenceTarget* target);
-  // Takes list position out of both indexes (before the entry changes).
+  // Indexes list position under target (its id, and its persistent id when it is an object); nothing
+  // while the indexes are deferred.
+  void IndexPosition(int position, ReferenceTarget* target) const;
+  // Takes list position out of both indexes (before the entry changes); nothing while deferred.
   void UnindexPosition(int position);
+  // The indexes, built from the list first when they were deferred.
+  const KxPositionIndex<const ReferenceTarget*>& ById() const;
+  const KxPositionIndex<uint32_t>& ByPersistentId() const;
+  // Builds both indexes from the list and ends their deferral.
+  void BuildIndexes() const;
   // Empties every slot holding object, found through the index.
   void DropKilledObject(ReferenceTarget* object);
   // Rebuilds the top-level set from the list.
@@ -393,11 +399,14 @@ class KX_API KxModel : public KxReferenceable {
   ReferenceTarget* m_master = nullptr;
 
   // Persistent id -> list positions holding an object with that id, ascending.
-  KxPositionIndex<uint32_t> m_byPersistentId;
+  mutable KxPositionIndex<uint32_t> m_byPersistentId;
   // Id -> list positions holding it, ascending (more than one only while a replacement runs).
-  KxPositionIndex<const ReferenceTarget*> m_byId;
+  mutable KxPositionIndex<const ReferenceTarget*> m_byId;
   // Per list position: what it is indexed under.
-  std::vector<SlotKey> m_slotKeys;
+  mutable std::vector<SlotKey> m_slotKeys;
+  // A model being loaded fills its list slot by slot and compacts it afterwards: its indexes are built
+  // once, when first asked for (at the latest by the compaction), instead of entry by entry.
+  mutable bool m_indexDeferred = false;
   // The longest the object list has been: the bound of a snapshot's list length.
   int m_longestList = 0;
   // Membership version of the list, and the one the top-level set was built for.

@@ -328,7 +328,7 @@ bool KxModel::ListGridHoldersAsOwners() {
   for (int i = 0; i < m_objects.Count(); ++i) {
     auto* holder = CachedCast<KxObject>(m_objects.Get(i));
     if (holder == nullptr) continue;
-    auto* curve = dynamic_cast<KxCurve*>(holder);
+    auto* curve = CachedCast<KxCurve>(holder);
     if (curve != nullptr && curve->IsTrimmed() != 0) continue;
     auto* cvs = CachedCast<KxCVGridOwner>(m_objects.Get(i));
     if (cvs != nullptr && !list(holder, cvs->GetCVArray())) return false;
@@ -368,10 +368,25 @@ void KxModel::DropUnacknowledgedOwners() {
 }
 
 void KxModel::CompactObjects() {
-  // An object listed twice holds two of the model's references; the later entry's goes.
+  // An object listed twice holds two of the model's references; the later entry's goes. Found apart
+  // from the indexes, which are rebuilt below anyway.
+  FlatHashMap<const ReferenceTarget*, char> listed;
+  listed.Reserve(static_cast<size_t>(m_objects.Count()));
+  bool dense = true;
   for (int i = 0; i < m_objects.Count(); ++i) {
     ReferenceTarget* entry = m_objects.Get(i);
-    if (entry != nullptr && m_byId.First(entry) != i) DeleteReference(i + 1);
+    if (entry == nullptr) {
+      dense = false;
+    } else if (!listed.Insert(entry, 0).second) {
+      DeleteReference(i + 1);
+      dense = false;
+    }
+  }
+  if (dense) {
+    // Nothing moves: indexes kept in step since they were built stay true.
+    if (m_indexDeferred) BuildIndexes();
+    ++m_listVersion;
+    return;
   }
   std::vector<ReferenceTarget*> kept;
   kept.reserve(static_cast<size_t>(m_objects.Count()));

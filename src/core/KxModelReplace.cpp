@@ -154,7 +154,7 @@ Kx::Status KxModel::ReplaceObject(int t, KxObject* old, KxObject* successor) {
 Kx::Status KxModel::RemoveDuplicateObject(ReferenceTarget* id) {
   if (id == nullptr) return Kx::Failure;
   // A copy: each deletion unindexes its position. The first entry stays.
-  for (int position : m_byId.Of(id).rest) DeleteReferenceAndNotify(position + 1);
+  for (int position : ById().Of(id).rest) DeleteReferenceAndNotify(position + 1);
   return Kx::Success;
 }
 
@@ -163,7 +163,7 @@ void KxModel::TakeOverForSuccessor(int t, KxObject& old, KxObject& successor) {
   old.NotifyDependents(InfiniteTimeInterval, reinterpret_cast<ChangePart>(&payload), KxMsgObjectReplaced);
   // The model re-points its own entries through its index; the host's transfer would walk every slot
   // of the model to find them. The model is then no dependent of old, so the transfer passes it over.
-  m_byId.Of(old.ObjectId()).ForEach([&](int position) {
+  ById().Of(old.ObjectId()).ForEach([&](int position) {
     ReplaceReference(position + 1, successor.ObjectId(), FALSE);
   });
   successor.TransferReferences(old.ObjectId(), FALSE);
