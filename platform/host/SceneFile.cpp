@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -62,24 +63,53 @@ class HoldSuspension {
 
 // Links every object of a load while the load may still fail. Unlinking the objects from each other
 // then never frees one early, and releasing the keeper frees each exactly once, in the order chosen.
-class LoadKeeper : public ReferenceMaker {
+// The links are held in blocks of a few objects each: one maker linking a whole scene would keep a
+// link list as long as the scene, whose index every keep and release would look up far off in memory.
+class LoadKeeper {
  public:
-  int ReferenceSlotCount() override { return static_cast<int>(m_slots.size()); }
-  ReferenceTarget* ReferenceSlotTarget(int i) override {
-    return i >= 0 && i < ReferenceSlotCount() ? m_slots[static_cast<size_t>(i)] : nullptr;
-  }
-  void AssignReferenceSlot(int i, ReferenceTarget* target) override {
-    if (i < 0) return;
-    if (static_cast<size_t>(i) >= m_slots.size()) m_slots.resize(static_cast<size_t>(i) + 1, nullptr);
-    m_slots[static_cast<size_t>(i)] = target;
+  LoadKeeper() = default;
+  LoadKeeper(const LoadKeeper&) = delete;
+  LoadKeeper& operator=(const LoadKeeper&) = delete;
+  // Anything still kept goes newest first, as one maker's links would.
+  ~LoadKeeper() {
+    while (!m_blocks.empty()) m_blocks.pop_back();
   }
 
+  void Keep(size_t k, ReferenceTarget* object) { BlockOf(k).ReplaceReference(SlotOf(k), object, TRUE); }
+  // Lets go of object k: it goes unless something else links it.
+  void Release(size_t k) { BlockOf(k).DeleteReference(SlotOf(k)); }
+  // Lets go of object k without freeing it (the root, handed over unlinked).
+  void HandOver(size_t k) { BlockOf(k).ReplaceReference(SlotOf(k), nullptr, FALSE); }
+
  private:
-  std::vector<ReferenceTarget*> m_slots;
+  static constexpr size_t kBlockSlots = 16;
+
+  class Block : public ReferenceMaker {
+   public:
+    int ReferenceSlotCount() override { return static_cast<int>(kBlockSlots); }
+    ReferenceTarget* ReferenceSlotTarget(int i) override {
+      return i >= 0 && i < ReferenceSlotCount() ? m_slots[static_cast<size_t>(i)] : nullptr;
+    }
+    void AssignReferenceSlot(int i, ReferenceTarget* target) override {
+      if (i >= 0 && i < ReferenceSlotCount()) m_slots[static_cast<size_t>(i)] = target;
+    }
+
+   private:
+    ReferenceTarget* m_slots[kBlockSlots] = {};
+  };
+
+  static int SlotOf(size_t k) { return static_cast<int>(k % kBlockSlots); }
+  Block& BlockOf(size_t k) {
+    const size_t block = k / kBlockSlots;
+    while (m_blocks.size() <= block) m_blocks.push_back(std::make_unique<Block>());
+    return *m_blocks[block];
+  }
+
+  std::vector<std::unique_ptr<Block>> m_blocks;
 };
 
 // Unlinks every object from everything it references (what only they held goes with them), then
-// frees them in reverse order. objects[k] must be held in keeper slot k.
+// frees them in reverse order. objects[k] must be kept as object k.
 void Teardown(LoadKeeper& keeper, const std::vector<ReferenceTarget*>& objects) {
   for (ReferenceTarget* object : objects) {
     try {
@@ -88,7 +118,7 @@ void Teardown(LoadKeeper& keeper, const std::vector<ReferenceTarget*>& objects) 
       // An object that cannot drop its references still goes below; its links go with it.
     }
   }
-  for (size_t k = objects.size(); k-- > 0;) keeper.DeleteReference(static_cast<int>(k));
+  for (size_t k = objects.size(); k-- > 0;) keeper.Release(k);
 }
 
 // Every object reachable from root, in depth-first pre-order through the slots (root first). With
@@ -354,16 +384,16 @@ ReferenceTarget* BuildScene(ChunkReader& r, const Container& c, std::string& tex
   std::vector<int32_t> order;
   if (!PostOrder(c, order, text)) return nullptr;
   try {
-    FlatHashMap<ReferenceTarget*, char> distinct;
-    distinct.Reserve(c.records.size());
     for (size_t k = 0; k < c.records.size(); ++k) {
       const ObjectRecord& rec = c.records[k];
       ReferenceTarget* object = rec.factory();
       if (!object) return fail(ObjectText(k, rec.classId, rec.superClass) + " could not be created");
-      if (!distinct.Insert(object, 0).second)
+      // Every object made so far is kept, so one made twice has dependents; a new one has none, and
+      // only an object linked already is looked for among those made.
+      if (object->DependentCount() > 0 && std::find(created.begin(), created.end(), object) != created.end())
         return fail(ObjectText(k, rec.classId, rec.superClass) + ": its factory returned an object twice");
       created.push_back(object);
-      keeper.ReplaceReference(static_cast<int>(k), object, TRUE);
+      keeper.Keep(k, object);
     }
 
     r.SetNarrowCodePage(c.codePage);
@@ -402,9 +432,9 @@ ReferenceTarget* BuildScene(ChunkReader& r, const Container& c, std::string& tex
   ReferenceTarget* root = created[static_cast<size_t>(c.rootId)];
   for (size_t k = 0; k < created.size(); ++k) {
     if (static_cast<int32_t>(k) == c.rootId) {
-      keeper.ReplaceReference(static_cast<int>(k), nullptr, FALSE);
+      keeper.HandOver(k);
     } else {
-      keeper.DeleteReference(static_cast<int>(k));
+      keeper.Release(k);
     }
   }
 
@@ -415,7 +445,7 @@ ReferenceTarget* BuildScene(ChunkReader& r, const Container& c, std::string& tex
     FlatHashMap<ReferenceTarget*, int> ids;
     CollectPreOrder(root, present, ids, true);
     LoadKeeper finalKeeper;
-    for (size_t k = 0; k < present.size(); ++k) finalKeeper.ReplaceReference(static_cast<int>(k), present[k]);
+    for (size_t k = 0; k < present.size(); ++k) finalKeeper.Keep(k, present[k]);
     Teardown(finalKeeper, present);
     text = r.CallbackFailure();
     return nullptr;

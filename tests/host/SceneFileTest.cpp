@@ -33,6 +33,7 @@ namespace {
 constexpr HostClassId kNodeClass(0x7E570001, 0x1);
 constexpr HostClassId kNullFactoryClass(0x7E570001, 0x2);
 constexpr HostClassId kNeverRegistered(0x7E570001, 0x3);
+constexpr HostClassId kSharedClass(0x7E570001, 0x4);
 
 // Body chunks of a TestNode.
 constexpr unsigned short kValueChunk = 100;     // int32 value
@@ -186,6 +187,10 @@ IOResult TestNode::Load(ILoad* l) {
 
 ReferenceTarget* MakeNode() { return new TestNode; }
 ReferenceTarget* MakeNothing() { return nullptr; }
+
+// A factory handing out one instance, made and held elsewhere, every time.
+ReferenceTarget* gShared = nullptr;
+ReferenceTarget* MakeShared() { return gShared; }
 
 TestNode* Node(ReferenceTarget* t) { return dynamic_cast<TestNode*>(t); }
 
@@ -586,6 +591,44 @@ TEST_F(SceneFileTest, FailedLoadUnlinksEverythingThenDestroysInReverseCreationOr
   EXPECT_EQ(SceneFile::Load(bytes, &error), nullptr);
   EXPECT_NE(error.find("77"), std::string::npos) << error;
   EXPECT_EQ(gDestroyed, (std::vector<int32_t>{3, 2, 1}));
+}
+
+TEST_F(SceneFileTest, AFactoryGivingOneObjectForTwoRecordsFailsTheLoadAndLeavesTheObjectToItsHolder) {
+  ReferenceHolder holder;
+  auto* shared = New(7);
+  holder.Add(shared);
+  gShared = shared;
+  ClassRegistry::Register(kSharedClass, 16, &MakeShared);
+  struct Case {
+    const char* name;
+    std::vector<SceneFile::RawObject> objects;
+    bool loads;
+  };
+  const std::vector<Case> cases = {
+      {"named once", {{kNodeClass, 16, ValueBody(1), {1}}, {kSharedClass, 16, ValueBody(2), {}}}, true},
+      {"named twice",
+       {{kNodeClass, 16, ValueBody(1), {1, 2}}, {kSharedClass, 16, ValueBody(2), {}},
+        {kSharedClass, 16, ValueBody(3), {}}},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    ReferenceTarget* root = SceneFile::Load(SceneFile::Compose(c.objects), &error);
+    EXPECT_EQ(root != nullptr, c.loads) << error;
+    if (!c.loads) {
+      EXPECT_NE(error.find("returned an object twice"), std::string::npos) << error;
+    }
+    if (root != nullptr) {
+      ReferenceHolder loaded;
+      loaded.Add(root);
+    }
+    // Whatever the load did, the holder's object lives on with the holder its only dependent.
+    EXPECT_EQ(holder.Get(0), shared);
+    EXPECT_EQ(shared->DependentCount(), 1);
+  }
+  ClassRegistry::Register(kSharedClass, 16, nullptr);
+  gShared = nullptr;
 }
 
 TEST_F(SceneFileTest, ACallbackThatRefusesTheLoadStopsTheCallbacksAndGivesItsReason) {
