@@ -5,7 +5,8 @@
 // - Parameters/N: N parameters (KxReal).
 // Ours: SceneFile::Save of the model into bytes, the bytes written to a temporary file and read back
 // (stdio, one fwrite and one fread), SceneFile::Load of what was read; freeing the loaded graph is not
-// timed. Baseline: the same bytes written to the same file and read back by the same two calls. Before
+// timed, though what the allocator defers from it (merging the freed blocks) falls into the next save
+// or load, as it would for a user loading after closing a scene. Baseline: the same bytes written to the same file and read back by the same two calls. Before
 // timing, a loaded model is checked to save to the very bytes it was loaded from. "per_object_us" is
 // ours per curve (or parameter): it stays flat as N grows when save and load are linear;
 // "save_per_object_us" and "load_per_object_us" split it (the file I/O in neither);
