@@ -80,7 +80,7 @@ KxWhole2dSurfaceCurve& KxWhole2dSurfaceCurve::operator=(const KxWhole2dSurfaceCu
   m_links = other.m_links;
   m_autoReParam = other.m_autoReParam;
   SetTemplate(other.TemplateCopy());
-  ForgetNotices();
+  m_notices.Forget();
   m_readings.clear();
   return *this;
 }
@@ -102,14 +102,14 @@ Kx2dCV* KxWhole2dSurfaceCurve::LiveCV(int i) const {
 }
 
 void KxWhole2dSurfaceCurve::SetEntry(int i, const Entry& entry) {
-  ForgetNotices();
+  m_notices.Forget();
   KxSetGridEntry(m_cvs, m_links, i, entry);
 }
 
 void KxWhole2dSurfaceCurve::SetCVId(int i, ReferenceTarget* id) { SetEntry(i, KxCVEntryOf(id)); }
 
 void KxWhole2dSurfaceCurve::ResizeCVs(int n) {
-  ForgetNotices();
+  m_notices.Forget();
   m_cvs.SetSize(n, 1);
   m_links.resize(static_cast<size_t>(n));
 }
@@ -266,7 +266,7 @@ bool KxWhole2dSurfaceCurve::TemplateBuildsOn(const TemplateForm& data, const ZqS
 }
 
 bool KxWhole2dSurfaceCurve::PlaceVertices(int t, Interval& valid, const Kx2dCV::Box* box) {
-  const bool reread = m_noticesComplete && box != nullptr && m_readSurface == m_surface &&
+  const bool reread = m_notices.Complete() && box != nullptr && m_readSurface == m_surface &&
                       m_readings.size() == static_cast<size_t>(CVCount()) && ReadNoticed(t, valid);
   if (!reread) return ReadAll(t, valid, box);
   m_placed.resize(m_readings.size());
@@ -282,17 +282,17 @@ bool KxWhole2dSurfaceCurve::ReadNoticed(int t, Interval& valid) {
     const KxCV* cv = m_readings[i].cv;
     if (KxLiveGridCV(model, m_cvs, m_links, static_cast<int>(i)) != cv) return false;
   }
-  for (const KxCV* noticed : m_noticed) {
+  for (const KxCV* noticed : m_notices.Noticed()) {
     for (Reading& reading : m_readings) {
       if (reading.cv == noticed && !ReadStill(*reading.cv, t, valid, reading.normalised)) return false;
     }
   }
-  m_noticed.clear();
+  m_notices.ClearNoticed();
   return true;
 }
 
 bool KxWhole2dSurfaceCurve::ReadAll(int t, Interval& valid, const Kx2dCV::Box* box) {
-  ForgetNotices();
+  m_notices.Forget();
   const int n = CVCount();
   m_placed.resize(static_cast<size_t>(n));
   m_readings.assign(static_cast<size_t>(n), Reading());
@@ -313,7 +313,7 @@ bool KxWhole2dSurfaceCurve::ReadAll(int t, Interval& valid, const Kx2dCV::Box* b
     }
   }
   m_readSurface = m_surface;
-  m_noticesComplete = still;
+  m_notices.Hold(still);
   return true;
 }
 
@@ -325,20 +325,11 @@ bool KxWhole2dSurfaceCurve::ReadStill(Kx2dCV& cv, int t, Interval& valid, ZqCont
          cv.WeightController() == nullptr;
 }
 
-void KxWhole2dSurfaceCurve::ForgetNotices() {
-  m_noticesComplete = false;
-  m_noticed.clear();
-}
-
-void KxWhole2dSurfaceCurve::NoteVertexChanged(KxCV* cv) { m_notice = cv; }
+void KxWhole2dSurfaceCurve::NoteVertexChanged(KxCV* cv) { m_notices.Note(cv); }
 
 void KxWhole2dSurfaceCurve::Invalidate(int stopIfInvalid) {
-  // More notices than a quarter of the vertices are read faster in one walk.
-  if (m_notice != nullptr && m_noticesComplete && m_noticed.size() < m_readings.size() / 4 + 1)
-    m_noticed.push_back(m_notice);
-  else
-    ForgetNotices();
-  m_notice = nullptr;
+  // Notices of more than a quarter of the vertices are read faster in one walk.
+  m_notices.Take(m_readings.size() / 4 + 1);
   Base::Invalidate(stopIfInvalid);
 }
 

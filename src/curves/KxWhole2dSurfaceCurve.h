@@ -220,7 +220,6 @@ class KX_API KxWhole2dSurfaceCurve : public KxWholeCurve<Kx2dSurfaceCurve, KxTri
   // normalised := cv's normalised place at t (valid narrowed); whether cv stays put until it tells the
   // curve otherwise: on the curve's surface, without controllers, the same at every time.
   bool ReadStill(Kx2dCV& cv, int t, Interval& valid, ZqControlVertex& normalised) const;
-  void ForgetNotices();
 
   // A copy of the curve of time t; null when the curve cannot be built at t.
   std::unique_ptr<ZqCVCurveOnSurface> CopyAt(int t);
@@ -251,19 +250,16 @@ class KX_API KxWhole2dSurfaceCurve : public KxWholeCurve<Kx2dSurfaceCurve, KxTri
   std::unique_ptr<TemplateForm> m_templateForm;
   // The rebuild's vertex values, kept to spare an allocation per rebuild.
   std::vector<ZqControlVertex> m_placed;
-  // The last reading of every position: the vertex and its normalised place. It holds while it found
-  // only still vertices (ReadStill) on m_readSurface and nothing but their notices invalidated the
-  // curve since: such a vertex changes only by telling the curve, so the next rebuild reads again just
-  // the vertices in m_noticed (each at every position holding it). m_notice is the vertex whose notice
-  // the coming Invalidate carries.
+  // The last reading of every position: the vertex and its normalised place. While it found only still
+  // vertices (ReadStill) on m_readSurface the notices hold: such a vertex changes only by telling the
+  // curve, so the next rebuild reads again just the noticed vertices (each at every position holding
+  // it).
   struct Reading {
     Kx2dCV* cv = nullptr;
     ZqControlVertex normalised;
   };
   std::vector<Reading> m_readings;
   KxSurface* m_readSurface = nullptr;
-  bool m_noticesComplete = false;
-  std::vector<KxCV*> m_noticed;
-  KxCV* m_notice = nullptr;
+  KxVertexNotices m_notices;
   PostLoad* m_postLoad = nullptr;
 };
