@@ -53,7 +53,7 @@ struct KX_API KxCVFrame {
 // while they are known to be all that changed: the last build read only vertices that change by telling
 // the owner (Hold), and nothing else invalidated the owner since. A vertex tells just before it
 // invalidates its owner: Note, then the owner's Invalidate calls Take.
-class KxVertexNotices {
+class KX_API KxVertexNotices {
  public:
   void Note(KxCV* cv) { m_notice = cv; }
   // The owner is being invalidated: the pending notice is kept while the notices hold and stay fewer
