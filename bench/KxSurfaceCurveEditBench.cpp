@@ -3,12 +3,11 @@
 //
 // Ours: one Kx2dCV of an n-vertex cubic curve on a curved bicubic CV surface moved (its SetCV, the
 // owner invalidation), then the curve's poly-line asked: the rebuild (a fresh kernel CV curve on the
-// surface's kernel surface from the template's data, every vertex's (u, v) read from its normalised
-// place), the model's linearisation (8 steps per span) and the host poly-line. Baseline: the same
-// rebuild on the raw kernel: the template's NURBS data with the moved vertex, ZqI::CreateCVCurveOnSurface
-// on the same kernel surface, every vertex written with UVSetControlVertexInner, and ZqI::LinearizeCurve
-// with the same form. Before timing, both sides' points are checked equal (to the host's float points'
-// rounding).
+// surface's kernel surface made from the template's form and every vertex's (u, v) placed from its
+// normalised place), the model's linearisation (8 steps per span) and the host poly-line. Baseline: the
+// same rebuild on the raw kernel: ZqI::CreateCVCurveOnSurface on the same kernel surface from the
+// template's NURBS data with the moved vertex, and ZqI::LinearizeCurve with the same form. Before timing,
+// both sides' points are checked equal (to the host's float points' rounding).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -94,9 +93,6 @@ struct RawRebuild {
     ZqI::CreateCVCurveOnSurface(order, count, cvs.asArrayPtr(), knotCount, knots.asArrayPtr(), 0, 0, &surface,
                                 made);
     std::unique_ptr<ZqCVCurveOnSurface> built(ZqCVCurveOnSurface::Cast(made));
-    built->BeginCVMods();
-    for (int i = 0; i < count; ++i) built->UVSetControlVertexInner(i, &cvs[i]);
-    built->EndCVMods();
     ZqI::LinearizeCurve(built.get(), 8, 0, params, points);
     benchmark::DoNotOptimize(points.length());
   }

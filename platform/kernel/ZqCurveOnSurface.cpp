@@ -235,7 +235,14 @@ ZqI::errCode ZqCurveOnSurface::MakeParameterStart(double u) {
 }
 
 bool ZqCurveOnSurface::IsClosed() const {
-  return IsValid() && ZqOcct::FenceValue(false, [&] { return bool(m_uv->curve->IsClosed()); });
+  if (!IsValid()) return false;
+  if (IsPeriodic()) return true;
+  // The 3-D ends within the global tolerance, as for every curve: the uv curve's own test wants them
+  // equal to the last bit, which a closed curve's two ends seldom are.
+  double a = 0.0, b = 0.0;
+  TqGePoint3d p0, p1;
+  return UVParameterRange(a, b) == ZqI::eOk && Evaluate(a, p0) == ZqI::eOk && Evaluate(b, p1) == ZqI::eOk &&
+         p0.isEqualTo(p1);
 }
 
 bool ZqCurveOnSurface::IsPeriodic() const {

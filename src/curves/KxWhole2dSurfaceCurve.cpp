@@ -79,7 +79,9 @@ KxWhole2dSurfaceCurve& KxWhole2dSurfaceCurve::operator=(const KxWhole2dSurfaceCu
   m_cvs = other.m_cvs;
   m_links = other.m_links;
   m_autoReParam = other.m_autoReParam;
-  m_template = other.TemplateCopy();
+  SetTemplate(other.TemplateCopy());
+  m_notices.Forget();
+  m_readings.clear();
   return *this;
 }
 
@@ -99,11 +101,15 @@ Kx2dCV* KxWhole2dSurfaceCurve::LiveCV(int i) const {
   return Kx2dCV::Cast(KxLiveGridCV(Model(), m_cvs, m_links, i));
 }
 
-void KxWhole2dSurfaceCurve::SetEntry(int i, const Entry& entry) { KxSetGridEntry(m_cvs, m_links, i, entry); }
+void KxWhole2dSurfaceCurve::SetEntry(int i, const Entry& entry) {
+  m_notices.Forget();
+  KxSetGridEntry(m_cvs, m_links, i, entry);
+}
 
 void KxWhole2dSurfaceCurve::SetCVId(int i, ReferenceTarget* id) { SetEntry(i, KxCVEntryOf(id)); }
 
 void KxWhole2dSurfaceCurve::ResizeCVs(int n) {
+  m_notices.Forget();
   m_cvs.SetSize(n, 1);
   m_links.resize(static_cast<size_t>(n));
 }
@@ -182,52 +188,64 @@ Kx::Status KxWhole2dSurfaceCurve::EditableCV3dPoint(int t, int i, TqGePoint3d& o
 
 // --- The rebuild -------------------------------------------------------------------------------------
 
+void KxWhole2dSurfaceCurve::SetTemplate(std::unique_ptr<ZqCVCurveOnSurface> curve) {
+  m_template = std::move(curve);
+  m_templateForm.reset();
+}
+
+const KxWhole2dSurfaceCurve::TemplateForm* KxWhole2dSurfaceCurve::FormOfTemplate() {
+  if (m_templateForm != nullptr || m_template == nullptr) return m_templateForm.get();
+  int order = 0, rational = 0, count = 0, knotCount = 0;
+  TqArray<ZqControlVertex> cvs;
+  TqArray<double> knots;
+  if (m_template->UVNurbsCurveData(order, rational, count, cvs, knotCount, knots) != ZqI::eOk ||
+      cvs.length() != count || knots.length() != knotCount)
+    return nullptr;
+  auto data = std::make_unique<TemplateForm>();
+  data->order = order;
+  data->knotCount = knotCount;
+  data->closed = m_template->IsClosed() ? 1 : 0;
+  data->periodic = m_template->IsPeriodic() ? 1 : 0;
+  data->knots.assign(knots.asArrayPtr(), knots.asArrayPtr() + knotCount);
+  data->cvs.assign(cvs.asArrayPtr(), cvs.asArrayPtr() + count);
+  m_templateForm = std::move(data);
+  return m_templateForm.get();
+}
+
 ZqCurve* KxWhole2dSurfaceCurve::ComputeCurve(int t, Interval& valid) {
   Interval own = InfiniteTimeInterval;
   ZqSurface* surface =
       m_template != nullptr && m_surface != nullptr ? m_surface->GetSurface(t, own) : nullptr;
-  if (surface == nullptr) {
-    SetValidity(own);
-    valid &= own;
-    return nullptr;
-  }
-  int order = 0, rational = 0, count = 0, knotCount = 0;
-  TqArray<ZqControlVertex> cvs;
-  TqArray<double> knots;
-  ZqCurve* made = nullptr;
-  if (m_template->UVNurbsCurveData(order, rational, count, cvs, knotCount, knots) == ZqI::eOk) {
-    ZqI::CreateCVCurveOnSurface(order, count, cvs.asArrayPtr(), knotCount, knots.asArrayPtr(),
-                                m_template->IsClosed(), m_template->IsPeriodic(), surface, made);
-  }
-  std::unique_ptr<ZqCVCurveOnSurface> result(ZqCVCurveOnSurface::Cast(made));
-  if (result == nullptr) {
-    delete made;
+  const TemplateForm* data = surface != nullptr ? FormOfTemplate() : nullptr;
+  if (data == nullptr) {
     SetValidity(own);
     valid &= own;
     return nullptr;
   }
   const int n = CVCount();
-  bool complete = n == result->UVNumberOfCV();
   // The vertices on the curve's own surface share one reading of its box.
   Kx2dCV::Box box;
   const bool haveBox = Kx2dCV::BoxOf(m_surface, t, own, box);
-  result->BeginCVMods();
-  for (int i = 0; complete && i < n; ++i) {
-    Kx2dCV* cv = LiveCV(i);
-    ZqControlVertex value;
-    if (cv != nullptr && cv->InputSurface() == m_surface) {
-      complete = haveBox && cv->PlaceIn(t, own, box, value);
-    } else {
-      const ZqControlVertex* read = cv != nullptr ? cv->GetCV(t, own) : nullptr;
-      complete = read != nullptr;
-      if (complete) value = *read;
-    }
-    complete = complete && result->UVSetControlVertexInner(i, &value) == ZqI::eOk;
+  const bool complete =
+      n == static_cast<int>(data->cvs.size()) && PlaceVertices(t, own, haveBox ? &box : nullptr);
+  // The kernel curve is made on the vertices' values at once: the template gives only its form.
+  ZqCurve* made = nullptr;
+  if (complete) {
+    ZqI::CreateCVCurveOnSurface(data->order, n, m_placed.data(), data->knotCount, data->knots.data(),
+                                data->closed, data->periodic, surface, made);
   }
-  complete = result->EndCVMods() == ZqI::eOk && complete;
-  if (!complete) {
-    // A vertex is missing or cannot be placed at t: no geometry, valid at t alone so that it is asked
-    // again at any other time and the vertex coming back reaches the dependents.
+  std::unique_ptr<ZqCVCurveOnSurface> result(ZqCVCurveOnSurface::Cast(made));
+  if (result == nullptr && made != nullptr) delete made;
+  if (result == nullptr && complete && !TemplateBuildsOn(*data, *surface)) {
+    // The template itself cannot lie on this surface: no geometry for as long as the surface stands.
+    SetValidity(own);
+    valid &= own;
+    return nullptr;
+  }
+  if (result == nullptr) {
+    // A vertex is missing, cannot be placed at t or is refused by the kernel: no geometry, valid at t
+    // alone so that it is asked again at any other time and the vertex coming back reaches the
+    // dependents.
     SetValidity(Interval(t, t));
     valid &= Interval(t, t);
     return nullptr;
@@ -237,6 +255,82 @@ ZqCurve* KxWhole2dSurfaceCurve::ComputeCurve(int t, Interval& valid) {
   // A spacing the kernel refuses leaves the knots as they were.
   SpaceKnotsByMode(*result, m_autoReParam);
   return result.release();
+}
+
+bool KxWhole2dSurfaceCurve::TemplateBuildsOn(const TemplateForm& data, const ZqSurface& surface) {
+  ZqCurve* made = nullptr;
+  ZqI::CreateCVCurveOnSurface(data.order, static_cast<int>(data.cvs.size()), data.cvs.data(), data.knotCount,
+                              data.knots.data(), data.closed, data.periodic, &surface, made);
+  std::unique_ptr<ZqCurve> built(made);
+  return ZqCVCurveOnSurface::Cast(made) != nullptr;
+}
+
+bool KxWhole2dSurfaceCurve::PlaceVertices(int t, Interval& valid, const Kx2dCV::Box* box) {
+  const bool reread = m_notices.Complete() && box != nullptr && m_readSurface == m_surface &&
+                      m_readings.size() == static_cast<size_t>(CVCount()) && ReadNoticed(t, valid);
+  if (!reread) return ReadAll(t, valid, box);
+  m_placed.resize(m_readings.size());
+  for (size_t i = 0; i < m_readings.size(); ++i) m_placed[i] = box->Place(m_readings[i].normalised);
+  return true;
+}
+
+bool KxWhole2dSurfaceCurve::ReadNoticed(int t, Interval& valid) {
+  // Every position still holds the vertex it held, alive; only pointers are compared, so no vertex is
+  // touched.
+  KxModel* model = Model();
+  for (size_t i = 0; i < m_readings.size(); ++i) {
+    const KxCV* cv = m_readings[i].cv;
+    if (KxLiveGridCV(model, m_cvs, m_links, static_cast<int>(i)) != cv) return false;
+  }
+  for (const KxCV* noticed : m_notices.Noticed()) {
+    for (Reading& reading : m_readings) {
+      if (reading.cv == noticed && !ReadStill(*reading.cv, t, valid, reading.normalised)) return false;
+    }
+  }
+  m_notices.ClearNoticed();
+  return true;
+}
+
+bool KxWhole2dSurfaceCurve::ReadAll(int t, Interval& valid, const Kx2dCV::Box* box) {
+  m_notices.Forget();
+  const int n = CVCount();
+  m_placed.resize(static_cast<size_t>(n));
+  m_readings.assign(static_cast<size_t>(n), Reading());
+  bool still = box != nullptr;
+  for (int i = 0; i < n; ++i) {
+    Kx2dCV* cv = LiveCV(i);
+    if (cv != nullptr && cv->InputSurface() == m_surface) {
+      if (box == nullptr) return false;
+      Reading& reading = m_readings[static_cast<size_t>(i)];
+      reading.cv = cv;
+      still = ReadStill(*cv, t, valid, reading.normalised) && still;
+      m_placed[static_cast<size_t>(i)] = box->Place(reading.normalised);
+    } else {
+      const ZqControlVertex* read = cv != nullptr ? cv->GetCV(t, valid) : nullptr;
+      if (read == nullptr) return false;
+      still = false;
+      m_placed[static_cast<size_t>(i)] = *read;
+    }
+  }
+  m_readSurface = m_surface;
+  m_notices.Hold(still);
+  return true;
+}
+
+bool KxWhole2dSurfaceCurve::ReadStill(Kx2dCV& cv, int t, Interval& valid, ZqControlVertex& normalised) const {
+  Interval own = InfiniteTimeInterval;
+  normalised = cv.NormalisedCV(t, own);
+  valid &= own;
+  return own == InfiniteTimeInterval && cv.InputSurface() == m_surface && cv.PointController() == nullptr &&
+         cv.WeightController() == nullptr;
+}
+
+void KxWhole2dSurfaceCurve::NoteVertexChanged(KxCV* cv) { m_notices.Note(cv); }
+
+void KxWhole2dSurfaceCurve::Invalidate(int stopIfInvalid) {
+  // Notices of more than a quarter of the vertices are read faster in one walk.
+  m_notices.Take(m_readings.size() / 4 + 1);
+  Base::Invalidate(stopIfInvalid);
 }
 
 TqArray<TqGePoint3d>* KxWhole2dSurfaceCurve::ComputeErrorPoints(int t) {

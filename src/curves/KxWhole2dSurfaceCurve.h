@@ -5,9 +5,11 @@
 //
 // It keeps a kernel template, a CV curve on a surface holding the degree, knots, closure and the
 // vertex count; each rebuild makes a fresh kernel curve on the input surface's kernel surface at t from
-// the template's data and every vertex's (u, v) at t, and applies the automatic knot spacing. A vertex
-// no longer in the model (deleted meanwhile) is never dereferenced: the curve gives no geometry, valid
-// at t alone, until it is back or replaced.
+// the template's form and every vertex's (u, v) at t, and applies the automatic knot spacing. A vertex
+// that stays put until it says otherwise (no controllers, on the curve's surface) is read again only
+// after it told the curve it changed; the others are read at every rebuild. A vertex no longer in the
+// model (deleted meanwhile) is never dereferenced: the curve gives no geometry, valid at t alone, until
+// it is back or replaced.
 //
 // The curve can trim its surface (KxSurfaceTrim.h): it then is the trim-curve generator of the
 // trimmed surface the model put in the surface's place, answering its own kernel curve for every
@@ -36,10 +38,11 @@
 #include "curves/KxSurfaceTrim.h"
 #include "curves/KxTrimmed2dSurfaceCurve.h"
 #include "curves/KxWholeCurve.h"
+#include "params/Kx2dCV.h"
 #include "params/KxCVGridLinks.h"
 
-class Kx2dCV;
 class ZqCVCurveOnSurface;
+class ZqSurface;
 
 constexpr unsigned short kKx2dSurfaceCurveChunk = 1100;
 constexpr unsigned short kKx2dSurfaceCurveDataChunk = 2110;
@@ -130,10 +133,14 @@ class KX_API KxWhole2dSurfaceCurve : public KxWholeCurve<Kx2dSurfaceCurve, KxTri
   int CanDropCV(ReferenceTarget* cv) override;
   Kx::Status DropCV(ReferenceTarget* cv) override;
   const KxObjectId2dArray& GetCVArray() const override { return m_cvs; }
+  void NoteVertexChanged(KxCV* cv) override;
 
   // --- Overrides. ---
 
   KxRuntimeTypeable* Copy() const override;
+  // Keeps the notice of the vertex that is invalidating the curve, or forgets every notice when
+  // anything else does.
+  void Invalidate(int stopIfInvalid) override;
   ZqCurve* ComputeCurve(int t, Interval& valid) override;
   // Two surface points at the first and last vertex's places; null with fewer than two vertices or
   // without a kernel surface at t.
@@ -190,6 +197,30 @@ class KX_API KxWhole2dSurfaceCurve : public KxWholeCurve<Kx2dSurfaceCurve, KxTri
   void SetCVId(int i, ReferenceTarget* id);
   void ResizeCVs(int n);
 
+  // What a rebuild takes from the template besides the vertices, read once per template.
+  struct TemplateForm {
+    int order = 0, knotCount = 0, closed = 0, periodic = 0;
+    std::vector<double> knots;
+    // The template's own vertices, for telling a refused vertex from a refused template.
+    std::vector<ZqControlVertex> cvs;
+  };
+  // Every change of template goes through here, so the data read from the old one is dropped.
+  void SetTemplate(std::unique_ptr<ZqCVCurveOnSurface> curve);
+  // The template's data; null without a template or when the kernel gives none.
+  const TemplateForm* FormOfTemplate();
+  // Whether the kernel makes a curve of the template's own data on surface.
+  static bool TemplateBuildsOn(const TemplateForm& data, const ZqSurface& surface);
+
+  // m_placed := every vertex's (u, v, z, w) at t, box being the curve's own surface's (null without
+  // one); false when a vertex is missing or cannot be placed. Reads only the vertices that gave notice
+  // while the last reading holds (ReadNoticed), else every vertex (ReadAll).
+  bool PlaceVertices(int t, Interval& valid, const Kx2dCV::Box* box);
+  bool ReadNoticed(int t, Interval& valid);
+  bool ReadAll(int t, Interval& valid, const Kx2dCV::Box* box);
+  // normalised := cv's normalised place at t (valid narrowed); whether cv stays put until it tells the
+  // curve otherwise: on the curve's surface, without controllers, the same at every time.
+  bool ReadStill(Kx2dCV& cv, int t, Interval& valid, ZqControlVertex& normalised) const;
+
   // A copy of the curve of time t; null when the curve cannot be built at t.
   std::unique_ptr<ZqCVCurveOnSurface> CopyAt(int t);
   std::unique_ptr<ZqCVCurveOnSurface> TemplateCopy() const;
@@ -216,5 +247,19 @@ class KX_API KxWhole2dSurfaceCurve : public KxWholeCurve<Kx2dSurfaceCurve, KxTri
   mutable std::vector<Link> m_links;
   Kx::AutoReParam m_autoReParam = Kx::AutoReParamOff;
   std::unique_ptr<ZqCVCurveOnSurface> m_template;
+  std::unique_ptr<TemplateForm> m_templateForm;
+  // The rebuild's vertex values, kept to spare an allocation per rebuild.
+  std::vector<ZqControlVertex> m_placed;
+  // The last reading of every position: the vertex and its normalised place. While it found only still
+  // vertices (ReadStill) on m_readSurface the notices hold: such a vertex changes only by telling the
+  // curve, so the next rebuild reads again just the noticed vertices (each at every position holding
+  // it).
+  struct Reading {
+    Kx2dCV* cv = nullptr;
+    ZqControlVertex normalised;
+  };
+  std::vector<Reading> m_readings;
+  KxSurface* m_readSurface = nullptr;
+  KxVertexNotices m_notices;
   PostLoad* m_postLoad = nullptr;
 };

@@ -170,7 +170,7 @@ IOResult KxWhole2dSurfaceCurve::Load(ILoad* iload) {
   if (left != IOResultOk) return left;
 
   ClearCaches();
-  m_template = std::move(loaded);
+  SetTemplate(std::move(loaded));
   m_periodic = data.periodic != 0 ? 1 : 0;
   m_autoReParam = StoredMode(data.mode);
   m_links.clear();
@@ -220,7 +220,7 @@ IOResult KxWhole2dSurfaceCurve::LoadState(ILoad* iload, BOOL callBase) {
   m_trim = trim;
   m_periodic = periodic;
   m_autoReParam = StoredMode(mode);
-  m_template = std::move(loaded);
+  SetTemplate(std::move(loaded));
   m_cvs = ids;
   m_links = links;
   Invalidate(1);

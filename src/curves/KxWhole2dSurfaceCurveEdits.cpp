@@ -68,7 +68,7 @@ void KxWhole2dSurfaceCurve::ReleaseAll() {
 Kx::Status KxWhole2dSurfaceCurve::ReplaceAll(std::unique_ptr<ZqCVCurveOnSurface> edited) {
   HoldForUndo(0, 0);
   ReleaseAll();
-  m_template = std::move(edited);
+  SetTemplate(std::move(edited));
   const int n = m_template->UVNumberOfCV();
   ResizeCVs(n);
   for (int i = 0; i < n; ++i) SetEntry(i, NewVertex(*m_template, i));
@@ -79,7 +79,7 @@ Kx::Status KxWhole2dSurfaceCurve::ReplaceAll(std::unique_ptr<ZqCVCurveOnSurface>
 Kx::Status KxWhole2dSurfaceCurve::ReplaceKeeping(std::unique_ptr<ZqCVCurveOnSurface> edited,
                                                  const std::vector<Entry>& entries) {
   HoldForUndo(0, 0);
-  m_template = std::move(edited);
+  SetTemplate(std::move(edited));
   ResizeCVs(static_cast<int>(entries.size()));
   for (size_t i = 0; i < entries.size(); ++i) SetEntry(static_cast<int>(i), entries[i]);
   InvalidateForEdit(Kx::EditGeometry);
@@ -228,7 +228,7 @@ Kx::Status KxWhole2dSurfaceCurve::AutoReparameterize(int t, Kx::AutoReParam mode
   if (changed && mode != Kx::AutoReParamOff && m_template != nullptr) {
     // The template takes the knots of the curve of time t spaced by the mode; the vertices stay.
     std::unique_ptr<ZqCVCurveOnSurface> edited = CopyAt(t);
-    if (edited != nullptr && SpaceKnotsByMode(*edited, mode)) m_template = std::move(edited);
+    if (edited != nullptr && SpaceKnotsByMode(*edited, mode)) SetTemplate(std::move(edited));
   }
   InvalidateForEdit(Kx::EditGeometry);
   return Kx::Success;

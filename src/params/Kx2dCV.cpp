@@ -3,7 +3,6 @@
 #include "params/Kx2dCV.h"
 
 #include <cmath>
-#include <memory>
 #include <new>
 
 #include "core/KxClassIds.h"
@@ -70,22 +69,16 @@ Kx::Status Kx2dCV::SetCV(int t, ZqControlVertex cv) {
   return KxNonDependentCV::SetCV(t, normalised);
 }
 
-bool Kx2dCV::PlaceIn(int t, Interval& valid, const Box& box, ZqControlVertex& out) {
-  std::unique_ptr<ZqControlVertex> cv(KxNonDependentCV::EvaluateCV(t, valid));
-  if (cv == nullptr) return false;
-  out = ZqControlVertex(box.uLo + (box.uHi - box.uLo) * cv->x, box.vLo + (box.vHi - box.vLo) * cv->y, cv->z,
-                        cv->w);
-  return true;
+ZqControlVertex Kx2dCV::NormalisedCV(int t, Interval& valid) {
+  ZqControlVertex cv;
+  EvaluateCVInto(t, valid, cv);
+  return cv;
 }
 
 ZqControlVertex* Kx2dCV::EvaluateCV(int t, Interval& valid) {
   Box box;
   if (!ParameterBox(t, valid, box)) return nullptr;
-  ZqControlVertex* cv = KxNonDependentCV::EvaluateCV(t, valid);
-  if (cv == nullptr) return nullptr;
-  cv->x = box.uLo + (box.uHi - box.uLo) * cv->x;
-  cv->y = box.vLo + (box.vHi - box.vLo) * cv->y;
-  return cv;
+  return new (std::nothrow) ZqControlVertex(box.Place(NormalisedCV(t, valid)));
 }
 
 ReferenceTarget* Kx2dCV::ReferenceSlotTarget(int i) {

@@ -44,6 +44,11 @@ class KX_API Kx2dCV : public KxNonDependentCV {
   // A surface's parameter box: u from uLo to uHi, v from vLo to vHi.
   struct Box {
     double uLo = 0.0, uHi = 1.0, vLo = 0.0, vHi = 1.0;
+    // A normalised (u, v, z, w) placed in the box.
+    ZqControlVertex Place(const ZqControlVertex& normalised) const {
+      return ZqControlVertex(uLo + (uHi - uLo) * normalised.x, vLo + (vHi - vLo) * normalised.y, normalised.z,
+                             normalised.w);
+    }
   };
   // The box whose ranges normalise positions on surface at t: the parameter box of its kernel surface,
   // or of its whole surface's for a trimmed kind. False (box untouched) without a surface, without a
@@ -51,9 +56,9 @@ class KX_API Kx2dCV : public KxNonDependentCV {
   static bool BoxOf(KxSurface* surface, int t, Interval& valid, Box& box);
   // BoxOf the vertex's surface.
   bool ParameterBox(int t, Interval& valid, Box& box) const { return BoxOf(m_surface, t, valid, box); }
-  // EvaluateCV with the box of the vertex's surface at t already read (a curve placing many vertices of
-  // one surface reads it once): out := (u, v, z, w); false, out untouched, without a value.
-  bool PlaceIn(int t, Interval& valid, const Box& box, ZqControlVertex& out);
+  // The normalised place at t, nothing allocated: a curve placing many vertices of one surface reads
+  // its box once and places each with Box::Place.
+  ZqControlVertex NormalisedCV(int t, Interval& valid);
 
   // --- The vertex protocol. ---
 

@@ -7,6 +7,7 @@
 // holds only live objects, and a freed vertex's slot is emptied, never given to a newcomer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -46,6 +47,43 @@ struct KX_API KxCVFrame {
   // Every vertex read so far was a light vertex of the owner read from its stored place (no
   // controllers): such a vertex changes only by telling its owner (KxCVGridOwner::NoteVertexChanged).
   bool allStored = true;
+};
+
+// The vertices that told their owner they changed since its last build (KxCVGridOwner::NoteVertexChanged),
+// while they are known to be all that changed: the last build read only vertices that change by telling
+// the owner (Hold), and nothing else invalidated the owner since. A vertex tells just before it
+// invalidates its owner: Note, then the owner's Invalidate calls Take.
+class KX_API KxVertexNotices {
+ public:
+  void Note(KxCV* cv) { m_notice = cv; }
+  // The owner is being invalidated: the pending notice is kept while the notices hold and stay fewer
+  // than limit (more are read faster in one walk); otherwise every notice is forgotten. Whether they
+  // still hold.
+  bool Take(std::size_t limit) {
+    const bool kept = m_notice != nullptr && m_complete && m_noticed.size() < limit;
+    if (kept) {
+      m_noticed.push_back(m_notice);
+    } else {
+      Forget();
+    }
+    m_notice = nullptr;
+    return kept;
+  }
+  // After a build that read every vertex: whether the notices hold from now on, none yet.
+  void Hold(bool complete) {
+    m_complete = complete;
+    m_noticed.clear();
+  }
+  void Forget() { Hold(false); }
+  bool Complete() const { return m_complete; }
+  const std::vector<KxCV*>& Noticed() const { return m_noticed; }
+  // After a build that read the noticed vertices again.
+  void ClearNoticed() { m_noticed.clear(); }
+
+ private:
+  std::vector<KxCV*> m_noticed;
+  bool m_complete = false;
+  KxCV* m_notice = nullptr;
 };
 
 // What deleting the grid's owner takes along: its live auto-created vertices into alsoDelete, the live

@@ -89,6 +89,12 @@ Kx::Status KxNonDependentCV::SetCV(int t, ZqControlVertex cv) {
 }
 
 ZqControlVertex* KxNonDependentCV::EvaluateCV(int t, Interval& valid) {
+  ZqControlVertex value;
+  EvaluateCVInto(t, valid, value);
+  return new (std::nothrow) ZqControlVertex(value);
+}
+
+void KxNonDependentCV::EvaluateCVInto(int t, Interval& valid, ZqControlVertex& out) {
   ReadControllers(t, m_value, valid, true);
   TqGePoint3d p(m_value.x, m_value.y, m_value.z);
   if (m_transform != nullptr) {
@@ -96,7 +102,7 @@ ZqControlVertex* KxNonDependentCV::EvaluateCV(int t, Interval& valid) {
     p = Placed(m_transform->GetTransform(t, own), m_value.x, m_value.y, m_value.z);
     valid &= own;
   }
-  return new (std::nothrow) ZqControlVertex(p.x, p.y, p.z, m_value.weight);
+  out = ZqControlVertex(p.x, p.y, p.z, m_value.weight);
 }
 
 Kx::Status KxNonDependentCV::CreateControllers() {

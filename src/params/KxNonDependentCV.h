@@ -47,6 +47,8 @@ class KX_API KxNonDependentCV : public KxCV {
   Kx::Status SetCV(int t, ZqControlVertex cv) override;
   // The controllers' values at t (weight at least kKxMinCVWeight), placed by the transform.
   ZqControlVertex* EvaluateCV(int t, Interval& valid) override;
+  // EvaluateCV's value into out, nothing allocated: owners reading many vertices per rebuild use it.
+  void EvaluateCVInto(int t, Interval& valid, ZqControlVertex& out);
   // Makes the missing controllers, seeded with the stored values at time 0; nothing when they exist.
   // No undo record, no invalidation. Always Success.
   Kx::Status CreateControllers() override;

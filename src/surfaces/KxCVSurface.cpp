@@ -215,7 +215,7 @@ int KxCVSurface::WriteMovedVertices(int t, Interval& valid) {
     ForgetNotices();
     return 0;
   }
-  if (m_noticesComplete) {
+  if (m_notices.Complete()) {
     const int noticed = WriteNoticedVertices(t, valid);
     if (noticed != 0) return noticed;
   }
@@ -228,9 +228,8 @@ int KxCVSurface::WriteMovedVertices(int t, Interval& valid) {
     m_written.clear();
     code = code == 1 ? 0 : code;
   }
-  m_noticed.clear();
   m_indexOf.clear();
-  m_noticesComplete = code == 1 && frame.allStored && valid == InfiniteTimeInterval;
+  m_notices.Hold(code == 1 && frame.allStored && valid == InfiniteTimeInterval);
   return code;
 }
 
@@ -247,8 +246,8 @@ int KxCVSurface::WriteNoticedVertices(int t, Interval& valid) {
     }
   }
   std::vector<int> places;
-  places.reserve(m_noticed.size());
-  for (const KxCV* cv : m_noticed) {
+  places.reserve(m_notices.Noticed().size());
+  for (const KxCV* cv : m_notices.Noticed()) {
     const auto it = m_indexOf.find(cv);
     if (it == m_indexOf.end()) return 0;
     places.push_back(it->second);
@@ -262,7 +261,7 @@ int KxCVSurface::WriteNoticedVertices(int t, Interval& valid) {
     ForgetNotices();
     return code == 1 ? 0 : code;
   }
-  m_noticed.clear();
+  m_notices.ClearNoticed();
   // A vertex that is no longer a still light one (keyed since) is read at every build from now on.
   if (!frame.allStored || valid != InfiniteTimeInterval) ForgetNotices();
   return 1;
@@ -281,20 +280,15 @@ int KxCVSurface::WriteVertex(int k, int t, Interval& valid, Frame& frame) {
 }
 
 void KxCVSurface::ForgetNotices() {
-  m_noticesComplete = false;
-  m_noticed.clear();
+  m_notices.Forget();
   m_indexOf.clear();
 }
 
-void KxCVSurface::NoteVertexChanged(KxCV* cv) { m_notice = cv; }
+void KxCVSurface::NoteVertexChanged(KxCV* cv) { m_notices.Note(cv); }
 
 void KxCVSurface::Invalidate(int stopIfInvalid) {
-  // More notices than a quarter of the grid are read faster in one walk.
-  if (m_notice != nullptr && m_noticesComplete && m_noticed.size() < static_cast<size_t>(Count() / 4 + 1))
-    m_noticed.push_back(m_notice);
-  else
-    ForgetNotices();
-  m_notice = nullptr;
+  // Notices of more than a quarter of the grid are read faster in one walk.
+  if (!m_notices.Take(static_cast<size_t>(Count() / 4 + 1))) ForgetNotices();
   KxSurface::Invalidate(stopIfInvalid);
 }
 
@@ -314,7 +308,7 @@ int KxCVSurface::BuildTemplate(int t, Interval& valid) {
     return 0;
   }
   m_written.swap(vertices);
-  m_noticesComplete = frame.allStored && valid == InfiniteTimeInterval;
+  m_notices.Hold(frame.allStored && valid == InfiniteTimeInterval);
   return 1;
 }
 

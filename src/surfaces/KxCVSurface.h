@@ -237,14 +237,10 @@ class KX_API KxCVSurface : public KxSurface, public KxCVGridOwner {
   std::unique_ptr<ZqCVSurface> m_template;
   NurbsSurfaceData m_templateRecord;
   std::vector<ZqControlVertex> m_written;
-  // The vertices that gave notice since the last build, and whether they are all that changed (the
-  // last build read only still light vertices and nothing else invalidated the surface since); the
-  // flat grid index of each vertex, made when first needed while that holds. m_notice is the vertex
-  // whose notice the coming Invalidate carries.
-  std::vector<KxCV*> m_noticed;
-  bool m_noticesComplete = false;
+  // The vertices that gave notice since the last build, held while the last build read only still
+  // light vertices; the flat grid index of each vertex, made when first needed while they hold.
+  KxVertexNotices m_notices;
   std::unordered_map<const KxCV*, int> m_indexOf;
-  KxCV* m_notice = nullptr;
   KxTransform* m_transform = nullptr;
   Kx::AutoReParam m_autoReParam = Kx::AutoReParamOff;
   PostLoad* m_postLoad = nullptr;

@@ -4,15 +4,49 @@
 // animation tree, and what deleting the surface or the curve does, under undo.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "SurfaceCurveTestSupport.h"
 #include "core/KxModel.h"
+#include "host/AnimateMode.h"
+#include "host/SetXFormPacket.h"
+#include "params/KxTransform.h"
 
 namespace {
 
 using surfacecurvetest::DistanceToSurface;
 using surfacecurvetest::SurfaceCurveFixture;
 
-class KxWhole2dSurfaceCurveTest : public SurfaceCurveFixture {};
+class KxWhole2dSurfaceCurveTest : public SurfaceCurveFixture {
+ protected:
+  // The largest distance between the curve of time t and the kernel's own curve of the template's form
+  // on the places its vertices give at t, each asked of the vertex itself; infinite without a curve.
+  double GapToVertices(KxWhole2dSurfaceCurve* curve, KxSurface* on, int t) {
+    int order = 0, rational = 0, n = 0, k = 0;
+    TqArray<ZqControlVertex> cvs;
+    TqArray<double> knots;
+    if (curve->Template()->UVNurbsCurveData(order, rational, n, cvs, k, knots) != ZqI::eOk) return INFINITY;
+    for (int i = 0; i < n; ++i) {
+      Interval valid = InfiniteTimeInterval;
+      const ZqControlVertex* place = Vertex(curve, i)->GetCV(t, valid);
+      if (place == nullptr) return INFINITY;
+      cvs[i] = *place;
+    }
+    ZqCurve* made = nullptr;
+    ZqI::CreateCVCurveOnSurface(order, n, cvs.asArrayPtr(), k, knots.asArrayPtr(), 0, 0, SurfaceAt(on, t),
+                                made);
+    std::unique_ptr<ZqCurve> reference(made);
+    double a = 0, b = 0;
+    if (reference == nullptr || reference->ParameterRange(a, b) != ZqI::eOk) return INFINITY;
+    double gap = 0;
+    for (int j = 0; j <= 40; ++j) {
+      TqGePoint3d expected;
+      reference->Evaluate(a + (b - a) * j / 40.0, expected);
+      gap = std::max(gap, PointAt(curve, j / 40.0, t).distanceTo(expected));
+    }
+    return gap;
+  }
+};
 
 TEST_F(KxWhole2dSurfaceCurveTest, HasOneVertexPerControlVertexAndTheKernelCurvesShape) {
   auto shape = surfacecurvetest::OpenUV(*Kernel(), 7);
@@ -197,3 +231,74 @@ TEST_F(KxWhole2dSurfaceCurveTest, AKernelCurveNotOnASurfaceGivesNoTemplate) {
 }
 
 }  // namespace
+
+TEST_F(KxWhole2dSurfaceCurveTest, EveryRebuildFollowsWhateverChangedItsVertices) {
+  auto patch = surfacetest::CurvedPatch();
+  surfacetest::TestSurface* moving = NewSurface(patch.get());
+  KxWhole2dSurfaceCurve* curve = MakeCurve(*surfacecurvetest::OpenUV(*patch, 8), moving);
+  // Another surface of another parameter box, for a vertex that leaves the curve's own.
+  std::vector<ZqControlVertex> net;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) net.emplace_back(4.0 * i, 4.0 * j, (i + j) % 2);
+  auto* other = new KxCVSurface(model, *cvsurfacetest::FromData(4, 4, net, 4, 4, {0, 0, 0, 0, 2, 2, 2, 2},
+                                                                {10, 10, 10, 10, 20, 20, 20, 20}));
+  std::unique_ptr<ZqSurface> lifted(ZqSurface::Cast(patch->Copy()));
+  TqGeMatrix3d lift;
+  lift.setToTranslation(TqGeVector3d(0, 0, 4));
+  lifted->Transform(lift);
+  auto move = [&](int i, double u, double v, int t = 0) {
+    Kx2dCV* cv = Vertex(curve, i);
+    Interval valid = InfiniteTimeInterval;
+    ZqControlVertex at = *cv->GetCV(t, valid);
+    at.x = u;
+    at.y = v;
+    cv->SetCV(t, at);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::vector<int> times;
+  };
+  const std::vector<Step> steps = {
+      {"first build", [] {}, {0}},
+      {"one vertex moved", [&] { move(2, 0.35, 0.2); }, {0, 7}},
+      {"two vertices moved between builds", [&] { move(2, 0.3, 0.8), move(5, 0.6, 0.3); }, {0}},
+      {"the same vertex moved twice between builds", [&] { move(4, 0.5, 0.9), move(4, 0.55, 0.1); }, {0}},
+      {"a move in an undo step", [&] { Undoable([&] { move(1, 0.2, 0.95); }); }, {0}},
+      {"that move undone", [&] { ASSERT_TRUE(theHold.Restore()); }, {0}},
+      {"and redone", [&] { ASSERT_TRUE(theHold.Redo()); }, {0}},
+      {"a vertex's own transform moved",
+       [&] {
+         TqGeMatrix3d shift;
+         shift.setToTranslation(TqGeVector3d(0.05, -0.1, 0));
+         Vertex(curve, 6)->SetTransform(0, MakeAssignPacket(KxTransform::OvrexMat(shift)));
+       },
+       {0}},
+      {"a vertex put on another surface", [&] { Vertex(curve, 3)->SetInputSurface(other); }, {0}},
+      {"and moved there", [&] { move(3, 1.2, 14.0); }, {0}},
+      {"and put back", [&] { Vertex(curve, 3)->SetInputSurface(moving); }, {0}},
+      {"the surface changed", [&] { moving->SetShape(lifted.get()); }, {0}},
+      {"a vertex moved after that", [&] { move(2, 0.4, 0.4); }, {0}},
+      {"one vertex standing at two places, moved",
+       [&] {
+         ASSERT_EQ(curve->FuseCV(curve->EditableCVId(7), curve->EditableCVId(0)), Kx::Success);
+         move(0, 0.15, 0.15);
+       },
+       {0}},
+      {"a vertex keyed at time 10",
+       [&] {
+         SetAnimateMode(true);
+         move(5, 0.7, 0.9, 10);
+         SetAnimateMode(false);
+       },
+       {10, 0, 5, 0, 10}},
+      {"a still vertex moved beside the keyed one", [&] { move(1, 0.25, 0.3); }, {5, 10, 0}},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    for (int t : step.times) EXPECT_LT(GapToVertices(curve, moving, t), 1e-9) << step.what << " at " << t;
+  }
+  // The fused vertex drives both of its places.
+  EXPECT_EQ(curve->EditableCVId(7), curve->EditableCVId(0));
+  EXPECT_LT(PointAt(curve, 1.0).distanceTo(PointAt(curve, 0.0)), 1e-9);
+}

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "ZqSurfaceTestUtil.h"
 #include "kernel/ZqCVCurve.h"
 #include "kernel/ZqCurveOnSurface.h"
 #include "kernel/ZqCurveTrimPoint.h"
+#include "kernel/ZqICurves.h"
 #include "kernel/ZqTrimmedCurve.h"
 
 namespace {
@@ -137,6 +140,53 @@ TEST(ZqCurveOnSurface, PeriodicCurveNeedsThePeriodicFlag) {
   ZqCurve* bad = reinterpret_cast<ZqCurve*>(0x1);
   EXPECT_NE(ZqI::CreateCVCurveOnSurface(4, 6, ring.data(), 7, knots, 0, 0, surface.get(), bad), ZqI::eOk);
   EXPECT_EQ(bad, nullptr);
+}
+
+TEST(ZqCurveOnSurface, IsClosedWhenPeriodicOrWhenItsEndsMeet) {
+  auto surface = MakeWavy();
+  for (int n : {5, 7, 9, 13}) {
+    // A ring of n vertices on clamped knots, made periodic, then started at several parameters: the two
+    // ends of such curves seldom agree to the last bit.
+    std::vector<ZqControlVertex> ring;
+    for (int i = 0; i < n; ++i)
+      ring.emplace_back(0.5 + 0.3 * std::cos(2 * M_PI * i / n), 0.5 + 0.3 * std::sin(2 * M_PI * i / n), 0, 1);
+    std::vector<double> knots(4, 0.0);
+    for (int i = 1; i < n - 3; ++i) knots.push_back(static_cast<double>(i) / (n - 3));
+    knots.insert(knots.end(), 4, 1.0);
+    ZqCurve* out = nullptr;
+    ASSERT_EQ(ZqI::CreateCVCurveOnSurface(4, n, ring.data(), static_cast<int>(knots.size()), knots.data(), 0,
+                                          0, surface.get(), out),
+              ZqI::eOk);
+    std::unique_ptr<ZqCVCurveOnSurface> open(ZqCVCurveOnSurface::Cast(out));
+    EXPECT_FALSE(open->IsClosed()) << n;
+    std::unique_ptr<ZqCVCurveOnSurface> periodic(ZqCVCurveOnSurface::Cast(open->Copy()));
+    ASSERT_EQ(periodic->UVChangeToPeriodic(), ZqI::eOk);
+    for (double start : {-1.0, 0.1, 0.37, 0.55, 0.9}) {
+      std::unique_ptr<ZqCVCurveOnSurface> c(ZqCVCurveOnSurface::Cast(periodic->Copy()));
+      double a = 0, b = 0;
+      c->ParameterRange(a, b);
+      if (start >= 0) {
+        ASSERT_EQ(c->MakeParameterStart(a + start * (b - a)), ZqI::eOk);
+      }
+      ASSERT_TRUE(c->IsPeriodic());
+      EXPECT_TRUE(c->IsClosed()) << n << " from " << start;
+      // The display form of a closed curve repeats its first point.
+      Tab<double> params;
+      TqArray<TqGePoint3d> points;
+      ASSERT_EQ(ZqI::LinearizeCurve(c.get(), 8, 0, params, points), ZqI::eOk);
+      ASSERT_GE(points.length(), 3);
+      EXPECT_EQ(points[points.length() - 1], points[0]) << n << " from " << start;
+    }
+  }
+  // An open curve is closed when its first and last places meet.
+  std::vector<ZqControlVertex> loop = OpenCVs();
+  loop.back() = loop.front();
+  ZqCurve* out = nullptr;
+  ASSERT_EQ(ZqI::CreateCVCurveOnSurface(4, 5, loop.data(), 9, kOpenKnots.data(), 0, 0, surface.get(), out),
+            ZqI::eOk);
+  std::unique_ptr<ZqCurve> meeting(out);
+  EXPECT_FALSE(meeting->IsPeriodic());
+  EXPECT_TRUE(meeting->IsClosed());
 }
 
 TEST(ZqCurveOnSurface, BuilderMakesCVCurvesFromCurvesOnSurfacesOnly) {
