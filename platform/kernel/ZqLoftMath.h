@@ -33,6 +33,13 @@ bool SplineSlopes(const double* values, int n, int dim, const double* params, bo
 void HermiteRows(const double* values, const double* slopes, int n, int dim, const double* params,
                  bool periodic, std::vector<double>& rows, std::vector<double>& knots);
 
+// The open C2 cubic spline through the values with the slopes SplineSlopes gave them, as B-spline pole
+// rows with simple knots: n + 2 rows of dim doubles, knots {p0 x4, p1, ..., p(n-2), p(n-1) x4}. The
+// same curve as HermiteRows on the same input, in about half the poles (the slopes must be those of a
+// C2 spline: the inner poles are taken from one side of each parameter).
+void SplineRows(const double* values, const double* slopes, int n, int dim, const double* params,
+                std::vector<double>& rows, std::vector<double>& knots);
+
 // Solves the tridiagonal system sub[i] x[i-1] + diag[i] x[i] + sup[i] x[i+1] = rhs[i] (sub[0] and
 // sup[n-1] unused) for dim right-hand sides (rhs row-major, n x dim), in place, with partial pivoting.
 // The three diagonals are overwritten. False on a singular system.
