@@ -312,14 +312,22 @@ TEST(ZqOneRailSweep, SnapPutsASectionOffTheRailOntoIt) {
 // The snap onto the nearest rail point answers the nearest point of the whole rail: no point of a
 // dense sampling is nearer, and inside the rail the offset is perpendicular to it. Rails of many spans
 // (where most spans are never looked at), a rational circle (points on its axis see every point at
-// one distance) and a high degree; points near and far, inside bends and beyond the ends.
+// one distance), a high degree and a periodic rational loop; points near and far, inside bends and
+// beyond the ends.
 TEST(ZqOneRailSweep, SnapFindsTheNearestPointOfTheWholeRail) {
   std::vector<TqGePoint3d> wavy, high;
   for (int i = 0; i < 300; ++i) wavy.emplace_back(0.1 * i, std::sin(0.21 * i), 0.3 * std::cos(0.13 * i));
   for (int i = 0; i < 40; ++i)
     high.emplace_back(std::cos(0.3 * i) * (1 + 0.05 * i), std::sin(0.3 * i), 0.1 * i);
-  const ZqCVCurve rails[] = {Spline(3, wavy), zqtest::Circle(TqGePoint3d(1, 2, 0), 3.0), Spline(5, high)};
+  std::vector<ZqControlVertex> loop;
+  for (int i = 0; i < 7; ++i)
+    loop.push_back(
+        {3 * std::cos(0.9 * i), 2 * std::sin(0.9 * i), 0.5 * std::sin(2.0 * i), 1.0 + 0.3 * (i % 2)});
+  const double period[8] = {0, 1, 2, 3.5, 4, 5, 6, 7};
+  const ZqCVCurve rails[] = {Spline(3, wavy), zqtest::Circle(TqGePoint3d(1, 2, 0), 3.0), Spline(5, high),
+                             ZqCVCurve(3, 7, loop.data(), 8, period, true)};
   for (const ZqCVCurve& rail : rails) {
+    ASSERT_TRUE(rail.IsValid());
     double a, e;
     ASSERT_EQ(rail.ParameterRange(a, e), ZqI::eOk);
     std::vector<TqGePoint3d> dense;
