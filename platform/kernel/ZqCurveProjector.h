@@ -10,9 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "kernel/ZqExport.h"
 #include "kernel/ZqSpanEvaluator.h"
 
-class ZqCurveProjector {
+class KX_KERNEL_API ZqCurveProjector {
  public:
   // Boxes the spans of the net within [first, last] (a periodic curve's opened net on its period).
   // False (every query refused) when the net has no span there or a weight that is not positive.
