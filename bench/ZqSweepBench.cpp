@@ -3,7 +3,8 @@
 //   GeomFill_Sweep with GeomFill_CorrectedFrenet (approximation, C2, degree <= 10, <= 30 segments) on
 //   the same planar rail and sections; target >= 2x.
 // - two rails: ZqI::Create2RailSweepSurface with parallel on translated rails (a translation sweep)
-//   against GeomFill_Sweep with a fixed trihedron along the first rail; target >= 2x.
+//   against GeomFill_Sweep with a fixed trihedron along the first rail, each section placed where the
+//   kernel places it (the rail point nearest its start); target >= 2x.
 // Rails are gentle planar quarter arcs of 10, 100 and 1,000 control vertices with 1, 4 and 16 copies of
 // one section (8 control vertices) placed along them. The counter diff on the kernel side is the
 // largest distance of 21 x 21 of its points from the OCCT surface (the outputs agree when it is small).

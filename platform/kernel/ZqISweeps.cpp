@@ -24,6 +24,7 @@
 #include "kernel/ZqCVCurve.h"
 #include "kernel/ZqCVSurface.h"
 #include "kernel/ZqCurveGeom.h"
+#include "kernel/ZqCurveProjector.h"
 #include "kernel/ZqCurveSpline.h"
 #include "kernel/ZqLoftMath.h"
 #include "kernel/ZqLoftSections.h"
@@ -82,8 +83,45 @@ bool PrepareSections(const Tab<ZqCurve*>& sections, const Tab<int>& reverse, con
   return true;
 }
 
-// The rail parameter of the point of the rail nearest p (its ends included).
-double NearestParameter(const ZqCurveSpline& rail, const gp_Pnt& p, double* distance = nullptr) {
+// A rail's span evaluator and nearest-point projector, bound once per build: the curve's own evaluator
+// when the spline is the curve's B-spline (it is then kept between builds), else one loaded here.
+struct RailSpans {
+  ZqSpanEvaluator::CurveData own;
+  ZqSpanEvaluator::CurveData* data = nullptr;
+  ZqCurveProjector projector;
+  bool projects = false;
+  RailSpans() = default;
+  RailSpans(const RailSpans&) = delete;
+  RailSpans& operator=(const RailSpans&) = delete;
+  void Load(const ZqCurve& curve, const ZqCurveSpline& spline) {
+    const ZqCurveGeom* geom = ZqCurveAccess::Geom(curve);
+    data = geom != nullptr && geom->BSpline() == spline.bs ? geom->Span() : nullptr;
+    if (data == nullptr && ZqLoadSpanCurve(spline.bs, own)) data = &own;
+    projects = data != nullptr && projector.Bind(data->net, spline.first, spline.last);
+  }
+  // Point and first derivative at u (6 doubles), u within the range.
+  void D1(const ZqCurveSpline& spline, double u, double* out) const {
+    if (data != nullptr) return ZqSpanEvaluator::EvaluateCurve(data->net, data->cache, u, 1, out);
+    gp_Pnt p;
+    gp_Vec d;
+    spline.D1(u, p, d);
+    const double v[6] = {p.X(), p.Y(), p.Z(), d.X(), d.Y(), d.Z()};
+    std::copy(v, v + 6, out);
+  }
+};
+
+// The rail parameter of the point of the rail nearest p (its ends included): by the rail's projector
+// when it has one that settles, else by OCCT's global projection.
+double NearestParameter(const ZqCurveSpline& rail, RailSpans* spans, const gp_Pnt& p,
+                        double* distance = nullptr) {
+  if (spans != nullptr && spans->projects) {
+    const double q[3] = {p.X(), p.Y(), p.Z()};
+    double u = 0.0, d = 0.0;
+    if (spans->projector.Nearest(q, u, d)) {
+      if (distance != nullptr) *distance = d;
+      return u;
+    }
+  }
   double best = rail.first, bestD = p.Distance(rail.Value(rail.first));
   const double dLast = p.Distance(rail.Value(rail.last));
   if (dLast < bestD) best = rail.last, bestD = dLast;
@@ -166,9 +204,9 @@ ZqSurface* Interpolate(std::vector<double>& rows, const std::vector<double>& par
   std::vector<double> slopes(rows.size());
   if (!ZqLoftMath::SplineSlopes(rows.data(), n, dim, params.data(), false, slopes.data())) return nullptr;
   std::vector<double> net, knotsU;
-  ZqLoftMath::HermiteRows(rows.data(), slopes.data(), n, dim, params.data(), false, net, knotsU);
+  ZqLoftMath::SplineRows(rows.data(), slopes.data(), n, dim, params.data(), net, knotsU);
   ZqSurfaceRecord rec;
-  if (!RecordFromHomogeneous(net, 2 * n, m, 3, degV, false, knotsU, knotsV, rec)) return nullptr;
+  if (!RecordFromHomogeneous(net, n + 2, m, 3, degV, false, knotsU, knotsV, rec)) return nullptr;
   if (!std::is_sorted(fitU.begin(), fitU.end()) || std::adjacent_find(fitU.begin(), fitU.end()) != fitU.end())
     fitU.clear();
   return NewSurface(rec, std::move(fitU), {});
@@ -189,7 +227,7 @@ bool Usable(const ZqCurve* c) { return c != nullptr && c->IsValid(); }
 struct ArcTable {
   std::vector<double> u, len, slope;  // slope: du / ds (s normalised arc length)
   bool reversed = false;
-  void Build(const ZqCurveSpline& c) {
+  void Build(const ZqCurveSpline& c, const RailSpans& rail) {
     std::vector<double> knots;
     knots.reserve(static_cast<size_t>(c.bs->NbKnots()) + 2);
     knots.push_back(c.first);
@@ -198,20 +236,12 @@ struct ArcTable {
     knots.push_back(c.last);
     const int spans = static_cast<int>(knots.size()) - 1;
     const int per = std::clamp((256 + spans - 1) / spans, 2, 16);
-    // Thousands of speeds, span after span: through the kernel's span evaluator where it takes the
-    // curve (the parameters stay inside the range, so a periodic curve's opened form serves as is).
-    ZqSpanEvaluator::CurveData span;
-    const bool spanned = ZqLoadSpanCurve(c.bs, span);
+    // Thousands of speeds, span after span, through the rail's span evaluator (the parameters stay
+    // inside the range, so a periodic curve's opened form serves as is).
     auto speed = [&](double x) {
-      if (spanned) {
-        double d[6];
-        ZqSpanEvaluator::EvaluateCurve(span.net, span.cache, x, 1, d);
-        return std::sqrt(d[3] * d[3] + d[4] * d[4] + d[5] * d[5]);
-      }
-      gp_Pnt p;
-      gp_Vec d;
-      c.D1(x, p, d);
-      return d.Magnitude();
+      double d[6];
+      rail.D1(c, x, d);
+      return std::sqrt(d[3] * d[3] + d[4] * d[4] + d[5] * d[5]);
     };
     static const double kNode = 0.7745966692414834, kW0 = 8.0 / 9.0, kW1 = 5.0 / 9.0;
     const size_t entries = static_cast<size_t>(spans) * static_cast<size_t>(per) + 1;
@@ -386,11 +416,13 @@ errCode Create1RailSweepSurface(const ZqCurve* rail, const Tab<ZqCurve*>& sectio
     if (!PrepareSections(sections, reverse, start, bs, failed)) return failed;
     const int m = bs.front()->NbPoles(), dim = m * 4;
     // Each section's station: the rail point nearest the centre of its control vertices.
+    RailSpans spans;
+    spans.Load(*rail, path);
     std::vector<double> at(static_cast<size_t>(n));
     for (int k = 0; k < n; ++k) {
       gp_XYZ c(0, 0, 0);
       for (int i = 1; i <= m; ++i) c += bs[static_cast<size_t>(k)]->Pole(i).XYZ();
-      at[static_cast<size_t>(k)] = NearestParameter(path, gp_Pnt(c / m));
+      at[static_cast<size_t>(k)] = NearestParameter(path, &spans, gp_Pnt(c / m));
     }
     if (sweepType == kSweepParallel && n == 1) {  // one section translated: exactly a translation surface
       Handle(Geom_BSplineCurve) unit = OpenNormalised(*rail);
@@ -512,7 +544,9 @@ errCode OneRailSweepSnapMatrix(const ZqCurve* rail, const ZqCurve* section, int 
       flipped = b.Distance(target) < a.Distance(target) ? 1 : 0;
     } else {
       double da = 0.0, db = 0.0;
-      const double pa = NearestParameter(path, a, &da), pb = NearestParameter(path, b, &db);
+      RailSpans spans;
+      spans.Load(*rail, path);
+      const double pa = NearestParameter(path, &spans, a, &da), pb = NearestParameter(path, &spans, b, &db);
       flipped = db < da ? 1 : 0;
       param = flipped ? pb : pa;
       target = path.Value(param);
@@ -544,45 +578,42 @@ errCode Create2RailSweepSurface(const ZqCurve* rail1, const ZqCurve* rail2, int 
     errCode failed = eOk;
     if (!PrepareSections(sections, reverse, start, bs, failed)) return failed;
     const int m = bs.front()->NbPoles(), dim = m * 4;
-    ArcTable t1, t2;
-    t1.Build(r1);
-    t2.Build(r2);
+    RailSpans s1, s2;
+    s1.Load(*rail1, r1);
+    s2.Load(*rail2, r2);
+    bool reversed2 = false;
     {
-      const gp_Pnt s1 = r1.Value(r1.first), e1 = r1.Value(r1.last), s2 = r2.Value(r2.first),
+      const gp_Pnt a1 = r1.Value(r1.first), e1 = r1.Value(r1.last), a2 = r2.Value(r2.first),
                    e2 = r2.Value(r2.last);
-      t2.reversed = s1.Distance(e2) + e1.Distance(s2) < s1.Distance(s2) + e1.Distance(e2);
+      reversed2 = a1.Distance(e2) + e1.Distance(a2) < a1.Distance(a2) + e1.Distance(e2);
     }
-    auto railPoints = [&](double s, gp_Pnt& p1, gp_Pnt& p2, gp_Vec& tm) {
-      const double u1 = t1.ParamAt(s), u2 = t2.ParamAt(s);
-      p1 = r1.Value(u1);
-      p2 = r2.Value(u2);
-      gp_Vec d2 = UnitTangent(r2, u2, gp_Vec(0, 0, 0));
-      if (t2.reversed) d2.Reverse();
-      tm = UnitTangent(r1, u1, gp_Vec(0, 0, 0)) + d2;
+    // The rail points at u1, u2 and the rails' mean direction there (rail 2 taken along rail 1).
+    auto railPointsAt = [&](double u1, double u2, gp_Pnt& p1, gp_Pnt& p2, gp_Vec& tm) {
+      double e1[6], e2[6];
+      s1.D1(r1, u1, e1);
+      s2.D1(r2, u2, e2);
+      p1.SetCoord(e1[0], e1[1], e1[2]);
+      p2.SetCoord(e2[0], e2[1], e2[2]);
+      gp_Vec d1(e1[3], e1[4], e1[5]), d2(e2[3], e2[4], e2[5]);
+      const double l1 = d1.Magnitude(), l2 = d2.Magnitude();
+      d1 = l1 > 1e-12 ? d1 / l1 : gp_Vec(0, 0, 0);
+      d2 = l2 > 1e-12 ? d2 / l2 : gp_Vec(0, 0, 0);
+      if (reversed2) d2.Reverse();
+      tm = d1 + d2;
     };
-    // Each section's station: the arc-length fraction of the point of rail 1 nearest its start.
-    std::vector<double> at(static_cast<size_t>(n));
+    // Each section's station: the point of rail 1 nearest its start.
+    std::vector<double> nearest(static_cast<size_t>(n));
     for (int k = 0; k < n; ++k)
-      at[static_cast<size_t>(k)] = t1.FractionAt(NearestParameter(r1, bs[static_cast<size_t>(k)]->Pole(1)));
-    const Placement order = Order(at);
-    gp_Vec fixedTangent;
-    {
-      gp_Pnt p1, p2;
-      railPoints(order.sorted.front(), p1, p2, fixedTangent);
-    }
+      nearest[static_cast<size_t>(k)] = NearestParameter(r1, &s1, bs[static_cast<size_t>(k)]->Pole(1));
     const bool uniform = scale != 0;
-    // Sections in their own chord frames, normalised by their end distance.
+    // Section k in its own chord frame (second axis from the tangent), normalised by its end distance.
     std::vector<std::vector<double>> local(static_cast<size_t>(n),
                                            std::vector<double>(static_cast<size_t>(dim)));
-    for (int k = 0; k < n; ++k) {
+    auto toLocal = [&](int k, const gp_Vec& tangent) {
       const Handle(Geom_BSplineCurve)& c = bs[static_cast<size_t>(k)];
-      gp_Pnt p1, p2;
-      gp_Vec tm;
-      railPoints(at[static_cast<size_t>(k)], p1, p2, tm);
       Frame f;
       double chord = 0.0;
-      if (!ChordFrame(c->Pole(1), c->Pole(m), parallel != 0 ? fixedTangent : tm, nullptr, f, chord))
-        return eBadInput;
+      if (!ChordFrame(c->Pole(1), c->Pole(m), tangent, nullptr, f, chord)) return false;
       for (int i = 0; i < m; ++i) {
         gp_Pnt p;
         double w;
@@ -592,18 +623,21 @@ errCode Create2RailSweepSurface(const ZqCurve* rail1, const ZqCurve* rail2, int 
         double* row = local[static_cast<size_t>(k)].data() + i * 4;
         row[0] = w * l.X(), row[1] = w * l.Y(), row[2] = w * l.Z(), row[3] = w;
       }
-    }
-    std::vector<const double*> sortedLocal;
-    for (size_t k : order.order) sortedLocal.push_back(local[k].data());
-    if (parallel != 0 && n == 1 && !t2.reversed) {
+      return true;
+    };
+    if (parallel != 0 && n == 1 && !reversed2) {
       // Rails that are translates of each other keep the frame and the chord: the section, mapped once,
-      // is translated along rail 1, exactly a translation surface (U is then the rails' parameter).
+      // is translated along rail 1, exactly a translation surface (U is then the rails' parameter, and
+      // equal normalised parameters are equal fractions of the two rails' equal lengths).
       Handle(Geom_BSplineCurve) u1 = OpenNormalised(*rail1), u2 = OpenNormalised(*rail2);
       if (u1.IsNull() || u2.IsNull()) return eBadInput;
       if (IsTranslate(u1, u2, 1e-9 * std::max(1.0, r1.Size()))) {
+        const double at = (nearest[0] - r1.first) / r1.Span();
         gp_Pnt p1, p2;
-        gp_Vec tm;
-        railPoints(0.0, p1, p2, tm);
+        gp_Vec fixedTangent, tm;
+        railPointsAt(nearest[0], r2.first + at * r2.Span(), p1, p2, fixedTangent);
+        if (!toLocal(0, fixedTangent)) return eBadInput;
+        railPointsAt(r1.first, r2.first, p1, p2, tm);
         Frame f;
         double chord = 0.0;
         if (!ChordFrame(p1, p2, fixedTangent, nullptr, f, chord)) return eBadInput;
@@ -613,10 +647,34 @@ errCode Create2RailSweepSurface(const ZqCurve* rail1, const ZqCurve* rail2, int 
           const gp_Vec l = uniform ? gp_Vec(b[0], b[1], b[2]) * chord : gp_Vec(b[0] * chord, b[1], b[2]);
           offsets.push_back(f.ToWorld(l) / b[3]);
         }
-        made = TranslationSurface(u1, bs[0], offsets, {(t1.ParamAt(at[0]) - r1.first) / r1.Span()});
+        made = TranslationSurface(u1, bs[0], offsets, {at});
         return made != nullptr ? eOk : eNoResult;
       }
     }
+    ArcTable t1, t2;
+    t1.Build(r1, s1);
+    t2.Build(r2, s2);
+    t2.reversed = reversed2;
+    auto railPoints = [&](double s, gp_Pnt& p1, gp_Pnt& p2, gp_Vec& tm) {
+      railPointsAt(t1.ParamAt(s), t2.ParamAt(s), p1, p2, tm);
+    };
+    // Stations as arc-length fractions of rail 1.
+    std::vector<double> at(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) at[static_cast<size_t>(k)] = t1.FractionAt(nearest[static_cast<size_t>(k)]);
+    const Placement order = Order(at);
+    gp_Vec fixedTangent;
+    {
+      gp_Pnt p1, p2;
+      railPoints(order.sorted.front(), p1, p2, fixedTangent);
+    }
+    for (int k = 0; k < n; ++k) {
+      gp_Pnt p1, p2;
+      gp_Vec tm;
+      railPoints(at[static_cast<size_t>(k)], p1, p2, tm);
+      if (!toLocal(k, parallel != 0 ? fixedTangent : tm)) return eBadInput;
+    }
+    std::vector<const double*> sortedLocal;
+    for (size_t k : order.order) sortedLocal.push_back(local[k].data());
     // Stations by arc length over the knot spans of the rail with more of them, and at the sections.
     const ZqCurveSpline& denser = r1.bs->NbKnots() >= r2.bs->NbKnots() ? r1 : r2;
     std::vector<double> base = Stations(denser, {});
@@ -691,8 +749,11 @@ errCode TwoRailSweepSnapMatrix(const ZqCurve* rail1, const ZqCurve* rail2, const
       flipped = a.Distance(q2) + b.Distance(q1) < a.Distance(q1) + b.Distance(q2) ? 1 : 0;
     } else {
       double da1, db2, db1, da2;
-      const double pa1 = NearestParameter(r1, a, &da1), pb2 = NearestParameter(r2, b, &db2);
-      const double pb1 = NearestParameter(r1, b, &db1), pa2 = NearestParameter(r2, a, &da2);
+      RailSpans s1, s2;
+      s1.Load(*rail1, r1);
+      s2.Load(*rail2, r2);
+      const double pa1 = NearestParameter(r1, &s1, a, &da1), pb2 = NearestParameter(r2, &s2, b, &db2);
+      const double pb1 = NearestParameter(r1, &s1, b, &db1), pa2 = NearestParameter(r2, &s2, a, &da2);
       flipped = db1 + da2 < da1 + db2 ? 1 : 0;
       q1p = flipped ? pb1 : pa1;
       q2p = flipped ? pa2 : pb2;

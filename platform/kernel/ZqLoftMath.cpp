@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "kernel/ZqNurbsMath.h"
 
@@ -258,6 +259,47 @@ void HermiteRows(const double* values, const double* slopes, int n, int dim, con
   push(n - 1, 0.0);
   knots.insert(knots.end(), 4, params[0]);
   for (int k = 1; k + 1 < n; ++k) knots.insert(knots.end(), 2, params[k]);
+  knots.insert(knots.end(), 4, params[n - 1]);
+}
+
+void SplineRows(const double* values, const double* slopes, int n, int dim, const double* params,
+                std::vector<double>& rows, std::vector<double>& knots) {
+  rows.assign(static_cast<size_t>(n + 2) * dim, 0.0);
+  knots.clear();
+  auto h = [&](int k) { return params[k + 1] - params[k]; };
+  const double* y0 = values;
+  std::copy(y0, y0 + dim, rows.begin());
+  // Span k's Bezier points b1 = y_k + h_k s_k / 3 and b2 = y_(k+1) - h_k s_(k+1) / 3 lie on the leg
+  // between poles k + 1 and k + 2 at fractions h_(k-1) / L and (h_(k-1) + h_k) / L of it, L the sum
+  // of the three spans about the leg (none beyond the ends). So pole k + 1 is b1 - h_(k-1) / h_k
+  // (b2 - b1) from span k, or b2 + h_k / h_(k-1) (b2 - b1) from span k - 1: the side whose ratio is at
+  // most 1 is taken, so a short span beside a long one does not magnify rounding.
+  auto bezier = [&](int k, int c, double& b1, double& b2) {
+    const double hk = h(k);
+    b1 = values[static_cast<size_t>(k) * dim + c] + hk * slopes[static_cast<size_t>(k) * dim + c] / 3.0;
+    b2 = values[static_cast<size_t>(k + 1) * dim + c] -
+         hk * slopes[static_cast<size_t>(k + 1) * dim + c] / 3.0;
+  };
+  for (int k = 0; k + 1 < n; ++k) {
+    double* pole = rows.data() + static_cast<size_t>(k + 1) * dim;
+    const bool fromThis = k == 0 || h(k - 1) <= h(k);
+    const double ratio = k == 0 ? 0.0 : (fromThis ? h(k - 1) / h(k) : h(k) / h(k - 1));
+    for (int c = 0; c < dim; ++c) {
+      double b1, b2;
+      bezier(fromThis ? k : k - 1, c, b1, b2);
+      pole[c] = fromThis ? b1 - ratio * (b2 - b1) : b2 + ratio * (b2 - b1);
+    }
+  }
+  double* last = rows.data() + static_cast<size_t>(n) * dim;
+  for (int c = 0; c < dim; ++c) {
+    double b1, b2;
+    bezier(n - 2, c, b1, b2);
+    last[c] = b2;
+  }
+  const double* yl = values + static_cast<size_t>(n - 1) * dim;
+  std::copy(yl, yl + dim, rows.begin() + static_cast<std::ptrdiff_t>(n + 1) * dim);
+  knots.insert(knots.end(), 4, params[0]);
+  for (int k = 1; k + 1 < n; ++k) knots.push_back(params[k]);
   knots.insert(knots.end(), 4, params[n - 1]);
 }
 

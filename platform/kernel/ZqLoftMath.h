@@ -1,10 +1,11 @@
 // The numeric core of the lofts (skinning and curve-network surfaces), as free functions over plain
 // arrays: section parameters by averaged chord length, the slopes of the C2 cubic spline through a
-// sequence of values, the cubic Hermite pole rows that carry values and slopes, the tridiagonal and
-// dense solvers those need, and homogeneous evaluation of a B-spline from its flat knots. No OCCT and no
-// kernel objects: ZqILofts.cpp prepares the sections (reversal, seam, degree and knot compatibility)
-// and wraps the results. Values are rows of dim doubles (a section is all its homogeneous poles, so
-// every pole column is interpolated at once); rational data stays exact by working on (w x, w y, w z, w).
+// sequence of values, the cubic Hermite (or simple-knot) pole rows that carry values and slopes, the
+// tridiagonal and dense solvers those need, and homogeneous evaluation of a B-spline from its flat
+// knots. No OCCT and no kernel objects: ZqILofts.cpp prepares the sections (reversal, seam, degree and
+// knot compatibility) and wraps the results. Values are rows of dim doubles (a section is all its
+// homogeneous poles, so every pole column is interpolated at once); rational data stays exact by
+// working on (w x, w y, w z, w).
 #pragma once
 
 #include <vector>
@@ -37,6 +38,13 @@ KX_KERNEL_API bool SplineSlopes(const double* values, int n, int dim, const doub
 KX_KERNEL_API void HermiteRows(const double* values, const double* slopes, int n, int dim,
                                const double* params, bool periodic, std::vector<double>& rows,
                                std::vector<double>& knots);
+
+// The open C2 cubic spline through the values with the slopes SplineSlopes gave them, as B-spline pole
+// rows with simple knots: n + 2 rows of dim doubles, knots {p0 x4, p1, ..., p(n-2), p(n-1) x4}. The
+// same curve as HermiteRows on the same input, in about half the poles (the slopes must be those of a
+// C2 spline: the inner poles are taken from one side of each parameter).
+KX_KERNEL_API void SplineRows(const double* values, const double* slopes, int n, int dim,
+                              const double* params, std::vector<double>& rows, std::vector<double>& knots);
 
 // Solves the tridiagonal system sub[i] x[i-1] + diag[i] x[i] + sup[i] x[i+1] = rhs[i] (sub[0] and
 // sup[n-1] unused) for dim right-hand sides (rhs row-major, n x dim), in place, with partial pivoting.

@@ -60,7 +60,8 @@ ZqSurface* ZqOcctSweepBaseline::Sweep(const ZqCurve& rail, const std::vector<con
       Handle(Geom_BSplineCurve) bs = Handle(Geom_BSplineCurve)::DownCast(s.bs->Copy());
       gp_XYZ centre(0, 0, 0);
       for (int i = 1; i <= bs->NbPoles(); ++i) centre += bs->Pole(i).XYZ();
-      GeomAPI_ProjectPointOnCurve project(gp_Pnt(centre / bs->NbPoles()), path.bs, path.first, path.last);
+      const gp_Pnt placed = fixedTrihedron ? bs->Pole(1) : gp_Pnt(centre / bs->NbPoles());
+      GeomAPI_ProjectPointOnCurve project(placed, path.bs, path.first, path.last);
       const double at = project.NbPoints() > 0 ? project.LowerDistanceParameter() : path.first;
       gp_Mat m;
       gp_Vec v;

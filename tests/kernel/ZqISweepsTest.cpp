@@ -309,6 +309,69 @@ TEST(ZqOneRailSweep, SnapPutsASectionOffTheRailOntoIt) {
   EXPECT_TRUE(m.isIdentity());
 }
 
+// The snap onto the nearest rail point answers the nearest point of the whole rail: no point of a
+// dense sampling is nearer, and inside the rail the offset is perpendicular to it. Rails of many spans
+// (where most spans are never looked at), a rational circle (points on its axis see every point at
+// one distance), a high degree and a periodic rational loop; points near and far, inside bends and
+// beyond the ends.
+TEST(ZqOneRailSweep, SnapFindsTheNearestPointOfTheWholeRail) {
+  std::vector<TqGePoint3d> wavy, high;
+  for (int i = 0; i < 300; ++i) wavy.emplace_back(0.1 * i, std::sin(0.21 * i), 0.3 * std::cos(0.13 * i));
+  for (int i = 0; i < 40; ++i)
+    high.emplace_back(std::cos(0.3 * i) * (1 + 0.05 * i), std::sin(0.3 * i), 0.1 * i);
+  std::vector<ZqControlVertex> loop;
+  for (int i = 0; i < 7; ++i)
+    loop.push_back(
+        {3 * std::cos(0.9 * i), 2 * std::sin(0.9 * i), 0.5 * std::sin(2.0 * i), 1.0 + 0.3 * (i % 2)});
+  const double period[8] = {0, 1, 2, 3.5, 4, 5, 6, 7};
+  const ZqCVCurve rails[] = {Spline(3, wavy), zqtest::Circle(TqGePoint3d(1, 2, 0), 3.0), Spline(5, high),
+                             ZqCVCurve(3, 7, loop.data(), 8, period, true)};
+  for (const ZqCVCurve& rail : rails) {
+    ASSERT_TRUE(rail.IsValid());
+    double a, e;
+    ASSERT_EQ(rail.ParameterRange(a, e), ZqI::eOk);
+    std::vector<TqGePoint3d> dense;
+    for (int i = 0; i <= 20000; ++i) dense.push_back(At(rail, a + (e - a) * i / 20000));
+    TqGePoint3d lo = dense[0], hi = dense[0];
+    for (const TqGePoint3d& q : dense) {
+      lo = TqGePoint3d(std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z));
+      hi = TqGePoint3d(std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z));
+    }
+    const TqGeVector3d size = hi - lo;
+    unsigned seed = 7;
+    auto next = [&] {
+      seed = seed * 1103515245u + 12345u;
+      return ((seed >> 8) % 100000) / 100000.0;
+    };
+    std::vector<TqGePoint3d> points = {
+        At(rail, a), At(rail, 0.5 * (a + e)), TqGePoint3d(1, 2, 0), TqGePoint3d(1, 2, 5), lo - size,
+        hi + size};
+    for (int k = 0; k < 40; ++k)
+      points.emplace_back(lo.x + size.x * (1.4 * next() - 0.2), lo.y + size.y * (1.4 * next() - 0.2),
+                          lo.z + size.z * (1.4 * next() - 0.2) + (k % 3) * 0.5);
+    for (const TqGePoint3d& p : points) {
+      // A section from p straight away from everything: p is its end nearer the rail.
+      const ZqCVCurve section = Line(p, p + TqGeVector3d(0, 0, 1e4));
+      TqGeMatrix3d m;
+      double param = -1.0;
+      int flip = -1;
+      ASSERT_EQ(ZqI::OneRailSweepSnapMatrix(&rail, &section, 2, m, param, flip), ZqI::eOk);
+      ASSERT_EQ(flip, 0);
+      ASSERT_GE(param, a);
+      ASSERT_LE(param, e);
+      const double found = At(rail, param).distanceTo(p);
+      double sampled = 1e300;
+      for (const TqGePoint3d& q : dense) sampled = std::min(sampled, q.distanceTo(p));
+      EXPECT_LE(found, sampled + 1e-12 * (1.0 + sampled)) << p.x << " " << p.y << " " << p.z;
+      if (param > a && param < e && found > 1e-9) {
+        const TqGeVector3d t = zqtest::TangentAt(rail, param);
+        EXPECT_LT(std::fabs((At(rail, param) - p).dotProduct(t)) / (t.length() * found), 1e-9)
+            << p.x << " " << p.y << " " << p.z;
+      }
+    }
+  }
+}
+
 // ---- two rails
 
 TEST(ZqTwoRailSweep, ParallelStraightRailsGiveTheExtrusion) {

@@ -1,7 +1,7 @@
 // The lofts' numeric core against exact answers: spline slopes that reproduce the polynomials their end
-// conditions promise, Hermite rows that carry the values and slopes and give a C2 curve from spline
-// slopes (periodic ones across the seam), averaged chord parameters, and the solvers against known
-// solutions.
+// conditions promise, Hermite rows and simple-knot spline rows that carry the values and slopes and give
+// a C2 curve from spline slopes (periodic Hermite ones across the seam), averaged chord parameters, and the
+// solvers against known solutions.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,16 +24,23 @@ struct Curve1d {
   }
 };
 
-// The open curve of the spline through f at params.
+// The open curve of the spline through f at params, as Hermite rows (double knots) or, simpleKnots, as
+// the B-spline of SplineRows.
 template <class F>
-Curve1d OpenSpline(const std::vector<double>& params, F f) {
+Curve1d OpenSpline(const std::vector<double>& params, F f, bool simpleKnots = false) {
   const int n = static_cast<int>(params.size());
   std::vector<double> values, slopes(static_cast<size_t>(n));
   for (double p : params) values.push_back(f(p));
   EXPECT_TRUE(ZqLoftMath::SplineSlopes(values.data(), n, 1, params.data(), false, slopes.data()));
   Curve1d c;
-  ZqLoftMath::HermiteRows(values.data(), slopes.data(), n, 1, params.data(), false, c.rows, c.knots);
+  if (simpleKnots) {
+    ZqLoftMath::SplineRows(values.data(), slopes.data(), n, 1, params.data(), c.rows, c.knots);
+    EXPECT_EQ(c.rows.size(), static_cast<size_t>(n + 2));
+  } else {
+    ZqLoftMath::HermiteRows(values.data(), slopes.data(), n, 1, params.data(), false, c.rows, c.knots);
+  }
   c.n = static_cast<int>(c.rows.size());
+  EXPECT_EQ(c.knots.size(), static_cast<size_t>(c.n + 4));
   return c;
 }
 
@@ -58,27 +65,38 @@ TEST(ZqLoftMathTest, OpenSlopesReproduceThePolynomialsOfTheirEndConditions) {
       for (int d = 1; d <= c.degree; ++d, xp *= x) y += d * (1.0 + 0.5 * d) * xp * (d % 2 ? -1.0 : 1.0);
       return y;
     };
-    const Curve1d curve = OpenSpline(c.params, f);
-    for (int i = 0; i <= 40; ++i) {
-      const double x = c.params.front() + (c.params.back() - c.params.front()) * i / 40.0;
-      EXPECT_NEAR(curve.At(x), f(x), 1e-12) << c.params.size() << " points at " << x;
-      EXPECT_NEAR(curve.At(x, true), df(x), 1e-10) << c.params.size() << " points at " << x;
+    for (bool simpleKnots : {false, true}) {
+      const Curve1d curve = OpenSpline(c.params, f, simpleKnots);
+      for (int i = 0; i <= 40; ++i) {
+        const double x = c.params.front() + (c.params.back() - c.params.front()) * i / 40.0;
+        EXPECT_NEAR(curve.At(x), f(x), 1e-12) << c.params.size() << " points at " << x << " " << simpleKnots;
+        EXPECT_NEAR(curve.At(x, true), df(x), 1e-10)
+            << c.params.size() << " points at " << x << " " << simpleKnots;
+      }
     }
   }
 }
 
-TEST(ZqLoftMathTest, HermiteRowsOfSplineSlopesAreC2AndMeetEveryValue) {
-  const std::vector<double> params = {0.0, 0.15, 0.4, 0.45, 0.8, 1.0};
+// Both forms: every value met, C2 at every inner parameter, and the same curve (the spline is unique).
+TEST(ZqLoftMathTest, RowsOfSplineSlopesAreC2AndMeetEveryValue) {
+  const std::vector<double> params = {0.0, 0.15, 0.4, 0.45, 0.8, 0.800001, 1.0};
   auto f = [](double x) { return std::sin(5.0 * x) + x * x; };
-  const Curve1d c = OpenSpline(params, f);
-  for (size_t k = 0; k < params.size(); ++k) EXPECT_NEAR(c.At(params[k]), f(params[k]), 1e-14);
-  // Second derivative from both sides of every inner parameter, by differences of the first.
-  const double h = 1e-6;
-  for (size_t k = 1; k + 1 < params.size(); ++k) {
-    const double u = params[k];
-    const double left = (c.At(u - h, true) - c.At(u - 2 * h, true)) / h;
-    const double right = (c.At(u + 2 * h, true) - c.At(u + h, true)) / h;
-    EXPECT_NEAR(left, right, 1e-3 * (1.0 + std::fabs(left))) << u;
+  const Curve1d hermite = OpenSpline(params, f), simple = OpenSpline(params, f, true);
+  for (const Curve1d* c : {&hermite, &simple}) {
+    for (size_t k = 0; k < params.size(); ++k) EXPECT_NEAR(c->At(params[k]), f(params[k]), 1e-13);
+    // Second derivative from both sides of every inner parameter, by differences of the first.
+    const double h = 1e-8;
+    for (size_t k = 1; k + 1 < params.size(); ++k) {
+      const double u = params[k];
+      const double left = (c->At(u - h, true) - c->At(u - 2 * h, true)) / h;
+      const double right = (c->At(u + 2 * h, true) - c->At(u + h, true)) / h;
+      EXPECT_NEAR(left, right, 1e-3 * (1.0 + std::fabs(left))) << u;
+    }
+  }
+  for (int i = 0; i <= 200; ++i) {
+    const double x = i / 200.0;
+    EXPECT_NEAR(simple.At(x), hermite.At(x), 1e-12) << x;
+    EXPECT_NEAR(simple.At(x, true), hermite.At(x, true), 1e-9) << x;
   }
 }
 
