@@ -94,17 +94,11 @@ KxRuntimeTypeable* KxWholeSurfaceParameterCurve::Copy() const {
 }
 
 Kx::Status KxWholeSurfaceParameterCurve::SetParameter(int t, double v) {
-  if (m_position == nullptr) return Kx::Success;
-  Interval scratch = InfiniteTimeInterval;
-  // The real records its own undo and tells this curve.
-  if (v != m_position->GetReal(t, scratch)) m_position->SetReal(t, v, Kx::EditGeometry);
+  KxSetRealIfChanged(m_position, t, v);
   return Kx::Success;
 }
 
-double KxWholeSurfaceParameterCurve::GetParameter(int t) {
-  Interval scratch = InfiniteTimeInterval;
-  return m_position != nullptr ? m_position->GetReal(t, scratch) : 0.0;
-}
+double KxWholeSurfaceParameterCurve::GetParameter(int t) { return KxRealValue(m_position, t); }
 
 ReferenceTarget* KxWholeSurfaceParameterCurve::GetParameterId() {
   return m_position != nullptr ? m_position->ObjectId() : nullptr;
