@@ -89,7 +89,9 @@ int KxModel::AddObject(KxObject* obj, Kx::Types type) {
 
 // --- Lookup -----------------------------------------------------------------------------------------
 
-KxObject* KxModel::GetObject(ReferenceTarget* id) { return ObjectOf(id); }
+// Through the index, like FindObject: a stale id (a deleted object's, another model's) is never
+// dereferenced.
+KxObject* KxModel::GetObject(ReferenceTarget* id) { return FindObject(id); }
 
 KxObject* KxModel::FindObject(const ReferenceTarget* id) const {
   if (id == nullptr) return nullptr;
@@ -106,7 +108,9 @@ KxObject* KxModel::GetObject(unsigned long persistentId) {
   return result;
 }
 
-KxNamedObject* KxModel::GetNamedObject(ReferenceTarget* id) { return dynamic_cast<KxNamedObject*>(id); }
+KxNamedObject* KxModel::GetNamedObject(ReferenceTarget* id) {
+  return dynamic_cast<KxNamedObject*>(FindObject(id));
+}
 
 KxNamedObject* KxModel::GetNamedObject(unsigned long persistentId) {
   KxNamedObject* result = nullptr;
@@ -370,6 +374,8 @@ ReferenceTarget* KxModel::AnimGraphChildAt(int i) {
 HostClassId KxModel::ClassID() { return kKxModelClassId; }
 
 uint32_t KxModel::SuperClassID() { return kKxSuperClassId; }
+
+WStr KxModel::ClassName() { return WStr(L"KxModel"); }
 
 void* KxModel::GetInterface(uint32_t id) {
   if (id == kModelInterfaceId) return this;

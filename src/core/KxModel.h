@@ -67,7 +67,8 @@ class KX_API KxModel : public KxReferenceable {
   // control for control vertices (111 to 113), a new last list entry with the layout announcement, the
   // model's invalidation and the listeners. 0 (nothing done) for null, else 1.
   int AddObject(KxObject* obj, Kx::Types type);
-  // The object whose id is given (an id is the object itself); null for null or a non-object.
+  // The object whose id is given (an id is the object itself), as FindObject finds it: null for null,
+  // a non-object or an id this model does not hold (a deleted object's, another model's).
   KxObject* GetObject(ReferenceTarget* id);
   // The first object of the list, in list order, with that persistent id; null when none.
   KxObject* GetObject(unsigned long persistentId);
@@ -75,7 +76,8 @@ class KX_API KxModel : public KxReferenceable {
   // the list does not hold (a deleted object, another model's) or a list entry that is no object. An id
   // from outside (a client's pick) is never dereferenced before the index knows it.
   KxObject* FindObject(const ReferenceTarget* id) const;
-  // The named object behind id; null for null or an object that is not named.
+  // The named object behind id, found as GetObject finds it; null for null, an id this model does not
+  // hold or an object that is not named.
   KxNamedObject* GetNamedObject(ReferenceTarget* id);
   // As GetObject(persistentId), skipping objects that are not named (control vertices).
   KxNamedObject* GetNamedObject(unsigned long persistentId);
@@ -326,6 +328,8 @@ class KX_API KxModel : public KxReferenceable {
 
   HostClassId ClassID() override;
   uint32_t SuperClassID() override;
+  // "KxModel", as every library class answers its own name.
+  WStr ClassName() override;
   // The model itself for 0x13B0; the host's answer otherwise.
   void* GetInterface(uint32_t id) override;
   // 1 + the number of top-level objects (rebuilds the top-level set).

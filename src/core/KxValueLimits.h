@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "geom/TqGePoint2d.h"
 #include "geom/TqGePoint3d.h"
 #include "geom/TqGeVector3d.h"
 #include "kernel/ZqPersist.h"
@@ -14,6 +15,9 @@
 // A length, offset, seed, parameter or coordinate: finite and within the kernel's coordinate bound.
 // Written so that NaN fails.
 inline bool KxUsableValue(double v) { return std::fabs(v) <= kZqMaxCoordinate; }
+
+// A seed or a point of parameter space.
+inline bool KxUsablePoint2d(const TqGePoint2d& p) { return KxUsableValue(p.x) && KxUsableValue(p.y); }
 
 inline bool KxUsablePoint(const TqGePoint3d& p) {
   return KxUsableValue(p.x) && KxUsableValue(p.y) && KxUsableValue(p.z);

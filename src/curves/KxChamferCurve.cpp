@@ -61,19 +61,10 @@ KxReal* KxWholeChamferCurve::Distance(int i) const {
 }
 
 Kx::Status KxWholeChamferCurve::SetDistance(int t, int i, double v) {
-  KxReal* distance = Distance(i);
-  if (distance == nullptr) return Kx::Success;
-  Interval scratch = InfiniteTimeInterval;
-  if (distance->GetReal(t, scratch) != v) return distance->SetReal(t, v);
-  return Kx::Success;
+  return KxSetRealIfChanged(Distance(i), t, v);
 }
 
-double KxWholeChamferCurve::GetDistance(int t, int i) {
-  KxReal* distance = Distance(i);
-  if (distance == nullptr) return 0.0;
-  Interval scratch = InfiniteTimeInterval;
-  return distance->GetReal(t, scratch);
-}
+double KxWholeChamferCurve::GetDistance(int t, int i) { return KxRealValue(Distance(i), t); }
 
 ReferenceTarget* KxWholeChamferCurve::GetDistanceId(int i) {
   KxReal* distance = Distance(i);

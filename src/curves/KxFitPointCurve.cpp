@@ -17,8 +17,6 @@
 namespace {
 
 constexpr int kTransformString = 16;
-// Editable-point sets index themselves from this size on, so rebuilding one stays linear.
-constexpr int kEditableHashThreshold = 32;
 
 ReferenceTarget* MakeLoadingWholeFitPoint() { return new KxWholeFitPointCurve(); }
 ReferenceTarget* MakeLoadingTrimmedFitPoint() { return new KxTrimmedFitPointCurve(); }
@@ -46,10 +44,10 @@ uint32_t KxFitPointCurve::SuperClassID() { return kKxSuperClassId; }
 
 // --- KxWholeFitPointCurve: construction and queries -------------------------------------------------
 
-KxWholeFitPointCurve::KxWholeFitPointCurve() : m_editable(kEditableHashThreshold) {}
+KxWholeFitPointCurve::KxWholeFitPointCurve() = default;
 
 KxWholeFitPointCurve::KxWholeFitPointCurve(KxModel* model, const KxObjectIdArray& points)
-    : Base(model, KxCurveRegistrationCode(Kx::KxWholeFitPointCurveType)), m_editable(kEditableHashThreshold) {
+    : Base(model, KxCurveRegistrationCode(Kx::KxWholeFitPointCurveType)) {
   ReplaceReferenceAndNotify(kTransformSlot, NewTransform(model, SetXFormPacket())->ObjectId());
   m_points.SetSize(points.Count(), 1);
   m_points.Clear();
@@ -61,7 +59,7 @@ KxWholeFitPointCurve::KxWholeFitPointCurve(KxModel* model, const KxObjectIdArray
 }
 
 KxWholeFitPointCurve::KxWholeFitPointCurve(KxModel* model, const TqArray<TqGePoint3d>& positions)
-    : Base(model, KxCurveRegistrationCode(Kx::KxWholeFitPointCurveType)), m_editable(kEditableHashThreshold) {
+    : Base(model, KxCurveRegistrationCode(Kx::KxWholeFitPointCurveType)) {
   ReplaceReferenceAndNotify(kTransformSlot, NewTransform(model, SetXFormPacket())->ObjectId());
   m_points.SetSize(positions.length(), 1);
   m_points.Clear();
@@ -70,16 +68,12 @@ KxWholeFitPointCurve::KxWholeFitPointCurve(KxModel* model, const TqArray<TqGePoi
 }
 
 KxWholeFitPointCurve::KxWholeFitPointCurve(const KxWholeFitPointCurve& other)
-    : Base(other),
-      m_editable(kEditableHashThreshold),
-      m_closed(other.m_closed),
-      m_points(other.m_points),
-      m_transform(other.m_transform) {}
+    : Base(other), m_closed(other.m_closed), m_points(other.m_points), m_transform(other.m_transform) {}
 
 KxWholeFitPointCurve& KxWholeFitPointCurve::operator=(const KxWholeFitPointCurve& other) {
   if (this == &other) return *this;
   AssignFrom(other, 1);
-  m_editableState = 0;
+  m_editable.MarkStale();
   m_closed = other.m_closed;
   m_points = other.m_points;
   m_resolvedStale = true;
@@ -132,25 +126,14 @@ TqGePoint3d KxWholeFitPointCurve::EditablePoint(int t, int k) {
   return position;
 }
 
-ReferenceTarget* KxWholeFitPointCurve::EditablePointId(int k) {
-  const KxObjectIdSet& editable = Editable();
-  return k >= 0 && k < editable.Count() ? editable.GetIdByIndex(k) : nullptr;
-}
+ReferenceTarget* KxWholeFitPointCurve::EditablePointId(int k) { return Editable().Id(k); }
 
-const KxObjectIdSet& KxWholeFitPointCurve::Editable() {
-  if (m_editableState == 0) UpdateEditablePoints();
+const KxEditablePointSet& KxWholeFitPointCurve::Editable() {
+  if (!m_editable.IsCurrent()) UpdateEditablePoints();
   return m_editable;
 }
 
-void KxWholeFitPointCurve::UpdateEditablePoints() {
-  m_editable.Clear();
-  const Tab<ReferenceTarget*>& ids = m_points.Ids();
-  for (int i = 0; i < ids.Count(); ++i) {
-    KxPoint* point = PointOf(ids[i]);
-    if (point != nullptr && point->Type() == Kx::KxNonDependentPointType) m_editable.Add(ids[i]);
-  }
-  m_editableState = 1;
-}
+void KxWholeFitPointCurve::UpdateEditablePoints() { m_editable.Rebuild(m_points.Ids(), PointOf); }
 
 Kx::Status KxWholeFitPointCurve::GetPointArray(KxObjectId2dArray& points) {
   points = m_points;
@@ -163,7 +146,7 @@ int KxWholeFitPointCurve::PointsOverMinimum() { return PointCount() >= 2 ? Point
 
 void KxWholeFitPointCurve::Invalidate(int stopIfInvalid) {
   Base::Invalidate(stopIfInvalid);
-  m_editableState = 0;
+  m_editable.MarkStale();
 }
 
 // --- Rebuild ----------------------------------------------------------------------------------------
@@ -344,7 +327,7 @@ IOResult KxWholeFitPointCurve::Load(ILoad* iload) {
   m_points.Clear();
   m_resolvedStale = true;
   m_closed = closed != 0 ? 1 : 0;
-  m_editableState = 0;
+  m_editable.MarkStale();
   return IOResultOk;
 }
 

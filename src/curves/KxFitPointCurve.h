@@ -28,6 +28,7 @@
 #include "core/KxObjectIdArray.h"
 #include "core/KxObjectIdSet.h"
 #include "curves/KxCurve.h"
+#include "curves/KxFitPointList.h"
 #include "curves/KxTrimmedCurve.h"
 #include "curves/KxWholeCurve.h"
 #include "params/KxPoint.h"
@@ -206,13 +207,12 @@ class KX_API KxWholeFitPointCurve : public KxWholeCurve<KxFitPointCurve, KxTrimm
   // Records the snapshot that redo replays after an edit's reference changes.
   void HoldSizeForRedo();
   // The editable-point set, rebuilt when out of date.
-  const KxObjectIdSet& Editable();
+  const KxEditablePointSet& Editable();
   // The point objects of the places, looked up again after any change of the places (a rebuild then
   // needs no type look-up per point).
   const std::vector<KxPoint*>& Resolved();
 
-  int32_t m_editableState = 0;
-  KxObjectIdSet m_editable;
+  KxEditablePointSet m_editable{Kx::KxNonDependentPointType};
   int32_t m_closed = 0;
   KxObjectId2dArray m_points{0, 1};
   KxTransform* m_transform = nullptr;

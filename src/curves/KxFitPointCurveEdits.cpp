@@ -24,13 +24,7 @@ void KxWholeFitPointCurve::HoldSizeForRedo() {
 }
 
 Kx::Status KxWholeFitPointCurve::SetClosed(int flag) {
-  const int32_t closed = flag != 0 ? 1 : 0;
-  if (closed == IsClosed()) return Kx::Success;
-  if (closed == 1 && PointCount() < 3) return Kx::Failure;
-  HoldForUndo(0, 0);
-  m_closed = closed;
-  InvalidateForEdit(Kx::EditGeometry);
-  return Kx::Success;
+  return KxSetFitPointsClosed(*this, m_closed, flag, PointCount());
 }
 
 Kx::Status KxWholeFitPointCurve::UnClose(int t) {
@@ -81,11 +75,7 @@ Kx::Status KxWholeFitPointCurve::Extend(int t, double parameter, TqGePoint3d pos
   const bool atStart = curve->PointNearestToStart(parameter) != 0;
   HoldForUndo(0, 0);
   ReferenceTarget* added = NewPoint(Unplaced(t, position));
-  Tab<ReferenceTarget*> order;
-  if (atStart) order.Append(1, &added);
-  order.Append(PointCount(), m_points.Ids().Addr(0));
-  if (!atStart) order.Append(1, &added);
-  Reorder(order);
+  Reorder(KxFitPointsWith(m_points.Ids(), atStart ? 0 : PointCount(), added));
   return Kx::Success;
 }
 
@@ -99,13 +89,8 @@ Kx::Status KxWholeFitPointCurve::MakeFirst(int t, double parameter) {
   if (ZqI::GenerateAdditionalCurveFitPoint(parameter, curve, position, k) != ZqI::eOk) return Kx::Failure;
   HoldForUndo(0, 0);
   ReferenceTarget* added = NewPoint(Unplaced(t, position));
-  const int n = PointCount();
   // The old points follow in their cyclic order from the one the new point goes before.
-  const int start = k >= 0 && k < n ? k : 0;
-  Tab<ReferenceTarget*> order;
-  order.Append(1, &added);
-  for (int j = 0; j < n; ++j) order.Append(1, &m_points.Ids()[(start + j) % n]);
-  Reorder(order);
+  Reorder(KxFitPointsFrom(m_points.Ids(), k, added));
   return Kx::Success;
 }
 
@@ -113,9 +98,7 @@ Kx::Status KxWholeFitPointCurve::MakeFirst(int, int index) {
   const int n = PointCount();
   if (!IsClosed() || index < 0 || index >= n) return Kx::Failure;
   HoldForUndo(0, 0);
-  Tab<ReferenceTarget*> order;
-  for (int j = 0; j < n; ++j) order.Append(1, &m_points.Ids()[(index + j) % n]);
-  Reorder(order);
+  Reorder(KxFitPointsFrom(m_points.Ids(), index));
   return Kx::Success;
 }
 
@@ -126,14 +109,9 @@ Kx::Status KxWholeFitPointCurve::InsertPoint(int t, double parameter) {
   TqGePoint3d position(0, 0, 0);
   int k = -1;
   if (ZqI::GenerateAdditionalCurveFitPoint(parameter, curve, position, k) != ZqI::eOk) return Kx::Failure;
-  const int n = PointCount();
-  const int at = k < 0 ? 0 : (k > n ? n : k);
   HoldForUndo(0, 0);
   ReferenceTarget* added = NewPoint(Unplaced(t, position));
-  Tab<ReferenceTarget*> order;
-  order.Append(n, m_points.Ids().Addr(0));
-  order.Insert(at, 1, &added);
-  Reorder(order);
+  Reorder(KxFitPointsWith(m_points.Ids(), k, added));
   return Kx::Success;
 }
 
@@ -144,10 +122,7 @@ Kx::Status KxWholeFitPointCurve::RemovePoint(int index) {
   ReferenceTarget* removed = PointId(index);
   if (removed == nullptr) return Kx::Failure;
   HoldForUndo(0, 0);
-  Tab<ReferenceTarget*> order;
-  order.Append(n, m_points.Ids().Addr(0));
-  order.Delete(index, 1);
-  Reorder(order);
+  Reorder(KxFitPointsWithout(m_points.Ids(), index));
   KxModel* model = Model();
   if (PointUseCount(removed) == 0 && model != nullptr) model->DeleteObject(removed, this);
   if (PointCount() < 3) SetClosed(0);
@@ -156,10 +131,7 @@ Kx::Status KxWholeFitPointCurve::RemovePoint(int index) {
 }
 
 Kx::Status KxWholeFitPointCurve::Reverse() {
-  const int n = PointCount();
   HoldForUndo(0, 0);
-  Tab<ReferenceTarget*> order;
-  for (int j = n - 1; j >= 0; --j) order.Append(1, &m_points.Ids()[j]);
-  Reorder(order);
+  Reorder(KxFitPointsReversed(m_points.Ids()));
   return Kx::Success;
 }

@@ -7,12 +7,9 @@
 #include <memory>
 
 #include "core/KxClassIds.h"
-#include "core/KxGetString.h"
 #include "core/KxObjectIdSet.h"
 #include "core/KxValueIo.h"
-#include "geom/TqGeContext.h"
 #include "geom/TqGeMatrix3d.h"
-#include "geom/TqGePlane.h"
 #include "host/ClassRegistry.h"
 #include "host/PolyShape.h"
 #include "host/SetXFormPacket.h"
@@ -22,12 +19,6 @@
 #include "params/KxTransform.h"
 
 namespace {
-
-constexpr int kTransformStringId = 16;
-constexpr int kOffsetStringId = 26;
-// The gizmo's scale per unit of the size the viewport asks for: the single-precision 0.1 the gizmo
-// has always been drawn at.
-constexpr double kGizmoScale = static_cast<double>(0.1f);
 
 ReferenceTarget* MakeLoadingWholeMirrorCurve() { return new KxWholeMirrorCurve(); }
 ReferenceTarget* MakeLoadingTrimmedMirrorCurve() { return new KxTrimmedMirrorCurve(); }
@@ -52,30 +43,19 @@ KxWholeMirrorCurve::KxWholeMirrorCurve(KxModel* model, KxCurve* input, const Set
                                        KxMirrorAxis axis, double offset)
     : Base(model, KxCurveRegistrationCode(Kx::KxWholeMirrorCurveType)) {
   if (input != nullptr) ReplaceReferenceAndNotify(kInputSlot, input->ObjectId());
-  const wchar_t* transformName = GetString(kTransformStringId);
-  ReplaceReferenceAndNotify(
-      kTransformSlot,
-      new KxTransform(model, transformName != nullptr ? transformName : L"Transform", packet));
-  const wchar_t* offsetName = GetString(kOffsetStringId);
-  ReplaceReferenceAndNotify(kOffsetSlot,
-                            new KxReal(model, offsetName != nullptr ? offsetName : L"Offset", offset, 1));
-  m_axis = KxCheckedMirrorAxis(axis);
+  ReplaceReferenceAndNotify(kTransformSlot, KxMirrorPlacement::NewTransform(model, packet));
+  ReplaceReferenceAndNotify(kOffsetSlot, KxMirrorPlacement::NewOffset(model, offset));
+  m_plane.axis = KxCheckedMirrorAxis(axis);
 }
 
 KxWholeMirrorCurve::KxWholeMirrorCurve(const KxWholeMirrorCurve& other)
-    : Base(other),
-      m_input(other.m_input),
-      m_transform(other.m_transform),
-      m_axis(other.m_axis),
-      m_offset(other.m_offset) {}
+    : Base(other), m_input(other.m_input), m_plane(other.m_plane) {}
 
 KxWholeMirrorCurve& KxWholeMirrorCurve::operator=(const KxWholeMirrorCurve& other) {
   if (this == &other) return *this;
   AssignFrom(other, 1);
   m_input = other.m_input;
-  m_transform = other.m_transform;
-  m_axis = other.m_axis;
-  m_offset = other.m_offset;
+  m_plane = other.m_plane;
   return *this;
 }
 
@@ -83,55 +63,28 @@ KxRuntimeTypeable* KxWholeMirrorCurve::Copy() const { return new KxWholeMirrorCu
 
 Kx::Status KxWholeMirrorCurve::SetInputCurve(KxCurve* curve) { return SetInputReference(kInputSlot, curve); }
 
-ReferenceTarget* KxWholeMirrorCurve::GetTransformId() {
-  return m_transform != nullptr ? m_transform->ObjectId() : nullptr;
-}
+ReferenceTarget* KxWholeMirrorCurve::GetTransformId() { return m_plane.TransformId(); }
 
-Kx::Status KxWholeMirrorCurve::SetOffset(int t, double v) {
-  if (m_offset == nullptr) return Kx::Success;
-  Interval scratch = InfiniteTimeInterval;
-  // The real records its own undo and tells this curve.
-  if (v != m_offset->GetReal(t, scratch)) return m_offset->SetReal(t, v, Kx::EditGeometry);
-  return Kx::Success;
-}
+Kx::Status KxWholeMirrorCurve::SetOffset(int t, double v) { return KxSetRealIfChanged(m_plane.offset, t, v); }
 
-double KxWholeMirrorCurve::GetOffset(int t) {
-  Interval scratch = InfiniteTimeInterval;
-  return m_offset != nullptr ? m_offset->GetReal(t, scratch) : 0.0;
-}
+double KxWholeMirrorCurve::GetOffset(int t) { return KxRealValue(m_plane.offset, t); }
 
-ReferenceTarget* KxWholeMirrorCurve::GetOffsetId() {
-  return m_offset != nullptr ? m_offset->ObjectId() : nullptr;
-}
+ReferenceTarget* KxWholeMirrorCurve::GetOffsetId() { return m_plane.OffsetId(); }
 
 Kx::Status KxWholeMirrorCurve::SetAxis(KxMirrorAxis axis) {
   // Any other value has no plane normal: the reflection would be degenerate.
   if (!KxIsMirrorAxis(axis)) return Kx::Failure;
   HoldForUndo(0, 0);
-  m_axis = axis;
+  m_plane.axis = axis;
   InvalidateForEdit(Kx::EditGeometry);
   return Kx::Success;
-}
-
-void KxWholeMirrorCurve::MirrorPlane(int t, Interval& valid, TqGePoint3d& point, TqGeVector3d& normal,
-                                     TqGeVector3d* inPlane) {
-  const TqGeMatrix3d frame = m_transform != nullptr ? m_transform->GetTransform(t, valid) : TqGeMatrix3d();
-  const double d = m_offset != nullptr ? m_offset->GetReal(t, valid) : 0.0;
-  KxMirrorPlane(frame, m_axis, d, point, normal, inPlane);
 }
 
 ZqCurve* KxWholeMirrorCurve::ComputeCurve(int t, Interval& valid) {
   Interval own = InfiniteTimeInterval;
   ZqCurve* g = m_input != nullptr ? m_input->GetCurve(t, own) : nullptr;
   std::unique_ptr<ZqCurve> copy(g != nullptr ? ZqI::CreateCVCurveFromCurve(*g) : nullptr);
-  if (copy != nullptr) {
-    TqGePoint3d point;
-    TqGeVector3d normal;
-    MirrorPlane(t, own, point, normal, nullptr);
-    TqGeMatrix3d reflection;
-    reflection.setToMirroring(TqGePlane(point, normal));
-    if (copy->Transform(reflection) != ZqI::eOk) copy.reset();
-  }
+  if (copy != nullptr && copy->Transform(m_plane.Reflection(t, own)) != ZqI::eOk) copy.reset();
   SetValidity(own);
   valid &= own;
   return copy.release();
@@ -149,49 +102,35 @@ Kx::Status KxWholeMirrorCurve::AppendTransformAlsoIdSet(KxObjectIdSet& set) {
 }
 
 Kx::Status KxWholeMirrorCurve::SetTransform(int t, const SetXFormPacket& packet) {
-  if (m_transform != nullptr) m_transform->SetTransform(t, packet);
+  if (m_plane.transform != nullptr) m_plane.transform->SetTransform(t, packet);
   return Kx::Success;
 }
 
-TqGeMatrix3d KxWholeMirrorCurve::GetTransform(int t, Interval& valid) {
-  return m_transform != nullptr ? m_transform->GetTransform(t, valid) : TqGeMatrix3d();
-}
+TqGeMatrix3d KxWholeMirrorCurve::GetTransform(int t, Interval& valid) { return m_plane.Transform(t, valid); }
 
 void KxWholeMirrorCurve::RebaseParentFrame(const TqGeMatrix3d& oldParent, const TqGeMatrix3d& newParent) {
-  if (m_transform != nullptr) m_transform->RebaseParentFrame(oldParent, newParent);
+  if (m_plane.transform != nullptr) m_plane.transform->RebaseParentFrame(oldParent, newParent);
 }
 
-TqGePoint3d KxWholeMirrorCurve::GetGizmoCenter(int t) {
-  Interval scratch = InfiniteTimeInterval;
-  TqGePoint3d point;
-  TqGeVector3d normal;
-  MirrorPlane(t, scratch, point, normal, nullptr);
-  return point;
-}
+TqGePoint3d KxWholeMirrorCurve::GetGizmoCenter(int t) { return m_plane.GizmoCenter(t); }
 
 PolyShape* KxWholeMirrorCurve::GetGizmoPolyShape(int t, double size) {
   static PolyShape shape;
-  Interval scratch = InfiniteTimeInterval;
-  TqGePoint3d point;
-  TqGeVector3d normal, inPlane;
-  MirrorPlane(t, scratch, point, normal, &inPlane);
-  shape.SetNumLines(0, false);
-  AppendMirrorGizmoLines(point, normal, inPlane, size * kGizmoScale, &shape);
-  return &shape;
+  return m_plane.GizmoShape(t, size, shape);
 }
 
 ReferenceTarget* KxWholeMirrorCurve::ReferenceSlotTarget(int i) {
   if (i == kInputSlot) return m_input != nullptr ? m_input->ObjectId() : nullptr;
-  if (i == kTransformSlot) return m_transform != nullptr ? m_transform->ObjectId() : nullptr;
-  if (i == kOffsetSlot) return m_offset != nullptr ? m_offset->ObjectId() : nullptr;
+  if (i == kTransformSlot) return m_plane.TransformId();
+  if (i == kOffsetSlot) return m_plane.OffsetId();
   return nullptr;
 }
 
 void KxWholeMirrorCurve::AssignReferenceSlot(int i, ReferenceTarget* target) {
   // Anything but the slot's kind (a damaged file) leaves the slot empty.
   if (i == kInputSlot) m_input = KxCurve::Cast(dynamic_cast<KxRuntimeTypeable*>(target));
-  if (i == kTransformSlot) m_transform = dynamic_cast<KxTransform*>(target);
-  if (i == kOffsetSlot) m_offset = dynamic_cast<KxReal*>(target);
+  if (i == kTransformSlot) m_plane.transform = dynamic_cast<KxTransform*>(target);
+  if (i == kOffsetSlot) m_plane.offset = dynamic_cast<KxReal*>(target);
 }
 
 HostClassId KxWholeMirrorCurve::ClassID() { return KxClassIdOf(Kx::KxWholeMirrorCurveType); }
@@ -201,32 +140,23 @@ WStr KxWholeMirrorCurve::ClassName() { return WStr(L"KxWholeMirrorCurve"); }
 IOResult KxWholeMirrorCurve::Save(ISave* isave) {
   const IOResult result = Base::Save(isave);
   if (result != IOResultOk) return result;
-  return KxWriteInt32Chunk(isave, kKxMirrorCurveChunk, m_axis);
+  return KxWriteInt32Chunk(isave, kKxMirrorCurveChunk, m_plane.axis);
 }
 
 IOResult KxWholeMirrorCurve::Load(ILoad* iload) {
-  IOResult result = Base::Load(iload);
-  if (result != IOResultOk) return result;
-  int32_t axis = KxMirrorX;
-  result = KxReadInt32Chunk(iload, kKxMirrorCurveChunk, axis);
-  if (result != IOResultOk) return result;
-  m_axis = KxCheckedMirrorAxis(axis);
-  return IOResultOk;
+  const IOResult result = Base::Load(iload);
+  return result != IOResultOk ? result : m_plane.LoadAxis(iload, kKxMirrorCurveChunk);
 }
 
 IOResult KxWholeMirrorCurve::SaveState(ISave* isave, BOOL callBase) {
   const IOResult result = Base::SaveState(isave, callBase);
   if (result != IOResultOk) return result;
-  return KxWriteInt32(isave, m_axis);
+  return KxWriteInt32(isave, m_plane.axis);
 }
 
 IOResult KxWholeMirrorCurve::LoadState(ILoad* iload, BOOL callBase) {
   const IOResult result = Base::LoadState(iload, callBase);
-  if (result != IOResultOk) return result;
-  int32_t axis = KxMirrorX;
-  if (KxReadInt32(iload, axis) != IOResultOk) return IOResultError;
-  m_axis = KxCheckedMirrorAxis(axis);
-  return IOResultOk;
+  return result != IOResultOk ? result : m_plane.LoadAxisState(iload);
 }
 
 // --- KxTrimmedMirrorCurve ----------------------------------------------------------------------------

@@ -20,11 +20,10 @@
 #include "core/KxExport.h"
 #include "curves/KxCurve.h"
 #include "curves/KxMirrorAxis.h"
+#include "curves/KxMirrorPlacement.h"
 #include "curves/KxTrimmedCurve.h"
 #include "curves/KxWholeCurve.h"
 
-class KxReal;
-class KxTransform;
 struct SetXFormPacket;
 
 constexpr unsigned short kKxMirrorCurveChunk = 1000;
@@ -91,7 +90,7 @@ class KX_API KxWholeMirrorCurve : public KxWholeCurve<KxMirrorCurve, KxTrimmedMi
   double GetOffset(int t) override;
   ReferenceTarget* GetOffsetId() override;
   Kx::Status SetAxis(KxMirrorAxis axis) override;
-  KxMirrorAxis GetAxis() override { return m_axis; }
+  KxMirrorAxis GetAxis() override { return m_plane.axis; }
 
   // The input's kernel curve at t as a CV curve reflected in the plane at t; the validity is the
   // input's, the transform's and the offset's. Null without an input curve at t.
@@ -134,14 +133,9 @@ class KX_API KxWholeMirrorCurve : public KxWholeCurve<KxMirrorCurve, KxTrimmedMi
   IOResult LoadState(ILoad* iload, BOOL callBase) override;
 
  private:
-  // The plane at t: its point and unit normal (zero when the frame gives none); the transform's and the
-  // offset's validity narrow valid.
-  void MirrorPlane(int t, Interval& valid, TqGePoint3d& point, TqGeVector3d& normal, TqGeVector3d* inPlane);
-
   KxCurve* m_input = nullptr;
-  KxTransform* m_transform = nullptr;
-  KxMirrorAxis m_axis = KxMirrorX;
-  KxReal* m_offset = nullptr;
+  // The transform and offset of references 1 and 2, and the axis.
+  KxMirrorPlacement m_plane;
 };
 
 class KX_API KxTrimmedMirrorCurve : public KxTrimmedCurve<KxMirrorCurve, KxTrimmedMirrorCurve> {

@@ -62,18 +62,9 @@ KxRuntimeTypeable* KxWholeOffsetCurve::Copy() const { return new KxWholeOffsetCu
 
 Kx::Status KxWholeOffsetCurve::SetInputCurve(KxCurve* curve) { return SetInputReference(kInputSlot, curve); }
 
-Kx::Status KxWholeOffsetCurve::SetOffset(int t, double d) {
-  if (m_offset == nullptr) return Kx::Success;
-  Interval scratch = InfiniteTimeInterval;
-  // The real records its own undo and tells this curve.
-  if (d != m_offset->GetReal(t, scratch)) return m_offset->SetReal(t, d, Kx::EditGeometry);
-  return Kx::Success;
-}
+Kx::Status KxWholeOffsetCurve::SetOffset(int t, double d) { return KxSetRealIfChanged(m_offset, t, d); }
 
-double KxWholeOffsetCurve::GetOffset(int t) {
-  Interval scratch = InfiniteTimeInterval;
-  return m_offset != nullptr ? m_offset->GetReal(t, scratch) : 0.0;
-}
+double KxWholeOffsetCurve::GetOffset(int t) { return KxRealValue(m_offset, t); }
 
 ReferenceTarget* KxWholeOffsetCurve::GetOffsetId() {
   return m_offset != nullptr ? m_offset->ObjectId() : nullptr;

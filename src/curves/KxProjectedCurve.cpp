@@ -3,9 +3,9 @@
 // class's hand-on of the axis and gizmo, and the class registrations.
 #include "curves/KxProjectedCurve.h"
 
+#include "core/KxAxisGizmo.h"
 #include "core/KxClassIds.h"
 #include "core/KxGetString.h"
-#include "geom/TqGeContext.h"
 #include "host/ClassRegistry.h"
 #include "host/PolyShape.h"
 #include "kernel/ZqCurve.h"
@@ -30,10 +30,6 @@ struct ProjectedCurveRegistration {
   }
 };
 const ProjectedCurveRegistration g_projectedCurveRegistration;
-
-Point3 ToPoint3(const TqGePoint3d& p) {
-  return Point3(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z));
-}
 
 }  // namespace
 
@@ -110,16 +106,7 @@ TqGePoint3d KxWholeProjectedCurve::GetGizmoCenter(int t) { return GizmoRay(t).po
 
 PolyShape* KxWholeProjectedCurve::GetGizmoPolyShape(int t, double size) {
   static PolyShape shape;
-  shape.SetNumLines(0, false);
-  const TqGeRay3d ray = GizmoRay(t);
-  TqGeVector3d d = ray.direction();
-  if (!d.normalize(TqGeContext::gTol)) d = TqGeVector3d(0.0, 0.0, 0.0);
-  const TqGePoint3d& p = ray.pointOnLine();
-  PolyLine line;
-  line.Append(PolyPt(ToPoint3(p + d * (kGizmoHalfLength * size))));
-  line.Append(PolyPt(ToPoint3(p - d * (kGizmoHalfLength * size))));
-  shape.Append(line);
-  return &shape;
+  return KxAxisGizmoShape(GizmoRay(t), kGizmoHalfLength * size, shape);
 }
 
 ReferenceTarget* KxWholeProjectedCurve::ReferenceSlotTarget(int i) {

@@ -9,9 +9,7 @@
 #include "kernel/ZqSurface.h"
 #include "surfaces/KxSurface.h"
 
-bool KxProjectionCore::UsableSeed(const TqGePoint2d& seed) {
-  return KxUsableValue(seed.x) && KxUsableValue(seed.y);
-}
+bool KxProjectionCore::UsableSeed(const TqGePoint2d& seed) { return KxUsablePoint2d(seed); }
 
 double KxProjectionCore::MiddleParameter(const ZqCurve* curve) {
   double start = 0.0, end = 0.0;

@@ -31,8 +31,6 @@ struct SurfaceEdgeCurveRegistration {
 };
 const SurfaceEdgeCurveRegistration g_surfaceEdgeCurveRegistration;
 
-bool UsableSeed(const TqGePoint2d& seed) { return KxUsableValue(seed.x) && KxUsableValue(seed.y); }
-
 }  // namespace
 
 // --- KxSurfaceEdgeCurve ------------------------------------------------------------------------------
@@ -58,7 +56,7 @@ KxWholeSurfaceEdgeCurve::KxWholeSurfaceEdgeCurve(KxModel* model, Kx::SurfDirecti
 KxWholeSurfaceEdgeCurve::KxWholeSurfaceEdgeCurve(KxModel* model, Kx::SurfDirection direction,
                                                  KxSurface* surface, double value, TqGePoint2d seed)
     : KxWholeSurfaceEdgeCurve(model, direction, surface, value) {
-  if (UsableSeed(seed)) m_seed = seed;
+  if (KxUsablePoint2d(seed)) m_seed = seed;
   Interval valid = InfiniteTimeInterval;
   const ZqCurveOnSurface* edge = ZqCurveOnSurface::Cast(GetCurve(0, valid));
   double a = 0.0, b = 0.0;
@@ -88,7 +86,7 @@ Kx::Status KxWholeSurfaceEdgeCurve::SetInputSurface(KxSurface* surface) {
 
 Kx::Status KxWholeSurfaceEdgeCurve::SetSeedPoint(TqGePoint2d seed) {
   // A seed that is no number would save a file that never loads.
-  if (!UsableSeed(seed)) return Kx::Failure;
+  if (!KxUsablePoint2d(seed)) return Kx::Failure;
   HoldForUndo(0, 0);
   m_seed = seed;
   InvalidateForEdit(Kx::EditGeometry);
@@ -171,7 +169,7 @@ IOResult KxWholeSurfaceEdgeCurve::Load(ILoad* iload) {
   if (iload->EnteredChunkId() == kKxSurfaceEdgeCurveChunk) {
     TqGePoint2d seed;
     read = KxReadRaws(iload, seed.x, seed.y);
-    if (read == IOResultOk && !UsableSeed(seed)) read = IOResultError;
+    if (read == IOResultOk && !KxUsablePoint2d(seed)) read = IOResultError;
     if (read == IOResultOk) m_seed = seed;
   }
   result = iload->LeaveChunk();
@@ -187,7 +185,7 @@ IOResult KxWholeSurfaceEdgeCurve::LoadState(ILoad* iload, BOOL callBase) {
   IOResult result = Base::LoadState(iload, callBase);
   TqGePoint2d seed;
   if (result == IOResultOk) result = KxReadRaws(iload, seed.x, seed.y);
-  if (result == IOResultOk && !UsableSeed(seed)) result = IOResultError;
+  if (result == IOResultOk && !KxUsablePoint2d(seed)) result = IOResultError;
   if (result == IOResultOk) m_seed = seed;
   return result;
 }

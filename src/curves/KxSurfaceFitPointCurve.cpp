@@ -20,8 +20,6 @@
 namespace {
 
 constexpr int kUnknownName = 38;
-// Editable-point sets index themselves from this size on, so rebuilding one stays linear.
-constexpr int kEditableHashThreshold = 32;
 
 ReferenceTarget* MakeLoadingWholeSurfaceFitPoint() { return new KxWholeSurfaceFitPointCurve(); }
 ReferenceTarget* MakeLoadingTrimmedSurfaceFitPoint() { return new KxTrimmedSurfaceFitPointCurve(); }
@@ -55,12 +53,11 @@ ReferenceTarget* KxSurfaceFitPointCurve::ConvertToSurfaceFitPointCurve(int t, in
 
 // --- KxWholeSurfaceFitPointCurve: construction and queries -----------------------------------------
 
-KxWholeSurfaceFitPointCurve::KxWholeSurfaceFitPointCurve() : m_editable(kEditableHashThreshold) {}
+KxWholeSurfaceFitPointCurve::KxWholeSurfaceFitPointCurve() = default;
 
 KxWholeSurfaceFitPointCurve::KxWholeSurfaceFitPointCurve(KxModel* model, KxSurface* surface,
                                                          const KxObjectIdArray& points)
-    : Base(model, KxCurveRegistrationCode(Kx::KxWholeSurfaceFitPointCurveType)),
-      m_editable(kEditableHashThreshold) {
+    : Base(model, KxCurveRegistrationCode(Kx::KxWholeSurfaceFitPointCurveType)) {
   ReplaceReferenceAndNotify(kSurfaceSlot, surface);
   m_points.SetSize(points.Count(), 1);
   m_points.Clear();
@@ -73,8 +70,7 @@ KxWholeSurfaceFitPointCurve::KxWholeSurfaceFitPointCurve(KxModel* model, KxSurfa
 
 KxWholeSurfaceFitPointCurve::KxWholeSurfaceFitPointCurve(KxModel* model, KxSurface* surface,
                                                          const TqArray<TqGePoint2d>& uv, int t)
-    : Base(model, KxCurveRegistrationCode(Kx::KxWholeSurfaceFitPointCurveType)),
-      m_editable(kEditableHashThreshold) {
+    : Base(model, KxCurveRegistrationCode(Kx::KxWholeSurfaceFitPointCurveType)) {
   ReplaceReferenceAndNotify(kSurfaceSlot, surface);
   m_points.SetSize(uv.length(), 1);
   m_points.Clear();
@@ -84,7 +80,6 @@ KxWholeSurfaceFitPointCurve::KxWholeSurfaceFitPointCurve(KxModel* model, KxSurfa
 KxWholeSurfaceFitPointCurve::KxWholeSurfaceFitPointCurve(const KxWholeSurfaceFitPointCurve& other)
     : Base(other),
       KxPointGridOwner(),
-      m_editable(kEditableHashThreshold),
       m_closed(other.m_closed),
       m_surface(other.m_surface),
       m_trim(other.m_trim),
@@ -94,7 +89,7 @@ KxWholeSurfaceFitPointCurve& KxWholeSurfaceFitPointCurve::operator=(
     const KxWholeSurfaceFitPointCurve& other) {
   if (this == &other) return *this;
   AssignFrom(other, 1);
-  m_editableState = 0;
+  m_editable.MarkStale();
   m_closed = other.m_closed;
   m_surface = other.m_surface;
   m_trim = other.m_trim;
@@ -134,24 +129,15 @@ TqGePoint2d KxWholeSurfaceFitPointCurve::EditablePoint(int t, int k) {
   return TqGePoint2d(point->GetParameter(t, 0), point->GetParameter(t, 1));
 }
 
-ReferenceTarget* KxWholeSurfaceFitPointCurve::EditablePointId(int k) {
-  const KxObjectIdSet& editable = Editable();
-  return k >= 0 && k < editable.Count() ? editable.GetIdByIndex(k) : nullptr;
-}
+ReferenceTarget* KxWholeSurfaceFitPointCurve::EditablePointId(int k) { return Editable().Id(k); }
 
-const KxObjectIdSet& KxWholeSurfaceFitPointCurve::Editable() {
-  if (m_editableState == 0) UpdateEditablePoints();
+const KxEditablePointSet& KxWholeSurfaceFitPointCurve::Editable() {
+  if (!m_editable.IsCurrent()) UpdateEditablePoints();
   return m_editable;
 }
 
 void KxWholeSurfaceFitPointCurve::UpdateEditablePoints() {
-  m_editable.Clear();
-  const Tab<ReferenceTarget*>& ids = m_points.Ids();
-  for (int i = 0; i < ids.Count(); ++i) {
-    KxSurfaceParameterPoint* point = PointOf(ids[i]);
-    if (point != nullptr && point->Type() == Kx::KxSurfaceParameterPointType) m_editable.Add(ids[i]);
-  }
-  m_editableState = 1;
+  m_editable.Rebuild(m_points.Ids(), [this](ReferenceTarget* id) { return PointOf(id); });
 }
 
 Kx::Status KxWholeSurfaceFitPointCurve::GetPointArray(KxObjectId2dArray& points) {
@@ -165,7 +151,7 @@ int KxWholeSurfaceFitPointCurve::PointsOverMinimum() { return PointCount() >= 2 
 
 void KxWholeSurfaceFitPointCurve::Invalidate(int stopIfInvalid) {
   Base::Invalidate(stopIfInvalid);
-  m_editableState = 0;
+  m_editable.MarkStale();
 }
 
 // --- Rebuild ----------------------------------------------------------------------------------------
@@ -250,7 +236,7 @@ int KxWholeSurfaceFitPointCurve::RemapReferences(KxIdToIdMap& map, BOOL notify) 
     map.Map(PointId(i), to);
     m_points.Set(i, to);
   }
-  m_editableState = 0;
+  m_editable.MarkStale();
   return Base::RemapReferences(map, notify);
 }
 
@@ -402,7 +388,7 @@ IOResult KxWholeSurfaceFitPointCurve::Load(ILoad* iload) {
   if (read != IOResultOk) return IOResultError;
   if (stateLeft != IOResultOk) return stateLeft;
   m_closed = closed != 0 ? 1 : 0;
-  m_editableState = 0;
+  m_editable.MarkStale();
   return IOResultOk;
 }
 

@@ -24,6 +24,7 @@
 #include "core/KxObjectIdArray.h"
 #include "core/KxObjectIdSet.h"
 #include "curves/KxCurve.h"
+#include "curves/KxFitPointList.h"
 #include "curves/KxSurfaceTrim.h"
 #include "curves/KxTrimmedCurve.h"
 #include "curves/KxWholeCurve.h"
@@ -247,10 +248,9 @@ class KX_API KxWholeSurfaceFitPointCurve
   const class ZqCurveOnSurface* KernelCurveAt(int t);
   // Replaces the list (undo recorded by the caller), then invalidation.
   void SetList(const Tab<ReferenceTarget*>& order);
-  const KxObjectIdSet& Editable();
+  const KxEditablePointSet& Editable();
 
-  int32_t m_editableState = 0;
-  KxObjectIdSet m_editable;
+  KxEditablePointSet m_editable{Kx::KxSurfaceParameterPointType};
   int32_t m_closed = 0;
   KxSurface* m_surface = nullptr;
   KxSurfaceTrim m_trim;

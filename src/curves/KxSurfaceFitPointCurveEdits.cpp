@@ -13,18 +13,12 @@ void KxWholeSurfaceFitPointCurve::SetList(const Tab<ReferenceTarget*>& order) {
   m_points.SetSize(order.Count(), 1);
   m_points.Clear();
   for (int i = 0; i < order.Count(); ++i) m_points.Set(i, order[i]);
-  m_editableState = 0;
+  m_editable.MarkStale();
   InvalidateForEdit(Kx::EditGeometry);
 }
 
 Kx::Status KxWholeSurfaceFitPointCurve::SetClosed(int flag) {
-  const int32_t closed = flag != 0 ? 1 : 0;
-  if (closed == IsClosed()) return Kx::Success;
-  if (closed == 1 && PointCount() < 3) return Kx::Failure;
-  HoldForUndo(0, 0);
-  m_closed = closed;
-  InvalidateForEdit(Kx::EditGeometry);
-  return Kx::Success;
+  return KxSetFitPointsClosed(*this, m_closed, flag, PointCount());
 }
 
 Kx::Status KxWholeSurfaceFitPointCurve::UnClose(int t) {
@@ -33,11 +27,8 @@ Kx::Status KxWholeSurfaceFitPointCurve::UnClose(int t) {
   const TqGePoint2d uv(first->GetParameter(t, 0), first->GetParameter(t, 1));
   HoldForUndo(0, 0);
   m_closed = 0;
-  Tab<ReferenceTarget*> order;
-  order.Append(PointCount(), m_points.Ids().Addr(0));
   ReferenceTarget* end = NewPoint(uv, t);
-  order.Append(1, &end);
-  SetList(order);
+  SetList(KxFitPointsWith(m_points.Ids(), PointCount(), end));
   return Kx::Success;
 }
 
@@ -103,15 +94,10 @@ Kx::Status KxWholeSurfaceFitPointCurve::MakeFirst(int t, double parameter) {
   TqGePoint2d uv(0, 0);
   int k = -1;
   if (ZqI::GenerateAdditionalCurveOnSurfaceFitPoint(parameter, curve, uv, k) != ZqI::eOk) return Kx::Failure;
-  const int n = PointCount();
   HoldForUndo(0, 0);
   ReferenceTarget* added = NewPoint(uv, t);
   // The old points follow in their cyclic order from the one the new point goes before.
-  const int start = k >= 0 && k < n ? k : 0;
-  Tab<ReferenceTarget*> order;
-  order.Append(1, &added);
-  for (int j = 0; j < n; ++j) order.Append(1, &m_points.Ids()[(start + j) % n]);
-  SetList(order);
+  SetList(KxFitPointsFrom(m_points.Ids(), k, added));
   return Kx::Success;
 }
 
@@ -119,9 +105,7 @@ Kx::Status KxWholeSurfaceFitPointCurve::MakeFirst(int, int index) {
   const int n = PointCount();
   if (!IsClosed() || index < 0 || index >= n) return Kx::Failure;
   HoldForUndo(0, 0);
-  Tab<ReferenceTarget*> order;
-  for (int j = 0; j < n; ++j) order.Append(1, &m_points.Ids()[(index + j) % n]);
-  SetList(order);
+  SetList(KxFitPointsFrom(m_points.Ids(), index));
   return Kx::Success;
 }
 
@@ -131,14 +115,9 @@ Kx::Status KxWholeSurfaceFitPointCurve::InsertPoint(int t, double parameter) {
   TqGePoint2d uv(0, 0);
   int k = -1;
   if (ZqI::GenerateAdditionalCurveOnSurfaceFitPoint(parameter, curve, uv, k) != ZqI::eOk) return Kx::Failure;
-  const int n = PointCount();
-  const int at = k < 0 ? 0 : (k > n ? n : k);
   HoldForUndo(0, 0);
   ReferenceTarget* added = NewPoint(uv, t);
-  Tab<ReferenceTarget*> order;
-  order.Append(n, m_points.Ids().Addr(0));
-  order.Insert(at, 1, &added);
-  SetList(order);
+  SetList(KxFitPointsWith(m_points.Ids(), k, added));
   return Kx::Success;
 }
 
@@ -149,9 +128,7 @@ Kx::Status KxWholeSurfaceFitPointCurve::RemovePoint(int index) {
   ReferenceTarget* removed = PointId(index);
   if (removed == nullptr) return Kx::Failure;
   HoldForUndo(0, 0);
-  Tab<ReferenceTarget*> order;
-  order.Append(n, m_points.Ids().Addr(0));
-  order.Delete(index, 1);
+  const Tab<ReferenceTarget*> order = KxFitPointsWithout(m_points.Ids(), index);
   if (order.Count() < 3) m_closed = 0;
   SetList(order);
   KxModel* model = Model();
@@ -160,10 +137,7 @@ Kx::Status KxWholeSurfaceFitPointCurve::RemovePoint(int index) {
 }
 
 Kx::Status KxWholeSurfaceFitPointCurve::Reverse() {
-  const int n = PointCount();
   HoldForUndo(0, 0);
-  Tab<ReferenceTarget*> order;
-  for (int j = n - 1; j >= 0; --j) order.Append(1, &m_points.Ids()[j]);
-  SetList(order);
+  SetList(KxFitPointsReversed(m_points.Ids()));
   return Kx::Success;
 }

@@ -32,8 +32,6 @@ struct SurfaceIntersectionCurveRegistration {
 };
 const SurfaceIntersectionCurveRegistration g_surfaceIntersectionCurveRegistration;
 
-bool UsableSeed(const TqGePoint2d& seed) { return KxUsableValue(seed.x) && KxUsableValue(seed.y); }
-
 // The trim-curve answer of a curve on first and second for the surface asked: the first's chain gives
 // type1 and the curve itself, the second's type2 and second(), null (type untouched) any other.
 template <class Second>
@@ -63,7 +61,7 @@ KxWholeSurfaceIntersectionCurve::KxWholeSurfaceIntersectionCurve() = default;
 KxWholeSurfaceIntersectionCurve::KxWholeSurfaceIntersectionCurve(KxModel* model, KxSurface* first,
                                                                  KxSurface* second, TqGePoint2d seed)
     : Base(model, KxCurveRegistrationCode(Kx::KxWholeSurfaceIntersectionCurveType)),
-      m_seed(UsableSeed(seed) ? seed : TqGePoint2d(0.5, 0.5)) {
+      m_seed(KxUsablePoint2d(seed) ? seed : TqGePoint2d(0.5, 0.5)) {
   if (first != nullptr) ReplaceReferenceAndNotify(kSurface1Slot, first->ObjectId());
   if (second != nullptr) ReplaceReferenceAndNotify(kSurface2Slot, second->ObjectId());
 }
@@ -107,7 +105,7 @@ Kx::Status KxWholeSurfaceIntersectionCurve::SetInputSurface(int i, KxSurface* su
 
 Kx::Status KxWholeSurfaceIntersectionCurve::SetSeedPoint(TqGePoint2d seed) {
   // A seed that is no number would save a file that never loads.
-  if (!UsableSeed(seed)) return Kx::Failure;
+  if (!KxUsablePoint2d(seed)) return Kx::Failure;
   HoldForUndo(0, 0);
   m_seed = seed;
   InvalidateForEdit(Kx::EditGeometry);
@@ -275,7 +273,8 @@ IOResult KxWholeSurfaceIntersectionCurve::Load(ILoad* iload) {
     int32_t types[2] = {0, 0};
     int32_t refIds[2] = {-1, -1};
     read = KxReadRaws(iload, seed.x, seed.y, types[0], types[1], refIds[0], refIds[1]);
-    if (read == IOResultOk && (!UsableSeed(seed) || !Kx::IsTrimType(types[0]) || !Kx::IsTrimType(types[1])))
+    if (read == IOResultOk &&
+        (!KxUsablePoint2d(seed) || !Kx::IsTrimType(types[0]) || !Kx::IsTrimType(types[1])))
       read = IOResultError;
     if (read == IOResultOk) {
       m_seed = seed;
@@ -299,7 +298,7 @@ IOResult KxWholeSurfaceIntersectionCurve::LoadState(ILoad* iload, BOOL callBase)
   IOResult r = Base::LoadState(iload, callBase);
   TqGePoint2d seed;
   if (r == IOResultOk) r = KxReadRaws(iload, seed.x, seed.y);
-  if (r == IOResultOk && !UsableSeed(seed)) r = IOResultError;
+  if (r == IOResultOk && !KxUsablePoint2d(seed)) r = IOResultError;
   for (KxSurfaceTrim& trim : m_trims) {
     if (r == IOResultOk) r = trim.LoadState(iload);
   }

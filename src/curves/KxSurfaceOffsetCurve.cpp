@@ -68,17 +68,11 @@ Kx::Status KxWholeSurfaceOffsetCurve::SetInputCurve(KxCurve* curve) {
 }
 
 Kx::Status KxWholeSurfaceOffsetCurve::SetOffset(int t, double distance) {
-  if (m_offset == nullptr) return Kx::Success;
-  Interval scratch = InfiniteTimeInterval;
-  // The real records its own undo and tells this curve.
-  if (distance != m_offset->GetReal(t, scratch)) m_offset->SetReal(t, distance, Kx::EditGeometry);
+  KxSetRealIfChanged(m_offset, t, distance);
   return Kx::Success;
 }
 
-double KxWholeSurfaceOffsetCurve::GetOffset(int t) {
-  Interval scratch = InfiniteTimeInterval;
-  return m_offset != nullptr ? m_offset->GetReal(t, scratch) : 0.0;
-}
+double KxWholeSurfaceOffsetCurve::GetOffset(int t) { return KxRealValue(m_offset, t); }
 
 ReferenceTarget* KxWholeSurfaceOffsetCurve::GetOffsetId() {
   return m_offset != nullptr ? m_offset->ObjectId() : nullptr;

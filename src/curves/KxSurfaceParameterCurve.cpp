@@ -35,8 +35,6 @@ struct SurfaceParameterCurveRegistration {
 };
 const SurfaceParameterCurveRegistration g_surfaceParameterCurveRegistration;
 
-bool UsableSeed(const TqGePoint2d& seed) { return KxUsableValue(seed.x) && KxUsableValue(seed.y); }
-
 }  // namespace
 
 // --- KxSurfaceParameterCurve -------------------------------------------------------------------------
@@ -66,7 +64,7 @@ KxWholeSurfaceParameterCurve::KxWholeSurfaceParameterCurve(KxModel* model, Kx::S
   const wchar_t* name = GetString(kPositionStringId);
   auto* real = new KxReal(model, name != nullptr ? name : L"Position", position, 0);
   ReplaceReferenceAndNotify(kPositionSlot, real);
-  m_seed = UsableSeed(seed) ? seed : TqGePoint2d(0.5, 0.5);
+  m_seed = KxUsablePoint2d(seed) ? seed : TqGePoint2d(0.5, 0.5);
 }
 
 KxWholeSurfaceParameterCurve::KxWholeSurfaceParameterCurve(const KxWholeSurfaceParameterCurve& other)
@@ -94,17 +92,11 @@ KxRuntimeTypeable* KxWholeSurfaceParameterCurve::Copy() const {
 }
 
 Kx::Status KxWholeSurfaceParameterCurve::SetParameter(int t, double v) {
-  if (m_position == nullptr) return Kx::Success;
-  Interval scratch = InfiniteTimeInterval;
-  // The real records its own undo and tells this curve.
-  if (v != m_position->GetReal(t, scratch)) m_position->SetReal(t, v, Kx::EditGeometry);
+  KxSetRealIfChanged(m_position, t, v);
   return Kx::Success;
 }
 
-double KxWholeSurfaceParameterCurve::GetParameter(int t) {
-  Interval scratch = InfiniteTimeInterval;
-  return m_position != nullptr ? m_position->GetReal(t, scratch) : 0.0;
-}
+double KxWholeSurfaceParameterCurve::GetParameter(int t) { return KxRealValue(m_position, t); }
 
 ReferenceTarget* KxWholeSurfaceParameterCurve::GetParameterId() {
   return m_position != nullptr ? m_position->ObjectId() : nullptr;
@@ -124,7 +116,7 @@ Kx::Status KxWholeSurfaceParameterCurve::SetInputSurface(KxSurface* surface) {
 
 Kx::Status KxWholeSurfaceParameterCurve::SetSeedPoint(TqGePoint2d seed) {
   // A seed that is no number would save a file that never loads.
-  if (!UsableSeed(seed)) return Kx::Failure;
+  if (!KxUsablePoint2d(seed)) return Kx::Failure;
   HoldForUndo(0, 0);
   m_seed = seed;
   InvalidateForEdit(Kx::EditGeometry);
@@ -244,7 +236,7 @@ IOResult KxWholeSurfaceParameterCurve::Load(ILoad* iload) {
     read = KxReadInt32(iload, direction);
     if (read == IOResultOk && id == kKxSurfaceParameterCurveChunk) {
       read = KxReadRaws(iload, seed.x, seed.y);
-      if (read == IOResultOk && !UsableSeed(seed)) read = IOResultError;
+      if (read == IOResultOk && !KxUsablePoint2d(seed)) read = IOResultError;
       if (read == IOResultOk) read = m_trim.Load(iload);
     }
     if (read == IOResultOk) {
@@ -270,7 +262,7 @@ IOResult KxWholeSurfaceParameterCurve::LoadState(ILoad* iload, BOOL callBase) {
   TqGePoint2d seed;
   if (r == IOResultOk) r = KxReadInt32(iload, direction);
   if (r == IOResultOk) r = KxReadRaws(iload, seed.x, seed.y);
-  if (r == IOResultOk && !UsableSeed(seed)) r = IOResultError;
+  if (r == IOResultOk && !KxUsablePoint2d(seed)) r = IOResultError;
   if (r == IOResultOk) r = m_trim.LoadState(iload);
   if (r != IOResultOk) return r;
   m_direction = static_cast<Kx::SurfDirection>(direction);

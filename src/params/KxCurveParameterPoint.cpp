@@ -133,16 +133,10 @@ Kx::Status KxCurveParameterPoint::SetParameter(int t, double u) {
   return SetNormalizedParameter(t, s);
 }
 
-double KxCurveParameterPoint::GetNormalizedParameter(int t) {
-  Interval ignored = InfiniteTimeInterval;
-  return Position(t, ignored);
-}
+double KxCurveParameterPoint::GetNormalizedParameter(int t) { return KxRealValue(m_position, t); }
 
 Kx::Status KxCurveParameterPoint::SetNormalizedParameter(int t, double s) {
-  if (m_position == nullptr) return Kx::Success;
-  Interval ignored = InfiniteTimeInterval;
-  if (m_position->GetReal(t, ignored) != s) return m_position->SetReal(t, s, Kx::EditGeometry);
-  return Kx::Success;
+  return KxSetRealIfChanged(m_position, t, s);
 }
 
 ReferenceTarget* KxCurveParameterPoint::GetParameterId() const { return m_position; }
@@ -152,17 +146,11 @@ KxReal* KxCurveParameterPoint::Offset(KxCurveParameterPointOffsetParam which) co
 }
 
 Kx::Status KxCurveParameterPoint::SetOffset(int t, KxCurveParameterPointOffsetParam which, double value) {
-  KxReal* offset = Offset(which);
-  if (offset == nullptr) return Kx::Success;
-  Interval ignored = InfiniteTimeInterval;
-  if (offset->GetReal(t, ignored) != value) return offset->SetReal(t, value, Kx::EditGeometry);
-  return Kx::Success;
+  return KxSetRealIfChanged(Offset(which), t, value);
 }
 
 double KxCurveParameterPoint::GetOffset(int t, KxCurveParameterPointOffsetParam which) {
-  KxReal* offset = Offset(which);
-  Interval ignored = InfiniteTimeInterval;
-  return offset != nullptr ? offset->GetReal(t, ignored) : 0.0;
+  return KxRealValue(Offset(which), t);
 }
 
 ReferenceTarget* KxCurveParameterPoint::GetOffsetId(KxCurveParameterPointOffsetParam which) const {

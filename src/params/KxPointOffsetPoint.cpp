@@ -80,17 +80,11 @@ KxReal* KxPointOffsetPoint::Offset(KxPointOffsetPointOffsetParam which) const {
 }
 
 Kx::Status KxPointOffsetPoint::SetOffset(int t, KxPointOffsetPointOffsetParam which, double value) {
-  KxReal* offset = Offset(which);
-  if (offset == nullptr) return Kx::Success;
-  Interval ignored = InfiniteTimeInterval;
-  if (offset->GetReal(t, ignored) != value) return offset->SetReal(t, value, Kx::EditGeometry);
-  return Kx::Success;
+  return KxSetRealIfChanged(Offset(which), t, value);
 }
 
 double KxPointOffsetPoint::GetOffset(int t, KxPointOffsetPointOffsetParam which) {
-  KxReal* offset = Offset(which);
-  Interval ignored = InfiniteTimeInterval;
-  return offset != nullptr ? offset->GetReal(t, ignored) : 0.0;
+  return KxRealValue(Offset(which), t);
 }
 
 ReferenceTarget* KxPointOffsetPoint::GetOffsetId(KxPointOffsetPointOffsetParam which) const {

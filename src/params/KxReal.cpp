@@ -303,3 +303,15 @@ IOResult KxReal::LoadState(ILoad* iload, BOOL callBase) {
   m_bounds.SetBounds(static_cast<KxBoundsType>(kind), low, high);
   return result;
 }
+
+// --- Owners' access ----------------------------------------------------------------------------------
+
+double KxRealValue(KxReal* real, int t, double fallback) {
+  Interval ignored = InfiniteTimeInterval;
+  return real != nullptr ? real->GetReal(t, ignored) : fallback;
+}
+
+Kx::Status KxSetRealIfChanged(KxReal* real, int t, double v) {
+  if (real == nullptr || KxRealValue(real, t) == v) return Kx::Success;
+  return real->SetReal(t, v, Kx::EditGeometry);
+}

@@ -114,3 +114,11 @@ class KX_API KxReal : public KxNamedObject {
   int32_t m_worldUnits = 1;
   KxBounds m_bounds;
 };
+
+// The owners' side of a parameter slot, which a damaged file may leave empty.
+
+// real's value at t, its validity not asked for; fallback without a real.
+KX_API double KxRealValue(KxReal* real, int t, double fallback = 0.0);
+// Sets real at t to v when v differs from its value there (the real records its own undo and tells its
+// dependents): SetReal's status. Success, nothing changed, without a real or for an equal value.
+KX_API Kx::Status KxSetRealIfChanged(KxReal* real, int t, double v);

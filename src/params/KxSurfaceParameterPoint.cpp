@@ -118,25 +118,18 @@ KxReal* KxSurfaceParameterPoint::Offset(KxSurfaceParameterPointOffsetParam which
 }
 
 double KxSurfaceParameterPoint::GetNormalizedParameter(int t, int which) {
-  KxReal* real = Parameter(which);
-  Interval ignored = InfiniteTimeInterval;
-  return real != nullptr ? real->GetReal(t, ignored) : 0.0;
+  return KxRealValue(Parameter(which), t);
 }
 
 Kx::Status KxSurfaceParameterPoint::SetNormalizedParameter(int t, int which, double s) {
-  KxReal* real = Parameter(which);
-  if (real == nullptr) return Kx::Success;
-  Interval ignored = InfiniteTimeInterval;
-  if (real->GetReal(t, ignored) != s) return real->SetReal(t, s, Kx::EditGeometry);
-  return Kx::Success;
+  return KxSetRealIfChanged(Parameter(which), t, s);
 }
 
 double KxSurfaceParameterPoint::GetParameter(int t, int which) {
   KxReal* real = Parameter(which);
   double uLo = 0.0, uHi = 0.0, vLo = 0.0, vHi = 0.0;
   if (real == nullptr || !Box(t, uLo, uHi, vLo, vHi)) return 0.0;
-  Interval ignored = InfiniteTimeInterval;
-  const double s = real->GetReal(t, ignored);
+  const double s = KxRealValue(real, t);
   return which == 0 ? uLo + (uHi - uLo) * s : vLo + (vHi - vLo) * s;
 }
 
@@ -155,17 +148,11 @@ Kx::Status KxSurfaceParameterPoint::SetParameter(int t, int which, double p) {
 ReferenceTarget* KxSurfaceParameterPoint::GetParameterId(int which) const { return Parameter(which); }
 
 Kx::Status KxSurfaceParameterPoint::SetOffset(int t, KxSurfaceParameterPointOffsetParam which, double value) {
-  KxReal* offset = Offset(which);
-  if (offset == nullptr) return Kx::Success;
-  Interval ignored = InfiniteTimeInterval;
-  if (offset->GetReal(t, ignored) != value) return offset->SetReal(t, value, Kx::EditGeometry);
-  return Kx::Success;
+  return KxSetRealIfChanged(Offset(which), t, value);
 }
 
 double KxSurfaceParameterPoint::GetOffset(int t, KxSurfaceParameterPointOffsetParam which) {
-  KxReal* offset = Offset(which);
-  Interval ignored = InfiniteTimeInterval;
-  return offset != nullptr ? offset->GetReal(t, ignored) : 0.0;
+  return KxRealValue(Offset(which), t);
 }
 
 ReferenceTarget* KxSurfaceParameterPoint::GetOffsetId(KxSurfaceParameterPointOffsetParam which) const {

@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "core/KxAxisGizmo.h"
 #include "core/KxClassIds.h"
 #include "core/KxGetString.h"
 #include "core/KxModel.h"
@@ -286,19 +287,11 @@ TqGePoint3d Kx1RailSweepSurface::GetGizmoCenter(int t) {
 
 PolyShape* Kx1RailSweepSurface::GetGizmoPolyShape(int t, double size) {
   static PolyShape shape;
-  shape.SetNumLines(0, false);
   Interval own = InfiniteTimeInterval;
   KxRay* axis = Axis();
   const TqGeVector3d direction =
       axis != nullptr ? axis->GetRay(t, own).direction().normal() : TqGeVector3d(0, 0, 1);
-  const TqGePoint3d centre = GetGizmoCenter(t);
-  const TqGeVector3d half = direction * (kGizmoHalfLength * size);
-  PolyLine line;
-  const TqGePoint3d a = centre + half, b = centre - half;
-  line.Append(PolyPt(Point3(static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(a.z))));
-  line.Append(PolyPt(Point3(static_cast<float>(b.x), static_cast<float>(b.y), static_cast<float>(b.z))));
-  shape.Append(line);
-  return &shape;
+  return KxAxisGizmoShape(GetGizmoCenter(t), direction, kGizmoHalfLength * size, shape);
 }
 
 // --- Model protocol ----------------------------------------------------------------------------------

@@ -14,10 +14,9 @@
 
 #include "core/KxExport.h"
 #include "curves/KxMirrorAxis.h"
+#include "curves/KxMirrorPlacement.h"
 #include "surfaces/KxSurface.h"
 
-class KxReal;
-class KxTransform;
 struct SetXFormPacket;
 
 constexpr unsigned short kKxMirrorSurfaceChunk = 1000;
@@ -51,7 +50,7 @@ class KX_API KxMirrorSurface : public KxSurface {
   // Undo record, axis := axis, geometry invalidation, Success. Failure, nothing changed, for a value
   // outside the six axes.
   Kx::Status SetAxis(KxMirrorAxis axis);
-  KxMirrorAxis GetAxis() const { return m_axis; }
+  KxMirrorAxis GetAxis() const { return m_plane.axis; }
   // The plane's distance from the transform's origin at t (0 without an offset object).
   double GetOffset(int t);
   ReferenceTarget* GetOffsetId();
@@ -101,11 +100,7 @@ class KX_API KxMirrorSurface : public KxSurface {
   IOResult LoadState(ILoad* iload, BOOL callBase) override;
 
  private:
-  // The plane at t (KxMirrorPlane); the transform's and the offset's validity narrow valid.
-  void MirrorPlane(int t, Interval& valid, TqGePoint3d& point, TqGeVector3d& normal, TqGeVector3d* inPlane);
-
   KxSurface* m_input = nullptr;
-  KxTransform* m_transform = nullptr;
-  KxMirrorAxis m_axis = KxMirrorX;
-  KxReal* m_offset = nullptr;
+  // The transform and offset of the references after the input, and the axis.
+  KxMirrorPlacement m_plane;
 };

@@ -57,20 +57,14 @@ Kx::Status KxOffsetSurface::SetInputSurface(KxSurface* s) {
   return SetInputReference(KxSurface::ReferenceSlotCount(), s != nullptr ? s->ObjectId() : nullptr);
 }
 
-double KxOffsetSurface::GetOffset(int t) {
-  Interval scratch = InfiniteTimeInterval;
-  return m_offset != nullptr ? m_offset->GetReal(t, scratch) : 0.0;
-}
+double KxOffsetSurface::GetOffset(int t) { return KxRealValue(m_offset, t); }
 
 ReferenceTarget* KxOffsetSurface::GetOffsetId() {
   return m_offset != nullptr ? m_offset->ObjectId() : nullptr;
 }
 
 Kx::Status KxOffsetSurface::SetOffset(int t, double v) {
-  if (m_offset == nullptr) return Kx::Success;
-  Interval scratch = InfiniteTimeInterval;
-  // The real records its own undo and its change message invalidates this surface.
-  if (v != m_offset->GetReal(t, scratch)) m_offset->SetReal(t, v, Kx::EditGeometry);
+  KxSetRealIfChanged(m_offset, t, v);
   return Kx::Success;
 }
 

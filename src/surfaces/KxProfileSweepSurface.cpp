@@ -5,10 +5,10 @@
 
 #include <cmath>
 
+#include "core/KxAxisGizmo.h"
 #include "core/KxGetString.h"
 #include "core/KxValueIo.h"
 #include "curves/KxCurve.h"
-#include "geom/TqGeContext.h"
 #include "geom/TqGeLinearEnt3d.h"
 #include "host/PolyShape.h"
 #include "host/SetXFormPacket.h"
@@ -22,10 +22,6 @@ namespace {
 constexpr int kAxisStringId = 23;
 // Half the gizmo line's length per unit of the size the viewport asks for.
 constexpr double kGizmoHalfLength = 0.4;
-
-Point3 ToPoint3(const TqGePoint3d& p) {
-  return Point3(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z));
-}
 
 }  // namespace
 
@@ -145,18 +141,9 @@ TqGePoint3d KxProfileSweepSurface::GetGizmoCenter(int t) {
 }
 
 PolyShape* KxProfileSweepSurface::GetGizmoPolyShape(int t, double size) {
-  PolyShape& shape = GizmoShape();
-  shape.SetNumLines(0, false);
   Interval scratch = InfiniteTimeInterval;
   const TqGeRay3d ray = m_axis != nullptr ? m_axis->GetRay(t, scratch) : TqGeRay3d();
-  TqGeVector3d d = ray.direction();
-  if (!d.normalize(TqGeContext::gTol)) d = TqGeVector3d(0.0, 0.0, 0.0);
-  const TqGePoint3d& p = ray.pointOnLine();
-  PolyLine line;
-  line.Append(PolyPt(ToPoint3(p + d * (kGizmoHalfLength * size))));
-  line.Append(PolyPt(ToPoint3(p - d * (kGizmoHalfLength * size))));
-  shape.Append(line);
-  return &shape;
+  return KxAxisGizmoShape(ray, kGizmoHalfLength * size, GizmoShape());
 }
 
 int KxProfileSweepSurface::ReferenceSlotCount() { return KxSurface::ReferenceSlotCount() + 3; }

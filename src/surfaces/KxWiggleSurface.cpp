@@ -51,11 +51,7 @@ KxWiggleSurface& KxWiggleSurface::operator=(const KxWiggleSurface& other) {
 
 KxRuntimeTypeable* KxWiggleSurface::Copy() const { return new KxWiggleSurface(*this); }
 
-void KxWiggleSurface::SetIfChanged(KxReal* real, int t, double v) {
-  if (real == nullptr) return;
-  Interval scratch = InfiniteTimeInterval;
-  if (v != real->GetReal(t, scratch)) real->SetReal(t, v, Kx::EditGeometry);
-}
+void KxWiggleSurface::SetIfChanged(KxReal* real, int t, double v) { KxSetRealIfChanged(real, t, v); }
 
 double KxWiggleSurface::ValueAt(KxReal* real, int t, Interval& valid) {
   return real != nullptr ? real->GetReal(t, valid) : 0.0;

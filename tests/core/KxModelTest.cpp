@@ -11,6 +11,7 @@
 #include "host/Control.h"
 #include "host/Hold.h"
 #include "host/MasterPointControl.h"
+#include "host/ReferenceHolder.h"
 
 using namespace coretest;
 
@@ -31,6 +32,13 @@ TEST_F(KxModelTest, NewModelHoldsOnlyItsMasterControl) {
   EXPECT_EQ(model->SuperClassID(), 16u);
   EXPECT_EQ(model->GetInterface(0x13B0), static_cast<void*>(model));
   EXPECT_EQ(model->GetInterface(0x13B1), nullptr);
+}
+
+TEST_F(KxModelTest, ClassNameIsTheModelsOwnInEveryForm) {
+  // Every library class answers its own name; the model answered an empty one.
+  EXPECT_EQ(std::wstring(model->ClassName().data()), L"KxModel");
+  KxModel loading(1);
+  EXPECT_EQ(std::wstring(loading.ClassName().data()), L"KxModel");
 }
 
 TEST_F(KxModelTest, LoadingAndCopyFormsHaveNoMasterControl) {
@@ -102,6 +110,31 @@ TEST_F(KxModelTest, LookupByIdAndPersistentId) {
   EXPECT_EQ(model->GetNamedObject(2ul), nullptr);
   EXPECT_EQ(model->GetNamedObject(cv->ObjectId()), nullptr);
   EXPECT_EQ(model->GetNamedObject(a->ObjectId()), a);
+}
+
+TEST_F(KxModelTest, LookupOfADeletedOrForeignIdFindsNothingWithoutTouchingIt) {
+  // A client's id may outlive its object: the lookup answers from the model's index and never reads
+  // through the id (the sanitizer build reports any read of the freed object).
+  auto* gone = new TestNamed(model);
+  ReferenceTarget* stale = gone->ObjectId();
+  auto* kept = new TestNamed(model);
+  ASSERT_EQ(model->DeleteObject(stale, nullptr), Kx::Success);
+  theHold.Flush();
+  EXPECT_EQ(model->GetObject(stale), nullptr);
+  EXPECT_EQ(model->GetNamedObject(stale), nullptr);
+  EXPECT_EQ(model->FindObject(stale), nullptr);
+  EXPECT_EQ(model->GetObject(kept->ObjectId()), kept);
+
+  // Another model's object is not this model's.
+  ReferenceHolder otherHolder;
+  auto* other = new KxModel();
+  otherHolder.Add(other);
+  auto* foreign = new TestNamed(other);
+  EXPECT_EQ(model->GetObject(foreign->ObjectId()), nullptr);
+  EXPECT_EQ(model->GetNamedObject(foreign->ObjectId()), nullptr);
+  EXPECT_EQ(other->GetObject(foreign->ObjectId()), foreign);
+  EXPECT_EQ(other->GetNamedObject(foreign->ObjectId()), foreign);
+  otherHolder.Release(0);
 }
 
 TEST_F(KxModelTest, LookupFollowsPersistentIdChangesAndPicksFirstInListOrder) {

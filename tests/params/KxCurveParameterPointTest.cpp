@@ -10,6 +10,8 @@
 
 #include "PointCurveSupport.h"
 #include "core/KxValueIo.h"
+#include "curves/KxCurveFamilies.h"
+#include "curves/KxSurfaceEdgeCurve.h"
 #include "params/KxCurveParameterPoint.h"
 
 namespace {
@@ -24,6 +26,18 @@ class KxCurveParameterPointTest : public pointtest::CurvePointFixture {
     return new KxCurveParameterPoint(m_model, curve, s, static_cast<KxParameterPointType>(mode), 0);
   }
 };
+
+TEST_F(KxCurveParameterPointTest, TestCurvesAreTakenByNoRealClass) {
+  // The test family once borrowed the surface edge curves' codes, and their Cast took its curves.
+  for (Kx::Types code :
+       {pointtest::LineFamily::kTypeCode, SavedLine::kTypeCode, pointtest::SavedTrimmedLine::kTypeCode}) {
+    EXPECT_EQ(KxFindCurveFamily(code), nullptr) << code;
+  }
+  SavedLine* line = NewLine(Line(TqGePoint3d(0, 0, 0), TqGePoint3d(1, 0, 0)));
+  EXPECT_EQ(KxSurfaceEdgeCurve::Cast(line), nullptr);
+  EXPECT_EQ(KxWholeSurfaceEdgeCurve::Cast(line), nullptr);
+  EXPECT_NE(KxCurve::Cast(line), nullptr);
+}
 
 TEST_F(KxCurveParameterPointTest, LiesOnTheCurveAtItsPositionClampedToTheEnds) {
   // A segment of length 8 along x on the kernel range [2, 6]: position s is at x = 8 s.

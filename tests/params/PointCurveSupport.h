@@ -2,8 +2,9 @@
 // abstract family class, a whole class on KxWholeCurve, a trimmed class on KxTrimmedCurve) whose whole
 // curve holds a kernel curve set by the test (an edit standing in for a moved control vertex) and saves
 // it, so scenes with points on curves round trip; known kernel curves; and a fixture that registers the
-// free-curve maker. The family has the surface edge curve codes (a family not built here, and not the
-// curve tests' own), so no real family class takes these curves for its own.
+// free-curve maker. The family's type codes are its own, numbers no real class has: a real class's Cast
+// never takes these curves for its own (its static_cast would reach into a class they are not), and no
+// real family's row of the family table applies to them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,6 +25,9 @@ namespace pointtest {
 constexpr HostClassId kSavedLineClass(0x7E57C0DEu, 0x203u);
 constexpr HostClassId kSavedTrimmedLineClass(0x7E57C0DEu, 0x204u);
 constexpr unsigned short kSavedLineChunk = 0x7E03;
+constexpr Kx::Types kLineFamilyType = static_cast<Kx::Types>(1390);
+constexpr Kx::Types kSavedLineType = static_cast<Kx::Types>(390);
+constexpr Kx::Types kSavedTrimmedLineType = static_cast<Kx::Types>(2390);
 
 // The straight segment from a to b on the parameter range [u0, u1].
 inline ZqCVCurve Line(const TqGePoint3d& a, const TqGePoint3d& b, double u0 = 0.0, double u1 = 1.0) {
@@ -33,7 +37,7 @@ inline ZqCVCurve Line(const TqGePoint3d& a, const TqGePoint3d& b, double u0 = 0.
 }
 
 class LineFamily : public KxCurve {
-  KX_RUNTIME_TYPE(LineFamily, KxCurve, Kx::KxSurfaceEdgeCurveType)
+  KX_RUNTIME_TYPE(LineFamily, KxCurve, kLineFamilyType)
 
  public:
   LineFamily() = default;
@@ -47,7 +51,7 @@ class SavedTrimmedLine;
 // A whole curve of a kernel curve held by the test (null: it cannot be built), saved with it.
 class SavedLine : public KxWholeCurve<LineFamily, SavedTrimmedLine> {
   using Base = KxWholeCurve<LineFamily, SavedTrimmedLine>;
-  KX_RUNTIME_TYPE(SavedLine, Base, Kx::KxWholeSurfaceEdgeCurveType)
+  KX_RUNTIME_TYPE(SavedLine, Base, kSavedLineType)
 
  public:
   SavedLine() = default;
@@ -94,7 +98,7 @@ class SavedLine : public KxWholeCurve<LineFamily, SavedTrimmedLine> {
 
 class SavedTrimmedLine : public KxTrimmedCurve<LineFamily, SavedTrimmedLine> {
   using Base = KxTrimmedCurve<LineFamily, SavedTrimmedLine>;
-  KX_RUNTIME_TYPE(SavedTrimmedLine, Base, Kx::KxTrimmedSurfaceEdgeCurveType)
+  KX_RUNTIME_TYPE(SavedTrimmedLine, Base, kSavedTrimmedLineType)
 
  public:
   SavedTrimmedLine() = default;
