@@ -68,8 +68,7 @@ Kx::Status KxWholeSurfaceOffsetCurve::SetInputCurve(KxCurve* curve) {
 }
 
 Kx::Status KxWholeSurfaceOffsetCurve::SetOffset(int t, double distance) {
-  KxSetRealIfChanged(m_offset, t, distance);
-  return Kx::Success;
+  return KxSetRealIfChanged(m_offset, t, distance);
 }
 
 double KxWholeSurfaceOffsetCurve::GetOffset(int t) { return KxRealValue(m_offset, t); }

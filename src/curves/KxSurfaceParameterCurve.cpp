@@ -92,8 +92,7 @@ KxRuntimeTypeable* KxWholeSurfaceParameterCurve::Copy() const {
 }
 
 Kx::Status KxWholeSurfaceParameterCurve::SetParameter(int t, double v) {
-  KxSetRealIfChanged(m_position, t, v);
-  return Kx::Success;
+  return KxSetRealIfChanged(m_position, t, v);
 }
 
 double KxWholeSurfaceParameterCurve::GetParameter(int t) { return KxRealValue(m_position, t); }

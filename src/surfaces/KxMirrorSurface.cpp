@@ -76,9 +76,9 @@ double KxMirrorSurface::GetOffset(int t) { return KxRealValue(m_plane.offset, t)
 ReferenceTarget* KxMirrorSurface::GetOffsetId() { return m_plane.OffsetId(); }
 
 Kx::Status KxMirrorSurface::SetOffset(int t, double v) {
-  // The real records its own undo and its change message invalidates this surface.
-  KxSetRealIfChanged(m_plane.offset, t, v);
-  return Kx::Success;
+  // The real records its own undo and its change message invalidates this surface; a value it
+  // refuses (not a number) is a failure, not a success that stored nothing.
+  return KxSetRealIfChanged(m_plane.offset, t, v);
 }
 
 ZqSurface* KxMirrorSurface::ComputeSurface(int t, Interval& valid) {

@@ -64,8 +64,7 @@ ReferenceTarget* KxOffsetSurface::GetOffsetId() {
 }
 
 Kx::Status KxOffsetSurface::SetOffset(int t, double v) {
-  KxSetRealIfChanged(m_offset, t, v);
-  return Kx::Success;
+  return KxSetRealIfChanged(m_offset, t, v);
 }
 
 Kx::Status KxOffsetSurface::NegateOffset() {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "core/KxObjectIdSet.h"
 #include "curves/CurveTestObjects.h"
@@ -159,6 +160,8 @@ TEST_F(KxSurfaceOffsetCurveTest, UndoRedoAndTheInputChecks) {
   EXPECT_EQ(theHold.OpenRecordCount(), 0) << "the present value records nothing";
   theHold.Accept(L"nothing");
   Undoable([&] { EXPECT_EQ(offset->SetOffset(0, inBottom * 2), Kx::Success); });
+  EXPECT_EQ(offset->SetOffset(0, std::numeric_limits<double>::quiet_NaN()), Kx::Failure) << "a refused value is no success";
+  EXPECT_EQ(offset->GetOffset(0), inBottom * 2);
   Undoable([&] { EXPECT_EQ(offset->SetInputCurve(top), Kx::Success); });
   // On the top edge the distance goes inward or leaves the square, as the edge runs.
   const bool inward = (LeftOf(CurveAt(top)).y < 0) == (offset->GetOffset(0) > 0);

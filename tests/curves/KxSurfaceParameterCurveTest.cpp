@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <functional>
 
 #include "core/KxUndoBuffer.h"
@@ -116,6 +117,9 @@ TEST_F(KxSurfaceParameterCurveTest, ItFollowsTheSurfaceAndAnAnimatedPositionAtSe
   // The present value records nothing.
   theHold.Begin();
   ASSERT_EQ(flow->SetParameter(0, flow->GetParameter(0)), Kx::Success);
+  const double before = flow->GetParameter(0);
+  EXPECT_EQ(flow->SetParameter(0, std::numeric_limits<double>::quiet_NaN()), Kx::Failure) << "a refused value is no success";
+  EXPECT_EQ(flow->GetParameter(0), before);
   EXPECT_EQ(theHold.OpenRecordCount(), 0);
   theHold.Accept(L"nothing");
   // No surface at t: no curve.

@@ -2,6 +2,8 @@
 // refused axes, undo of the axis, the shared gizmo shape and centre, and the placement protocol.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/KxObjectIdSet.h"
 #include "curves/KxMirrorCurve.h"
 #include "geom/TqGeContext.h"
@@ -140,6 +142,8 @@ TEST_F(KxMirrorSurfaceTest, PlacementProtocolReferencesAndFacade) {
   mirror->SetOffset(0, 2.0);
   EXPECT_EQ(mirror->GetOffset(0), 2.0);
   EXPECT_NEAR(PointAt(SurfaceAt(mirror), 0.0, 0.0).x, 4.0, 1e-9);
+  EXPECT_EQ(mirror->SetOffset(0, std::numeric_limits<double>::quiet_NaN()), Kx::Failure) << "a refused value is no success";
+  EXPECT_EQ(mirror->GetOffset(0), 2.0);
   ASSERT_NE(KxUIMirrorSurface::Cast(mirror->UIObject(0)), nullptr);
   EXPECT_EQ(mirror->ClassID(), HostClassId(0x91919191u, 0x1DEB075Au));
 }

@@ -3,6 +3,8 @@
 // facade, its references and the factory.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/Kx.h"
 #include "core/KxObjectIdSet.h"
 #include "host/Hold.h"
@@ -108,6 +110,10 @@ TEST_F(KxOffsetSurfaceTest, SetOffsetOnlyChangesADifferentValueAndRecordsThePara
   EXPECT_EQ(offset->GetOffset(0), 2.0);
   EXPECT_NEAR(std::fabs(PointAt(SurfaceAt(offset), 0.5, 0.5).z), 2.0, 1e-9);
   ASSERT_TRUE(theHold.Redo());
+  EXPECT_EQ(offset->GetOffset(0), 3.0);
+  // A value the real refuses is a failure, and nothing changes.
+  Undoable([&] { EXPECT_EQ(offset->SetOffset(0, std::numeric_limits<double>::quiet_NaN()), Kx::Failure); });
+  EXPECT_EQ(theHold.UndoDepth(), 1);
   EXPECT_EQ(offset->GetOffset(0), 3.0);
 }
 
