@@ -11,13 +11,15 @@
 #include <utility>
 #include <vector>
 
+#include "host/HostExport.h"
+
 // The default hash. Pointers: the address's bits mixed, so that aligned addresses spread over the whole
 // table (the table keeps the low bits). Integers: runs of consecutive keys (persistent ids are given in
 // order) stay side by side in blocks of 64 slots, so lookups in creation order walk the table, while
 // the blocks are scattered by the mixed higher bits; keys a multiple of 64 apart only crowd their
 // blocks (longer probes, never a quadratic table).
 template <class Key>
-struct FlatHash {
+struct KX_HOST_API FlatHash {
   static uint64_t Mix(uint64_t h) {
     h ^= h >> 29;
     h *= 0x9E3779B97F4A7C15ull;
@@ -34,7 +36,7 @@ struct FlatHash {
 };
 
 template <class A, class B>
-struct FlatHash<std::pair<A, B>> {
+struct KX_HOST_API FlatHash<std::pair<A, B>> {
   size_t operator()(const std::pair<A, B>& key) const {
     return FlatHash<A>()(key.first) * 31 + FlatHash<B>()(key.second);
   }
