@@ -4,9 +4,11 @@
 // texture-vertex counts and every vertex within 1e-4.
 //
 // - Model: KxCV::SetCV on the middle vertex (the owner invalidation), then KxModel::GetMesh: the rebuild
-//   from every vertex's place, the texture channel and settings, the tessellation into a new mesh.
+//   (the moved vertex read and written into the kernel surface of the previous build, which the surface
+//   keeps), the texture channel and settings put on it, the tessellation into a new mesh.
 // - Kernel: the same vertex set on a ZqCVSurface in a bulk edit (BeginCVMods, SetControlVertexInner,
-//   EndCVMods), the same settings and texture channel, TessellateSurfaces into a new mesh.
+//   EndCVMods), then TessellateSurfaces into a new mesh; the same settings and texture channel are put
+//   on the kernel surface once, before timing.
 // Both tessellate on a parametric grid of 2 intervals per span and direction: 2 (2 (n - 3))^2
 // triangles. Target: the model side within 1.1x of the kernel side.
 #include <benchmark/benchmark.h>

@@ -68,16 +68,22 @@ T* LinkList<T>::At(int i) const {
 template <class T>
 std::vector<T*> LinkList<T>::Distinct() const {
   std::vector<T*> out;
+  Distinct(out);
+  return out;
+}
+
+template <class T>
+void LinkList<T>::Distinct(std::vector<T*>& out) const {
+  out.clear();
   out.reserve(m_entries.size() - m_gaps);
   if (Indexed()) {
     // An entry with no older one of its peer is that peer's oldest.
     for (const Entry& e : m_entries)
       if (e.peer && e.older == kNone) out.push_back(e.peer);
-    return out;
+    return;
   }
   for (const Entry& e : m_entries)
     if (std::find(out.begin(), out.end(), e.peer) == out.end()) out.push_back(e.peer);
-  return out;
 }
 
 template <class T>

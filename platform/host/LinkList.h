@@ -31,6 +31,8 @@ class KX_HOST_API LinkList {
   T* At(int i) const;
   // Each peer once, in the order of its oldest entry.
   std::vector<T*> Distinct() const;
+  // The same into out (emptied first), reusing its storage.
+  void Distinct(std::vector<T*>& out) const;
 
  private:
   static constexpr size_t kIndexFrom = 32;

@@ -37,6 +37,11 @@ class NotifyDepth {
 // a hash set once it grows.
 class MakerSet {
  public:
+  // Empty again, keeping the storage.
+  void Clear() {
+    m_small.clear();
+    if (!m_hashed.empty()) m_hashed.clear();
+  }
   // True when maker was not in the set yet.
   bool Insert(const ReferenceMaker* maker) {
     if (m_hashed.empty()) {
@@ -214,9 +219,14 @@ struct ReferenceTarget::NotifyContext {
 // depth, without the stack growing with it.
 class ReferenceTarget::NotifyWalk {
  public:
-  NotifyWalk() : m_outer(tCurrent) {
-    // Room for a typical cascade (a vertex, its owner, the owner's dependents) without regrowing.
-    m_frames.reserve(kTypicalDepth);
+  NotifyWalk() : m_outer(tCurrent), m_spares(ThreadSpares()) {
+    // The storage the thread's last walk left, else room for a typical cascade (a vertex, its owner,
+    // the owner's dependents): a cascade then allocates nothing once the thread has run one.
+    if (m_spares != nullptr) {
+      m_frames.swap(m_spares->frames);
+      m_queued.swap(m_spares->queued);
+    }
+    if (m_frames.capacity() < kTypicalDepth) m_frames.reserve(kTypicalDepth);
     tCurrent = this;
   }
   NotifyWalk(const NotifyWalk&) = delete;
@@ -225,7 +235,12 @@ class ReferenceTarget::NotifyWalk {
     // Only a handler's exception ends a walk early: the frames still let go of their targets.
     while (!m_frames.empty()) Pop();
     for (Frame& f : m_queued) Release(f.target);
+    m_queued.clear();
     tCurrent = m_outer;
+    // Handed on to the next walk (a walk nested in this one has left its own, smaller, storage).
+    if (m_spares == nullptr) return;
+    if (m_frames.capacity() >= m_spares->frames.capacity()) m_spares->frames.swap(m_frames);
+    if (m_queued.capacity() >= m_spares->queued.capacity()) m_spares->queued.swap(m_queued);
   }
 
   // The innermost walk of the thread, or null outside notification.
@@ -295,12 +310,21 @@ class ReferenceTarget::NotifyWalk {
 
   // A frame for target, joining the send of context or, when null, starting a send of its own. The
   // target is kept from destruction until the frame ends.
-  static Frame MakeFrame(ReferenceTarget* target, Interval changeInt, ChangePart part, MessageCode message,
-                         BOOL propagate, ReferenceTarget* sender, NotifyContext* context) {
-    Frame f{target, target->m_told.Distinct(), 0, changeInt, part, message, propagate, sender, context,
-            nullptr};
+  Frame MakeFrame(ReferenceTarget* target, Interval changeInt, ChangePart part, MessageCode message,
+                  BOOL propagate, ReferenceTarget* sender, NotifyContext* context) {
+    Frame f{target, {}, 0, changeInt, part, message, propagate, sender, context, nullptr};
+    if (m_spares != nullptr && !m_spares->lists.empty()) {
+      f.dependents.swap(m_spares->lists.back());
+      m_spares->lists.pop_back();
+    }
+    target->m_told.Distinct(f.dependents);
     if (context == nullptr) {
-      f.ownContext = std::make_unique<NotifyContext>();
+      if (m_spares != nullptr && !m_spares->contexts.empty()) {
+        f.ownContext = std::move(m_spares->contexts.back());
+        m_spares->contexts.pop_back();
+      } else {
+        f.ownContext = std::make_unique<NotifyContext>();
+      }
       f.context = f.ownContext.get();
     }
     ++target->m_hostBusy;
@@ -332,6 +356,16 @@ class ReferenceTarget::NotifyWalk {
     Frame f = std::move(m_frames.back());
     m_frames.pop_back();
     Release(f.target);
+    // Its list and told set serve a later frame.
+    if (m_spares == nullptr) return;
+    if (m_spares->lists.size() < kSpareCount) {
+      f.dependents.clear();
+      m_spares->lists.push_back(std::move(f.dependents));
+    }
+    if (f.ownContext != nullptr && m_spares->contexts.size() < kSpareCount) {
+      f.ownContext->told.Clear();
+      m_spares->contexts.push_back(std::move(f.ownContext));
+    }
   }
 
   static void Release(ReferenceTarget* target) {
@@ -340,10 +374,44 @@ class ReferenceTarget::NotifyWalk {
     if (--target->m_hostBusy == 0 && target->m_destroyPending) target->DestroyIfUnlinked();
   }
 
+  // Storage a thread's walks hand on: the frame stacks' room, and the dependents lists and told sets
+  // of ended frames, emptied.
+  struct Spares {
+    std::vector<Frame> frames;
+    std::vector<Frame> queued;
+    std::vector<std::vector<ReferenceMaker*>> lists;
+    std::vector<std::unique_ptr<NotifyContext>> contexts;
+  };
+
+  // Frees the thread's spares when the thread ends; walks after that (destructors that run later at
+  // exit) go without.
+  struct SparesOwner {
+    ~SparesOwner() {
+      delete tSpares;
+      tSpares = nullptr;
+      tSparesGone = true;
+    }
+  };
+
+  // The thread's spares, made on first use; null once the thread's storage is being torn down.
+  static Spares* ThreadSpares() {
+    if (tSpares == nullptr && !tSparesGone) {
+      static thread_local SparesOwner owner;
+      (void)owner;
+      tSpares = new Spares();
+    }
+    return tSpares;
+  }
+
   static constexpr size_t kTypicalDepth = 8;
+  // Spare lists and sets kept at most: a deeper cascade than that allocates its extra frames' own.
+  static constexpr size_t kSpareCount = 32;
   static thread_local NotifyWalk* tCurrent;
+  static thread_local Spares* tSpares;
+  static thread_local bool tSparesGone;
 
   NotifyWalk* m_outer;
+  Spares* m_spares;
   std::vector<Frame> m_frames;
   std::vector<Frame> m_queued;  // sends made by the running handler
   MessageCode m_delivering = 0;
@@ -351,6 +419,8 @@ class ReferenceTarget::NotifyWalk {
 };
 
 thread_local ReferenceTarget::NotifyWalk* ReferenceTarget::NotifyWalk::tCurrent = nullptr;
+thread_local ReferenceTarget::NotifyWalk::Spares* ReferenceTarget::NotifyWalk::tSpares = nullptr;
+thread_local bool ReferenceTarget::NotifyWalk::tSparesGone = false;
 
 ReferenceTarget::~ReferenceTarget() {
   m_dying = true;

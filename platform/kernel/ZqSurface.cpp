@@ -204,9 +204,9 @@ ZqSurface::ZqSurface(const ZqSurface& o, ShareGeometryTag)
       m_materialId(o.m_materialId),
       m_flipNormalState(o.m_flipNormalState),
       m_reverseNormal(o.m_reverseNormal),
-      m_surfApprox(o.m_surfApprox ? new TessApprox(*o.m_surfApprox) : nullptr),
-      m_dispApprox(o.m_dispApprox ? new TessApprox(*o.m_dispApprox) : nullptr),
-      m_curveApprox(o.m_curveApprox ? new TessApprox(*o.m_curveApprox) : nullptr),
+      m_surfApprox(o.m_surfApprox),
+      m_dispApprox(o.m_dispApprox),
+      m_curveApprox(o.m_curveApprox),
       m_channels(o.m_channels) {}
 
 ZqSurface::~ZqSurface() = default;
@@ -458,17 +458,34 @@ ZqI::errCode ZqSurface::Transform(const TqGeMatrix3d& m) {
   });
 }
 
-void ZqSurface::SetSurfApprox(const TessApprox* settings) {
-  m_surfApprox.reset(settings ? new TessApprox(*settings) : nullptr);
+namespace {
+
+void Assign(std::optional<TessApprox>& held, const TessApprox* settings) {
+  if (settings != nullptr) {
+    held = *settings;
+  } else {
+    held.reset();
+  }
 }
 
-void ZqSurface::SetDispApprox(const TessApprox* settings) {
-  m_dispApprox.reset(settings ? new TessApprox(*settings) : nullptr);
+}  // namespace
+
+void ZqSurface::SetSurfApprox(const TessApprox* settings) { Assign(m_surfApprox, settings); }
+
+void ZqSurface::SetDispApprox(const TessApprox* settings) { Assign(m_dispApprox, settings); }
+
+void ZqSurface::SetCurveApprox(const TessApprox* settings) { Assign(m_curveApprox, settings); }
+
+void ZqSurface::ClearDisplayProperties() {
+  m_materialId = 1;
+  m_reverseNormal = false;
+  m_surfApprox.reset();
+  m_dispApprox.reset();
+  m_curveApprox.reset();
+  m_channels.clear();
 }
 
-void ZqSurface::SetCurveApprox(const TessApprox* settings) {
-  m_curveApprox.reset(settings ? new TessApprox(*settings) : nullptr);
-}
+uint64_t ZqSurface::GeometryRevision() const { return m_geom->Revision(); }
 
 void ZqSurface::SetTextureCoordinates(int channel) {
   if (channel >= 0) m_channels[channel].coordinates = true;
@@ -496,6 +513,22 @@ ZqI::errCode ZqSurface::SetTextureVertex(int i, float u, float v, int channel) {
   c.vertex[i][0] = u;
   c.vertex[i][1] = v;
   return ZqI::eOk;
+}
+
+void ZqSurface::SetTextureChannel(int channel, float uTile, float vTile, float uOffset, float vOffset,
+                                  float angle, const float (&vertex)[4][2]) {
+  if (channel < 0) return;
+  ZqTextureChannelState& c = m_channels[channel];
+  c.coordinates = true;
+  c.uTile = uTile;
+  c.vTile = vTile;
+  c.uOffset = uOffset;
+  c.vOffset = vOffset;
+  c.angle = angle;
+  for (int i = 0; i < 4; ++i) {
+    c.vertex[i][0] = vertex[i][0];
+    c.vertex[i][1] = vertex[i][1];
+  }
 }
 
 void ZqSurface::SetTextureSurface(const ZqSurface* textureSurface, int channel) {

@@ -6,8 +6,10 @@
 // kinds derive from it in their own headers.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "geom/TqGeMatrix3d.h"
@@ -144,9 +146,15 @@ class KX_KERNEL_API ZqSurface : public ZqObject {
   void ClearDispApprox() { m_dispApprox.reset(); }
   void SetCurveApprox(const TessApprox* settings);
   void ClearCurveApprox() { m_curveApprox.reset(); }
-  const TessApprox* SurfApprox() const { return m_surfApprox.get(); }
-  const TessApprox* DispApprox() const { return m_dispApprox.get(); }
-  const TessApprox* CurveApprox() const { return m_curveApprox.get(); }
+  const TessApprox* SurfApprox() const { return m_surfApprox ? &*m_surfApprox : nullptr; }
+  const TessApprox* DispApprox() const { return m_dispApprox ? &*m_dispApprox : nullptr; }
+  const TessApprox* CurveApprox() const { return m_curveApprox ? &*m_curveApprox : nullptr; }
+  // Back to the display properties of a surface just built: material 1, reverse-normal flag off, no
+  // approximation settings, no texture channels. The builder's flip-normal state and the geometry stay.
+  void ClearDisplayProperties();
+  // A count that changes with every change of the geometry (replaced, edited or loaded), so that an
+  // owner that keeps a surface between uses can tell whether anyone changed its shape meanwhile.
+  uint64_t GeometryRevision() const;
 
   // Texture coordinates on or off for a channel (>= 0; switching on creates the channel).
   void SetTextureCoordinates(int channel);
@@ -155,6 +163,10 @@ class KX_KERNEL_API ZqSurface : public ZqObject {
   void SetTextureMapping(float uTile, float vTile, float uOffset, float vOffset, float angle, int channel);
   // Texture vertex i (0..3) of a channel; other i give eOutOfRange and change nothing.
   ZqI::errCode SetTextureVertex(int i, float u, float v, int channel);
+  // A channel's coordinates on with its tiles, offsets, angle and four texture vertices at once, as the
+  // three setters above would put them; creates it. The texture surface is kept.
+  void SetTextureChannel(int channel, float uTile, float vTile, float uOffset, float vOffset, float angle,
+                         const float (&vertex)[4][2]);
   // Stores a copy of textureSurface for the channel (the caller keeps its pointer); null clears.
   void SetTextureSurface(const ZqSurface* textureSurface, int channel);
   void ClearTextureSurface(int channel);
@@ -180,8 +192,8 @@ class KX_KERNEL_API ZqSurface : public ZqObject {
   int m_materialId = 1;
   bool m_flipNormalState = false;
   bool m_reverseNormal = false;
-  std::unique_ptr<TessApprox> m_surfApprox;
-  std::unique_ptr<TessApprox> m_dispApprox;
-  std::unique_ptr<TessApprox> m_curveApprox;
+  std::optional<TessApprox> m_surfApprox;
+  std::optional<TessApprox> m_dispApprox;
+  std::optional<TessApprox> m_curveApprox;
   std::map<int, ZqTextureChannelState> m_channels;
 };

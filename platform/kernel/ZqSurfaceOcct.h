@@ -9,6 +9,7 @@
 #include <GeomAdaptor_Surface.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <Geom_Surface.hxx>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -29,7 +30,10 @@ struct ZqSurfaceGeometry {
   void Changed() {
     m_loaded = false;
     m_spanState = SpanState::kStale;
+    ++m_revision;
   }
+  // The number of changes so far (ZqSurface::GeometryRevision).
+  uint64_t Revision() const { return m_revision; }
   // Whether (u, v) lies in the box within a relative slack (periodic directions always do); uses the
   // box cached with the evaluator.
   bool InBox(double u, double v) const;
@@ -54,6 +58,7 @@ struct ZqSurfaceGeometry {
   // One count shared by the geometries holding the same surface since a ShareFrom; null when never
   // shared.
   mutable std::shared_ptr<char> m_sharers;
+  uint64_t m_revision = 0;
 };
 
 struct ZqSurfaceAccess {

@@ -191,6 +191,7 @@ ZqSurface* KxCVSurface::ComputeSurface(int t, Interval& valid) {
   Interval own = InfiniteTimeInterval;
   const int nU = NumU(), nV = NumV();
   if (m_record == nullptr || nU <= 0 || nV <= 0 || Count() != nU * nV) return nullptr;
+  TakeBackTemplate();
   int written = WriteMovedVertices(t, own);
   if (written == 0) written = BuildTemplate(t, own);
   if (written < 0) {
@@ -199,13 +200,26 @@ ZqSurface* KxCVSurface::ComputeSurface(int t, Interval& valid) {
     return nullptr;
   }
   if (written == 0) return nullptr;
-  // The result shares the template's kernel surface rather than copying it; the next build, once the
-  // cache has dropped the result, writes the moved vertices into the template in place.
-  std::unique_ptr<ZqCVSurface> built(m_template->SharingCopy());
-  if (built != nullptr && m_autoReParam != Kx::AutoReParamOff && SpaceKnotsByMode(*built, m_autoReParam))
+  // The template itself is the result: the cache holds it until it is out of date and hands it back
+  // to the next build, which writes the moved vertices into it in place.
+  std::unique_ptr<ZqCVSurface> built(std::move(m_template));
+  if (m_autoReParam != Kx::AutoReParamOff && SpaceKnotsByMode(*built, m_autoReParam))
     m_record = std::make_unique<NurbsSurfaceData>(*built, 0);
+  m_templateRevision = built->GeometryRevision();
   valid &= own;
   return built.release();
+}
+
+void KxCVSurface::TakeBackTemplate() {
+  std::unique_ptr<ZqSurface> last = TakeLastSurface();
+  // The surface given out last time, unless someone changed its shape since (a caller editing the
+  // cache in place): its vertices are then no longer those written.
+  if (m_template != nullptr || ZqCVSurface::Cast(last.get()) == nullptr ||
+      last->GeometryRevision() != m_templateRevision)
+    return;
+  m_template.reset(static_cast<ZqCVSurface*>(last.release()));
+  // A new build starts from the display properties of a surface just made.
+  m_template->ClearDisplayProperties();
 }
 
 int KxCVSurface::WriteMovedVertices(int t, Interval& valid) {
@@ -252,14 +266,14 @@ int KxCVSurface::WriteNoticedVertices(int t, Interval& valid) {
     if (it == m_indexOf.end()) return 0;
     places.push_back(it->second);
   }
+  // Few vertices: each goes into the template at once (no bulk edit to record them), and the values
+  // held follow every vertex written, so a refusal half-way leaves them true.
   Frame frame;
   int code = 1;
-  m_template->BeginCVMods();
   for (size_t p = 0; p < places.size() && code == 1; ++p) code = WriteVertex(places[p], t, valid, frame);
-  if (m_template->EndCVMods() != ZqI::eOk || code != 1) {
-    m_written.clear();
+  if (code != 1) {
     ForgetNotices();
-    return code == 1 ? 0 : code;
+    return code;
   }
   m_notices.ClearNoticed();
   // A vertex that is no longer a still light one (keyed since) is read at every build from now on.

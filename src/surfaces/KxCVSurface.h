@@ -213,6 +213,8 @@ class KX_API KxCVSurface : public KxSurface, public KxCVGridOwner {
   // A new template from the record and every vertex of time t: 1, 0 when the kernel refuses, -1 when
   // a vertex is missing.
   int BuildTemplate(int t, Interval& valid);
+  // The template back from the cache (the result of the previous build) when the cache kept it.
+  void TakeBackTemplate();
 
   // A copy of the surface of time t; null when it cannot be built.
   std::unique_ptr<ZqCVSurface> CopyAt(int t);
@@ -232,9 +234,13 @@ class KX_API KxCVSurface : public KxSurface, public KxCVGridOwner {
   KxObjectId2dArray m_cvs{4, 4};
   mutable std::vector<Link> m_links;
   std::unique_ptr<NurbsSurfaceData> m_record;
-  // The kernel surface of the last build, kept to write only the vertices that moved into it, with the
+  // The kernel surface of the last build, to write only the vertices that moved into it, with the
   // definition it was built from and the vertex values it holds; dropped when the definition changes.
+  // A build gives it out as its result: it is here again only after the next build took it back from
+  // the cache (TakeBackTemplate), and is made anew when the cache let it go meanwhile. Its geometry
+  // revision when given out tells whether anyone changed it in between.
   std::unique_ptr<ZqCVSurface> m_template;
+  uint64_t m_templateRevision = 0;
   NurbsSurfaceData m_templateRecord;
   std::vector<ZqControlVertex> m_written;
   // The vertices that gave notice since the last build, held while the last build read only still

@@ -113,8 +113,18 @@ void KxSurface::FreeDisplayCaches() {
 void KxSurface::ClearCaches() {
   delete m_surface;
   m_surface = nullptr;
+  m_lastSurface.reset();
   FreeDisplayCaches();
   SetValidity(EmptyTimeInterval);
+}
+
+std::unique_ptr<ZqSurface> KxSurface::TakeLastSurface() { return std::move(m_lastSurface); }
+
+void KxSurface::DropStaleCaches() {
+  std::unique_ptr<ZqSurface> last(m_surface != nullptr ? m_surface : m_lastSurface.release());
+  m_surface = nullptr;
+  ClearCaches();
+  m_lastSurface = std::move(last);
 }
 
 ZqSurface* KxSurface::GetSurface(int t, Interval& valid) {
@@ -129,12 +139,15 @@ ZqSurface* KxSurface::GetSurface(int t, Interval& valid) {
     valid &= Interval(t, t);
     return nullptr;
   }
-  ClearCaches();
+  DropStaleCaches();
   Interval built = InfiniteTimeInterval;
   {
     FlagScope computing(m_computing);
     m_surface = ComputeSurface(t, built);
   }
+  ++m_builds;
+  // What the kind did not take back is out of date for good.
+  m_lastSurface.reset();
   // A build whose inputs said nothing about t (a kind that narrowed to an interval without it) holds
   // for this instant only, so it is never answered at times it was not made for.
   if (!built.InInterval(t)) built = Interval(t, t);

@@ -247,6 +247,9 @@ class KX_API KxSurface : public KxGeometry {
 
   // Whether a kernel surface is held (tests of the cache, clients that poll).
   bool HasCachedSurface() const { return m_surface != nullptr; }
+  // The number of kernel surface builds so far: a caller holding the surface of one build tells by it
+  // whether another build has taken its place (the same object may come back up to date in place).
+  uint32_t SurfaceBuilds() const { return m_builds; }
 
   // --- Overrides. ---
 
@@ -287,6 +290,12 @@ class KX_API KxSurface : public KxGeometry {
  protected:
   // Whether t lies in the validity interval of the cached kernel surface.
   bool CachedAt(int t) const { return ValidityInterval().InInterval(t); }
+  // Inside ComputeSurface: the kernel surface of this surface's previous build, which the cache has
+  // dropped as out of date, for a kind that brings it up to date in place instead of making a new one
+  // (null when there is none: the first build, or the caches were cleared since). Nothing else holds
+  // it: meshes, iso-lines and dependents' builds copy what they read, undo records hold no kernel
+  // surfaces. Its display properties are those the last display put on it.
+  std::unique_ptr<ZqSurface> TakeLastSurface();
   // The settings record a mesh of type puts on the kernel surface (own, else the model's).
   const TessApprox* SurfaceSettingsFor(KxMeshType type) const;
   // 1 when candidate is this surface or depends on it through its references: taking it as an input
@@ -303,6 +312,9 @@ class KX_API KxSurface : public KxGeometry {
   friend class KxSurfacePostLoad;
 
   void FreeDisplayCaches();
+  // The caches are out of date at the time asked: ClearCaches, except that the kernel surface is kept
+  // aside until the next build (TakeLastSurface).
+  void DropStaleCaches();
   // The control-net mesh of g (type 3).
   ZqMesh* ComputeControlNet(const ZqSurface& g) const;
   // Puts the settings of a mesh of type on g.
@@ -322,6 +334,9 @@ class KX_API KxSurface : public KxGeometry {
   void ConvertLegacyRecord(int version);
 
   ZqSurface* m_surface = nullptr;
+  // The kernel surface of the previous build, out of date, until the next build has run.
+  std::unique_ptr<ZqSurface> m_lastSurface;
+  uint32_t m_builds = 0;
   ZqMesh* m_mesh = nullptr;
   KxMeshType m_meshType = static_cast<KxMeshType>(0);
   PolyShape* m_isoLines = nullptr;

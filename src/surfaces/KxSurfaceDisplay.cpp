@@ -100,7 +100,7 @@ PolyShape* SheetDisplayCurves(const ZqSurface& g, int a, int b) {
 ZqMesh* KxSurface::GetMesh(int t, KxMeshType type) {
   KxTextureChannelSet* channels = DisplayChannels(t);
   if (channels != nullptr && !channels->ValidityInterval(t).InInterval(t)) InvalidateDisplay();
-  if (!CachedAt(t)) ClearCaches();
+  if (!CachedAt(t)) DropStaleCaches();
   if (m_meshType != type) InvalidateDisplay();
   if (m_mesh == nullptr) {
     m_mesh = ComputeMesh(t, type);
@@ -110,21 +110,21 @@ ZqMesh* KxSurface::GetMesh(int t, KxMeshType type) {
 }
 
 PolyShape* KxSurface::GetIsoLinePolyShape(int t) {
-  if (!CachedAt(t)) ClearCaches();
+  if (!CachedAt(t)) DropStaleCaches();
   if (m_isoLines == nullptr) m_isoLines = ComputeIsoLinePolyShape(t);
   return m_isoLines;
 }
 
 ZqMesh* KxSurface::GetErrorMesh(int t) {
   if (m_hasBeenTrimmed != 0) return nullptr;
-  if (!CachedAt(t)) ClearCaches();
+  if (!CachedAt(t)) DropStaleCaches();
   if (m_errorMesh == nullptr) m_errorMesh = ComputeErrorMesh(t);
   return m_errorMesh;
 }
 
 PolyShape* KxSurface::GetErrorIsoLinePolyShape(int t) {
   if (m_hasBeenTrimmed != 0) return nullptr;
-  if (!CachedAt(t)) ClearCaches();
+  if (!CachedAt(t)) DropStaleCaches();
   if (m_errorOutline == nullptr) m_errorOutline = ComputeErrorIsoLinePolyShape(t);
   return m_errorOutline;
 }
@@ -180,14 +180,16 @@ void KxSurface::PutMeshSettings(ZqSurface& g, KxMeshType type) const {
 ZqMesh* KxSurface::ComputeMesh(int t, KxMeshType type) {
   Interval scratch = InfiniteTimeInterval;
   if (ZqSurface* g = GetSurface(t, scratch)) g->SetMaterialId(MaterialId());
+  const uint32_t builds = m_builds;
   if (KxTextureChannelSet* channels = DisplayChannels(t)) {
     // Animated texture parameters limit how long the surface and its meshes stay valid.
     Interval own = ValidityInterval();
     channels->ApplyToSurface(t, this, own);
     if (m_surface != nullptr) SetValidity(own);
   }
+  // Asked again only when the channels rebuilt it or narrowed its validity away from t.
   scratch = InfiniteTimeInterval;
-  ZqSurface* g = GetSurface(t, scratch);
+  ZqSurface* g = m_builds == builds && CachedAt(t) ? m_surface : GetSurface(t, scratch);
   if (g == nullptr || type < KxMeshView || type > KxMeshControlNet) return nullptr;
   if (type == KxMeshControlNet) return ComputeControlNet(*g);
 

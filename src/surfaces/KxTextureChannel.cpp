@@ -202,23 +202,23 @@ void KxTextureChannel::ApplyToSurface(int t, KxSurface* surface, Interval& valid
     g->UnsetTextureCoordinates(m_channel);
     return;
   }
-  g->SetTextureCoordinates(m_channel);
   float values[kParameterCount];
   for (int i = 0; i < kParameterCount; ++i) {
     values[i] = m_parameters[i] != nullptr ? static_cast<float>(m_parameters[i]->GetReal(t, valid))
                                            : static_cast<float>(kParameterDefaults[i]);
   }
-  g->SetTextureMapping(values[kUTile], values[kVTile], values[kUOffset], values[kVOffset], values[kAngle],
-                       m_channel);
-  for (int i = 0; i < 4; ++i) g->SetTextureVertex(i, m_vertex[i][0], m_vertex[i][1], m_channel);
+  g->SetTextureChannel(m_channel, values[kUTile], values[kVTile], values[kUOffset], values[kVOffset],
+                       values[kAngle], m_vertex);
   auto* texture = KxTextureSurface::Cast(m_textureSurface);
   if (m_useTextureSurface != 0 && texture != nullptr) {
+    const uint32_t builds = surface->SurfaceBuilds();
     Interval own = InfiniteTimeInterval;
     const ZqSurface* map = texture->GetTextureSurface(t, g, own);
     // Building the map may have rebuilt the surface (a source built on it): the next mesh applies the
     // channel to the new one.
     Interval again = InfiniteTimeInterval;
-    if (surface->GetSurface(t, again) != g) return;
+    const ZqSurface* now = surface->GetSurface(t, again);
+    if (surface->SurfaceBuilds() != builds || now != g) return;
     if (map != nullptr) {
       g->SetTextureSurface(map, m_channel);
       return;

@@ -191,6 +191,88 @@ TEST(ZqSurface, PropertiesAreKeptAndCopied) {
   EXPECT_TRUE(s->TextureChannels().at(2).textureSurface);
 }
 
+TEST(ZqSurface, ChannelAtOnceEqualsTheSettersAndClearingGivesAJustBuiltSurface) {
+  auto s = MakeWavy();
+  auto t = MakeWavy();
+  const float vertex[4][2] = {{0.1f, 0.2f}, {0.9f, 0.1f}, {0.2f, 0.8f}, {0.7f, 0.6f}};
+  s->SetTextureCoordinates(1);
+  s->SetTextureMapping(2.0f, 3.0f, 0.25f, 0.5f, 90.0f, 1);
+  for (int i = 0; i < 4; ++i) s->SetTextureVertex(i, vertex[i][0], vertex[i][1], 1);
+  t->SetTextureChannel(1, 2.0f, 3.0f, 0.25f, 0.5f, 90.0f, vertex);
+  t->SetTextureChannel(-1, 2.0f, 3.0f, 0.25f, 0.5f, 90.0f, vertex);
+  ASSERT_EQ(t->TextureChannels().size(), 1u);
+  const ZqTextureChannelState &a = s->TextureChannels().at(1), &b = t->TextureChannels().at(1);
+  EXPECT_EQ(a.coordinates, b.coordinates);
+  EXPECT_EQ(std::vector<float>({a.uTile, a.vTile, a.uOffset, a.vOffset, a.angle}),
+            std::vector<float>({b.uTile, b.vTile, b.uOffset, b.vOffset, b.angle}));
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(a.vertex[i][0], b.vertex[i][0]) << i;
+    EXPECT_EQ(a.vertex[i][1], b.vertex[i][1]) << i;
+  }
+  // Everything the display puts on a surface goes; its shape and the builder's flip state stay.
+  TessApprox settings;
+  settings.type = 2;
+  t->SetSurfApprox(&settings);
+  t->SetDispApprox(&settings);
+  t->SetCurveApprox(&settings);
+  t->SetMaterialId(5);
+  t->SetReverseNormal(true);
+  const bool flipped = t->FlipNormalState();
+  TqGePoint3d before, after;
+  t->Evaluate(0.3, 0.7, before);
+  t->ClearDisplayProperties();
+  t->Evaluate(0.3, 0.7, after);
+  EXPECT_EQ(before, after);
+  EXPECT_EQ(t->MaterialId(), 1);
+  EXPECT_FALSE(t->ReverseNormal());
+  EXPECT_EQ(t->FlipNormalState(), flipped);
+  EXPECT_EQ(t->SurfApprox(), nullptr);
+  EXPECT_EQ(t->DispApprox(), nullptr);
+  EXPECT_EQ(t->CurveApprox(), nullptr);
+  EXPECT_TRUE(t->TextureChannels().empty());
+}
+
+TEST(ZqSurface, GeometryRevisionMovesWithEveryChangeOfShapeOnly) {
+  auto s = MakeWavy();
+  ZqCVSurface* cv = ZqCVSurface::Cast(s.get());
+  ASSERT_NE(cv, nullptr);
+  uint64_t last = s->GeometryRevision();
+  const auto moved = [&](const char* what) {
+    const uint64_t now = s->GeometryRevision();
+    EXPECT_NE(now, last) << what;
+    last = now;
+  };
+  const ZqControlVertex p = cv->ControlVertex(1, 1);
+  const ZqControlVertex q(p.x, p.y, p.z + 1.0, p.w);
+  ASSERT_EQ(cv->SetControlVertexInner(1, 1, &q), ZqI::eOk);
+  moved("vertex set");
+  cv->BeginCVMods();
+  ASSERT_EQ(cv->SetControlVertexInner(1, 1, &p), ZqI::eOk);
+  EXPECT_EQ(s->GeometryRevision(), last) << "recorded only";
+  ASSERT_EQ(cv->EndCVMods(), ZqI::eOk);
+  moved("bulk edit");
+  ASSERT_EQ(cv->AddUKnot(0.37), ZqI::eOk);
+  moved("knot inserted");
+  TqGeMatrix3d shift;
+  shift(0, 3) = 2.0;
+  ASSERT_EQ(s->Transform(shift), ZqI::eOk);
+  moved("transformed");
+  TessApprox settings;
+  s->SetSurfApprox(&settings);
+  s->SetTextureCoordinates(0);
+  s->SetMaterialId(3);
+  s->ClearDisplayProperties();
+  EXPECT_EQ(s->GeometryRevision(), last) << "display properties are no change of shape";
+  // A copy sharing the geometry: an edit of either side is a change of that side only.
+  std::unique_ptr<ZqCVSurface> shared(cv->SharingCopy());
+  ASSERT_NE(shared, nullptr);
+  last = s->GeometryRevision();
+  const uint64_t sharedBefore = shared->GeometryRevision();
+  ASSERT_EQ(shared->SetControlVertexInner(0, 0, &q), ZqI::eOk);
+  EXPECT_NE(shared->GeometryRevision(), sharedBefore);
+  EXPECT_EQ(s->GeometryRevision(), last);
+}
+
 TEST(ZqSurface, CVSurfaceFromAnySurfaceKeepsTheShape) {
   auto s = MakeWavy();
   ZqSheetSurface sheet(*s);

@@ -14,6 +14,7 @@
 #include "params/KxNonDependentCVLite.h"
 #include "params/KxTransform.h"
 #include "surfaces/CVSurfaceTestSupport.h"
+#include "surfaces/KxTransformSurface.h"
 #include "ui/KxUICVSurface.h"
 
 namespace {
@@ -195,6 +196,78 @@ TEST_F(KxCVSurfaceTest, EveryBuildAfterMovesUndoTransformAndKeysIsTheFreshBuild)
   MoveVertex(s, 5, 0, 0, 0, 1);
   expectFresh("another vertex moved beside the keyed one, at 100", 100);
   expectFresh("another vertex moved beside the keyed one, at 0", 0);
+  theHold.Flush();
+}
+
+// A build after a move brings the kernel surface of the last build up to date in place. What it gives
+// is still what a new build gives: the shape of the vertices even when someone changed the old kernel
+// surface in place meanwhile, no display settings left from the last mesh, and a dependent surface,
+// undo and redo all see the moves.
+TEST_F(KxCVSurfaceTest, ABuildInPlaceGivesWhatANewBuildGives) {
+  auto shape = cvsurfacetest::Bicubic(6);
+  KxCVSurface* s = MakeSurface(*shape);
+  TqGeMatrix3d lift;
+  lift.setToTranslation(TqGeVector3d(0, 0, 3));
+  auto* moved = new KxTransformSurface(model, s, MakeAssignPacket(KxTransform::OvrexMat(lift)));
+  auto expectFresh = [&](const char* step, bool withDependent = true) {
+    SCOPED_TRACE(step);
+    Interval valid = InfiniteTimeInterval;
+    ZqSurface* built = s->GetSurface(0, valid);
+    valid = InfiniteTimeInterval;
+    ZqSurface* dependent = withDependent ? moved->GetSurface(0, valid) : built;
+    std::unique_ptr<ZqCVSurface> fresh = FreshBuild(model, s, 0);
+    ASSERT_NE(built, nullptr);
+    ASSERT_NE(dependent, nullptr);
+    ASSERT_NE(fresh, nullptr);
+    for (int a = 0; a <= 6; ++a) {
+      for (int b = 0; b <= 6; ++b) {
+        TqGePoint3d p, q, d;
+        ASSERT_EQ(built->Evaluate(a / 6.0, b / 6.0, p), ZqI::eOk);
+        ASSERT_EQ(fresh->Evaluate(a / 6.0, b / 6.0, q), ZqI::eOk);
+        ASSERT_EQ(dependent->Evaluate(a / 6.0, b / 6.0, d), ZqI::eOk);
+        ASSERT_LE(p.distanceTo(q), 1e-12) << a << " " << b;
+        if (withDependent) {
+          ASSERT_LE(d.distanceTo(q + TqGeVector3d(0, 0, 3)), 1e-12) << "dependent " << a << " " << b;
+        }
+      }
+    }
+    // What the last mesh put on the kernel surface is gone until the next mesh puts it again.
+    EXPECT_TRUE(built->TextureChannels().empty());
+    EXPECT_EQ(built->SurfApprox(), nullptr);
+    EXPECT_EQ(built->CurveApprox(), nullptr);
+    EXPECT_EQ(built->MaterialId(), s->MaterialId());
+    ZqMesh* mesh = s->GetMesh(0, KxMeshView);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_GT(mesh->NumMapVerts(0), 0) << "channel 0 textures the mesh again";
+  };
+  expectFresh("first build");
+  s->SetMaterialId(3);
+  MoveVertex(s, 2, 3, 0, 0, 1.5);
+  expectFresh("a vertex moved after a mesh");
+  {
+    // A caller moves the cached kernel surface itself: the next build does not start from it.
+    Interval valid = InfiniteTimeInterval;
+    ZqSurface* cached = s->GetSurface(0, valid);
+    ASSERT_NE(cached, nullptr);
+    TqGeMatrix3d away;
+    away.setToTranslation(TqGeVector3d(5, 0, 0));
+    ASSERT_EQ(cached->Transform(away), ZqI::eOk);
+  }
+  MoveVertex(s, 1, 1, 0, 0, -1);
+  expectFresh("a vertex moved after the cache itself was changed");
+  theHold.Flush();
+  Undoable([&] { MoveVertex(s, 4, 4, 0.5, 0, 2); });
+  expectFresh("before undo");
+  theHold.Restore();
+  expectFresh("undone");
+  theHold.Redo();
+  expectFresh("redone");
+  // Without a kept surface the build starts anew. (Clearing empties the validity, so the move's
+  // invalidation stops at the surface: the dependent is not asked here.)
+  s->ClearCaches();
+  EXPECT_FALSE(s->HasCachedSurface());
+  MoveVertex(s, 0, 0, 0, 0, 1);
+  expectFresh("after the caches were cleared", false);
   theHold.Flush();
 }
 
