@@ -24,6 +24,7 @@
 #include "curves/KxTrimmed2dSurfaceCurve.h"
 #include "curves/SurfaceCurveTestSupport.h"
 #include "curves/SurfaceDerivedTestSupport.h"
+#include "host/AnimateMode.h"
 #include "host/Hold.h"
 #include "kernel/ZqTextureSurface.h"
 #include "params/KxCurveParameterPoint.h"
@@ -365,6 +366,11 @@ TEST_F(KxModelCopySurfaceTest, TheFixtureHoldsEveryKind) {
 }
 
 TEST_F(KxModelCopySurfaceTest, DeepCopyShowsTheSameGeometryWithItsOwnObjects) {
+  // A keyed point of the user map: the copy animates alike, with a controller of its own.
+  SetAnimateMode(true);
+  userMap->SetControlPoint(10, 2, 1, TqGePoint2d(0.9, 0.6));
+  SetAnimateMode(false);
+  ASSERT_EQ(userMap->IsControlPointAnimated(2, 1), 1);
   KxIdToIdMap map;
   KxModel* copy = model->DeepCopy(map);
   ASSERT_NE(copy, nullptr);
@@ -376,7 +382,10 @@ TEST_F(KxModelCopySurfaceTest, DeepCopyShowsTheSameGeometryWithItsOwnObjects) {
   KxSurface* patchCopy = KxSurface::Cast(ObjectOf(Mapped(map, patch)));
   KxSurface* floorCopy = KxSurface::Cast(ObjectOf(Mapped(map, floor)));
   EXPECT_TRUE(SameShape(MapOf(patchCopy, 0), MapOf(patch, 0)));
-  EXPECT_TRUE(SameShape(MapOf(floorCopy, 0), MapOf(floor, 0)));
+  for (int t : {10, 0, 5}) EXPECT_TRUE(SameShape(MapOf(floorCopy, 0, t), MapOf(floor, 0, t))) << "t " << t;
+  auto* mapCopy = KxNonDependentTextureSurface::Cast(floorCopy->TextureSurface(0));
+  ASSERT_NE(mapCopy, nullptr);
+  EXPECT_EQ(mapCopy->IsControlPointAnimated(2, 1), 1);
   auto* projected = KxProjectedTextureSurface::Cast(patchCopy->TextureSurface(0));
   ASSERT_NE(projected, nullptr);
   EXPECT_EQ(projected->InputSurface(), floorCopy);
