@@ -7,6 +7,10 @@
 #     replacement and test hooks. A new header named like one of them stays private too.
 # A public header that includes a private one stops the install. (Runs inside the generated
 # cmake_install.cmake, under CMake's oldest policies: no IN_LIST.)
+#
+# With KX_LIST_HEADERS set (cmake -DKX_SOURCE_DIR=<root> -DKX_LIST_HEADERS=<file> -P ...), installs
+# nothing and writes the choice to <file> instead, one "public <path>" or "private <path>" line per
+# header (<path> from the source root): scripts/mark_exports.py marks what the libraries export by it.
 
 # Rooted names (core/KxModelMembers.h) matching any of these are private: undo records
 # (KxDefaultRestore.h, host/RefChangeRestore.h), the in-memory undo streams and their buffer, the
@@ -80,11 +84,15 @@ while(grew)
   endforeach()
 endwhile()
 
+set(listing "")
 foreach(h ${headers})
+  file(RELATIVE_PATH source_path "${KX_SOURCE_DIR}" "${file_of_${h}}")
   list(FIND private ${h} at)
   if(at GREATER -1)
+    string(APPEND listing "private ${source_path}\n")
     continue()
   endif()
+  string(APPEND listing "public ${source_path}\n")
   if(occt_of_${h})
     message(FATAL_ERROR "${h} includes OCCT (${occt_of_${h}}); only platform/kernel's private headers may")
   endif()
@@ -94,6 +102,11 @@ foreach(h ${headers})
       message(FATAL_ERROR "${h} includes the private ${inc}, which is not installed")
     endif()
   endforeach()
-  get_filename_component(dir "${h}" DIRECTORY)
-  file(INSTALL "${file_of_${h}}" DESTINATION "${include_root}/${dir}")
+  if(NOT DEFINED KX_LIST_HEADERS)
+    get_filename_component(dir "${h}" DIRECTORY)
+    file(INSTALL "${file_of_${h}}" DESTINATION "${include_root}/${dir}")
+  endif()
 endforeach()
+if(DEFINED KX_LIST_HEADERS)
+  file(WRITE "${KX_LIST_HEADERS}" "${listing}")
+endif()

@@ -8,30 +8,65 @@ set(KX_INSTALL_INCLUDE_SUBDIR include/kxnurbs)
 # kx_library_usage(<target>)
 # What every library of the project gives its clients: headers included rooted at platform/ or src/ in
 # the source tree and at include/kxnurbs/ once installed (core/KxModel.h either way), C++17 at least,
-# an installed library that finds its siblings beside it (and OCCT where it was linked from), and
-# warnings for its own sources. Every library carries the project's version; its SONAME changes with
-# the major version (libkx.so.0).
+# and an installed library that finds its siblings beside it (and OCCT where it was linked from).
+# Every library carries the project's version; its SONAME changes with the major version (libkx.so.0).
 function(kx_library_usage target)
   target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/platform>
                              $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>
                              $<INSTALL_INTERFACE:${KX_INSTALL_INCLUDE_SUBDIR}>)
   target_compile_features(${target} PUBLIC cxx_std_17)
-  target_compile_options(${target} PRIVATE ${KX_WARNINGS})
   set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN" INSTALL_RPATH_USE_LINK_PATH ON
                         VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
 endfunction()
 
-# kx_add_library(<target> <output-name> <dir> [DEPS <targets...>])
-# A shared library built from every .cpp in <dir>; headers sit beside their sources.
-function(kx_add_library target outname dir)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
-  add_library(${target} SHARED ${sources})
+# kx_add_library(<target> <output-name> SOURCES <files...> [DEPS <targets...>])
+# A shared library exporting only what its public headers mark (host/HostExport.h and its siblings;
+# scripts/mark_exports.py). Its sources compile once, into <target>_objects, with hidden visibility;
+# the shared library links them, and kx_add_internals gathers them for tests that need the private
+# classes.
+function(kx_add_library target outname)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  set(objects ${target}_objects)
+  add_library(${objects} OBJECT ${ARG_SOURCES})
+  set_target_properties(${objects} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_include_directories(${objects} PUBLIC ${PROJECT_SOURCE_DIR}/platform ${PROJECT_SOURCE_DIR}/src)
+  target_compile_features(${objects} PUBLIC cxx_std_17)
+  target_compile_options(${objects} PRIVATE ${KX_WARNINGS})
+  add_library(${target} SHARED $<TARGET_OBJECTS:${objects}>)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${outname})
   kx_library_usage(${target})
   if(ARG_DEPS)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   endif()
+  set_property(GLOBAL APPEND PROPERTY KX_LIBRARY_OBJECTS ${objects})
+endfunction()
+
+# kx_add_internals(<target>)
+# Every library of the project as one static whole, for tests that call what the libraries keep to
+# themselves (undo records, the in-memory undo streams, test hooks): linking it in place of the shared
+# libraries gives a program the same objects with nothing hidden, and process-wide state still once.
+# Whole-archive, so the classes' registering static initialisers are all linked. Link libraries a
+# library keeps private (OCCT) are added with kx_internals_link.
+function(kx_add_internals target)
+  get_property(objects GLOBAL PROPERTY KX_LIBRARY_OBJECTS)
+  set(archive ${target}_archive)
+  set(object_files)
+  foreach(o ${objects})
+    list(APPEND object_files $<TARGET_OBJECTS:${o}>)
+  endforeach()
+  add_library(${archive} STATIC ${object_files})
+  target_include_directories(${archive} PUBLIC ${PROJECT_SOURCE_DIR}/platform ${PROJECT_SOURCE_DIR}/src)
+  target_compile_features(${archive} PUBLIC cxx_std_17)
+  get_property(links GLOBAL PROPERTY KX_INTERNALS_LINK)
+  target_link_libraries(${archive} PUBLIC ${links})
+  add_library(${target} INTERFACE)
+  target_link_libraries(${target} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${archive}>")
+endfunction()
+
+# kx_internals_link(<libraries...>)
+# Libraries a project library links privately, which kx_add_internals' whole must link too.
+function(kx_internals_link)
+  set_property(GLOBAL APPEND PROPERTY KX_INTERNALS_LINK ${ARGN})
 endfunction()
 
 # kx_add_test_dir(<target> <dir> DEPS <targets...>)

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  g++ clang cmake make ccache
+  g++ clang cmake make ccache python3 pkg-config
   libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev
   libocct-visualization-dev libtbb-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev

@@ -8,8 +8,10 @@
 #include <cassert>
 #include <vector>
 
+#include "geom/TqExport.h"
+
 template <class T>
-class TqArray {
+class KX_GEOM_API TqArray {
  public:
   // An empty array with room for physicalLength elements, growing by growLength (>= 1) at a time.
   explicit TqArray(int physicalLength = 0, int growLength = 8) : m_growLength(std::max(1, growLength)) {

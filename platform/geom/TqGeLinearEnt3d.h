@@ -2,12 +2,13 @@
 // normalised), and TqGeRay3d, the ray that axis and direction objects carry and move by their placement.
 #pragma once
 
+#include "geom/TqExport.h"
 #include "geom/TqGePoint3d.h"
 #include "geom/TqGeVector3d.h"
 
 class TqGeMatrix3d;
 
-class TqGeLinearEnt3d {
+class KX_GEOM_API TqGeLinearEnt3d {
  public:
   // The base point of the entity.
   const TqGePoint3d& pointOnLine() const { return m_point; }
@@ -23,7 +24,7 @@ class TqGeLinearEnt3d {
   TqGeVector3d m_direction;
 };
 
-class TqGeRay3d : public TqGeLinearEnt3d {
+class KX_GEOM_API TqGeRay3d : public TqGeLinearEnt3d {
  public:
   // A ray from the origin along +Z.
   TqGeRay3d() = default;

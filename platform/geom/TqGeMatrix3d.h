@@ -5,13 +5,14 @@
 // the library's transform object, not here.
 #pragma once
 
+#include "geom/TqExport.h"
 #include "geom/TqGeContext.h"
 #include "geom/TqGePoint3d.h"
 #include "geom/TqGeVector3d.h"
 
 class TqGePlane;
 
-class TqGeMatrix3d {
+class KX_GEOM_API TqGeMatrix3d {
  public:
   // entry[row][column].
   double entry[4][4];

@@ -2,10 +2,11 @@
 // normalised, possibly zero): users that need a direction test it with the global tolerance.
 #pragma once
 
+#include "geom/TqExport.h"
 #include "geom/TqGePoint3d.h"
 #include "geom/TqGeVector3d.h"
 
-class TqGePlane {
+class KX_GEOM_API TqGePlane {
  public:
   TqGePlane() : m_normal(0.0, 0.0, 1.0) {}
   // The plane through point with the given normal (stored as given).

@@ -4,9 +4,10 @@
 
 #include <type_traits>
 
+#include "geom/TqExport.h"
 #include "geom/TqGeContext.h"
 
-class TqGePoint2d {
+class KX_GEOM_API TqGePoint2d {
  public:
   double x = 0.0;  // u
   double y = 0.0;  // v

@@ -2,12 +2,13 @@
 // tolerance comparison (TqGeContext::gTol) every coincidence test of the system uses. Plain value.
 #pragma once
 
+#include "geom/TqExport.h"
 #include "geom/TqGeContext.h"
 #include "geom/TqGeVector3d.h"
 
 class TqGeMatrix3d;
 
-class TqGePoint3d {
+class KX_GEOM_API TqGePoint3d {
  public:
   double x = 0.0;
   double y = 0.0;

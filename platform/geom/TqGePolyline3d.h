@@ -3,9 +3,10 @@
 #pragma once
 
 #include "geom/TqArray.h"
+#include "geom/TqExport.h"
 #include "geom/TqGePoint3d.h"
 
-class TqGePolyline3d {
+class KX_GEOM_API TqGePolyline3d {
  public:
   TqGePolyline3d() = default;
   explicit TqGePolyline3d(const TqArray<TqGePoint3d>& points) : m_points(points) {}

@@ -2,11 +2,12 @@
 // live in TqGePoint3d; matrices in TqGeMatrix3d. A plain standard-layout value.
 #pragma once
 
+#include "geom/TqExport.h"
 #include "geom/TqGeContext.h"
 
 class TqGeMatrix3d;
 
-class TqGeVector3d {
+class KX_GEOM_API TqGeVector3d {
  public:
   double x = 0.0;
   double y = 0.0;

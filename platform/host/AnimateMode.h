@@ -5,28 +5,29 @@
 // ControllersKeying(); objects that create controllers on a keyed edit ask AreWeKeying(t).
 #pragma once
 
+#include "host/HostExport.h"
 #include "host/HostTypes.h"
 
 // TRUE while animate mode is on.
-BOOL Animating();
+KX_HOST_API BOOL Animating();
 // Switches animate mode on or off.
-void AnimateOn();
-void AnimateOff();
+KX_HOST_API void AnimateOn();
+KX_HOST_API void AnimateOff();
 // Saves the present animate mode on a stack and switches it off; ResumeAnimate restores the saved mode.
 // An unmatched ResumeAnimate does nothing.
-void SuspendAnimate();
-void ResumeAnimate();
+KX_HOST_API void SuspendAnimate();
+KX_HOST_API void ResumeAnimate();
 
 // TRUE when an edit at t sets keys: animate mode at a time other than 0, or set-key mode not suspended.
-BOOL AreWeKeying(int t);
+KX_HOST_API BOOL AreWeKeying(int t);
 // Suspends set-key mode until the matching ResumeSetKeyMode; calls nest.
-void SuspendSetKeyMode();
-void ResumeSetKeyMode();
+KX_HOST_API void SuspendSetKeyMode();
+KX_HOST_API void ResumeSetKeyMode();
 
 // Sets the modes directly (clients and tests). SetAnimateMode leaves the suspend stack alone.
-void SetAnimateMode(bool on);
-void SetSetKeyMode(bool on);
+KX_HOST_API void SetAnimateMode(bool on);
+KX_HOST_API void SetSetKeyMode(bool on);
 // TRUE while set-key mode is on and not suspended.
-BOOL SetKeyModeActive();
+KX_HOST_API BOOL SetKeyModeActive();
 // TRUE when a controller given a value should key it: animate mode or active set-key mode, at any time.
-BOOL ControllersKeying();
+KX_HOST_API BOOL ControllersKeying();

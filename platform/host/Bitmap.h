@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/HostExport.h"
+
 // Resource kinds; ids of different kinds may coincide (a bitmap and an icon may share an id).
 enum class HostResourceType : int32_t { kBitmap = 2, kIcon = 3, kDialog = 5, kString = 6 };
 
@@ -15,7 +17,7 @@ enum class HostResourceType : int32_t { kBitmap = 2, kIcon = 3, kDialog = 5, kSt
 using HostResourceFinder = const void* (*)(HostResourceType type, int id);
 
 // A bitmap as a module stores it: height rows of width hex digits, each digit a palette index.
-struct HostBitmapResource {
+struct KX_HOST_API HostBitmapResource {
   int32_t width;
   int32_t height;
   // 1 or 4; the palette has 2 or 16 entries (0xRRGGBB).
@@ -25,7 +27,7 @@ struct HostBitmapResource {
 };
 
 // A loaded bitmap: palette indices row by row from the top, and the palette.
-class HostBitmap {
+class KX_HOST_API HostBitmap {
  public:
   HostBitmap(int width, int height, int bitsPerPixel, std::vector<uint32_t> palette);
 
@@ -50,9 +52,9 @@ using HBITMAP = HostBitmap*;
 
 // A new bitmap from bitmap resource id of module; the caller owns it and frees it with DeleteBitmap.
 // Null when module is null, has no such bitmap, or its stored form is malformed.
-HBITMAP LoadBitmap(HostResourceFinder module, int id);
+KX_HOST_API HBITMAP LoadBitmap(HostResourceFinder module, int id);
 // As LoadBitmap, for tile tile (from 0) of a strip of tiles tileWidth pixels wide laid side by side.
 // Null as LoadBitmap, and for a tile outside the strip.
-HBITMAP LoadBitmapTile(HostResourceFinder module, int id, int tileWidth, int tile);
+KX_HOST_API HBITMAP LoadBitmapTile(HostResourceFinder module, int id, int tileWidth, int tile);
 // Frees a bitmap handed out by the loader; null is ignored.
-void DeleteBitmap(HBITMAP bitmap);
+KX_HOST_API void DeleteBitmap(HBITMAP bitmap);

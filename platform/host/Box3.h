@@ -3,11 +3,12 @@
 #pragma once
 
 #include "host/HeapOperators.h"
+#include "host/HostExport.h"
 #include "host/Point3.h"
 
 class Matrix3;
 
-class Box3 : public OvrexHeapOperators {
+class KX_HOST_API Box3 : public OvrexHeapOperators {
  public:
   // Lowest and highest corner; pmin > pmax on some axis while empty.
   Point3 pmin;

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <typeinfo>
 
+#include "host/HostExport.h"
+
 // As dynamic_cast<To*>(p) for a polymorphic From (To carries From's const). Types with virtual bases
 // must not use it: their base offsets depend on the enclosing object.
 template <class To, class From>
-To* CachedCast(From* p) {
+KX_HOST_API To* CachedCast(From* p) {
   if (p == nullptr) return nullptr;
   struct Entry {
     const std::type_info* type = nullptr;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/FlatHashMap.h"
+#include "host/HostExport.h"
 #include "host/Streams.h"
 
 constexpr uint64_t kChunkHeaderSize = 10;
@@ -30,7 +31,7 @@ constexpr int kMaxChunkDepth = 64;
 // (one above the largest so far) and joins the table, unless SetStrictReferences(true) was called:
 // then it answers -1 and the writer records an error, which is what a scene save wants for an object
 // outside the saved closure.
-class ChunkWriter : public ISave {
+class KX_HOST_API ChunkWriter : public ISave {
  public:
   ChunkWriter() = default;
 
@@ -107,7 +108,7 @@ class ChunkWriter : public ISave {
 // Errors are also remembered: a damaged header at EnterChunk, a read past the chunk's end, leaving
 // the base level, a fix-up id out of range. A container format checks ErrorCount around a loader
 // that might ignore a result.
-class ChunkReader : public ILoad {
+class KX_HOST_API ChunkReader : public ILoad {
  public:
   struct PointerFixup {
     int refId;

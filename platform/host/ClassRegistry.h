@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "host/HostExport.h"
 #include "host/HostTypes.h"
 
 class ReferenceTarget;
@@ -13,7 +14,7 @@ class ReferenceTarget;
 // Makes an empty object of one class, ready for its Load; null when it cannot.
 using LoadFactory = ReferenceTarget* (*)();
 
-class ClassRegistry {
+class KX_HOST_API ClassRegistry {
  public:
   // Binds a class to its factory; registering a class again replaces its factory, a null factory
   // removes the class.

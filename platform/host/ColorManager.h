@@ -3,7 +3,9 @@
 
 #include <cstdint>
 
-class IColorManager {
+#include "host/HostExport.h"
+
+class KX_HOST_API IColorManager {
  public:
   virtual ~IColorManager() = default;
   // Colour of palette entry index as 0x00BBGGRR; 0 (black) for an index the palette lacks.
@@ -11,4 +13,4 @@ class IColorManager {
 };
 
 // The process's colour manager; never null.
-IColorManager* GetColorManager();
+KX_HOST_API IColorManager* GetColorManager();

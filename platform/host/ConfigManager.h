@@ -21,7 +21,9 @@
 #include <string>
 #include <vector>
 
-class ConfigManager {
+#include "host/HostExport.h"
+
+class KX_HOST_API ConfigManager {
  public:
   ConfigManager() = default;
   ConfigManager(const ConfigManager&) = delete;
@@ -99,8 +101,8 @@ class ConfigManager {
 };
 
 // The process's configuration store (see the file comment).
-ConfigManager& getCfgMgr();
+KX_HOST_API ConfigManager& getCfgMgr();
 
 // The backing file getCfgMgr() uses: $KX_CONFIG_FILE, else $XDG_CONFIG_HOME/kxnurbs/kxnurbs.ini,
 // else $HOME/.config/kxnurbs/kxnurbs.ini; empty when none of these variables is set.
-std::string DefaultConfigFilePath();
+KX_HOST_API std::string DefaultConfigFilePath();

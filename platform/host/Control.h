@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "host/HostExport.h"
 #include "host/HostTypes.h"
 #include "host/Interval.h"
 #include "host/Matrix3.h"
@@ -30,7 +31,7 @@ constexpr HostClassId kMasterPointControlClassId(0x4B58F1C0u, 4u);
 
 // A controller. Every member has a neutral default (nothing happens, nothing is written); the
 // sub-controller members are the master point controller's and do nothing elsewhere.
-class Control : public ReferenceTarget {
+class KX_HOST_API Control : public ReferenceTarget {
  public:
   // Writes the value at t into *value; valid is intersected with the value's validity at t, never
   // widened. Relative: the value is combined with what *value holds.
@@ -55,11 +56,11 @@ class Control : public ReferenceTarget {
 // target when it is a controller of the kind superClass names (one of the super-class ids above), else
 // null. A slot typed for one value kind must never hold a controller that writes another: EvalValue
 // writes the controller's own value type through the slot owner's pointer.
-Control* ControlOfKind(ReferenceTarget* target, uint32_t superClass);
+KX_HOST_API Control* ControlOfKind(ReferenceTarget* target, uint32_t superClass);
 
 // New default controllers, owned by whoever references them; null when the heap is exhausted.
 // Float, Point3 and Matrix3 are key-frame controllers; the master point gathers Point3 controllers.
-Control* NewDefaultFloatController();
-Control* NewDefaultPoint3Controller();
-Control* NewDefaultMatrix3Controller();
-Control* NewDefaultMasterPointController();
+KX_HOST_API Control* NewDefaultFloatController();
+KX_HOST_API Control* NewDefaultPoint3Controller();
+KX_HOST_API Control* NewDefaultMatrix3Controller();
+KX_HOST_API Control* NewDefaultMasterPointController();

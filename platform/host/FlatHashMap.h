@@ -11,12 +11,14 @@
 #include <utility>
 #include <vector>
 
+#include "host/HostExport.h"
+
 // The default hash: the key's bits mixed, so that aligned addresses and runs of consecutive integers
 // (persistent ids are given in order) spread over the whole table (the table keeps the low bits).
 // Consecutive integers must not be kept side by side: linear probing merges such runs into clusters
 // that grow with the table, and inserting the ids of a large scene in order then probes ever longer.
 template <class Key>
-struct FlatHash {
+struct KX_HOST_API FlatHash {
   static uint64_t Mix(uint64_t h) {
     h ^= h >> 29;
     h *= 0x9E3779B97F4A7C15ull;
@@ -32,7 +34,7 @@ struct FlatHash {
 };
 
 template <class A, class B>
-struct FlatHash<std::pair<A, B>> {
+struct KX_HOST_API FlatHash<std::pair<A, B>> {
   size_t operator()(const std::pair<A, B>& key) const {
     return FlatHash<A>()(key.first) * 31 + FlatHash<B>()(key.second);
   }

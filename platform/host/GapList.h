@@ -15,8 +15,10 @@
 #include <cstddef>
 #include <vector>
 
+#include "host/HostExport.h"
+
 template <class T>
-class GapList {
+class KX_HOST_API GapList {
  public:
   int Count() const { return m_live; }
   bool Empty() const { return m_live == 0; }

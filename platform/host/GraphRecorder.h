@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "host/GraphView.h"
+#include "host/HostExport.h"
 
-class RecordingGraphManager : public IGraphObjectManager {
+class KX_HOST_API RecordingGraphManager : public IGraphObjectManager {
  public:
   enum CallKind { EnterCall, AddCall, LinkCall, LeaveCall };
   struct Call {

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 
+#include "host/HostExport.h"
+
 class Animatable;
 
 // A node of the graph view. Managers derive their own node type from it.
-class GraphNode {
+class KX_HOST_API GraphNode {
  public:
   virtual ~GraphNode() = default;
 };
@@ -16,12 +18,12 @@ class GraphNode {
 enum { GraphStatusProceed = 0, GraphStatusSkip = 1 };
 
 // What AddGraphNode and SvTraverseAnimGraph answer: the node made (may be null) and its status.
-struct SvGraphNodeReference {
+struct KX_HOST_API SvGraphNodeReference {
   GraphNode* node = nullptr;
   int stat = GraphStatusSkip;
 };
 
-class IGraphObjectManager {
+class KX_HOST_API IGraphObjectManager {
  public:
   virtual ~IGraphObjectManager() = default;
   // Opens a level of the walk for anim; id is a level tag chosen by the caller.

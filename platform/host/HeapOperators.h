@@ -4,7 +4,9 @@
 
 #include <cstddef>
 
-class OvrexHeapOperators {
+#include "host/HostExport.h"
+
+class KX_HOST_API OvrexHeapOperators {
  public:
   static void* operator new(std::size_t size) noexcept;
   static void* operator new[](std::size_t size) noexcept;

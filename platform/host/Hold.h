@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "host/HeapOperators.h"
+#include "host/HostExport.h"
 #include "host/HostTypes.h"
 #include "host/WStr.h"
 
 // One undo record. Put on theHold, it belongs to the hold, which deletes it.
-class RestoreObj : public OvrexHeapOperators {
+class KX_HOST_API RestoreObj : public OvrexHeapOperators {
  public:
   RestoreObj() = default;
   RestoreObj(const RestoreObj&) = delete;
@@ -38,7 +39,7 @@ class RestoreObj : public OvrexHeapOperators {
   virtual intptr_t ExtensionCall(int code, intptr_t a, intptr_t b, intptr_t c);
 };
 
-class Hold {
+class KX_HOST_API Hold {
  public:
   Hold() = default;
   Hold(const Hold&) = delete;
@@ -113,4 +114,4 @@ class Hold {
 };
 
 // The hold of the process.
-extern Hold theHold;
+extern KX_HOST_API Hold theHold;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "host/HostExport.h"
+
 using BOOL = int;
 #ifndef TRUE
 #define TRUE 1
@@ -22,7 +24,7 @@ enum RefResult : int { HostResultContinue = 1, HostResultStop = 3 };
 enum IOResult : int { IOResultOk = 0, IOResultError = 1, IOResultEnd = 2 };
 
 // A class identifier: two 32-bit words. Super-class ids are a single 32-bit word.
-struct HostClassId {
+struct KX_HOST_API HostClassId {
   uint32_t a = 0;
   uint32_t b = 0;
   constexpr HostClassId() = default;

@@ -7,7 +7,9 @@
 
 #include <climits>
 
-class Interval {
+#include "host/HostExport.h"
+
+class KX_HOST_API Interval {
  public:
   constexpr Interval(int start = INT_MIN, int end = INT_MIN) : m_start(start), m_end(end) {}
 
@@ -45,5 +47,5 @@ class Interval {
   int m_end;
 };
 
-extern const Interval EmptyTimeInterval;
-extern const Interval InfiniteTimeInterval;
+extern KX_HOST_API const Interval EmptyTimeInterval;
+extern KX_HOST_API const Interval InfiniteTimeInterval;

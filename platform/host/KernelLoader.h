@@ -2,7 +2,9 @@
 // at unload; on this platform the kernel is linked directly, so the registry only records them.
 #pragma once
 
-class KernelLoader {
+#include "host/HostExport.h"
+
+class KX_HOST_API KernelLoader {
  public:
   // Records instance (null is ignored, as is a second registration or a full registry).
   static void Register(void* instance);

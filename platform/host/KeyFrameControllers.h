@@ -12,6 +12,7 @@
 #pragma once
 
 #include "host/Control.h"
+#include "host/HostExport.h"
 #include "host/KeyTrack.h"
 #include "host/SetXFormPacket.h"
 
@@ -22,7 +23,7 @@ class KeyStoreRestore;
 
 // What the three kinds share: key queries, the change path with undo and notification, save and load.
 template <class V>
-class KeyFrameControl : public Control {
+class KX_HOST_API KeyFrameControl : public Control {
  public:
   // TRUE when the controller has at least one key.
   BOOL IsAnimated() override;
@@ -69,7 +70,7 @@ extern template class KeyFrameControl<Matrix3>;
 // The float and Point3 controllers: values that add and scale. Relative evaluation adds the value at t
 // to *value; a relative store adds the given value to the value at t.
 template <class V>
-class AdditiveKeyFrameControl : public KeyFrameControl<V> {
+class KX_HOST_API AdditiveKeyFrameControl : public KeyFrameControl<V> {
  public:
   // value is a V*.
   void EvalValue(int t, void* value, Interval& valid, ValueMethod method = ValueMethodAbsolute) override;
@@ -86,7 +87,7 @@ extern template class AdditiveKeyFrameControl<float>;
 extern template class AdditiveKeyFrameControl<Point3>;
 
 // A float value, linear between keys.
-class KeyFrameFloatControl : public AdditiveKeyFrameControl<float> {
+class KX_HOST_API KeyFrameFloatControl : public AdditiveKeyFrameControl<float> {
  public:
   KeyFrameFloatControl() = default;
   ReferenceTarget* Clone(RemapDir& remap) override;
@@ -96,7 +97,7 @@ class KeyFrameFloatControl : public AdditiveKeyFrameControl<float> {
 };
 
 // A Point3 value, linear between keys.
-class KeyFramePoint3Control : public AdditiveKeyFrameControl<Point3> {
+class KX_HOST_API KeyFramePoint3Control : public AdditiveKeyFrameControl<Point3> {
  public:
   KeyFramePoint3Control() = default;
   // Every key and the constant: p -> p * oldParent * newParent^-1. Nothing when newParent is singular.
@@ -112,7 +113,7 @@ class KeyFramePoint3Control : public AdditiveKeyFrameControl<Point3> {
 // Stored through SetXFormPacket: XFormAssignCommand makes axisMatrix the value at t; command 0 moves
 // the value at t by the packet's point and turns its axes by the packet's quaternion (about the
 // value's own origin); other commands are ignored. Relative evaluation: *value = value * *value.
-class KeyFrameMatrix3Control : public KeyFrameControl<Matrix3> {
+class KX_HOST_API KeyFrameMatrix3Control : public KeyFrameControl<Matrix3> {
  public:
   KeyFrameMatrix3Control() = default;
   void EvalValue(int t, void* value, Interval& valid, ValueMethod method = ValueMethodAbsolute) override;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/HostExport.h"
 #include "host/HostTypes.h"
 #include "host/Interval.h"
 #include "host/Matrix3.h"
@@ -26,7 +27,7 @@ template <class V>
 struct KeyValueOps;
 
 template <>
-struct KeyValueOps<float> {
+struct KX_HOST_API KeyValueOps<float> {
   static constexpr size_t kBytes = 4;
   static float Interpolate(float a, float b, double s);
   static bool Same(float a, float b) { return a == b; }
@@ -36,7 +37,7 @@ struct KeyValueOps<float> {
 };
 
 template <>
-struct KeyValueOps<Point3> {
+struct KX_HOST_API KeyValueOps<Point3> {
   static constexpr size_t kBytes = 12;
   static Point3 Interpolate(const Point3& a, const Point3& b, double s);
   static bool Same(const Point3& a, const Point3& b) { return a == b; }
@@ -46,7 +47,7 @@ struct KeyValueOps<Point3> {
 };
 
 template <>
-struct KeyValueOps<Matrix3> {
+struct KX_HOST_API KeyValueOps<Matrix3> {
   static constexpr size_t kBytes = Matrix3::kRawBytes;
   // Translation and axis lengths linear, rotation slerped along the shorter arc. A mirroring matrix
   // interpolates with negated axis lengths, so uniform mirrors come back exactly.
@@ -59,10 +60,10 @@ struct KeyValueOps<Matrix3> {
 
 // The rotation of a unit quaternion as a Matrix3 (row vectors, no translation). A rotation by angle a
 // about +z maps the x axis towards +y, as RotateZMatrix(a) does.
-Matrix3 QuatToMatrix(const Quat& q);
+KX_HOST_API Matrix3 QuatToMatrix(const Quat& q);
 
 template <class V>
-struct Key {
+struct KX_HOST_API Key {
   int time;
   V value;
 };
@@ -71,7 +72,7 @@ struct Key {
 // most two keys (the key at the stored time and the seed key a first key adds at 0). Its size does not
 // depend on the number of keys, so an undo record of one edit costs the same on any track.
 template <class V>
-struct KeyTrackChange {
+struct KX_HOST_API KeyTrackChange {
   struct KeyEdit {
     int time = 0;
     bool existed = false;  // a key lay at time before the change
@@ -88,7 +89,7 @@ struct KeyTrackChange {
 };
 
 template <class V>
-class KeyTrack {
+class KX_HOST_API KeyTrack {
  public:
   explicit KeyTrack(const V& constant = V()) : m_constant(constant) {}
 

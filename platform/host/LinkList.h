@@ -5,13 +5,15 @@
 #include <cstddef>
 #include <vector>
 
+#include "host/HostExport.h"
+
 // One side of the links of a maker or target: an entry per link, in creation order, and a count per
 // peer. Short lists are scanned. Past kIndexFrom entries an open-addressing hash index (peer -> count
 // and newest entry) keeps adding, removing and counting constant-time on average; a removed entry leaves
 // a gap, and gaps are squeezed out once they outnumber the live entries (or before access by position),
 // keeping order.
 template <class T>
-class LinkList {
+class KX_HOST_API LinkList {
  public:
   // Number of entries (links).
   int Size() const { return static_cast<int>(m_entries.size() - m_gaps); }

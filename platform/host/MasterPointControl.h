@@ -14,8 +14,9 @@
 
 #include "host/Control.h"
 #include "host/GapList.h"
+#include "host/HostExport.h"
 
-class MasterPointControl : public Control {
+class KX_HOST_API MasterPointControl : public Control {
  public:
   MasterPointControl() = default;
 

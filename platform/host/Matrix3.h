@@ -8,13 +8,14 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "host/HostExport.h"
 #include "host/HostTypes.h"
 #include "host/Point3.h"
 
 class ISave;
 class ILoad;
 
-class Matrix3 {
+class KX_HOST_API Matrix3 {
  public:
   // Bytes of the raw save layout.
   static constexpr size_t kRawBytes = 52;
@@ -84,19 +85,19 @@ class Matrix3 {
 };
 
 // a * b: a applied first, then b.
-Matrix3 operator*(const Matrix3& a, const Matrix3& b);
+KX_HOST_API Matrix3 operator*(const Matrix3& a, const Matrix3& b);
 // p * m, translation included.
 inline Point3 operator*(const Point3& p, const Matrix3& m) { return m.PointTransform(p); }
 // The inverse of m; the identity when m is singular (use GetInverse to tell).
-Matrix3 Inverse(const Matrix3& m);
+KX_HOST_API Matrix3 Inverse(const Matrix3& m);
 
 // Rotations about the coordinate axes by an angle in radians (counter-clockwise looking down the
 // axis towards the origin), a scaling and a translation.
-Matrix3 RotateXMatrix(float radians);
-Matrix3 RotateYMatrix(float radians);
-Matrix3 RotateZMatrix(float radians);
-Matrix3 ScaleMatrix(const Point3& s);
-Matrix3 TransMatrix(const Point3& t);
+KX_HOST_API Matrix3 RotateXMatrix(float radians);
+KX_HOST_API Matrix3 RotateYMatrix(float radians);
+KX_HOST_API Matrix3 RotateZMatrix(float radians);
+KX_HOST_API Matrix3 ScaleMatrix(const Point3& s);
+KX_HOST_API Matrix3 TransMatrix(const Point3& t);
 
 static_assert(sizeof(Matrix3) == Matrix3::kRawBytes, "Matrix3 is 12 floats and an int32");
 static_assert(std::is_standard_layout<Matrix3>::value && std::is_trivially_copyable<Matrix3>::value,

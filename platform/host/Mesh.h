@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "host/Box3.h"
+#include "host/HostExport.h"
 #include "host/Matrix3.h"
 #include "host/Point3.h"
 
 // A triangle. Edge i runs from v[i] to v[(i + 1) % 3]. flags holds one visibility bit per edge in
 // its low bits and the material index in its high 16 bits.
-struct MeshFace {
+struct KX_HOST_API MeshFace {
   static constexpr uint32_t kEdgeVisA = 1;
   static constexpr uint32_t kEdgeVisB = 2;
   static constexpr uint32_t kEdgeVisC = 4;
@@ -47,7 +48,7 @@ struct MeshFace {
 
 // A texture face: indices into its channel's texture vertices, one per corner of the face with
 // the same index.
-struct MeshTVFace {
+struct KX_HOST_API MeshTVFace {
   uint32_t t[3] = {0, 0, 0};
   void SetTVerts(uint32_t a, uint32_t b, uint32_t c) {
     t[0] = a;
@@ -57,7 +58,7 @@ struct MeshTVFace {
   bool operator==(const MeshTVFace& o) const { return t[0] == o.t[0] && t[1] == o.t[1] && t[2] == o.t[2]; }
 };
 
-class Mesh {
+class KX_HOST_API Mesh {
  public:
   Mesh() = default;
   Mesh(const Mesh& o);

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <type_traits>
 
+#include "host/HostExport.h"
+
 // A point or vector of three floats. Constructed from doubles (narrowed), so mixed int, float and
 // double arguments all work without ambiguity.
-class Point3 {
+class KX_HOST_API Point3 {
  public:
   float x;
   float y;
@@ -75,7 +77,7 @@ inline Point3 CrossProd(const Point3& a, const Point3& b) {
 }
 
 // A rotation quaternion (x, y, z vector part, w scalar part); identity (0, 0, 0, 1) by default.
-class Quat {
+class KX_HOST_API Quat {
  public:
   float x;
   float y;
@@ -96,7 +98,7 @@ class Quat {
 using Quaternion = Quat;
 
 // A rotation as an axis and an angle in radians; all zero by default.
-class AngleAxis {
+class KX_HOST_API AngleAxis {
  public:
   Point3 axis;
   float angle;

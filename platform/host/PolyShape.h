@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "host/Box3.h"
+#include "host/HostExport.h"
 #include "host/Matrix3.h"
 #include "host/Point3.h"
 
-class PolyPt {
+class KX_HOST_API PolyPt {
  public:
   Point3 p;
   uint32_t flags = 0;
@@ -25,7 +26,7 @@ class PolyPt {
   }
 };
 
-class PolyLine {
+class KX_HOST_API PolyLine {
  public:
   // Bit of flags marking a closed line (the last point joins the first).
   static constexpr uint32_t kClosed = 1;
@@ -58,7 +59,7 @@ class PolyLine {
   std::vector<PolyPt> m_pts;
 };
 
-class PolyShape {
+class KX_HOST_API PolyShape {
  public:
   PolyShape() = default;
   PolyShape(const PolyShape& o);

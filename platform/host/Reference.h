@@ -23,6 +23,7 @@
 #include "host/FlatHashMap.h"
 #include "host/GraphView.h"
 #include "host/HeapOperators.h"
+#include "host/HostExport.h"
 #include "host/HostTypes.h"
 #include "host/Interval.h"
 #include "host/LinkList.h"
@@ -36,7 +37,7 @@ class RemapDir;
 
 // The base of every object of the host's scene: identity, the host flag word, the animation tree,
 // key queries and the graph view. Every virtual has a neutral default, which abstract classes keep.
-class Animatable : public OvrexHeapOperators {
+class KX_HOST_API Animatable : public OvrexHeapOperators {
  public:
   Animatable() = default;
   Animatable(const Animatable&) = delete;
@@ -94,7 +95,7 @@ class Animatable : public OvrexHeapOperators {
 
 // An object that references targets through slots it declares. The host operations below keep the
 // links in step with the slots and record changes for undo while theHold is holding.
-class ReferenceMaker : public Animatable {
+class KX_HOST_API ReferenceMaker : public Animatable {
  public:
   ReferenceMaker() = default;
   // Drops every link this maker holds (without virtual calls); a target losing its last link is asked
@@ -158,7 +159,7 @@ class ReferenceMaker : public Animatable {
 
 // An object that can be referenced. It knows its dependents (the makers linking it), notifies them,
 // hands its dependents over to a successor and can be cloned.
-class ReferenceTarget : public ReferenceMaker {
+class KX_HOST_API ReferenceTarget : public ReferenceMaker {
  public:
   ReferenceTarget() = default;
   // Tells each remaining dependent HostTargetDeletedMessage (part 0), once, including any that link
@@ -235,7 +236,7 @@ class ReferenceTarget : public ReferenceMaker {
 
 // The clone directory of one copy operation: maps originals to their clones, so an object shared by
 // several copied makers is cloned once. Hashed: a copy of a whole model records every object it copies.
-class RemapDir : public OvrexHeapOperators {
+class KX_HOST_API RemapDir : public OvrexHeapOperators {
  public:
   RemapDir() = default;
   RemapDir(const RemapDir&) = delete;
@@ -256,6 +257,6 @@ class RemapDir : public OvrexHeapOperators {
 };
 
 // A new, empty clone directory (null when the heap is exhausted); release it with DestroySelf.
-RemapDir* NewRemapDir();
+KX_HOST_API RemapDir* NewRemapDir();
 // An independent deep copy of target and what it references (a controller and its keys), or null.
-ReferenceTarget* CloneRefHierarchy(ReferenceTarget* target);
+KX_HOST_API ReferenceTarget* CloneRefHierarchy(ReferenceTarget* target);

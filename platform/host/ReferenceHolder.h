@@ -11,9 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "host/HostExport.h"
 #include "host/Reference.h"
 
-class ReferenceHolder : public ReferenceTarget {
+class KX_HOST_API ReferenceHolder : public ReferenceTarget {
  public:
   struct LoggedMessage {
     MessageCode message;

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "host/HostExport.h"
 #include "host/HostTypes.h"
 
 class ReferenceTarget;
@@ -36,12 +37,12 @@ constexpr unsigned short kSceneBodyChunk = 0x0004;
 constexpr unsigned short kSceneSlotsChunk = 0x0005;
 
 // How a scene is written (outside SceneFile so it can be a default argument of its members).
-struct SceneFileOptions {
+struct KX_HOST_API SceneFileOptions {
   uint32_t targetVersion = 0;       // ISave::TargetFileVersion during the save; 0 = current
   unsigned narrowCodePage = 65001;  // ISave/ILoad::NarrowCodePage
 };
 
-class SceneFile {
+class KX_HOST_API SceneFile {
  public:
   using Options = SceneFileOptions;
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "host/HostExport.h"
 #include "host/Matrix3.h"
 #include "host/Point3.h"
 
@@ -15,7 +16,7 @@ constexpr int32_t XFormAssignCommand = 3;
 
 // Default construction is deterministic: everything zero except the two identity matrices and the
 // identity quaternion.
-struct SetXFormPacket {
+struct KX_HOST_API SetXFormPacket {
   static constexpr size_t kRawBytes = 156;
 
   int32_t command = 0;
@@ -46,12 +47,12 @@ static_assert(sizeof(SetXFormPacket) == SetXFormPacket::kRawBytes, "file layout"
 
 // The assign packet: command XFormAssignCommand, parentMatrix identity, axisMatrix = axis, the
 // identity quaternion, every other field as a default packet has it.
-SetXFormPacket MakeAssignPacket(const Matrix3& axis);
+KX_HOST_API SetXFormPacket MakeAssignPacket(const Matrix3& axis);
 // The identity packet: command 0, both matrices identity, point (0, 0, 0), the identity quaternion,
 // originFlag 0.
-SetXFormPacket MakeIdentityPacket();
+KX_HOST_API SetXFormPacket MakeIdentityPacket();
 
 // The raw 156 bytes, little-endian, fields in layout order.
-void PacketToBytes(const SetXFormPacket& packet, unsigned char out[SetXFormPacket::kRawBytes]);
+KX_HOST_API void PacketToBytes(const SetXFormPacket& packet, unsigned char out[SetXFormPacket::kRawBytes]);
 // From raw bytes; false, packet untouched, when fewer than 156 bytes are given.
-bool PacketFromBytes(const unsigned char* in, size_t size, SetXFormPacket& packet);
+KX_HOST_API bool PacketFromBytes(const unsigned char* in, size_t size, SetXFormPacket& packet);

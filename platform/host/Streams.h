@@ -8,12 +8,13 @@
 
 #include <cstdint>
 
+#include "host/HostExport.h"
 #include "host/HostTypes.h"
 
 class ReferenceTarget;
 class ILoad;
 
-class ISave {
+class KX_HOST_API ISave {
  public:
   virtual ~ISave() = default;
   // Opens a nested chunk with the given id.
@@ -35,14 +36,14 @@ class ISave {
 // A callback queued during load; runs after every object is loaded, references are restored and
 // pointer fix-ups are done. Callbacks with a lower RunOrder run first. A callback deletes itself at
 // the end of RunAfterLoad; the stream never deletes one that has run.
-class PostLoadCallback {
+class KX_HOST_API PostLoadCallback {
  public:
   virtual ~PostLoadCallback() = default;
   virtual void RunAfterLoad(ILoad* iload) = 0;
   virtual int RunOrder() { return 5; }
 };
 
-class ILoad {
+class KX_HOST_API ILoad {
  public:
   virtual ~ILoad() = default;
   // Opens the next chunk of the current level: IOResultOk when one was opened, IOResultEnd when the

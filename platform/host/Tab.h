@@ -12,15 +12,17 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "host/HostExport.h"
+
 // Thrown by Tab::operator[] for an index outside the table.
-class TabIndexError : public std::out_of_range {
+class KX_HOST_API TabIndexError : public std::out_of_range {
  public:
   TabIndexError();
   ~TabIndexError() override;
 };
 
 template <class T>
-class Tab {
+class KX_HOST_API Tab {
   static_assert(std::is_trivially_copyable<T>::value, "Tab holds trivially copyable values");
 
  public:

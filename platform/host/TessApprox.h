@@ -7,12 +7,13 @@
 // leaving the record untouched, on a damaged or short chunk.
 #pragma once
 
+#include "host/HostExport.h"
 #include "host/HostTypes.h"
 
 class ISave;
 class ILoad;
 
-class TessApprox {
+class KX_HOST_API TessApprox {
  public:
   // Fields carried by configuration keys: "Type", "SubdivStyle", "ViewDep", "USteps", "VSteps",
   // "MinSub", "MaxSub", "MaxTris", "Merge", "Angle", "Dist", "Edge".

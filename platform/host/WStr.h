@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <string>
 
-class WStr {
+#include "host/HostExport.h"
+
+class KX_HOST_API WStr {
  public:
   WStr() = default;
   WStr(const wchar_t* s) : m_text(s ? s : L"") {}

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "kernel/ZqCurve.h"
+#include "kernel/ZqExport.h"
 
-class ZqCVCurve : public ZqCurve {
+class KX_KERNEL_API ZqCVCurve : public ZqCurve {
  public:
   // An empty CV curve (IsValid false) until it is loaded or filled.
   ZqCVCurve();

@@ -10,12 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "kernel/ZqExport.h"
 #include "kernel/ZqSurface.h"
 #include "kernel/ZqSurfaceEdgeId.h"
 
 struct ZqSurfaceRecord;
 
-class ZqCVSurface : public ZqSurface {
+class KX_KERNEL_API ZqCVSurface : public ZqSurface {
  public:
   // An empty CV surface (IsValid false) ready to Load or be filled by a builder.
   ZqCVSurface() = default;

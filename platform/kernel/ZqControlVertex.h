@@ -4,8 +4,9 @@
 #pragma once
 
 #include "geom/TqGePoint3d.h"
+#include "kernel/ZqExport.h"
 
-class ZqControlVertex {
+class KX_KERNEL_API ZqControlVertex {
  public:
   double x = 0.0;
   double y = 0.0;

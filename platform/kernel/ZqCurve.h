@@ -14,12 +14,13 @@
 #include "geom/TqGeVector3d.h"
 #include "kernel/ZqControlVertex.h"
 #include "kernel/ZqCurveEndId.h"
+#include "kernel/ZqExport.h"
 #include "kernel/ZqObject.h"
 
 class ZqCVCurve;
 struct ZqCurveGeom;
 
-class ZqCurve : public ZqObject {
+class KX_KERNEL_API ZqCurve : public ZqObject {
  public:
   // An empty general curve (IsValid false) until it is loaded or filled by the kernel.
   ZqCurve();

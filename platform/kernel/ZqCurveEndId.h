@@ -6,11 +6,12 @@
 #include <type_traits>
 
 #include "host/HostTypes.h"
+#include "kernel/ZqExport.h"
 
 class ISave;
 class ILoad;
 
-class ZqCurveEndId {
+class KX_KERNEL_API ZqCurveEndId {
  public:
   enum End : int32_t { kStart = 0, kEnd = 1 };
 

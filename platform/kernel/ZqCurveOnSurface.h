@@ -10,11 +10,12 @@
 
 #include "geom/TqGePoint2d.h"
 #include "kernel/ZqCurve.h"
+#include "kernel/ZqExport.h"
 
 class ZqSurface;
 struct ZqUVCurveGeom;
 
-class ZqCurveOnSurface : public ZqCurve {
+class KX_KERNEL_API ZqCurveOnSurface : public ZqCurve {
  public:
   // An empty curve on a surface ready to Load.
   ZqCurveOnSurface();
@@ -73,7 +74,7 @@ class ZqCurveOnSurface : public ZqCurve {
   std::unique_ptr<ZqUVCurveGeom> m_uv;
 };
 
-class ZqCVCurveOnSurface : public ZqCurveOnSurface {
+class KX_KERNEL_API ZqCVCurveOnSurface : public ZqCurveOnSurface {
  public:
   // An empty CV curve on a surface ready to Load.
   ZqCVCurveOnSurface() = default;

@@ -6,11 +6,12 @@
 #include <cstdint>
 
 #include "host/HostTypes.h"
+#include "kernel/ZqExport.h"
 
 class ISave;
 class ILoad;
 
-class ZqCurveTrimPoint {
+class KX_KERNEL_API ZqCurveTrimPoint {
  public:
   enum TrimDirection : int32_t { kUnset = 0, kKeepBefore = 1, kKeepAfter = 2 };
 

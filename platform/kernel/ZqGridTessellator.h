@@ -8,12 +8,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "kernel/ZqExport.h"
 #include "kernel/ZqNurbsMath.h"
 
 // One tessellated patch: vertices with their surface parameters and unit normals, and triangles with
 // three edge-visibility bits each (bit k = edge from corner k to corner k + 1 is visible). Triangles
 // wind counter-clockwise seen from the side the normals point to.
-struct ZqTessPatch {
+struct KX_KERNEL_API ZqTessPatch {
   std::vector<double> xyz;       // 3 per vertex
   std::vector<double> normal;    // 3 per vertex (zero where the surface has no normal)
   std::vector<double> uv;        // 2 per vertex: the surface parameters
@@ -27,7 +28,7 @@ struct ZqTessPatch {
 
 // A read-only view of a non-periodic NURBS surface: flat clamped-or-not knot vectors and the U-major
 // homogeneous net (w x, w y, w z, w).
-struct ZqNetView {
+struct KX_KERNEL_API ZqNetView {
   int degU = 0, degV = 0;
   int nU = 0, nV = 0;
   const double* knotsU = nullptr;  // nU + degU + 1
@@ -36,7 +37,7 @@ struct ZqNetView {
 };
 
 // How the sample counts are chosen, already resolved to absolute values.
-struct ZqGridTessParams {
+struct KX_KERNEL_API ZqGridTessParams {
   bool adaptive = true;  // false: fixed intervals per span
   int uPerSpan = 4;      // fixed mode: intervals per knot span (>= 1)
   int vPerSpan = 4;
@@ -55,17 +56,18 @@ constexpr int kMaxGridTriangles = 1 << 22;
 // Per-direction intervals for every non-empty span of the domain, within min(maxTris, kMaxGridTriangles)
 // triangles where one interval per span allows it; both empty for an invalid view (exposed for tests
 // and benchmarks).
-void ChooseSpanCounts(const ZqNetView& net, const ZqGridTessParams& params, std::vector<int>& countsU,
-                      std::vector<int>& countsV);
+KX_KERNEL_API void ChooseSpanCounts(const ZqNetView& net, const ZqGridTessParams& params,
+                                    std::vector<int>& countsU, std::vector<int>& countsV);
 
 // Tessellates the surface into out (cleared first). reverse turns every triangle over and negates the
 // normals. False for an invalid view; out is then empty.
-bool TessellateGrid(const ZqNetView& net, const ZqGridTessParams& params, bool reverse, ZqTessPatch& out);
+KX_KERNEL_API bool TessellateGrid(const ZqNetView& net, const ZqGridTessParams& params, bool reverse,
+                                  ZqTessPatch& out);
 
 // The sample parameters of a grid, chosen as TessellateGrid chooses them: u.size() x v.size() vertices
 // (vertex (i, j) at i * v.size() + j) and two triangles per cell. Lets a writer size its output before
 // the grid is evaluated.
-struct ZqGridPlan {
+struct KX_KERNEL_API ZqGridPlan {
   std::vector<double> u;
   std::vector<double> v;
   int VertexCount() const { return static_cast<int>(u.size() * v.size()); }
@@ -75,7 +77,7 @@ struct ZqGridPlan {
 };
 
 // The plan of the grid; false (plan empty) for an invalid view.
-bool PlanGrid(const ZqNetView& net, const ZqGridTessParams& params, ZqGridPlan& plan);
+KX_KERNEL_API bool PlanGrid(const ZqNetView& net, const ZqGridTessParams& params, ZqGridPlan& plan);
 
 // The two triangles of cell (i, j) of a grid with cv vertices per row, as TessellateGrid emits them:
 // tri[0..5] the corners, vis[0..1] the edge-visibility bits (the cell diagonal hidden).
@@ -92,7 +94,7 @@ inline void GridCellTriangles(int i, int j, int cv, bool reverse, int* tri, uint
 
 // The grid's points row by row, without partials or normals, for writers that need the positions only:
 // Row(i) evaluates the v.size() points of row i into a buffer kept between rows (3 doubles each).
-class ZqGridPointRows {
+class KX_KERNEL_API ZqGridPointRows {
  public:
   // False for an invalid view or an empty plan.
   bool Start(const ZqNetView& net, const ZqGridPlan& plan);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "geom/TqGePoint2d.h"
+#include "kernel/ZqExport.h"
 #include "kernel/ZqObject.h"
 #include "kernel/ZqSurfaceEdgeId.h"
 
@@ -34,20 +35,23 @@ namespace ZqI {
 // eBadInput for a missing input or one without geometry, an edge id other than 1..4, a non-finite
 // tension, or boundaries that coincide (no chord); eNoResult when the boundaries cannot be made
 // compatible.
-errCode CreateBlendSurface(const ZqSurface* from, const ZqSurface* to, const ZqSurfaceEdgeId& fromEdge,
-                           const ZqSurfaceEdgeId& toEdge, int reverseFrom, int reverseTo,
-                           int reverseTangentFrom, int reverseTangentTo, double tensionFrom, double tensionTo,
-                           ZqSurface*& out);
+KX_KERNEL_API errCode CreateBlendSurface(const ZqSurface* from, const ZqSurface* to,
+                                         const ZqSurfaceEdgeId& fromEdge, const ZqSurfaceEdgeId& toEdge,
+                                         int reverseFrom, int reverseTo, int reverseTangentFrom,
+                                         int reverseTangentTo, double tensionFrom, double tensionTo,
+                                         ZqSurface*& out);
 // The mixed form: the surface edge is the first boundary (v = 0) and the curve the second; the flags
 // and tensions are in this (surface, curve) order, whichever of the two the caller calls its from input.
-errCode CreateBlendSurface(const ZqSurface* surface, const ZqCurve* curve, const ZqSurfaceEdgeId& edge,
-                           int reverseSurface, int reverseCurve, int reverseTangentSurface,
-                           int reverseTangentCurve, double tensionSurface, double tensionCurve,
-                           double curveStart, ZqSurface*& out);
+KX_KERNEL_API errCode CreateBlendSurface(const ZqSurface* surface, const ZqCurve* curve,
+                                         const ZqSurfaceEdgeId& edge, int reverseSurface, int reverseCurve,
+                                         int reverseTangentSurface, int reverseTangentCurve,
+                                         double tensionSurface, double tensionCurve, double curveStart,
+                                         ZqSurface*& out);
 // Two curves, each started at its own start parameter when closed.
-errCode CreateBlendSurface(const ZqCurve* from, const ZqCurve* to, int reverseFrom, int reverseTo,
-                           int reverseTangentFrom, int reverseTangentTo, double tensionFrom, double tensionTo,
-                           double startFrom, double startTo, ZqSurface*& out);
+KX_KERNEL_API errCode CreateBlendSurface(const ZqCurve* from, const ZqCurve* to, int reverseFrom,
+                                         int reverseTo, int reverseTangentFrom, int reverseTangentTo,
+                                         double tensionFrom, double tensionTo, double startFrom,
+                                         double startTo, ZqSurface*& out);
 
 // The cap of a closed boundary curve, started at its parameter s (a closed curve's seam; ignored where
 // not finite): always a sheet (ZqSheetSurface) with one face whose one outer loop (type 0) has one edge,
@@ -59,7 +63,7 @@ errCode CreateBlendSurface(const ZqCurve* from, const ZqCurve* to, int reverseFr
 //   boundary's (u, v) image on it, the boundary met within 1e-3 of its size.
 // eBadInput for a missing curve, one without geometry, an open one (ends more than the global point
 // tolerance apart) or one enclosing no area; eNoResult when the plate cannot be built.
-errCode CreateCapSurface(const ZqCurve* boundary, double s, ZqSurface*& out);
+KX_KERNEL_API errCode CreateCapSurface(const ZqCurve* boundary, double s, ZqSurface*& out);
 
 // The radius law of a fillet from r1 at its start to r2 at its end, over the normalised length of the
 // fillet's spine.
@@ -92,8 +96,9 @@ constexpr double kFilletTolerance = 1e-6;
 // above zero; eNoResult when no ball of the radius touches both surfaces near the seeds (parallel or
 // too distant surfaces, a radius too large for the surfaces), when the rolling stops inside a box
 // or comes back to where it started (a closed meeting, around a periodic surface).
-errCode CreateFilletSurface(const ZqSurface* g1, const TqGePoint2d& seed1, const ZqSurface* g2,
-                            const TqGePoint2d& seed2, double r1, double r2, int reserved,
-                            VariableFilletType type, ZqSurface*& out, ZqCurve*& trim1, ZqCurve*& trim2);
+KX_KERNEL_API errCode CreateFilletSurface(const ZqSurface* g1, const TqGePoint2d& seed1, const ZqSurface* g2,
+                                          const TqGePoint2d& seed2, double r1, double r2, int reserved,
+                                          VariableFilletType type, ZqSurface*& out, ZqCurve*& trim1,
+                                          ZqCurve*& trim2);
 
 }  // namespace ZqI

@@ -7,6 +7,7 @@
 
 #include "geom/TqGeLinearEnt3d.h"
 #include "geom/TqGeVector3d.h"
+#include "kernel/ZqExport.h"
 #include "kernel/ZqObject.h"
 
 class ZqCurve;
@@ -21,7 +22,8 @@ namespace ZqI {
 // seam (u at its start) is the profile's point at s, a parameter of the profile; s is ignored on an open
 // profile and where it is not finite. eBadInput for a missing profile, one without geometry, or a
 // vector that is not finite or has no length (TqGeContext::gTol.equalVector).
-errCode CreateExtrudeSurface(const TqGeVector3d& vector, const ZqCurve* profile, double s, ZqSurface*& out);
+KX_KERNEL_API errCode CreateExtrudeSurface(const TqGeVector3d& vector, const ZqCurve* profile, double s,
+                                           ZqSurface*& out);
 
 // The profile turned about the axis (through axis.pointOnLine() along axis.direction(), right-handed),
 // from startAngle to startAngle + angle (radians; angle 0 is the profile where it lies), exactly: the
@@ -31,8 +33,8 @@ errCode CreateExtrudeSurface(const TqGeVector3d& vector, const ZqCurve* profile,
 // degrees times a slightly short constant still close); a negative angle turns the other way. eBadInput
 // for a missing profile, one without geometry, an axis direction with no length, a non-finite value,
 // or an |angle| at or below 1e-12.
-errCode CreateLatheSurface(const ZqCurve* profile, double s, const TqGeRay3d& axis, double startAngle,
-                           double angle, ZqSurface*& out);
+KX_KERNEL_API errCode CreateLatheSurface(const ZqCurve* profile, double s, const TqGeRay3d& axis,
+                                         double startAngle, double angle, ZqSurface*& out);
 
 // Largest distance between an offset surface and the exact offset of its input: kOffsetSurfaceTolerance,
 // or 1e-9 of the input's size (the diagonal of its control vertices' box) when that is more.
@@ -46,7 +48,7 @@ constexpr double kOffsetSurfaceTolerance = 1e-5;
 // surface is the offset of its base, with the same trim loops. eBadInput for a missing or empty input or a
 // non-finite d; eNoResult where the offset would fold over itself (|d| reaches a principal radius of
 // curvature on the concave side) or cannot be approximated within the tolerance.
-errCode CreateOffsetSurface(const ZqSurface* input, double d, ZqSurface*& out);
+KX_KERNEL_API errCode CreateOffsetSurface(const ZqSurface* input, double d, ZqSurface*& out);
 
 // The ruled surface between two curves: the straight segments from the from curve's point to the to
 // curve's point at equal fractions of their ranges. Each curve is used as a copy: a closed one started
@@ -56,8 +58,8 @@ errCode CreateOffsetSurface(const ZqSurface* input, double d, ZqSurface*& out);
 // from curve's point at u to the to curve's point at u (at the fraction v of it for non-rational
 // curves). eBadInput for a missing curve or one without geometry; eNoResult when the two cannot be
 // brought onto one knot vector.
-errCode CreateRuledSurface(const ZqCurve* from, const ZqCurve* to, int reverseFrom, int reverseTo, double p0,
-                           double p1, ZqSurface*& out);
+KX_KERNEL_API errCode CreateRuledSurface(const ZqCurve* from, const ZqCurve* to, int reverseFrom,
+                                         int reverseTo, double p0, double p1, ZqSurface*& out);
 
 // Largest distance between the wiggly sheet and its formula, relative to |wiggle|.
 constexpr double kWigglyTolerance = 1e-5;
@@ -68,11 +70,11 @@ constexpr double kWigglyTolerance = 1e-5;
 // of the formula at the control vertices' Greville abscissae, within kWigglyTolerance |wiggle| of it.
 // Negative widths and depths mirror the sheet. eBadInput for non-finite values or a width or depth
 // whose magnitude is at most TqGeContext::gTol.equalPoint (the sheet would have no area).
-errCode CreateWigglySurface(double width, double depth, double wiggle, ZqSurface*& out);
+KX_KERNEL_API errCode CreateWigglySurface(double width, double depth, double wiggle, ZqSurface*& out);
 
 // How many times the five builders above have been entered in this process, failures included (tests
 // and benchmarks count the kernel work a model build did). CountDerivedSurfaceBuild is their tally.
-long DerivedSurfaceBuilds();
-void CountDerivedSurfaceBuild();
+KX_KERNEL_API long DerivedSurfaceBuilds();
+KX_KERNEL_API void CountDerivedSurfaceBuild();
 
 }  // namespace ZqI

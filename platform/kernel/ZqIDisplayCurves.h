@@ -4,6 +4,7 @@
 
 #include "geom/TqGePolyline3d.h"
 #include "host/Tab.h"
+#include "kernel/ZqExport.h"
 #include "kernel/ZqObject.h"
 
 class ZqSurface;
@@ -16,7 +17,7 @@ namespace ZqI {
 // boundary of an untrimmed face included). A surface that is not a sheet is taken as its whole
 // parameter box. Counts are clamped to 0..1000. Points per line follow the surface's control-vertex
 // counts (5 per vertex along the line). eBadInput for a null or empty surface (nothing appended).
-errCode CreateSurfaceDisplayCurves(const ZqSurface* surface, int vCount, int uCount,
-                                   Tab<TqGePolyline3d*>& curves);
+KX_KERNEL_API errCode CreateSurfaceDisplayCurves(const ZqSurface* surface, int vCount, int uCount,
+                                                 Tab<TqGePolyline3d*>& curves);
 
 }  // namespace ZqI

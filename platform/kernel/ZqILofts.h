@@ -7,6 +7,7 @@
 #pragma once
 
 #include "host/Tab.h"
+#include "kernel/ZqExport.h"
 #include "kernel/ZqObject.h"
 
 class ZqCurve;
@@ -53,10 +54,10 @@ enum ParamDir : int { kParamU = 0, kParamV = 1 };
 //   seam at u = 0 is as smooth as the rest).
 // eBadInput for fewer than 2 curves, a missing curve or one without geometry, and for consecutive
 // sections that coincide; eNoResult when the sections cannot be made compatible.
-errCode CreateULoftSurface(const Tab<ZqCurve*>& curves, const Tab<int>& reverse, const Tab<double>& start,
-                           const Tab<int>& useSurfaceTangents, const Tab<int>& flipTangents,
-                           const Tab<double>& tension, double tolerance, int autoAlign, int closeLoft,
-                           ZqSurface*& out);
+KX_KERNEL_API errCode CreateULoftSurface(const Tab<ZqCurve*>& curves, const Tab<int>& reverse,
+                                         const Tab<double>& start, const Tab<int>& useSurfaceTangents,
+                                         const Tab<int>& flipTangents, const Tab<double>& tension,
+                                         double tolerance, int autoAlign, int closeLoft, ZqSurface*& out);
 
 // The curve a loft gains at param: the iso-curve of surface at u = param (dir kParamU: a new section
 // of a U-loft, a new U curve of a UV-loft) or at v = param (kParamV: a new V curve), as a new CV curve
@@ -65,9 +66,9 @@ errCode CreateULoftSurface(const Tab<ZqCurve*>& curves, const Tab<int>& reverse,
 // number of curves whose middle lies below param on the surface (nearest points). A periodic direction
 // folds param into its period. eBadInput for a missing surface or a param that is not finite,
 // eOutOfRange for a param outside an open direction's range; newCurve null and index unchanged then.
-errCode GenerateAdditionalLoftSurfaceCurve(double param, const ZqSurface* surface,
-                                           const Tab<ZqCurve*>& curves, ZqCurve*& newCurve, int& index,
-                                           ParamDir dir);
+KX_KERNEL_API errCode GenerateAdditionalLoftSurfaceCurve(double param, const ZqSurface* surface,
+                                                         const Tab<ZqCurve*>& curves, ZqCurve*& newCurve,
+                                                         int& index, ParamDir dir);
 
 // The curve-network (Gordon) surface through the U curves and the V curves (at least 2 of each): every
 // U curve must meet every V curve (within the global point tolerance TqGeContext::gTol). The families
@@ -83,6 +84,7 @@ errCode GenerateAdditionalLoftSurfaceCurve(double param, const ZqSurface* surfac
 // met exactly; the V curves within the distance between the curves at the crossings, exactly when the
 // curves are not rational. eBadInput for fewer than 2 curves of a family, a missing curve or one without
 // geometry, curves that do not meet, or crossings that do not follow one order along every curve.
-errCode CreateUVLoftSurface(const Tab<ZqCurve*>& uCurves, const Tab<ZqCurve*>& vCurves, ZqSurface*& out);
+KX_KERNEL_API errCode CreateUVLoftSurface(const Tab<ZqCurve*>& uCurves, const Tab<ZqCurve*>& vCurves,
+                                          ZqSurface*& out);
 
 }  // namespace ZqI

@@ -15,6 +15,7 @@
 #include "geom/TqGePoint2d.h"
 #include "geom/TqGeVector3d.h"
 #include "kernel/ZqCurveTrimPoint.h"
+#include "kernel/ZqExport.h"
 #include "kernel/ZqObject.h"
 
 class ZqCurve;
@@ -29,14 +30,16 @@ namespace ZqI {
 // its v for a V line; the piece nearest it when it lies outside every piece). eBadInput for a missing
 // or empty surface or a non-finite p, eOutOfRange for p outside the range it lies in (periodic
 // directions fold it into their period), eNoResult when the line misses a sheet's kept part.
-errCode CreateUFlowLineCurve(const ZqSurface* surface, double p, const TqGePoint2d& seed, ZqCurve*& out);
-errCode CreateVFlowLineCurve(const ZqSurface* surface, double p, const TqGePoint2d& seed, ZqCurve*& out);
+KX_KERNEL_API errCode CreateUFlowLineCurve(const ZqSurface* surface, double p, const TqGePoint2d& seed,
+                                           ZqCurve*& out);
+KX_KERNEL_API errCode CreateVFlowLineCurve(const ZqSurface* surface, double p, const TqGePoint2d& seed,
+                                           ZqCurve*& out);
 
 // The boundary edge of the untrimmed parameter box nearest the seed (ZqSurface::NearestEdge) as a curve
 // on the surface running along the edge over its whole length, so the middle of its uv range finds the
 // same edge again. eBadInput for a missing or empty surface or a non-finite seed, eNotSupported for a
 // surface closed both ways (it has no edge).
-errCode CreateEdgeCurve(const ZqSurface* surface, const TqGePoint2d& seed, ZqCurve*& out);
+KX_KERNEL_API errCode CreateEdgeCurve(const ZqSurface* surface, const TqGePoint2d& seed, ZqCurve*& out);
 
 // The curve beside curve (a curve on a surface, or a trimmed curve on one) at distance within that
 // surface: each point moves from the input's point across it, along N x T (N the surface normal, T the
@@ -45,7 +48,7 @@ errCode CreateEdgeCurve(const ZqSurface* surface, const TqGePoint2d& seed, ZqCur
 // on the same surface on the input's parameter range, within kSurfaceCurveTolerance (relative to the
 // surface's size) at the samples it is fitted through. eBadInput for a missing curve, one that does not
 // lie on a surface or a non-finite distance, eNoResult when an offset point leaves the surface's box.
-errCode CreateOffsetCurveOnSurface(const ZqCurve* curve, double distance, ZqCurve*& out);
+KX_KERNEL_API errCode CreateOffsetCurveOnSurface(const ZqCurve* curve, double distance, ZqCurve*& out);
 
 // Where curve g pierces surface s nearest the seed parameter on g (taken unclamped, as a distance
 // between parameters; a sheet counts only the part it keeps): result receives the parameter on g and
@@ -53,8 +56,8 @@ errCode CreateOffsetCurveOnSurface(const ZqCurve* curve, double distance, ZqCurv
 // result, else 2. Crossings and tangential contacts within TqGeContext::gTol count. eBadInput for a
 // missing curve or surface or one without geometry or a non-finite seed, eNoResult when they do not
 // meet; result unchanged on failure.
-errCode CurveSurfaceIntersect(const ZqCurve* g, const ZqSurface* s, const ZqCurveTrimPoint& seed,
-                              ZqCurveTrimPoint& result);
+KX_KERNEL_API errCode CurveSurfaceIntersect(const ZqCurve* g, const ZqSurface* s,
+                                            const ZqCurveTrimPoint& seed, ZqCurveTrimPoint& result);
 
 // The branch of the meeting of s1 and s2 through the meeting point found from seed (u, v on s1): the
 // kernel walks from s1's point at the seed onto both surfaces, then marches along the meeting both ways
@@ -66,24 +69,25 @@ errCode CurveSurfaceIntersect(const ZqCurve* g, const ZqSurface* s, const ZqCurv
 // kSurfaceCurveTolerance of the surfaces' size. seed2 is not used. eBadInput for a missing or empty
 // surface or a non-finite seed, eNoResult when the surfaces do not meet near the seed. Both outputs
 // are null on failure.
-errCode SurfaceSurfaceIntersection(const ZqSurface* s1, const ZqSurface* s2, const TqGePoint2d& seed,
-                                   const TqGePoint2d& seed2, ZqCurve*& first, ZqCurve*& second);
+KX_KERNEL_API errCode SurfaceSurfaceIntersection(const ZqSurface* s1, const ZqSurface* s2,
+                                                 const TqGePoint2d& seed, const TqGePoint2d& seed2,
+                                                 ZqCurve*& first, ZqCurve*& second);
 
 // The curve projected onto the surface along the surface's normals: each curve point goes to its
 // nearest point on the surface (followed continuously along the curve), over the curve's parameter
 // range (the result's parameter is the curve's). Where the nearest point would lie beyond the surface's
 // box the projection breaks; of the pieces, the one whose points come nearest the seed (u, v) is kept.
 // eBadInput for a missing curve or surface, eNoResult when no piece is left.
-errCode ProjectCurveToSurfaceAlongNormalVectors(const ZqSurface* surface, const ZqCurve* curve,
-                                                const TqGePoint2d& seed, ZqCurve*& out);
+KX_KERNEL_API errCode ProjectCurveToSurfaceAlongNormalVectors(const ZqSurface* surface, const ZqCurve* curve,
+                                                              const TqGePoint2d& seed, ZqCurve*& out);
 
 // The curve projected onto the surface along direction: each curve point goes where the line through
 // it along direction (both ways) meets the surface, followed continuously along the curve; where the
 // line misses the surface the projection breaks, and the piece nearest the seed is kept, as above.
 // eBadInput also for a direction without length, eNoResult when the lines miss the surface.
-errCode ProjectCurveToSurfaceAlongVector(const ZqSurface* surface, const ZqCurve* curve,
-                                         const TqGeVector3d& direction, const TqGePoint2d& seed,
-                                         ZqCurve*& out);
+KX_KERNEL_API errCode ProjectCurveToSurfaceAlongVector(const ZqSurface* surface, const ZqCurve* curve,
+                                                       const TqGeVector3d& direction, const TqGePoint2d& seed,
+                                                       ZqCurve*& out);
 
 // The curve on surface that passes through the (u, v) parameters of surface in order, interpolated in
 // parameter space as CreateCurveFromFitPoints interpolates 3-D points (chord lengths in (u, v); when
@@ -91,16 +95,17 @@ errCode ProjectCurveToSurfaceAlongVector(const ZqSurface* surface, const ZqCurve
 // parameter). The (u, v) and their parameters are kept as the curve's fit data. eBadInput for a
 // missing or empty surface, non-finite values or fewer than two distinct (u, v) (three when closed),
 // eNoResult when they cannot be interpolated.
-errCode CreateFitPntCurveOnSurface(const TqArray<TqGePoint2d>& uv, int closed, const ZqSurface* surface,
-                                   ZqCurve*& out);
+KX_KERNEL_API errCode CreateFitPntCurveOnSurface(const TqArray<TqGePoint2d>& uv, int closed,
+                                                 const ZqSurface* surface, ZqCurve*& out);
 
 // The (u, v) of an interpolated curve on surface at parameter (folded into the period of a closed
 // curve) and the index a new fit point there takes: the number of the curve's fit parameters below
 // parameter. eBadInput without a curve, fit data, fit data the curve no longer passes through (it was
 // edited) or a finite parameter, eOutOfRange for a parameter off an open curve's range, eNoResult when
 // the point coincides with a fit point; uv and index are unchanged on failure.
-errCode GenerateAdditionalCurveOnSurfaceFitPoint(double parameter, const ZqCurveOnSurface* curve,
-                                                 TqGePoint2d& uv, int& index);
+KX_KERNEL_API errCode GenerateAdditionalCurveOnSurfaceFitPoint(double parameter,
+                                                               const ZqCurveOnSurface* curve, TqGePoint2d& uv,
+                                                               int& index);
 
 // Relative accuracy of the fitted surface-derived curves (times the surface's size).
 constexpr double kSurfaceCurveTolerance = 1e-7;

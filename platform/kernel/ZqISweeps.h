@@ -9,6 +9,7 @@
 #include "geom/TqGeMatrix3d.h"
 #include "geom/TqGeVector3d.h"
 #include "host/Tab.h"
+#include "kernel/ZqExport.h"
 #include "kernel/ZqObject.h"
 #include "kernel/ZqSurfaceEdgeId.h"
 
@@ -38,17 +39,17 @@ enum SweepType : int {
 // are as for CreateULoftSurface (missing entries: no reversal, the seam where the curve starts). The
 // sections are made compatible as for a loft. eBadInput for a missing rail or section or one without
 // geometry; eNoResult when the sections cannot be made compatible.
-errCode Create1RailSweepSurface(const ZqCurve* rail, const Tab<ZqCurve*>& sections, const Tab<int>& reverse,
-                                const Tab<double>& start, int sweepType, const TqGeVector3d& up,
-                                ZqSurface*& out);
+KX_KERNEL_API errCode Create1RailSweepSurface(const ZqCurve* rail, const Tab<ZqCurve*>& sections,
+                                              const Tab<int>& reverse, const Tab<double>& start,
+                                              int sweepType, const TqGeVector3d& up, ZqSurface*& out);
 
 // The translation that moves a section onto the rail before a sweep. location 0: onto the rail's start,
 // 1: onto its end, 2 (any other): onto the rail point nearest the section. The section end nearer that
 // point is the one moved onto it; flip is 1 when that is the section's end (the caller reverses the
 // moved section so that it starts on the rail), else 0. railParam receives the rail parameter of the
 // point. eBadInput for a missing curve or one without geometry (matrix identity, railParam 0, flip 0).
-errCode OneRailSweepSnapMatrix(const ZqCurve* rail, const ZqCurve* section, int location,
-                               TqGeMatrix3d& matrix, double& railParam, int& flip);
+KX_KERNEL_API errCode OneRailSweepSnapMatrix(const ZqCurve* rail, const ZqCurve* section, int location,
+                                             TqGeMatrix3d& matrix, double& railParam, int& flip);
 
 // The surface of the sections (at least 1) swept between two rails. U runs along the rails over [0, 1]
 // by normalised arc length (the station u lies at the fraction u of each rail's length; a second rail
@@ -67,17 +68,19 @@ errCode OneRailSweepSnapMatrix(const ZqCurve* rail, const ZqCurve* section, int 
 // normalised parameter. reserved is not used (pass 0). reverse and start as for the one-rail sweep.
 // eBadInput for a missing rail or section, one without geometry, a section whose ends coincide or rails
 // that touch at a station; eNoResult when the sections cannot be made compatible.
-errCode Create2RailSweepSurface(const ZqCurve* rail1, const ZqCurve* rail2, int reserved,
-                                const Tab<ZqCurve*>& sections, const Tab<int>& reverse,
-                                const Tab<double>& start, int parallel, int scale, ZqSurface*& out);
+KX_KERNEL_API errCode Create2RailSweepSurface(const ZqCurve* rail1, const ZqCurve* rail2, int reserved,
+                                              const Tab<ZqCurve*>& sections, const Tab<int>& reverse,
+                                              const Tab<double>& start, int parallel, int scale,
+                                              ZqSurface*& out);
 
 // The similarity (rotation of the least angle, uniform scale, translation) that puts a section's ends on
 // the two rails before a two-rail sweep. location 0: onto both rails' starts, 1: both ends, 2 (any
 // other): the rail points nearest the section's ends. flip is 1 when the section's end goes onto rail 1
 // (the caller reverses the mapped section), else 0; param1 and param2 receive the rail parameters.
 // eBadInput for a missing curve, one without geometry or a section whose ends coincide.
-errCode TwoRailSweepSnapMatrix(const ZqCurve* rail1, const ZqCurve* rail2, const ZqCurve* section,
-                               int location, TqGeMatrix3d& matrix, double& param1, double& param2, int& flip);
+KX_KERNEL_API errCode TwoRailSweepSnapMatrix(const ZqCurve* rail1, const ZqCurve* rail2,
+                                             const ZqCurve* section, int location, TqGeMatrix3d& matrix,
+                                             double& param1, double& param2, int& flip);
 
 // The surface filling 3 or 4 boundaries that meet end to end in a closed chain, in any order and
 // direction. objects[k] is a curve, or a surface whose edge edges[k] (1 u-low .. 4 v-high of its
@@ -86,13 +89,13 @@ errCode TwoRailSweepSnapMatrix(const ZqCurve* rail1, const ZqCurve* rail2, const
 // within about 1e-4 of the boundaries' size. eBadInput for a count other than 3 or 4, a missing object or
 // one without geometry, a surface without a box edge id (trim edges are not supported) or fewer edge ids
 // than objects; eNoResult when the boundaries do not form a chain.
-errCode CreateNSidedBlendSurface(const Tab<ZqObject*>& objects, const Tab<ZqSurfaceEdgeId>& edges,
-                                 ZqSurface*& out);
+KX_KERNEL_API errCode CreateNSidedBlendSurface(const Tab<ZqObject*>& objects,
+                                               const Tab<ZqSurfaceEdgeId>& edges, ZqSurface*& out);
 
 // A boundary edge of a surface as a new CV curve (kind 101): edge 1 (u-low) and 2 (u-high) run along V
 // at the low and high u of the parameter box, 3 (v-low) and 4 (v-high) along U; a sheet gives its base
 // surface's box edges. eBadInput for a missing surface or one without geometry, eNotSupported for the
 // none id and trim edges.
-errCode CreateEdgeCurve(const ZqSurface* surface, const ZqSurfaceEdgeId& edge, ZqCurve*& out);
+KX_KERNEL_API errCode CreateEdgeCurve(const ZqSurface* surface, const ZqSurfaceEdgeId& edge, ZqCurve*& out);
 
 }  // namespace ZqI

@@ -22,6 +22,7 @@
 #pragma once
 
 #include "host/Tab.h"
+#include "kernel/ZqExport.h"
 #include "kernel/ZqObject.h"
 
 class ZqCurve;
@@ -30,13 +31,14 @@ class ZqSurface;
 namespace ZqI {
 
 // The sheet of w cut by c, as above; keepOther keeps the complement of what the cut keeps.
-errCode CreateTrimmedSurface(const ZqSurface* w, const ZqCurve* c, bool keepOther, ZqSurface*& out);
+KX_KERNEL_API errCode CreateTrimmedSurface(const ZqSurface* w, const ZqCurve* c, bool keepOther,
+                                           ZqSurface*& out);
 
 // The sheet of w cut once by the curves chained end to end into one cut: the curves may come in any
 // order and direction; each end must meet another curve's end within 1e-4 of the parameter box. The
 // chain runs in the direction of curves[0]; a chain whose ends meet is a closed cut, otherwise an open
 // one (as above). eBadInput for an empty list, a null entry or curves that do not form one chain.
-errCode CreateTrimmedSurface(const ZqSurface* w, const Tab<ZqCurve*>& curves, bool keepOther,
-                             ZqSurface*& out);
+KX_KERNEL_API errCode CreateTrimmedSurface(const ZqSurface* w, const Tab<ZqCurve*>& curves, bool keepOther,
+                                           ZqSurface*& out);
 
 }  // namespace ZqI

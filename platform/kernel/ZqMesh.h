@@ -3,8 +3,9 @@
 #pragma once
 
 #include "host/Mesh.h"
+#include "kernel/ZqExport.h"
 
-class ZqMesh : public Mesh {
+class KX_KERNEL_API ZqMesh : public Mesh {
  public:
   ZqMesh() = default;
   ZqMesh(const ZqMesh& o) = default;

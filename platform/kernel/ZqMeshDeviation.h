@@ -5,9 +5,10 @@
 // deflection bound and the mesh benchmarks, which measure every side this way.
 #pragma once
 
+#include "kernel/ZqExport.h"
 #include "kernel/ZqGridTessellator.h"
 
-struct ZqMeshView {
+struct KX_KERNEL_API ZqMeshView {
   int vertexCount = 0;
   const double* xyz = nullptr;  // 3 per vertex
   const double* uv = nullptr;   // 2 per vertex: the surface parameters of the vertex
@@ -17,7 +18,8 @@ struct ZqMeshView {
 
 // The largest distance of a lattice point to its triangle; latticeSteps >= 2 divisions per edge
 // (latticeSteps + 1 points along each edge). 0 for an empty mesh or an invalid net.
-double MeasuredDeviation(const ZqNetView& net, const ZqMeshView& mesh, int latticeSteps = 4);
+KX_KERNEL_API double MeasuredDeviation(const ZqNetView& net, const ZqMeshView& mesh, int latticeSteps = 4);
 
 // Distance of p to the triangle (a, b, c), all 3 doubles.
-double PointTriangleDistance(const double* p, const double* a, const double* b, const double* c);
+KX_KERNEL_API double PointTriangleDistance(const double* p, const double* a, const double* b,
+                                           const double* c);

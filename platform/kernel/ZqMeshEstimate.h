@@ -8,9 +8,10 @@
 #include <cstddef>
 #include <vector>
 
+#include "kernel/ZqExport.h"
 #include "kernel/ZqGridTessellator.h"
 
-class ZqMeshEstimate {
+class KX_KERNEL_API ZqMeshEstimate {
  public:
   // Samples the surface of net over [u0, u1] x [v0, v1] (clipped to its domain): 8 to 64 intervals
   // per direction, 4 per knot span in the box. Valid() is false for an invalid view or an empty box.

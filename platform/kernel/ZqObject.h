@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "host/HostTypes.h"
+#include "kernel/ZqExport.h"
 
 class ISave;
 class ILoad;
@@ -34,14 +35,14 @@ enum errCode : int { eOk = 0, eBadInput, eNoResult, eOutOfRange, eNotSupported, 
 
 // A new empty object of the given kind, ready to Load or to be filled; null for a kind that cannot be
 // made. The caller owns the object.
-ZqObject* Factory(int kind);
+KX_KERNEL_API ZqObject* Factory(int kind);
 
 }  // namespace ZqI
 
 // Every kernel object. The caller of a builder owns what it is handed and deletes it through this base.
 // Save writes one chunk of its own (0x5A00: layout version, kind, the kind's body) inside the chunk the
 // caller opened; Load reads that chunk back and leaves the object unchanged when the data is damaged.
-class ZqObject {
+class KX_KERNEL_API ZqObject {
  public:
   virtual ~ZqObject();
 

@@ -9,12 +9,13 @@
 
 #include "geom/TqArray.h"
 #include "geom/TqGePoint3d.h"
+#include "kernel/ZqExport.h"
 #include "kernel/ZqGridTessellator.h"
 
 class ZqCurve;
 class ZqSurface;
 
-class ZqOcctBaseline {
+class KX_KERNEL_API ZqOcctBaseline {
  public:
   // Takes a copy of the surface's B-spline form; Valid() is false when it has none.
   explicit ZqOcctBaseline(const ZqSurface& surface);
@@ -61,7 +62,7 @@ class ZqOcctBaseline {
   std::unique_ptr<Impl> m_impl;
 };
 
-class ZqOcctCurveBaseline {
+class KX_KERNEL_API ZqOcctCurveBaseline {
  public:
   // The seeded intersection as GeomAPI_ExtremaCurveCurve gives it: of every extremum of the distance
   // within tolerance, the one nearest the seed parameters (distances in fractions of the ranges). False
@@ -79,7 +80,7 @@ class ZqOcctCurveBaseline {
   static int Interpolate(const TqArray<TqGePoint3d>& points, bool closed);
 };
 
-class ZqOcctSurfaceBaseline {
+class KX_KERNEL_API ZqOcctSurfaceBaseline {
  public:
   // OCCT's approximating skinner (GeomFill_SectionGenerator made compatible, GeomFill_AppSurf with
   // degrees 2 to 8, 3-D and 2-D tolerance tolerance, 2 iterations) through the sections in order, as a

@@ -5,13 +5,15 @@
 
 #include <memory>
 
+#include "kernel/ZqExport.h"
+
 class ZqCurve;
 class ZqSurface;
 
 // BRepFilletAPI_MakeFillet on the edge two faces share: the faces of the two surfaces (their whole
 // parameter boxes) are sewn into a shell once, at construction; each Build fillets a fresh algorithm
 // on that shell.
-class ZqOcctFilletBaseline {
+class KX_KERNEL_API ZqOcctFilletBaseline {
  public:
   ZqOcctFilletBaseline(const ZqSurface& a, const ZqSurface& b);
   ~ZqOcctFilletBaseline();
@@ -30,7 +32,7 @@ class ZqOcctFilletBaseline {
   std::unique_ptr<Impl> m_impl;
 };
 
-class ZqOcctCapBaseline {
+class KX_KERNEL_API ZqOcctCapBaseline {
  public:
   // BRepBuilderAPI_MakeFace(wire, OnlyPlane) on the wire of one edge on the boundary: OCCT finds the
   // boundary's plane and bounds the face by it. area (when not null) receives the face's area

@@ -5,11 +5,12 @@
 
 #include "geom/TqGeLinearEnt3d.h"
 #include "geom/TqGeVector3d.h"
+#include "kernel/ZqExport.h"
 
 class ZqCurve;
 class ZqSurface;
 
-class ZqOcctDerivedBaseline {
+class KX_KERNEL_API ZqOcctDerivedBaseline {
  public:
   // Geom_SurfaceOfLinearExtrusion of the profile's B-spline along vector, trimmed to the profile's range
   // and [0, |vector|], converted by GeomConvert::SurfaceToBSplineSurface.

@@ -8,11 +8,12 @@
 #include "geom/TqArray.h"
 #include "geom/TqGePoint2d.h"
 #include "geom/TqGePoint3d.h"
+#include "kernel/ZqExport.h"
 
 class ZqCurve;
 class ZqSurface;
 
-class ZqOcctSurfaceCurveBaseline {
+class KX_KERNEL_API ZqOcctSurfaceCurveBaseline {
  public:
   // GeomAPI_IntSS of the surfaces at the tolerance; of its lines the one passing nearest a's point at
   // seed, sampled at n + 1 even parameters into points when given. False when there is none.

@@ -5,10 +5,12 @@
 
 #include <vector>
 
+#include "kernel/ZqExport.h"
+
 class ZqCurve;
 class ZqSurface;
 
-class ZqOcctSweepBaseline {
+class KX_KERNEL_API ZqOcctSweepBaseline {
  public:
   // GeomFill_Sweep of the sections along the rail (GeomFill_Location approximation, C2, degree <= 10,
   // <= 30 segments) with the frame of GeomFill_Fixed (fixedTrihedron: the sections are translated) or

@@ -7,11 +7,13 @@
 #include <memory>
 #include <vector>
 
+#include "kernel/ZqExport.h"
+
 class ZqCurve;
 class ZqSurface;
 struct ZqOcctTrimFace;
 
-class ZqOcctTrimBaseline {
+class KX_KERNEL_API ZqOcctTrimBaseline {
  public:
   // Copies the surface and the loop's uv curves: curves on a surface (kinds 105, 106), end to end in
   // order, counter-clockwise in uv. Valid() is false when a curve is of another kind.

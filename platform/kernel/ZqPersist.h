@@ -14,6 +14,7 @@
 
 #include "host/HostTypes.h"
 #include "host/Streams.h"
+#include "kernel/ZqExport.h"
 
 // Chunk ids of kernel records.
 constexpr unsigned short kZqObjectChunk = 0x5A00;
@@ -41,7 +42,7 @@ constexpr double kZqMinKnotSpan = 1e-100;
 constexpr double kZqKnotResolution = 4 * DBL_EPSILON;
 
 // Appends values to the current chunk of an ISave; remembers the first failure.
-class ZqWriter {
+class KX_KERNEL_API ZqWriter {
  public:
   explicit ZqWriter(ISave* isave) : m_save(isave) {}
   void Int32(int32_t v);
@@ -58,7 +59,7 @@ class ZqWriter {
 
 // Reads values from the current chunk of an ILoad. Every read past the chunk's end fails; after the
 // first failure every read fails.
-class ZqReader {
+class KX_KERNEL_API ZqReader {
  public:
   explicit ZqReader(ILoad* iload) : m_load(iload) {}
   bool Int32(int32_t& v);
@@ -88,18 +89,18 @@ class ZqReader {
 
 // Writes body inside a chunk of the given id. IOResultError when the body or the stream failed.
 template <class Body>
-IOResult ZqWriteChunk(ISave* isave, unsigned short id, Body&& body);
+KX_KERNEL_API IOResult ZqWriteChunk(ISave* isave, unsigned short id, Body&& body);
 
 // Enters the next chunk of the current level and checks its id. On a missing chunk, a damaged header or
 // another id, false (a chunk that was entered is left again).
-bool ZqEnterChunk(ILoad* iload, unsigned short id);
+KX_KERNEL_API bool ZqEnterChunk(ILoad* iload, unsigned short id);
 // Leaves the chunk entered by ZqEnterChunk; ok is the caller's reading result, returned as an IOResult.
-IOResult ZqLeaveChunk(ILoad* iload, bool ok);
+KX_KERNEL_API IOResult ZqLeaveChunk(ILoad* iload, bool ok);
 
 // A B-spline curve as saved, 3-D or 2-D (2-D curves keep u, v in x, y and carry z). Poles are
 // (x, y, z, w) with w > 0. Knots are flat: for an open curve nPoles + degree + 1 values; for a periodic
 // curve one period, each distinct knot repeated by its multiplicity, first and last included.
-struct ZqCurveRecord {
+struct KX_KERNEL_API ZqCurveRecord {
   int32_t degree = 0;
   bool periodic = false;
   bool rational = false;
@@ -109,23 +110,23 @@ struct ZqCurveRecord {
 };
 
 // Fit data kept with an interpolated curve: parameters and the points through which it passes.
-struct ZqFitRecord {
+struct KX_KERNEL_API ZqFitRecord {
   std::vector<double> parameters;
   std::vector<double> points;  // 3 per point
 };
 
 // int32 degree, periodic, rational, nPoles; poles; int32 nKnots; knots.
-void ZqWriteCurveRecord(ZqWriter& out, const ZqCurveRecord& rec);
+KX_KERNEL_API void ZqWriteCurveRecord(ZqWriter& out, const ZqCurveRecord& rec);
 // Reads and checks a curve record: degree 1..25, at least 2 poles, finite values, poles as
 // ZqCheckPoles wants them (weights 1 unless the record is rational), non-decreasing knots, and for an
 // open curve the knot count and a usable domain.
-bool ZqReadCurveRecord(ZqReader& in, ZqCurveRecord& rec);
+KX_KERNEL_API bool ZqReadCurveRecord(ZqReader& in, ZqCurveRecord& rec);
 // int32 n; n x {f64 parameter; f64 x, y, z}.
-void ZqWriteFitRecord(ZqWriter& out, const ZqFitRecord& rec);
-bool ZqReadFitRecord(ZqReader& in, ZqFitRecord& rec);
+KX_KERNEL_API void ZqWriteFitRecord(ZqWriter& out, const ZqFitRecord& rec);
+KX_KERNEL_API bool ZqReadFitRecord(ZqReader& in, ZqFitRecord& rec);
 
 // A B-spline surface as saved: poles U outer (index i * nV + j), flat knots per direction as for curves.
-struct ZqSurfaceRecord {
+struct KX_KERNEL_API ZqSurfaceRecord {
   int32_t degreeU = 0, degreeV = 0;
   bool periodicU = false, periodicV = false;
   bool rational = false;
@@ -137,9 +138,9 @@ struct ZqSurfaceRecord {
 
 // int32 degU, degV, perU, perV, rational, nU, nV; poles; knots U, V and fit parameters U, V, each
 // count-prefixed.
-void ZqWriteSurfaceRecord(ZqWriter& out, const ZqSurfaceRecord& rec, bool withFit = true);
+KX_KERNEL_API void ZqWriteSurfaceRecord(ZqWriter& out, const ZqSurfaceRecord& rec, bool withFit = true);
 // Reads and checks a surface record as the curve record is checked, per direction.
-bool ZqReadSurfaceRecord(ZqReader& in, ZqSurfaceRecord& rec, bool withFit = true);
+KX_KERNEL_API bool ZqReadSurfaceRecord(ZqReader& in, ZqSurfaceRecord& rec, bool withFit = true);
 
 // Whether a pole is usable: finite coordinates within kZqMaxCoordinate and a weight within
 // [kZqMinWeight, kZqMaxWeight]. Inline: the builders check every pole of large nets.
@@ -149,13 +150,13 @@ inline bool ZqCheckPole(double x, double y, double z, double w) {
          std::fabs(z) <= kZqMaxCoordinate && w >= kZqMinWeight && w <= kZqMaxWeight;
 }
 // The same for a flat (x, y, z, w) list; a non-rational list must have every weight exactly 1.
-bool ZqCheckPoles(const std::vector<double>& poles, bool rational);
+KX_KERNEL_API bool ZqCheckPoles(const std::vector<double>& poles, bool rational);
 
 // The same structural checks as the readers apply, for data built in memory.
-bool ZqCheckCurveRecord(const ZqCurveRecord& rec);
+KX_KERNEL_API bool ZqCheckCurveRecord(const ZqCurveRecord& rec);
 // Knots as a record must hold them: finite, non-decreasing, every non-empty span at least kZqMinKnotSpan
 // wide and kZqKnotResolution of the knots' magnitude, and the count and domain the degree needs.
-bool ZqCheckKnots(int degree, bool periodic, int nPoles, const std::vector<double>& knots);
+KX_KERNEL_API bool ZqCheckKnots(int degree, bool periodic, int nPoles, const std::vector<double>& knots);
 
 template <class Body>
 IOResult ZqWriteChunk(ISave* isave, unsigned short id, Body&& body) {

@@ -10,12 +10,13 @@
 
 #include "geom/TqArray.h"
 #include "geom/TqGePoint2d.h"
+#include "kernel/ZqExport.h"
 #include "kernel/ZqSurface.h"
 
 struct ZqSheetCache;
 
 // One trim edge: a NURBS curve in the base surface's parameter space, CVs (u, v, z, w) with z carried.
-class ZqEdge {
+class KX_KERNEL_API ZqEdge {
  public:
   ZqEdge() = default;
   // An edge of the given degree on cvs and flat knots (open: cvs + degree + 1 values; periodic: one
@@ -49,7 +50,7 @@ class ZqEdge {
   std::vector<double> m_knots;
 };
 
-class ZqLoop {
+class KX_KERNEL_API ZqLoop {
  public:
   ZqLoop() = default;
   // A loop of edges in order, end to end; loopType 0 outer, 1 hole.
@@ -70,7 +71,7 @@ class ZqLoop {
   std::vector<ZqEdge> m_edges;
 };
 
-class ZqFace {
+class KX_KERNEL_API ZqFace {
  public:
   int NumberOfLoops() const { return static_cast<int>(m_loops.size()); }
   // Loop i, null outside 0..NumberOfLoops() - 1.
@@ -82,7 +83,7 @@ class ZqFace {
   std::vector<ZqLoop> m_loops;
 };
 
-class ZqSheetSurface : public ZqSurface {
+class KX_KERNEL_API ZqSheetSurface : public ZqSurface {
  public:
   // An empty sheet ready to Load.
   ZqSheetSurface();

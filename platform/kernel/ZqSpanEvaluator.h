@@ -12,6 +12,7 @@
 
 #include <vector>
 
+#include "kernel/ZqExport.h"
 #include "kernel/ZqNurbsMath.h"
 
 namespace ZqSpanEvaluator {
@@ -20,7 +21,7 @@ constexpr int kMaxCachedDegree = 9;
 
 // A non-periodic B-spline curve: flat knots (nCtrl + degree + 1 values) and homogeneous control
 // points (w x, w y, w z, w). rational false promises every weight is 1.
-struct CurveNet {
+struct KX_KERNEL_API CurveNet {
   int degree = 0;
   int nCtrl = 0;
   bool rational = false;
@@ -32,7 +33,7 @@ struct CurveNet {
 
 // A non-periodic B-spline surface: flat knots per direction and the U-major homogeneous net
 // (point (i, j) at i * nV + j).
-struct SurfaceNet {
+struct KX_KERNEL_API SurfaceNet {
   int degU = 0, degV = 0;
   int nU = 0, nV = 0;
   bool rational = false;
@@ -45,23 +46,23 @@ struct SurfaceNet {
 
 // The power basis of one direction on each of its spans, for a cached degree (else empty): for span
 // s (degree <= s < nCtrl), (degree + 1)^2 values at (s - degree) * (degree + 1)^2.
-std::vector<double> PowerBases(int degree, const double* knots, int nCtrl);
+KX_KERNEL_API std::vector<double> PowerBases(int degree, const double* knots, int nCtrl);
 
 // One direction's cached span: its knot index, bounds, and the map to the local parameter
 // s = (u - mid) * scale in [-1, 1].
-struct SpanKey {
+struct KX_KERNEL_API SpanKey {
   int span = -1;  // -1: nothing cached
   double lo = 0.0, hi = 0.0;
   bool closedHi = false;  // the last span of the domain also holds its end
   double mid = 0.0, scale = 0.0;
 };
 
-struct CurveCache {
+struct KX_KERNEL_API CurveCache {
   SpanKey key;
   double coef[(kMaxCachedDegree + 1) * 4];  // s^k coefficient at k * 4
 };
 
-struct SurfaceCache {
+struct KX_KERNEL_API SurfaceCache {
   SpanKey keyU, keyV;
   double coef[(kMaxCachedDegree + 1) * (kMaxCachedDegree + 1) * 4];  // s^i t^j at (i * (degV + 1) + j) * 4
 };
@@ -69,15 +70,16 @@ struct SurfaceCache {
 // Derivatives of the curve at u up to order (0..2) into out: point, first, second derivative, 3 doubles
 // each. A u outside the domain is evaluated on the first or last span's polynomial; a clamped end gives
 // its end control point exactly.
-void EvaluateCurve(const CurveNet& net, CurveCache& cache, double u, int order, double* out);
+KX_KERNEL_API void EvaluateCurve(const CurveNet& net, CurveCache& cache, double u, int order, double* out);
 
 // Partials of the surface at (u, v) up to order (0..2) into out, 3 doubles each: order 0 the point;
 // 1 adds du, dv; 2 adds duu, duv, dvv.
-void EvaluateSurface(const SurfaceNet& net, SurfaceCache& cache, double u, double v, int order, double* out);
+KX_KERNEL_API void EvaluateSurface(const SurfaceNet& net, SurfaceCache& cache, double u, double v, int order,
+                                   double* out);
 
 // A curve with its own storage: what a kernel object keeps beside its OCCT geometry. The net points into
 // the vectors (so it is not copied); Bind refreshes it after they were filled.
-struct CurveData {
+struct KX_KERNEL_API CurveData {
   CurveData() = default;
   CurveData(const CurveData&) = delete;
   CurveData& operator=(const CurveData&) = delete;
@@ -96,7 +98,7 @@ struct CurveData {
   bool Valid() const { return net.pw != nullptr; }
 };
 
-struct SurfaceData {
+struct KX_KERNEL_API SurfaceData {
   SurfaceData() = default;
   SurfaceData(const SurfaceData&) = delete;
   SurfaceData& operator=(const SurfaceData&) = delete;

@@ -16,6 +16,7 @@
 #include "geom/TqGeVector3d.h"
 #include "host/TessApprox.h"
 #include "kernel/ZqControlVertex.h"
+#include "kernel/ZqExport.h"
 #include "kernel/ZqObject.h"
 
 class ZqCurve;
@@ -29,7 +30,7 @@ struct ZqSurfaceAccess;
 // and its knots as one period (each distinct knot repeated by its multiplicity, both ends included); an
 // open direction has nU + orderU flat knots. ZqI::CreateSurfaceFromNurbsDataWithOutHiddenCVs takes
 // exactly this back.
-struct ZqNurbsSurfaceData {
+struct KX_KERNEL_API ZqNurbsSurfaceData {
   int nU = 0;
   int nV = 0;
   int orderU = 0;
@@ -46,7 +47,7 @@ struct ZqNurbsSurfaceData {
 // the texture surface (when set), then the bilinear map of the four texture vertices (0: (0, 0),
 // 1: (1, 0), 2: (0, 1), 3: (1, 1) of the square), then scales by the tiles, adds the offsets and turns
 // by angle degrees about (0.5, 0.5).
-struct ZqTextureChannelState {
+struct KX_KERNEL_API ZqTextureChannelState {
   bool coordinates = false;
   float uTile = 1.0f;
   float vTile = 1.0f;
@@ -62,7 +63,7 @@ struct ZqTextureChannelState {
   ~ZqTextureChannelState();
 };
 
-class ZqSurface : public ZqObject {
+class KX_KERNEL_API ZqSurface : public ZqObject {
  public:
   // An empty surface (IsValid false) ready to Load.
   ZqSurface();

@@ -7,11 +7,12 @@
 #include <type_traits>
 
 #include "host/HostTypes.h"
+#include "kernel/ZqExport.h"
 
 class ISave;
 class ILoad;
 
-class ZqSurfaceEdgeId {
+class KX_KERNEL_API ZqSurfaceEdgeId {
  public:
   static constexpr int32_t kNone = 0;
   static constexpr int32_t kULow = 1;

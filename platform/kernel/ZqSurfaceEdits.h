@@ -9,6 +9,7 @@
 #pragma once
 
 #include "kernel/ZqCurveEdits.h"
+#include "kernel/ZqExport.h"
 #include "kernel/ZqObject.h"
 #include "kernel/ZqPersist.h"
 
@@ -20,34 +21,38 @@ enum class Direction { kU, kV };
 // Inserts the knot t once in the direction, keeping every point of the surface; one row (kU) or column
 // (kV) more. Errors as ZqCurveEdits::InsertKnot (eOutOfRange for t off an open direction's inner domain,
 // eNotSupported for a knot already of full multiplicity, eBadInput for a non-finite t).
-ZqI::errCode InsertKnot(const ZqSurfaceRecord& in, Direction d, double t, ZqSurfaceRecord& out);
+KX_KERNEL_API ZqI::errCode InsertKnot(const ZqSurfaceRecord& in, Direction d, double t, ZqSurfaceRecord& out);
 
 // Adds exactly one row (kU) or column (kV) at index, inserted at t: the knot t goes in and the middle one
 // of the rows knot insertion would change is the new row; every old row keeps its poles and its order
 // (row 0 first). The shape is kept away from t and changes near it. Errors as InsertKnot.
-ZqI::errCode InsertControlPoints(const ZqSurfaceRecord& in, Direction d, double t, ZqSurfaceRecord& out,
-                                 int& index);
+KX_KERNEL_API ZqI::errCode InsertControlPoints(const ZqSurfaceRecord& in, Direction d, double t,
+                                               ZqSurfaceRecord& out, int& index);
 
 // Removes exactly row (kU) or column (kV) index; the others keep their poles, the knots of that direction
 // are made anew. eOutOfRange for a bad index, eNotSupported when fewer than order rows would remain.
-ZqI::errCode RemoveControlPoints(const ZqSurfaceRecord& in, Direction d, int index, ZqSurfaceRecord& out);
+KX_KERNEL_API ZqI::errCode RemoveControlPoints(const ZqSurfaceRecord& in, Direction d, int index,
+                                               ZqSurfaceRecord& out);
 
 // Gives the direction a new degree on the same poles (both counts kept, the range kept, the shape
 // changes). eOutOfRange for a degree outside 1 .. min(count - 1, 25).
-ZqI::errCode ChangeDegree(const ZqSurfaceRecord& in, Direction d, int degree, ZqSurfaceRecord& out);
+KX_KERNEL_API ZqI::errCode ChangeDegree(const ZqSurfaceRecord& in, Direction d, int degree,
+                                        ZqSurfaceRecord& out);
 
 // Closes the direction: its rows become periodic ones on uniform knots over the same range; when the
 // first and last rows coincide within closeTol (weights too), the last is dropped. A periodic direction
 // is copied unchanged.
-ZqI::errCode ToPeriodic(const ZqSurfaceRecord& in, Direction d, double closeTol, ZqSurfaceRecord& out);
+KX_KERNEL_API ZqI::errCode ToPeriodic(const ZqSurfaceRecord& in, Direction d, double closeTol,
+                                      ZqSurfaceRecord& out);
 
 // Opens a periodic direction on the same rows (row 0 first) with clamped uniform knots on the same range;
 // an open direction is copied unchanged.
-ZqI::errCode ToOpen(const ZqSurfaceRecord& in, Direction d, ZqSurfaceRecord& out);
+KX_KERNEL_API ZqI::errCode ToOpen(const ZqSurfaceRecord& in, Direction d, ZqSurfaceRecord& out);
 
 // Re-spaces the knots of both directions from the control net (parameters averaged over the lines,
 // ZqCurveEdits::PolygonParameters; periodic directions uniform), every pole and both ranges kept.
-ZqI::errCode RespaceKnots(const ZqSurfaceRecord& in, ZqCurveEdits::KnotSpacing spacing, ZqSurfaceRecord& out);
+KX_KERNEL_API ZqI::errCode RespaceKnots(const ZqSurfaceRecord& in, ZqCurveEdits::KnotSpacing spacing,
+                                        ZqSurfaceRecord& out);
 
 // Largest counts the fits make: per direction (the model keeps counts in 16 bits) and in all.
 constexpr int kMaxFitPolesPerDirection = 32767;
@@ -60,13 +65,13 @@ constexpr int kMaxToleranceFitPoles = 256;
 // edges fitted to the edge curves, corners kept). deviation receives the largest distance between a
 // sample and the fit at its parameters. eOutOfRange for a count below the order or above the limits,
 // eBadInput for a surface without extent, eNoResult when the fit cannot be solved.
-ZqI::errCode FitControlPoints(const ZqSurfaceRecord& in, int nU, int nV, ZqSurfaceRecord& out,
-                              double& deviation);
+KX_KERNEL_API ZqI::errCode FitControlPoints(const ZqSurfaceRecord& in, int nU, int nV, ZqSurfaceRecord& out,
+                                            double& deviation);
 
 // The fit of FitControlPoints whose deviation is at most tolerance, with counts found by doubling both
 // and then bisecting each direction for the fewest that still meet it. eBadInput for a tolerance that is
 // not a positive finite number, eNoResult when kMaxToleranceFitPoles per direction do not meet it.
-ZqI::errCode FitToTolerance(const ZqSurfaceRecord& in, double tolerance, ZqSurfaceRecord& out);
+KX_KERNEL_API ZqI::errCode FitToTolerance(const ZqSurfaceRecord& in, double tolerance, ZqSurfaceRecord& out);
 
 // Extends an open direction at its end (atEnd) or start by distance: every line across the edge goes on
 // straight along its direction at the edge for exactly distance (ZqCurveEdits::ExtendStraight), over one
@@ -74,7 +79,7 @@ ZqI::errCode FitToTolerance(const ZqSurfaceRecord& in, double tolerance, ZqSurfa
 // The old region keeps its points and parameters; the range grows at that edge. eBadInput for a distance
 // that is not positive and finite, eNotSupported for a periodic direction, eNoResult when the edge has no
 // direction to go on in.
-ZqI::errCode Extend(const ZqSurfaceRecord& in, Direction d, bool atEnd, double distance,
-                    ZqSurfaceRecord& out);
+KX_KERNEL_API ZqI::errCode Extend(const ZqSurfaceRecord& in, Direction d, bool atEnd, double distance,
+                                  ZqSurfaceRecord& out);
 
 }  // namespace ZqSurfaceEdits

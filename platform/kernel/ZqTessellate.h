@@ -49,11 +49,12 @@
 #include "host/Matrix3.h"
 #include "host/Mesh.h"
 #include "host/TessApprox.h"
+#include "kernel/ZqExport.h"
 
 class ZqSurface;
 
 // One entry of the list: the surface and two words the callers pass as 0.
-struct ZqSurfaceEntry {
+struct KX_KERNEL_API ZqSurfaceEntry {
   ZqSurface* surface = nullptr;
   int32_t a = 0;
   int32_t b = 0;
@@ -66,5 +67,5 @@ constexpr int kMaxSheetTriangles = 1 << 19;
 // (callers pass 0). Returns 0 when every surface was meshed, else a non-zero ZqI::errCode (the mesh then
 // holds the surfaces that could be meshed); eBadInput, with nothing meshed, for a transform with a
 // non-finite entry. Never throws.
-int TessellateSurfaces(const ZqSurfaceEntry* list, int count, const Matrix3& transform, Mesh* target,
-                       const TessApprox* settings, int, int, int, int, int);
+KX_KERNEL_API int TessellateSurfaces(const ZqSurfaceEntry* list, int count, const Matrix3& transform,
+                                     Mesh* target, const TessApprox* settings, int, int, int, int, int);

@@ -5,9 +5,10 @@
 
 #include "geom/TqGePoint2d.h"
 #include "kernel/ZqControlVertex.h"
+#include "kernel/ZqExport.h"
 #include "kernel/ZqSurface.h"
 
-class ZqTextureSurface : public ZqSurface {
+class KX_KERNEL_API ZqTextureSurface : public ZqSurface {
  public:
   // An empty texture surface ready to Load.
   ZqTextureSurface() = default;

@@ -15,8 +15,9 @@
 
 #include "kernel/ZqCurve.h"
 #include "kernel/ZqCurveTrimPoint.h"
+#include "kernel/ZqExport.h"
 
-class ZqTrimmedCurve : public ZqCurve {
+class KX_KERNEL_API ZqTrimmedCurve : public ZqCurve {
  public:
   // An empty trimmed curve (no basis; IsValid false) until it is loaded.
   ZqTrimmedCurve();

@@ -3,6 +3,7 @@
 // missing is each holder's own rule and stays with it.
 #pragma once
 
+#include "core/KxExport.h"
 #include "core/KxTessPresets.h"
 
 class KxCurveApprox;
@@ -13,12 +14,13 @@ namespace kxapprox {
 
 // Whether the type names one of the five records (curve view and render, surface view, render and
 // displacement).
-bool IsRecordType(KxApproxType type);
+KX_API bool IsRecordType(KxApproxType type);
 // The record of the type; null when it is absent or the type names none.
-TessApprox* Record(const KxCurveApprox& curve, const KxSurfaceApprox& surface, KxApproxType type);
+KX_API TessApprox* Record(const KxCurveApprox& curve, const KxSurfaceApprox& surface, KxApproxType type);
 // Stores value as the record of the type, creating it when missing; false when the type names none.
-bool SetRecord(KxCurveApprox& curve, KxSurfaceApprox& surface, KxApproxType type, const TessApprox& value);
+KX_API bool SetRecord(KxCurveApprox& curve, KxSurfaceApprox& surface, KxApproxType type,
+                      const TessApprox& value);
 // Drops the record of the type; false when the type names none.
-bool ClearRecord(KxCurveApprox& curve, KxSurfaceApprox& surface, KxApproxType type);
+KX_API bool ClearRecord(KxCurveApprox& curve, KxSurfaceApprox& surface, KxApproxType type);
 
 }  // namespace kxapprox

@@ -7,7 +7,6 @@
 // the same with the redo snapshot.
 #pragma once
 
-#include "core/KxExport.h"
 #include "host/Hold.h"
 #include "host/Reference.h"
 
@@ -15,7 +14,7 @@ class KxModel;
 class KxReferenceable;
 class KxUndoBuffer;
 
-class KX_API KxDefaultRestore : public RestoreObj, public ReferenceMaker {
+class KxDefaultRestore : public RestoreObj, public ReferenceMaker {
  public:
   // References model and object with the hold suspended, takes the object's snapshot, then marks the
   // object as held.

@@ -1,5 +1,7 @@
-// The visibility mark of the library's exported classes and functions. libkx is built with the
-// compiler's default visibility; the mark keeps the exported surface explicit should that change.
+// The mark of what libkx exports. The library is built with hidden visibility, so a class, function
+// or variable of its public headers reaches clients only with this mark; its private headers carry
+// none. scripts/mark_exports.py adds the mark wherever a public header lacks it, and a test fails
+// while one does.
 #pragma once
 
 #define KX_API __attribute__((visibility("default")))

@@ -4,13 +4,12 @@
 // killed object that nothing else references is freed then.
 #pragma once
 
-#include "core/KxExport.h"
 #include "host/Hold.h"
 #include "host/Reference.h"
 
 class KxReferenceable;
 
-class KX_API KxHoldInMemoryRestore : public RestoreObj, public ReferenceMaker {
+class KxHoldInMemoryRestore : public RestoreObj, public ReferenceMaker {
  public:
   // References object (slot 0), with the hold suspended so taking the reference records nothing.
   explicit KxHoldInMemoryRestore(KxReferenceable* object);

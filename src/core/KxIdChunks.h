@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/KxExport.h"
 #include "core/KxValueIo.h"
 #include "host/HostTypes.h"
 #include "host/Tab.h"
@@ -30,17 +31,17 @@ constexpr unsigned short kKxIdGridChunk = 1234;
 constexpr uint64_t kKxIdEntryChunkBytes = 10 + 4;
 
 // Writes ids in the id-list layout.
-IOResult KxSaveIdList(ISave* isave, const Tab<ReferenceTarget*>& ids);
+KX_API IOResult KxSaveIdList(ISave* isave, const Tab<ReferenceTarget*>& ids);
 // Empties ids, then reads one id-list chunk (current or older layout; any other chunk id is skipped
 // and leaves ids empty) and asks for the fix-ups of its entries. A damaged chunk (count negative,
 // beyond the chunk's bytes or below the number of entries, a short entry) gives IOResultError with ids
 // empty and no fix-up requested.
-IOResult KxLoadIdList(ILoad* iload, Tab<ReferenceTarget*>& ids);
+KX_API IOResult KxLoadIdList(ILoad* iload, Tab<ReferenceTarget*>& ids);
 
 // Writes the reference ids of ids, in order, into the current chunk.
-IOResult KxWriteReferenceIds(ISave* isave, const Tab<ReferenceTarget*>& ids);
+KX_API IOResult KxWriteReferenceIds(ISave* isave, const Tab<ReferenceTarget*>& ids);
 // Reads n reference ids (n checked against the bytes left in the chunk first). False on a short body.
-bool KxReadReferenceIds(ILoad* iload, int64_t n, std::vector<int32_t>& refIds);
+KX_API bool KxReadReferenceIds(ILoad* iload, int64_t n, std::vector<int32_t>& refIds);
 // Sets ids[first + k] to null and asks the stream to fix it up from refIds[k], for every k.
-void KxRequestIdFixups(ILoad* iload, const std::vector<int32_t>& refIds, Tab<ReferenceTarget*>& ids,
-                       int first = 0);
+KX_API void KxRequestIdFixups(ILoad* iload, const std::vector<int32_t>& refIds, Tab<ReferenceTarget*>& ids,
+                              int first = 0);

@@ -9,7 +9,6 @@
 #pragma once
 
 #include "core/Kx.h"
-#include "core/KxExport.h"
 #include "host/Hold.h"
 #include "host/Reference.h"
 
@@ -17,7 +16,7 @@ class KxModel;
 class KxNotify;
 
 // What the five records share: the listener, the model reference, size 1, nothing at hold close.
-class KX_API KxNotifyRestore : public RestoreObj, public ReferenceMaker {
+class KxNotifyRestore : public RestoreObj, public ReferenceMaker {
  public:
   ~KxNotifyRestore() override;
 
@@ -47,7 +46,7 @@ class KX_API KxNotifyRestore : public RestoreObj, public ReferenceMaker {
 };
 
 // An object joined the model: undo tells KxObjectDeleted (model, id), redo KxObjectAdded (model, id, type).
-class KX_API KxNotifyObjectAddedToModelRestore : public KxNotifyRestore {
+class KxNotifyObjectAddedToModelRestore : public KxNotifyRestore {
  public:
   KxNotifyObjectAddedToModelRestore(KxNotify* listener, KxModel* model, ReferenceTarget* id, Kx::Types type);
   void RollBack(int undoing) override;
@@ -59,7 +58,7 @@ class KX_API KxNotifyObjectAddedToModelRestore : public KxNotifyRestore {
 };
 
 // An object left the model: undo tells KxObjectAdded (model, id, type), redo KxObjectDeleted (model, id).
-class KX_API KxNotifyObjectDeletedFromModelRestore : public KxNotifyRestore {
+class KxNotifyObjectDeletedFromModelRestore : public KxNotifyRestore {
  public:
   // type: the object's own Type() at deletion.
   KxNotifyObjectDeletedFromModelRestore(KxNotify* listener, KxModel* model, ReferenceTarget* id,
@@ -74,7 +73,7 @@ class KX_API KxNotifyObjectDeletedFromModelRestore : public KxNotifyRestore {
 
 // old was replaced by successor: undo tells KxObjectReplaced (model, successor, old), redo (model, old,
 // successor).
-class KX_API KxNotifyObjectReplacedRestore : public KxNotifyRestore {
+class KxNotifyObjectReplacedRestore : public KxNotifyRestore {
  public:
   KxNotifyObjectReplacedRestore(KxNotify* listener, KxModel* model, ReferenceTarget* old,
                                 ReferenceTarget* successor);
@@ -88,7 +87,7 @@ class KX_API KxNotifyObjectReplacedRestore : public KxNotifyRestore {
 
 // A trim was removed, whole taking trimmed's place: undo tells KxObjectUnTrimReplaced (model, whole,
 // trimmed), redo KxObjectTrimReplaced (model, trimmed, whole).
-class KX_API KxNotifyObjectTrimReplacedRestore : public KxNotifyRestore {
+class KxNotifyObjectTrimReplacedRestore : public KxNotifyRestore {
  public:
   KxNotifyObjectTrimReplacedRestore(KxNotify* listener, KxModel* model, ReferenceTarget* trimmed,
                                     ReferenceTarget* whole);
@@ -102,7 +101,7 @@ class KX_API KxNotifyObjectTrimReplacedRestore : public KxNotifyRestore {
 
 // whole got its trimmed successor: undo tells KxObjectTrimReplaced (model, trimmed, whole), redo
 // KxObjectUnTrimReplaced (model, whole, trimmed).
-class KX_API KxNotifyObjectUnTrimReplacedRestore : public KxNotifyRestore {
+class KxNotifyObjectUnTrimReplacedRestore : public KxNotifyRestore {
  public:
   KxNotifyObjectUnTrimReplacedRestore(KxNotify* listener, KxModel* model, ReferenceTarget* whole,
                                       ReferenceTarget* trimmed);

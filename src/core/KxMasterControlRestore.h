@@ -6,13 +6,12 @@
 // same in undo memory and time whatever the size of the model.
 #pragma once
 
-#include "core/KxExport.h"
 #include "host/Hold.h"
 #include "host/Reference.h"
 
 class KxMasterControl;
 
-class KX_API KxMasterControlRestore : public RestoreObj, public ReferenceMaker {
+class KxMasterControlRestore : public RestoreObj, public ReferenceMaker {
  public:
   // joined: cv joined the set at index (otherwise it left the set from index). References control and
   // cv with the hold suspended.

@@ -10,10 +10,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/KxExport.h"
 #include "host/FlatHashMap.h"
 
 template <class Key>
-class KxPositionIndex {
+class KX_API KxPositionIndex {
  public:
   // The positions of one key, ascending; a copy that stays valid while the index changes.
   struct Positions {

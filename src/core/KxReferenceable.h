@@ -40,22 +40,22 @@ constexpr MessageCode KxMsgCollectTextureUsers = HostUserMessageBase + 0xA0;
 constexpr MessageCode KxMsgSurfaceDisplayChanged = HostUserMessageBase + 0xA1;
 
 // Payload of KxMsgBeingDeleted.
-struct KxBeingDeletedPayload {
+struct KX_API KxBeingDeletedPayload {
   int t;
   ReferenceTarget* object;
 };
 // Payload of KxMsgUnTrimReplaced.
-struct KxUnTrimReplacedPayload {
+struct KX_API KxUnTrimReplacedPayload {
   ReferenceTarget* sender;
   ReferenceTarget* successor;
 };
 // Payload of KxMsgTrimReplaced.
-struct KxTrimReplacedPayload {
+struct KX_API KxTrimReplacedPayload {
   ReferenceTarget* trimmed;
   ReferenceTarget* replacement;
 };
 // Payload of KxMsgObjectReplaced.
-struct KxObjectReplacedPayload {
+struct KX_API KxObjectReplacedPayload {
   int t;
   ReferenceTarget* old;
   ReferenceTarget* successor;

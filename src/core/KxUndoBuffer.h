@@ -9,12 +9,11 @@
 
 #include <cstdint>
 
-#include "core/KxExport.h"
 #include "host/Tab.h"
 
 class ReferenceTarget;
 
-class KX_API KxUndoBuffer {
+class KxUndoBuffer {
  public:
   // One write of more than 4 bytes: a heap copy owned by the buffer.
   struct Block {

@@ -11,13 +11,12 @@
 
 #include <cstdint>
 
-#include "core/KxExport.h"
 #include "host/HeapOperators.h"
 #include "host/Streams.h"
 
 class KxUndoBuffer;
 
-class KX_API KxUndoILoad : public ILoad, public OvrexHeapOperators {
+class KxUndoILoad : public ILoad, public OvrexHeapOperators {
  public:
   // Replays buffer from its start (the caller owns it and keeps it alive). Depth 0.
   explicit KxUndoILoad(KxUndoBuffer* buffer);

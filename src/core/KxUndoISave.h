@@ -8,13 +8,12 @@
 
 #include <cstdint>
 
-#include "core/KxExport.h"
 #include "host/HeapOperators.h"
 #include "host/Streams.h"
 
 class KxUndoBuffer;
 
-class KX_API KxUndoISave : public ISave, public OvrexHeapOperators {
+class KxUndoISave : public ISave, public OvrexHeapOperators {
  public:
   // Writes into buffer, which the caller owns and keeps alive while the stream is used. Depth 0.
   explicit KxUndoISave(KxUndoBuffer* buffer);

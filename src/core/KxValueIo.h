@@ -5,17 +5,18 @@
 
 #include <cstdint>
 
+#include "core/KxExport.h"
 #include "host/HostTypes.h"
 #include "host/Streams.h"
 
-IOResult KxWriteInt32(ISave* isave, int32_t value);
+KX_API IOResult KxWriteInt32(ISave* isave, int32_t value);
 // value := the next four bytes as a little-endian int32; IOResultError (value 0) when they are not there.
-IOResult KxReadInt32(ILoad* iload, int32_t& value);
+KX_API IOResult KxReadInt32(ILoad* iload, int32_t& value);
 // A chunk id holding one little-endian int32.
-IOResult KxWriteInt32Chunk(ISave* isave, unsigned short id, int32_t value);
+KX_API IOResult KxWriteInt32Chunk(ISave* isave, unsigned short id, int32_t value);
 // The int32 of the first chunk id among the next chunks, past any chunk of another id: IOResultError
 // (value untouched) when no such chunk follows or its value is short.
-IOResult KxReadInt32Chunk(ILoad* iload, unsigned short id, int32_t& value);
+KX_API IOResult KxReadInt32Chunk(ILoad* iload, unsigned short id, int32_t& value);
 
 // sizeof(T) bytes of value as they lie in memory.
 template <class T>

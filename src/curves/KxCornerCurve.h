@@ -135,7 +135,7 @@ class KX_API KxCornerCore {
 // class. The family's whole class adds the sizes (references from kFirstSizeSlot on) and the kernel
 // build.
 template <class Family, class Trimmed>
-class KxWholeCornerCurve : public KxWholeCurve<Family, Trimmed> {
+class KX_API KxWholeCornerCurve : public KxWholeCurve<Family, Trimmed> {
   using Base = KxWholeCurve<Family, Trimmed>;
 
  public:
@@ -337,7 +337,7 @@ class KxWholeCornerCurve : public KxWholeCurve<Family, Trimmed> {
 // The trimmed form of a corner family: the family operations and the trim-point question are the
 // input's, so a corner curve that has been trimmed itself still answers for the curves it trims.
 template <class Family, class Self>
-class KxTrimmedCornerCurve : public KxTrimmedCurve<Family, Self> {
+class KX_API KxTrimmedCornerCurve : public KxTrimmedCurve<Family, Self> {
   using Base = KxTrimmedCurve<Family, Self>;
 
  public:

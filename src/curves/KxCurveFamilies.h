@@ -12,7 +12,7 @@
 // built (every request tries again) and gives no curve when the trim leaves an empty range.
 enum class KxTrimmedRebuild { Standard, ChamferFillet };
 
-struct KxCurveFamily {
+struct KX_API KxCurveFamily {
   Kx::Types family;
   Kx::Types whole;
   Kx::Types wholeRegistered;

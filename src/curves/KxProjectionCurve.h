@@ -45,7 +45,7 @@ class KX_API KxProjectionCore {
 };
 
 template <class Family, class Trimmed>
-class KxWholeProjection : public KxWholeCurve<Family, Trimmed> {
+class KX_API KxWholeProjection : public KxWholeCurve<Family, Trimmed> {
   using Base = KxWholeCurve<Family, Trimmed>;
 
  public:
@@ -212,7 +212,7 @@ class KxWholeProjection : public KxWholeCurve<Family, Trimmed> {
 };
 
 template <class Family, class Self>
-class KxTrimmedProjection : public KxTrimmedCurve<Family, Self> {
+class KX_API KxTrimmedProjection : public KxTrimmedCurve<Family, Self> {
   using Base = KxTrimmedCurve<Family, Self>;
 
  public:

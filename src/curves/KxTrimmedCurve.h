@@ -20,6 +20,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/KxExport.h"
 #include "core/KxModel.h"
 #include "core/KxObjectIdSet.h"
 #include "curves/KxCurve.h"
@@ -57,7 +58,7 @@ class KX_API KxTrimmedCurveCore {
 };
 
 template <class Family, class Self>
-class KxTrimmedCurve : public Family {
+class KX_API KxTrimmedCurve : public Family {
  public:
   static constexpr int kInputSlot = 0;
   static constexpr int kGeneratorSlot = 1;

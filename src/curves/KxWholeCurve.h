@@ -9,11 +9,12 @@
 // which hands every family operation on to its input.
 #pragma once
 
+#include "core/KxExport.h"
 #include "curves/KxCurve.h"
 #include "curves/KxTrimmedCurve.h"
 
 template <class Family, class Trimmed>
-class KxWholeCurve : public Family {
+class KX_API KxWholeCurve : public Family {
  public:
   using Family::Family;
 

@@ -25,20 +25,20 @@ class KxObjectId2dArray;
 class KxObjectIdSet;
 class ReferenceTarget;
 
-struct KxCVLink {
+struct KX_API KxCVLink {
   uint32_t persistentId = 0;
   int slot = -1;
   KxCV* cv = nullptr;
 };
 
 // A grid id with its link.
-struct KxCVEntry {
+struct KX_API KxCVEntry {
   ReferenceTarget* id = nullptr;
   KxCVLink link;
 };
 
 // The owner's frame, evaluated at the first light vertex that needs it.
-struct KxCVFrame {
+struct KX_API KxCVFrame {
   bool known = false;
   // The usual frame: vertices are placed as they are stored.
   bool identity = false;

@@ -3,7 +3,8 @@
 // KxFindResource (resources/KxResources.h) and the host's bitmap loader.
 #pragma once
 
+#include "core/KxExport.h"
 #include "host/Bitmap.h"
 
 // The stored bitmap id; null when the library has none.
-const HostBitmapResource* KxFindBitmapResource(int id);
+KX_API const HostBitmapResource* KxFindBitmapResource(int id);

@@ -3,5 +3,7 @@
 // (core/KxLibrary.h), which copies a text into the shared string buffer.
 #pragma once
 
+#include "core/KxExport.h"
+
 // The text of string id, or null when the table has no such string.
-const wchar_t* KxFindStringResource(int id);
+KX_API const wchar_t* KxFindStringResource(int id);

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "core/KxExport.h"
 #include "geom/TqArray.h"
 #include "geom/TqGePoint3d.h"
 #include "kernel/ZqCVCurve.h"
@@ -18,7 +19,7 @@ class ZqSurface;
 namespace kxnetwork {
 
 // One iso-curve as the kernel gave it, and its samples when it is to become a fit-point curve.
-struct IsoCurve {
+struct KX_API IsoCurve {
   ZqCVCurve exact;
   TqArray<TqGePoint3d> positions;
 };
@@ -26,18 +27,19 @@ struct IsoCurve {
 // count iso-curves of g evenly over its parameter box, at constant u (atConstantU) or v; with fitPoints
 // each sampled at 2 x its vertex count evenly spaced parameters, both ends included. False (out
 // partly filled) when one is empty or cannot be sampled, or for a count below 2.
-bool IsoCurves(const ZqSurface& g, bool atConstantU, int count, bool fitPoints, std::vector<IsoCurve>& out);
+KX_API bool IsoCurves(const ZqSurface& g, bool atConstantU, int count, bool fitPoints,
+                      std::vector<IsoCurve>& out);
 
 // The curve object of an iso-curve: a new fit-point curve through its samples with fitPoints, else a
 // new CV curve of it.
-KxCurve* MakeCurve(KxModel& model, const IsoCurve& c, bool fitPoints);
+KX_API KxCurve* MakeCurve(KxModel& model, const IsoCurve& c, bool fitPoints);
 
 // A new UV-loft of g's shape with new curves: the iso-curve form (U list at constant u, V list at
 // constant v) unless fitPoints and sharedGrid, else the shared-grid form (pointsBetween samples
 // between crossings; the U list runs along u; each crossing one fused point). sharedForm tells which.
 // Null, nothing made, for counts below 2, a negative pointsBetween, a grid too large to index, or
 // curves the kernel cannot give.
-KxUVLoftSurface* BuildUVLoft(KxModel& model, const ZqSurface& g, int uCount, int vCount, int fitPoints,
-                             int pointsBetween, int sharedGrid, bool& sharedForm);
+KX_API KxUVLoftSurface* BuildUVLoft(KxModel& model, const ZqSurface& g, int uCount, int vCount, int fitPoints,
+                                    int pointsBetween, int sharedGrid, bool& sharedForm);
 
 }  // namespace kxnetwork

@@ -12,11 +12,10 @@
 
 #include <cstdint>
 
-#include "core/KxExport.h"
 
 class ReferenceTarget;
 
-class KX_API KxLegacyTextureRecord {
+class KxLegacyTextureRecord {
  public:
   static constexpr int kSlotCount = 12;
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/KxExport.h"
 #include "core/KxObjectIdArrayArray.h"
 #include "host/Tab.h"
 
@@ -20,25 +21,25 @@ class KxReferenceable;
 class ZqCurve;
 
 // Drops owner's reference to every flat entry (base + k), keeping the ids in lists.
-void KxReleaseListReferences(KxReferenceable& owner, KxObjectIdArrayArray& lists, int base);
+KX_API void KxReleaseListReferences(KxReferenceable& owner, KxObjectIdArrayArray& lists, int base);
 // Takes owner's reference to every flat entry again, at base + k.
-void KxRestoreListReferences(KxReferenceable& owner, KxObjectIdArrayArray& lists, int base);
+KX_API void KxRestoreListReferences(KxReferenceable& owner, KxObjectIdArrayArray& lists, int base);
 // Reads the next chunk as a container layout of arrayCount lists whose counts add up to its flat count,
 // consuming its ids without any fix-up. False, counts untouched, for a missing or damaged layout.
-bool KxReadListCounts(ILoad* iload, int arrayCount, std::vector<int32_t>& counts);
+KX_API bool KxReadListCounts(ILoad* iload, int arrayCount, std::vector<int32_t>& counts);
 // A container of counts.size() lists of those counts, every entry null. False when too large.
-bool KxMakeSizedLists(const std::vector<int32_t>& counts, KxObjectIdArrayArray& lists);
+KX_API bool KxMakeSizedLists(const std::vector<int32_t>& counts, KxObjectIdArrayArray& lists);
 
 // The section list curves, held at owner's references first + i, becomes order: every old reference is
 // dropped, the list is resized to order's count (entries null) and entry j is re-referenced to order[j]
 // in order (the owner's slot setter stores it). The attribute lists are the caller's.
-void KxRereferenceSections(KxReferenceable& owner, Tab<KxCurve*>& curves, int first,
-                           const Tab<KxCurve*>& order);
+KX_API void KxRereferenceSections(KxReferenceable& owner, Tab<KxCurve*>& curves, int first,
+                                  const Tab<KxCurve*>& order);
 // The slot setter's part for section k: target stored at k, a non-null target past the end growing the
 // list (new entries null), a null one past the end changing nothing.
-void KxAssignSection(Tab<KxCurve*>& curves, int k, KxCurve* target);
+KX_API void KxAssignSection(Tab<KxCurve*>& curves, int k, KxCurve* target);
 
 // Start parameters of sections are fractions of the curve's kernel range: p clamped to [0, 1] (a value
 // that is not a number becomes 0.0), and the kernel value start + (end - start) x fraction.
-double KxClampedStartFraction(double p);
-double KxMappedStart(const ZqCurve& curve, double fraction);
+KX_API double KxClampedStartFraction(double p);
+KX_API double KxMappedStart(const ZqCurve& curve, double fraction);

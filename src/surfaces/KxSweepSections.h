@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "core/Kx.h"
+#include "core/KxExport.h"
 #include "host/HostTypes.h"
 #include "host/Tab.h"
 
@@ -24,7 +25,7 @@ class KxSurface;
 class TqGePoint3d;
 class ZqCurve;
 
-class KxSweepSections {
+class KX_API KxSweepSections {
  public:
   int Count() const { return m_curves.Count(); }
   // Section i; null outside the list.

@@ -6,13 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/KxExport.h"
 #include "geom/TqGePoint2d.h"
 #include "kernel/ZqCurveEndId.h"
 #include "kernel/ZqSurfaceEdgeId.h"
 
 class ReferenceTarget;
 
-struct WnPickParams {
+struct KX_API WnPickParams {
   // Id of the picked object (its reference-target handle). Looked up in the facade's model before use;
   // an id the model does not hold is ignored.
   ReferenceTarget* object = nullptr;

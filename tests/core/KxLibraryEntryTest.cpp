@@ -1,6 +1,5 @@
 // The library entry: attach state, the compiled-in strings through the shared buffer, the plug-in
-// entry points and the recursive process-wide lock.
-#include <dlfcn.h>
+// entry points (core/client finds them by name) and the recursive process-wide lock.
 #include <gtest/gtest.h>
 
 #include <cwchar>
@@ -61,19 +60,6 @@ TEST(KxPluginEntry, TheHostFindsNoPluginClasses) {
   EXPECT_EQ(LibNumberClasses(), 0);
   EXPECT_EQ(LibClassDesc(0), nullptr);
   EXPECT_EQ(LibClassDesc(-1), nullptr);
-}
-
-TEST(KxPluginEntry, EntryPointsAreExportedUnderTheirCNames) {
-  using VersionFn = uint32_t (*)();
-  using CountFn = int (*)();
-  void* version = dlsym(RTLD_DEFAULT, "LibVersion");
-  void* count = dlsym(RTLD_DEFAULT, "LibNumberClasses");
-  ASSERT_NE(version, nullptr);
-  ASSERT_NE(count, nullptr);
-  EXPECT_NE(dlsym(RTLD_DEFAULT, "LibDescription"), nullptr);
-  EXPECT_NE(dlsym(RTLD_DEFAULT, "LibClassDesc"), nullptr);
-  EXPECT_EQ(reinterpret_cast<VersionFn>(version)(), 0x3A982800u);
-  EXPECT_EQ(reinterpret_cast<CountFn>(count)(), 0);
 }
 
 TEST(KxProcessLock, IsOneRecursiveLock) {
