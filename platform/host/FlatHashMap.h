@@ -13,11 +13,10 @@
 
 #include "host/HostExport.h"
 
-// The default hash. Pointers: the address's bits mixed, so that aligned addresses spread over the whole
-// table (the table keeps the low bits). Integers: runs of consecutive keys (persistent ids are given in
-// order) stay side by side in blocks of 64 slots, so lookups in creation order walk the table, while
-// the blocks are scattered by the mixed higher bits; keys a multiple of 64 apart only crowd their
-// blocks (longer probes, never a quadratic table).
+// The default hash: the key's bits mixed, so that aligned addresses and runs of consecutive integers
+// (persistent ids are given in order) spread over the whole table (the table keeps the low bits).
+// Consecutive integers must not be kept side by side: linear probing merges such runs into clusters
+// that grow with the table, and inserting the ids of a large scene in order then probes ever longer.
 template <class Key>
 struct KX_HOST_API FlatHash {
   static uint64_t Mix(uint64_t h) {
@@ -29,8 +28,7 @@ struct KX_HOST_API FlatHash {
     if constexpr (std::is_pointer_v<Key>) {
       return static_cast<size_t>(Mix(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key))));
     } else {
-      const uint64_t k = static_cast<uint64_t>(key);
-      return static_cast<size_t>((Mix(k >> 6) << 6) | (k & 63));
+      return static_cast<size_t>(Mix(static_cast<uint64_t>(key)));
     }
   }
 };

@@ -482,6 +482,9 @@ RefResult ReferenceTarget::NotifyDependents(Interval changeInt, ChangePart part,
     return HostResultContinue;
   }
   if (gNotifyDepth >= kMaxNotifyDepth) return HostResultStop;
+  // Outside any walk a target without dependents has nobody to tell: no walk is set up (a model being
+  // filled by a copy or a load sends once per object it takes).
+  if (running == nullptr && m_told.Empty()) return HostResultContinue;
   NotifyDepth depth;
   NotifyWalk walk;
   walk.Run(this, changeInt, part, message, propagate, sender);

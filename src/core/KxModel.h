@@ -384,7 +384,8 @@ class KX_API KxModel : public KxReferenceable {
   // The members of set that this model lists, in set order.
   std::vector<KxObject*> MembersOf(const KxObjectIdSet& set) const;
   // Copies every source into this model (AddObject), records the pairs in map, then re-points every
-  // copy through map with notification; resetTrimmed makes every copied surface top level first.
+  // copy through map with notification; resetTrimmed makes every copied surface top level first. A
+  // copied curve is shown unless a copied trimmed curve cuts it.
   // The copies, in order.
   std::vector<KxObject*> CopyAndRegister(const std::vector<KxObject*>& sources, KxIdToIdMap& map,
                                          bool resetTrimmed);

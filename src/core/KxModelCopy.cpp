@@ -9,6 +9,7 @@
 #include "core/KxIdToIdMap.h"
 #include "core/KxModel.h"
 #include "core/KxObject.h"
+#include "curves/KxCurve.h"
 #include "curves/KxSurfaceOffsetCurve.h"
 #include "geom/TqGeMatrix3d.h"
 #include "host/CachedCast.h"
@@ -33,6 +34,20 @@ KxObjectIdSet NewClosureSet() { return KxObjectIdSet(64); }
 // determinants, so that reflections with a non-negative diagonal (a swap of two axes) count too.
 bool ReversesOrientation(const TqGeMatrix3d& fromFrame, const TqGeMatrix3d& toFrame) {
   return fromFrame.det() * toFrame.det() < 0.0;
+}
+
+// A copied curve whose trimmed successor was not copied would stay hidden with nothing that cuts it:
+// it is shown again. Curves a copied trimmed curve cuts stay hidden.
+void ShowUncutCurves(const std::vector<KxObject*>& made) {
+  std::unordered_set<const KxCurve*> cut;
+  for (KxObject* copy : made) {
+    KxCurve* curve = KxCurve::Cast(copy);
+    if (curve != nullptr && curve->IsTrimmed() != 0) cut.insert(curve->BaseCurve());
+  }
+  for (KxObject* copy : made) {
+    KxCurve* curve = KxCurve::Cast(copy);
+    if (curve != nullptr && curve->HasBeenTrimmed() != 0 && cut.count(curve) == 0) curve->SetHasBeenTrimmed(0);
+  }
 }
 
 }  // namespace
@@ -75,6 +90,7 @@ std::vector<KxObject*> KxModel::CopyAndRegister(const std::vector<KxObject*>& so
     made.push_back(copy);
   }
   for (KxObject* copy : made) copy->RemapReferences(map, 1);
+  ShowUncutCurves(made);
   return made;
 }
 
@@ -217,19 +233,26 @@ Kx::Status KxModel::Import(KxModel* source, const TqGeMatrix3d& fromFrame, const
     const bool mirrors = ReversesOrientation(fromFrame, toFrame);
     std::unordered_set<const ReferenceTarget*> rebased;
     m_rebased = &rebased;
+    // Owners first: a transform is rebased once, the way its owner asks (a placement, or the motion of
+    // a transformed copy); transforms no owner reached follow as placements.
+    std::vector<KxObject*> transforms;
     for (KxObject* object : imported) {
-      object->RebaseParentFrame(fromFrame, toFrame);
-      if (!mirrors) continue;
-      // An offset curve on a surface keeps to the side it was on: the surface's flip is its own business.
-      if (KxWholeSurfaceOffsetCurve* onSurface = KxWholeSurfaceOffsetCurve::Cast(object)) {
-        onSurface->NegateOffset();
+      if (object->IsKindOf(Kx::KxTransformType)) {
+        transforms.push_back(object);
         continue;
       }
+      object->RebaseParentFrame(fromFrame, toFrame);
+      if (!mirrors) continue;
+      // An offset curve on a surface keeps its distance: the side is measured from the surface's own
+      // normal across the input's direction, and the mirror carries both, so the mirrored curve already
+      // lies on the mirror image of its side. Its flip is the surface's own business.
+      if (KxWholeSurfaceOffsetCurve::Cast(object) != nullptr) continue;
       if (KxOffsetSurface* offset = KxOffsetSurface::Cast(object)) offset->NegateOffset();
       // A mirrored surface faces the other way: its normals follow by the flag.
       if (KxSurface* surface = KxSurface::Cast(object))
         surface->SetFlipNormal(surface->FlipNormal() == 0 ? 1 : 0);
     }
+    for (KxObject* transform : transforms) transform->RebaseParentFrame(fromFrame, toFrame);
     m_rebased = nullptr;
   }
   InvalidateForEdit(Kx::EditGeometry);

@@ -231,10 +231,10 @@ Kx::Status KxWholeSurfaceFitPointCurve::CopyAlsoIdSet(KxObjectIdSet& set) {
 
 int KxWholeSurfaceFitPointCurve::RemapReferences(KxIdToIdMap& map, BOOL notify) {
   m_trim.Remap(map);
+  // A point the map has no copy for stays, as every other reference does.
   for (int i = 0; i < PointCount(); ++i) {
     ReferenceTarget* to = nullptr;
-    map.Map(PointId(i), to);
-    m_points.Set(i, to);
+    if (PointId(i) != nullptr && map.Map(PointId(i), to) == Kx::Success && to != nullptr) m_points.Set(i, to);
   }
   m_editable.MarkStale();
   return Base::RemapReferences(map, notify);

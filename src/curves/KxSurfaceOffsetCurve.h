@@ -76,7 +76,8 @@ class KX_API KxWholeSurfaceOffsetCurve
   Kx::Status SetOffset(int t, double distance) override;
   double GetOffset(int t) override;
   ReferenceTarget* GetOffsetId() override;
-  // Negates the distance and every key of its controller (an import that mirrors). Success.
+  // Negates the distance and every key of its controller: the curve goes over to the other side.
+  // Success.
   Kx::Status NegateOffset();
 
   // The kernel's curve beside the input's kernel curve at t at the distance at t; the validity is the

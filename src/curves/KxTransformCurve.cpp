@@ -99,7 +99,8 @@ TqGeMatrix3d KxWholeTransformCurve::GetTransform(int t, Interval& valid) {
 }
 
 void KxWholeTransformCurve::RebaseParentFrame(const TqGeMatrix3d& oldParent, const TqGeMatrix3d& newParent) {
-  if (m_transform != nullptr) m_transform->RebaseParentFrame(oldParent, newParent);
+  // The transform moves the input, which the import moves itself: it is re-expressed as a motion.
+  if (m_transform != nullptr) m_transform->RebaseMotionFrame(oldParent, newParent);
 }
 
 ReferenceTarget* KxWholeTransformCurve::ReferenceSlotTarget(int i) {

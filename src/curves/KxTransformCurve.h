@@ -75,6 +75,7 @@ class KX_API KxWholeTransformCurve : public KxWholeCurve<KxTransformCurve, KxTri
   int ImplicitTransform(const KxObjectIdSet& set) override;
   Kx::Status SetTransform(int t, const SetXFormPacket& packet) override;
   TqGeMatrix3d GetTransform(int t, Interval& valid) override;
+  // The transform re-expressed as a motion of the (imported, itself rebased) input.
   void RebaseParentFrame(const TqGeMatrix3d& oldParent, const TqGeMatrix3d& newParent) override;
 
   // --- References, identity and chunks. ---

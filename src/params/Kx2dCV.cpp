@@ -2,11 +2,14 @@
 // reference and its hiding from the animation views, and the class registration.
 #include "params/Kx2dCV.h"
 
+#include "params/KxTransform.h"
+
 #include <cmath>
 #include <new>
 
 #include "core/KxClassIds.h"
 #include "core/KxGetString.h"
+#include "core/KxModel.h"
 #include "host/ClassRegistry.h"
 #include "kernel/ZqSurface.h"
 #include "surfaces/KxSurface.h"
@@ -39,6 +42,14 @@ Kx2dCV::Kx2dCV(KxModel* model, const ZqControlVertex& cv, KxSurface* surface, in
 Kx2dCV::Kx2dCV(const Kx2dCV& other) : KxNonDependentCV(other), m_surface(other.m_surface) {}
 
 KxRuntimeTypeable* Kx2dCV::Copy() const { return new Kx2dCV(*this); }
+
+void Kx2dCV::RescaleWorldUnits(float) {
+  if (Model() != nullptr && Transform() != nullptr) Model()->FirstRescaleOf(Transform()->ObjectId());
+}
+
+void Kx2dCV::RebaseParentFrame(const TqGeMatrix3d&, const TqGeMatrix3d&) {
+  if (Model() != nullptr && Transform() != nullptr) Model()->FirstRebaseOf(Transform()->ObjectId());
+}
 
 Kx::Status Kx2dCV::SetInputSurface(KxSurface* surface) {
   HoldForUndo(0, 0);

@@ -74,9 +74,10 @@ class KX_API Kx2dCV : public KxNonDependentCV {
   // --- KxObject protocol. ---
 
   KxRuntimeTypeable* Copy() const override;
-  // Positions are surface parameters: no world units and no parent frame act on them.
-  void RescaleWorldUnits(float) override {}
-  void RebaseParentFrame(const TqGeMatrix3d&, const TqGeMatrix3d&) override {}
+  // Positions are surface parameters: no world units and no parent frame act on them, nor on the
+  // transform that places them (claimed here, so the model's pass over its objects leaves it too).
+  void RescaleWorldUnits(float) override;
+  void RebaseParentFrame(const TqGeMatrix3d&, const TqGeMatrix3d&) override;
 
   int ReferenceSlotCount() override { return 4; }
   ReferenceTarget* ReferenceSlotTarget(int i) override;

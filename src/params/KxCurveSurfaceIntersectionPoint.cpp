@@ -55,8 +55,9 @@ KxCurveSurfaceIntersectionPoint::KxCurveSurfaceIntersectionPoint(const KxCurveSu
       m_seed(other.m_seed),
       m_result(other.m_result),
       m_surface(other.m_surface),
-      m_curve(other.m_curve),
-      m_trim(other.m_trim) {}
+      m_curve(other.m_curve) {
+  m_trim.CopyFrom(other.m_trim, other);
+}
 
 KxCurveSurfaceIntersectionPoint& KxCurveSurfaceIntersectionPoint::operator=(
     const KxCurveSurfaceIntersectionPoint& other) {
@@ -187,6 +188,11 @@ Kx::Status KxCurveSurfaceIntersectionPoint::CopyAlsoIdSet(KxObjectIdSet& set) {
     trimmed->CopyAlsoIdSet(set);
   }
   return KxPoint::CopyAlsoIdSet(set);
+}
+
+int KxCurveSurfaceIntersectionPoint::RemapReferences(KxIdToIdMap& map, BOOL notify) {
+  m_trim.RemapCopied(map);
+  return KxPoint::RemapReferences(map, notify);
 }
 
 ReferenceTarget* KxCurveSurfaceIntersectionPoint::ReferenceSlotTarget(int i) {

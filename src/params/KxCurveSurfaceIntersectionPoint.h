@@ -88,6 +88,8 @@ class KX_API KxCurveSurfaceIntersectionPoint : public KxPoint {
   Kx::Status AppendTransformAlsoIdSet(KxObjectIdSet& set) override;
   // The trimmed curve (and what its copy needs), then the default.
   Kx::Status CopyAlsoIdSet(KxObjectIdSet& set) override;
+  // A copy's trim takes the copy of the trimmed curve its source made, then the default.
+  int RemapReferences(KxIdToIdMap& map, BOOL notify) override;
 
   int ReferenceSlotCount() override { return 2; }
   ReferenceTarget* ReferenceSlotTarget(int i) override;

@@ -2,10 +2,14 @@
 // demand, the cached read, re-parenting, unit rescaling, animation removal, chunks and undo snapshot.
 #include "params/KxTransform.h"
 
+#include <limits>
+#include <vector>
+
 #include "core/KxClassIds.h"
 #include "core/KxGetString.h"
 #include "core/KxModel.h"
 #include "core/KxValueLimits.h"
+#include "host/AnimateMode.h"
 #include "host/ClassRegistry.h"
 #include "host/Control.h"
 #include "host/Hold.h"
@@ -104,6 +108,7 @@ KxTransform::KxTransform(const KxTransform& other)
     : KxNamedObject(other), m_matrix(other.m_matrix), m_packet(other.m_packet) {
   const bool shallow = other.Model() != nullptr && other.Model()->IsShallowCopy();
   m_controller = shallow ? nullptr : other.m_controller;
+  if (shallow) m_matrix = other.PlacementAtZero();
 }
 
 KxTransform& KxTransform::operator=(const KxTransform& other) {
@@ -113,8 +118,18 @@ KxTransform& KxTransform::operator=(const KxTransform& other) {
   m_packet = other.m_packet;
   const bool shallow = other.Model() != nullptr && other.Model()->IsShallowCopy();
   m_controller = shallow ? nullptr : other.m_controller;
+  if (shallow) m_matrix = other.PlacementAtZero();
   m_cachedMatrix.reset();
   return *this;
+}
+
+TqGeMatrix3d KxTransform::PlacementAtZero() const {
+  // The stored matrix is only as new as the last read of the controller.
+  if (m_controller == nullptr) return m_matrix;
+  Matrix3 value;  // identity: the controller's value is read relative to it
+  Interval valid = InfiniteTimeInterval;
+  m_controller->EvalValue(0, &value, valid, ValueMethodRelative);
+  return GeMat(value);
 }
 
 KxTransform::~KxTransform() = default;
@@ -207,6 +222,42 @@ void KxTransform::RebaseParentFrame(const TqGeMatrix3d& oldParent, const TqGeMat
   Interval valid = InfiniteTimeInterval;
   const TqGeMatrix3d tm = GetTransform(0, valid);
   m_controller->ReparentValue(0, OvrexMat(oldParent), OvrexMat(newParent), OvrexMat(oldParent * tm));
+  Invalidate(1);
+}
+
+void KxTransform::RebaseMotionFrame(const TqGeMatrix3d& oldParent, const TqGeMatrix3d& newParent) {
+  if (newParent.isSingular()) return;
+  if (Model() != nullptr && !Model()->FirstRebaseOf(this)) return;
+  const TqGeMatrix3d change = newParent.inverse() * oldParent;
+  const TqGeMatrix3d back = change.inverse();
+  if (m_controller == nullptr) {
+    m_matrix = change * m_matrix * back;
+  } else {
+    // The values at the keys (or the constant of a track without keys) are read first, then stored at
+    // the same times: a store at a key's time replaces that key, and keying stays off so a track
+    // without keys keeps its constant.
+    std::vector<int> times;
+    int at = std::numeric_limits<int>::min();
+    while (m_controller->SeekNextKey(at, 0) && (times.empty() || at > times.back())) times.push_back(at);
+    if (times.empty()) times.push_back(0);
+    std::vector<TqGeMatrix3d> values;
+    values.reserve(times.size());
+    for (int t : times) {
+      Matrix3 value;  // identity: the controller's value is read relative to it
+      Interval valid = InfiniteTimeInterval;
+      m_controller->EvalValue(t, &value, valid, ValueMethodRelative);
+      values.push_back(change * GeMat(value) * back);
+    }
+    SuspendAnimate();
+    SuspendSetKeyMode();
+    for (size_t k = 0; k < times.size(); ++k) {
+      SetXFormPacket packet = MakeAssignPacket(OvrexMat(values[k]));
+      m_controller->StoreValue(times[k], &packet, 1, ValueMethodAbsolute);
+    }
+    ResumeSetKeyMode();
+    ResumeAnimate();
+  }
+  m_cachedMatrix.reset();
   Invalidate(1);
 }
 

@@ -52,8 +52,9 @@ class KX_API KxTransform : public KxNamedObject {
   // As above, registering under a default name before name is set; the packet goes through the
   // three-argument SetTransform (the controller exists, so matrix plays no part).
   KxTransform(KxModel* model, const wchar_t* name, const SetXFormPacket& packet, const TqGeMatrix3d& matrix);
-  // Named-object copy, placement and packet; the controller pointer is taken over raw (none while the
-  // source model makes a shallow copy); no cache. No registration.
+  // Named-object copy, placement and packet; the controller pointer is taken over raw; no cache. No
+  // registration. While the source model makes a shallow copy the copy has no controller and keeps the
+  // source's placement at time 0 as its own.
   KxTransform(const KxTransform& other);
   KxTransform& operator=(const KxTransform& other);
   ~KxTransform() override;
@@ -75,6 +76,12 @@ class KX_API KxTransform : public KxNamedObject {
   // Re-expresses the placement, given under oldParent, for newParent so that the world placement is
   // kept (a controller is made first when missing); then invalidation.
   void RebaseParentFrame(const TqGeMatrix3d& oldParent, const TqGeMatrix3d& newParent) override;
+  // The same for a transform that is a motion of geometry given in the parent frame (the transform of
+  // a transformed copy) rather than a placement: with C = newParent^-1 * oldParent the motion T becomes
+  // C.T.C^-1, so the moved copy of the rebased input lands where C puts the old copy. Every key of
+  // the controller (or the stored placement without one) is re-expressed; then invalidation. Once per
+  // import, like RebaseParentFrame; nothing for a singular newParent.
+  void RebaseMotionFrame(const TqGeMatrix3d& oldParent, const TqGeMatrix3d& newParent);
   // Frees the cache, copies placement and packet from other, replaces the own controller by a clone of
   // other's (none when other has none), and becomes invalid. No undo record.
   void CopyTransformFrom(const KxTransform& other);
@@ -135,6 +142,8 @@ class KX_API KxTransform : public KxNamedObject {
   bool MakeSeededController(bool suspendSeed);
   // The placement at t from the controller (or the stored matrix), cached with its validity.
   void Rebuild(int t);
+  // The controller's placement at time 0 (the stored matrix without a controller).
+  TqGeMatrix3d PlacementAtZero() const;
   void AnnounceAnimatedChange(BOOL wasAnimated);
 
   TqGeMatrix3d m_matrix;

@@ -107,6 +107,9 @@ KxNonDependentTextureSurface::KxNonDependentTextureSurface(KxModel* model, const
 
 KxNonDependentTextureSurface::KxNonDependentTextureSurface(const KxNonDependentTextureSurface& other)
     : KxTextureSurface(other), m_defining(CopyOf(other.m_defining.get())) {
+  // The point controllers are taken over raw, as every copy takes its controllers, so that the model's
+  // copy clones them (a light copy leaves them out): a copied model keeps its texture animation.
+  if (other.Model() == nullptr || other.Model()->IsShallowCopy() == 0) m_controllers = other.m_controllers;
   ResizeTables();
 }
 

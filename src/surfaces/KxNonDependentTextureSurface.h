@@ -46,7 +46,8 @@ class KX_API KxNonDependentTextureSurface : public KxTextureSurface {
   KxNonDependentTextureSurface(KxModel* model, const ZqSurface* textureSurface, int channel);
   // The map made by the kernel from surface. A surface that gives no map gives the identity.
   KxNonDependentTextureSurface(KxModel* model, const ZqSurface* surface);
-  // The named-object copy and a copy of the map; no animation, nothing cached.
+  // The named-object copy and a copy of the map; the point controllers taken over raw (none while the
+  // source model makes a shallow copy); nothing cached.
   KxNonDependentTextureSurface(const KxNonDependentTextureSurface& other);
   KxNonDependentTextureSurface& operator=(const KxNonDependentTextureSurface& other);
   ~KxNonDependentTextureSurface() override;

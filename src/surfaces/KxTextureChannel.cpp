@@ -62,6 +62,13 @@ void LinkCopiedReferences(KxNamedObject& copy, KxModel* model) {
   }
 }
 
+// A member copy names its source's owners: the owner from becomes to.
+void ReplaceOwner(KxObject& copy, ReferenceTarget* from, ReferenceTarget* to) {
+  if (copy.IsOwnedBy(from) == 0) return;
+  copy.RemoveOwner(from);
+  copy.AddOwner(to);
+}
+
 }  // namespace
 
 KxTextureChannel::KxTextureChannel() = default;
@@ -230,6 +237,7 @@ void KxTextureChannel::ApplyToSurface(int t, KxSurface* surface, Interval& valid
 KxTextureChannel* KxTextureChannel::CopyToModel(KxModel* model) const {
   auto* copy = new KxTextureChannel(*this);
   if (copy == nullptr) return nullptr;
+  ReferenceTarget* self = const_cast<KxTextureChannel*>(this)->ObjectId();
   // The member copy holds this channel's pointers without links: cleared before real references go in.
   for (int i = 0; i < kParameterCount; ++i) copy->m_parameters[i] = nullptr;
   copy->m_textureSurface = nullptr;
@@ -238,13 +246,16 @@ KxTextureChannel* KxTextureChannel::CopyToModel(KxModel* model) const {
   for (int i = 0; i < kParameterCount; ++i) {
     if (m_parameters[i] == nullptr) continue;
     KxReal* real = CopyRealToModel(*m_parameters[i], model);
-    if (real != nullptr) copy->ReplaceReferenceAndNotify(i, real->ObjectId());
+    if (real == nullptr) continue;
+    ReplaceOwner(*real, self, copy->ObjectId());
+    copy->ReplaceReferenceAndNotify(i, real->ObjectId());
   }
   if (m_textureSurface != nullptr) {
     auto* surface = dynamic_cast<KxNamedObject*>(m_textureSurface->Copy());
     if (surface != nullptr) {
       copy->ReplaceReferenceAndNotify(kTextureSurfaceSlot, surface->ObjectId());
       if (model != nullptr) model->AddObject(surface, surface->Type());
+      ReplaceOwner(*surface, self, copy->ObjectId());
       LinkCopiedReferences(*surface, model);
     }
   }

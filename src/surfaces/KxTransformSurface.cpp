@@ -95,7 +95,8 @@ TqGeMatrix3d KxTransformSurface::GetTransform(int t, Interval& valid) {
 }
 
 void KxTransformSurface::RebaseParentFrame(const TqGeMatrix3d& oldParent, const TqGeMatrix3d& newParent) {
-  if (m_transform != nullptr) m_transform->RebaseParentFrame(oldParent, newParent);
+  // The transform moves the input, which the import moves itself: it is re-expressed as a motion.
+  if (m_transform != nullptr) m_transform->RebaseMotionFrame(oldParent, newParent);
 }
 
 KxUIObject* KxTransformSurface::UIObject(int which) {

@@ -54,7 +54,7 @@ class KX_API KxTransformSurface : public KxSurface {
   Kx::Status SetTransform(int t, const SetXFormPacket& packet) override;
   // The transform's matrix at t (identity without one); valid narrowed by its validity.
   TqGeMatrix3d GetTransform(int t, Interval& valid) override;
-  // Passed on to the transform.
+  // The transform re-expressed as a motion of the (imported, itself rebased) input.
   void RebaseParentFrame(const TqGeMatrix3d& oldParent, const TqGeMatrix3d& newParent) override;
 
   // 0: the transform surface's facade (cached); other codes as the surface's.

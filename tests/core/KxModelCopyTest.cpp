@@ -16,7 +16,11 @@
 #include "host/Hold.h"
 #include "host/ReferenceHolder.h"
 #include "surfaces/CVSurfaceTestSupport.h"
+#include "curves/KxMirrorCurve.h"
+#include "curves/KxTransformCurve.h"
+#include "surfaces/KxMirrorSurface.h"
 #include "surfaces/KxOffsetSurface.h"
+#include "surfaces/KxTransformSurface.h"
 #include "surfaces/KxTrimmedSurface.h"
 #include "surfaces/TrimSurfaceTestSupport.h"
 
@@ -580,6 +584,81 @@ TEST_F(KxImportTest, ImportIntoItselfCopiesOnce) {
   EXPECT_NE(copy, curve->ObjectId());
   EXPECT_TRUE(SamePoints(Samples(KxCurve::Cast(dynamic_cast<KxObject*>(copy)), 0), Samples(curve, 0)));
   EXPECT_EQ(OwnershipFaults(source), std::vector<std::string>{});
+}
+
+TEST_F(KxImportTest, PlacedAndMirroredCopiesMoveOnceWithTheirInputs) {
+  // Copies placed by a transform of their own (keyed at 10) and mirror images across a placed plane,
+  // of a curve and of a surface.
+  const SetXFormPacket turn =
+      wholemodel::Assign(KxTransform::GeMat(RotateZMatrix(0.5f) * TransMatrix(Point3(2, 1, 0))));
+  auto* moved = new KxWholeTransformCurve(source, curve, turn);
+  moved->SetName(L"Moved");
+  auto* movedSurface = new KxTransformSurface(source, surface, turn);
+  movedSurface->SetName(L"MovedSurface");
+  SetAnimateMode(true);
+  const SetXFormPacket later =
+      wholemodel::Assign(KxTransform::GeMat(RotateXMatrix(0.3f) * TransMatrix(Point3(-1, 0, 2))));
+  moved->SetTransform(10, later);
+  movedSurface->SetTransform(10, later);
+  SetAnimateMode(false);
+  const SetXFormPacket plane =
+      wholemodel::Assign(KxTransform::GeMat(RotateYMatrix(0.4f) * TransMatrix(Point3(1, 0, 0.5))));
+  auto* mirrored = new KxWholeMirrorCurve(source, curve, plane, KxMirrorX, 0.5);
+  mirrored->SetName(L"Mirrored");
+  auto* mirroredSurface = new KxMirrorSurface(source, surface, plane, KxMirrorZ, 0.25);
+  mirroredSurface->SetName(L"MirroredSurface");
+
+  auto grid = [](KxSurface* s, int t) {
+    std::vector<TqGePoint3d> out;
+    Interval valid = InfiniteTimeInterval;
+    ZqSurface* g = s != nullptr ? s->GetSurface(t, valid) : nullptr;
+    if (g == nullptr) return out;
+    double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+    g->ParameterRange(u0, u1, v0, v1);
+    for (int i = 0; i <= 3; ++i)
+      for (int j = 0; j <= 3; ++j) {
+        TqGePoint3d p;
+        g->Evaluate(u0 + (u1 - u0) * i / 3, v0 + (v1 - v0) * j / 3, p);
+        out.push_back(p);
+      }
+    return out;
+  };
+  TqGeMatrix3d mirrorY;
+  mirrorY(1, 1) = -1;
+  struct Case {
+    const char* name;
+    TqGeMatrix3d from, to;
+  };
+  const Case cases[] = {
+      {"turned and moved", KxTransform::GeMat(RotateZMatrix(0.4f) * TransMatrix(Point3(1, -2, 0.5))),
+       KxTransform::GeMat(RotateXMatrix(-0.7f) * TransMatrix(Point3(3, 1, -1)))},
+      {"mirrored", TqGeMatrix3d(), mirrorY},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Every position of the source lands at to^-1 * from * p: the same place in the world.
+    const TqGeMatrix3d change = c.to.inverse() * c.from;
+    KxModel* into = Keep(new KxModel());
+    KxIdToIdMap map;
+    ASSERT_EQ(into->Import(source, c.from, c.to, 1, map), Kx::Success);
+    constexpr double kFloat = 1e-4;  // placements are kept in single precision
+    // At the keys: between them the controller interpolates the re-expressed keys, which need not be
+    // the re-expressed interpolation of the old ones when the frames turn.
+    for (int t : {10, 0}) {
+      SCOPED_TRACE(t);
+      for (const wchar_t* name : {L"Arch", L"Moved", L"Mirrored"}) {
+        std::vector<TqGePoint3d> expected = Samples(KxCurve::Cast(wholemodel::Named(source, name)), t);
+        for (TqGePoint3d& p : expected) p.transformBy(change);
+        EXPECT_TRUE(SamePoints(Samples(KxCurve::Cast(wholemodel::Named(into, name)), t), expected, kFloat))
+            << wholemodel::Narrow(name);
+      }
+      for (const wchar_t* name : {L"Surface", L"Offset", L"MovedSurface", L"MirroredSurface"}) {
+        std::vector<TqGePoint3d> expected = grid(SurfaceNamed(source, name), t);
+        for (TqGePoint3d& p : expected) p.transformBy(change);
+        EXPECT_TRUE(SamePoints(grid(SurfaceNamed(into, name), t), expected, kFloat)) << wholemodel::Narrow(name);
+      }
+    }
+  }
 }
 
 // --- Surfaces and the master control -----------------------------------------------------------------

@@ -7,7 +7,11 @@
 #include <cmath>
 #include <memory>
 
+#include "core/KxIdToIdMap.h"
 #include "host/Hold.h"
+#include "host/Matrix3.h"
+#include "host/SetXFormPacket.h"
+#include "params/KxTransform.h"
 #include "params/Kx2dCV.h"
 #include "support/SceneRoundTrip.h"
 #include "surfaces/CVSurfaceTestSupport.h"
@@ -156,6 +160,31 @@ TEST_F(Kx2dCVTest, SurvivesTheSceneFileWithItsSurface) {
   EXPECT_NEAR(v.y, 11.0, 1e-12);
   EXPECT_NEAR(v.z, 0.5, 1e-12);
   EXPECT_NEAR(v.w, 2.0, 1e-12);
+}
+
+TEST_F(Kx2dCVTest, NoChangeOfWorldUnitsOrFrameMovesItsPlaceOnTheSurface) {
+  // A vertex whose own transform moves it along the surface: neither the model's rescale nor an import
+  // under another frame may touch that transform, whichever of the vertex and the transform comes first.
+  auto* surface = new KxCVSurface(model, *Box(0, 10, 0, 10));
+  auto* cv = new Kx2dCV(model, ZqControlVertex(3, 4, 0, 1), surface);
+  ASSERT_NE(cv->Transform(), nullptr);
+  cv->SetTransform(0, MakeAssignPacket(TransMatrix(Point3(0.1f, 0.05f, 0))));
+  const ZqControlVertex before = At(cv);
+  model->RescaleWorldUnits(2.0f);
+  const ZqControlVertex rescaled = At(cv);
+  EXPECT_NEAR(rescaled.x, before.x, 1e-5) << "the surface grew; the place on it stays";
+  EXPECT_NEAR(rescaled.y, before.y, 1e-5);
+
+  KxModel* into = new KxModel();
+  holder.Add(into);
+  KxIdToIdMap map;
+  ASSERT_EQ(into->Import(model, KxTransform::GeMat(TransMatrix(Point3(5, 0, 0))), TqGeMatrix3d(), 1, map),
+            Kx::Success);
+  ReferenceTarget* copied = nullptr;
+  ASSERT_EQ(map.Map(cv->ObjectId(), copied), Kx::Success);
+  const ZqControlVertex moved = At(Kx2dCV::Cast(dynamic_cast<KxObject*>(copied)));
+  EXPECT_NEAR(moved.x, rescaled.x, 1e-5) << "parameters do not move with the frame";
+  EXPECT_NEAR(moved.y, rescaled.y, 1e-5);
 }
 
 }  // namespace
