@@ -5,6 +5,8 @@
 
 #include "curves/CurveTestObjects.h"
 #include "curves/KxCurveFamilies.h"
+#include "curves/KxExternalCurve.h"
+#include "curves/KxFilletCurve.h"
 #include "kernel/ZqCurve.h"
 #include "params/KxBounds.h"
 
@@ -133,15 +135,40 @@ TEST_F(KxCurveCacheTest, FamiliesRegisterUnderTheirTableCodes) {
   curvetest::TrimListener listener;
   model->EnableNotification(&listener);
   const ZqCVCurve segment = curvetest::Segment();
+  // A class of no family registers under its own code.
   auto* whole = new LineCurve(model, &segment);
-  EXPECT_EQ(listener.calls.back(), "Added 308");
+  EXPECT_EQ(listener.calls.back(), "Added 391");
   auto* trimmed = new curvetest::TrimmedLine(model, whole);
-  EXPECT_EQ(listener.calls.back(), "Added 2301");
-  EXPECT_EQ(trimmed->Type(), Kx::KxTrimmedExternalCurveType);
-  EXPECT_TRUE(trimmed->IsKindOf(Kx::KxExternalCurveType));
+  EXPECT_EQ(listener.calls.back(), "Added 2391");
+  EXPECT_EQ(trimmed->Type(), curvetest::kTrimmedLineType);
+  EXPECT_TRUE(trimmed->IsKindOf(curvetest::kLineFamilyType));
   EXPECT_TRUE(trimmed->IsKindOf(Kx::KxCurveType));
-  EXPECT_FALSE(trimmed->IsKindOf(Kx::KxWholeExternalCurveType));
+  EXPECT_FALSE(trimmed->IsKindOf(curvetest::kLineCurveType));
   model->RemoveNotification(&listener);
+}
+
+TEST_F(KxCurveCacheTest, TestCurvesAreTakenByNoRealClass) {
+  // The test families once borrowed the external and fillet curves' codes: those classes' Cast took
+  // test curves, and the external-model link's proxy checks counted them as its own.
+  for (Kx::Types code : {curvetest::kLineFamilyType, curvetest::kLineCurveType, curvetest::kTrimmedLineType,
+                         curvetest::kArcFamilyType, curvetest::kArcCurveType, curvetest::kTrimmedArcType})
+    EXPECT_EQ(KxFindCurveFamily(code), nullptr) << code;
+  const ZqCVCurve segment = curvetest::Segment();
+  auto* line = new LineCurve(model, &segment);
+  auto* arc = new curvetest::ArcCurve(model, &segment);
+  auto* trimmedLine = new curvetest::TrimmedLine(model, line);
+  auto* trimmedArc = new curvetest::TrimmedArc(model, arc);
+  for (KxCurve* curve : std::initializer_list<KxCurve*>{line, arc, trimmedLine, trimmedArc}) {
+    SCOPED_TRACE(curve->Type());
+    EXPECT_EQ(KxExternalCurve::Cast(curve), nullptr);
+    EXPECT_EQ(KxWholeExternalCurve::Cast(curve), nullptr);
+    EXPECT_EQ(KxTrimmedExternalCurve::Cast(curve), nullptr);
+    EXPECT_EQ(KxFilletCurve::Cast(curve), nullptr);
+    EXPECT_EQ(KxWholeFilletCurve::Cast(curve), nullptr);
+    EXPECT_EQ(KxTrimmedFilletCurve::Cast(curve), nullptr);
+    EXPECT_FALSE(curve->IsKindOf(Kx::KxExternalCurveType) || curve->IsKindOf(Kx::KxFilletCurveType));
+    EXPECT_NE(KxCurve::Cast(curve), nullptr);
+  }
 }
 
 }  // namespace
