@@ -262,12 +262,11 @@ TEST_F(KxCVSurfaceTest, ABuildInPlaceGivesWhatANewBuildGives) {
   expectFresh("undone");
   theHold.Redo();
   expectFresh("redone");
-  // Without a kept surface the build starts anew. (Clearing empties the validity, so the move's
-  // invalidation stops at the surface: the dependent is not asked here.)
+  // Without a kept surface the build starts anew, and the move still reaches the dependent.
   s->ClearCaches();
   EXPECT_FALSE(s->HasCachedSurface());
   MoveVertex(s, 0, 0, 0, 0, 1);
-  expectFresh("after the caches were cleared", false);
+  expectFresh("after the caches were cleared");
   theHold.Flush();
 }
 
