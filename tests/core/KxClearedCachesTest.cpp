@@ -14,6 +14,7 @@
 #include "host/Hold.h"
 #include "host/ReferenceHolder.h"
 #include "kernel/ZqISurfaces.h"
+#include "kernel/ZqMesh.h"
 #include "kernel/ZqSurface.h"
 #include "surfaces/KxCVSurface.h"
 #include "surfaces/KxTransformSurface.h"
@@ -92,22 +93,17 @@ void Edit(const Scene& s) {
   s.surfaceVertex->SetCV(0, ZqControlVertex(2, 2, -3, 1));
 }
 
-// What an object shows at t: points along a curve or over a surface, a point's position, or "none".
+// What an object shows at t: a curve's points, validity and poly-line, points over a surface, a
+// point's position, or "none".
 std::string Shown(KxObject* object, int t) {
   std::ostringstream out;
   out.precision(9);
-  Interval valid = InfiniteTimeInterval;
   if (auto* curve = KxCurve::Cast(object)) {
-    ZqCurve* g = curve->GetCurve(t, valid);
-    if (g == nullptr) return "no curve";
-    double start = 0, end = 0;
-    g->ParameterRange(start, end);
-    for (int k = 0; k <= 4; ++k) {
-      TqGePoint3d p;
-      g->Evaluate(start + (end - start) * k / 4.0, p);
-      out << p.x << "," << p.y << "," << p.z << " ";
-    }
-  } else if (auto* surface = KxSurface::Cast(object)) {
+    wholemodel::DescribeCurve(out, curve, t);
+    return out.str();
+  }
+  Interval valid = InfiniteTimeInterval;
+  if (auto* surface = KxSurface::Cast(object)) {
     ZqSurface* g = surface->GetSurface(t, valid);
     if (g == nullptr) return "no surface";
     for (double u : {0.0, 0.3, 0.5, 1.0}) {
@@ -117,11 +113,14 @@ std::string Shown(KxObject* object, int t) {
         out << p.x << "," << p.y << "," << p.z << " ";
       }
     }
+    ZqMesh* mesh = surface->GetMesh(t, KxMeshView);
+    out << "mesh " << (mesh != nullptr ? mesh->NumFaces() : -1);
   } else if (auto* point = KxPoint::Cast(object)) {
     TqGePoint3d* p = point->GetPoint(t, valid);
     if (p == nullptr) return "no point";
     out << p->x << "," << p->y << "," << p->z;
   }
+  out << " [" << valid.Start() << "," << valid.End() << "]";
   return out.str();
 }
 
