@@ -189,7 +189,7 @@ class KX_API KxCurve : public KxGeometry {
   bool CachedAt(int t) const { return HoldsCacheAt(t); }
 
  private:
-  // Brings the caches to t: a rebuild when t lies outside the validity interval.
+  // Brings the caches to t: a rebuild unless the build for t is held.
   void RefreshAt(int t);
   void FreePolyLines();
   // The material word of every poly-line point.
