@@ -267,6 +267,10 @@ TEST_F(KxCVSurfaceTest, ABuildInPlaceGivesWhatANewBuildGives) {
   EXPECT_FALSE(s->HasCachedSurface());
   MoveVertex(s, 0, 0, 0, 0, 1);
   expectFresh("after the caches were cleared");
+  const uint32_t builds = s->SurfaceBuilds();
+  MoveVertex(s, 3, 2, 0, 0, -2);
+  expectFresh("moved again after the build that started anew");
+  EXPECT_EQ(s->SurfaceBuilds(), builds + 1);
   theHold.Flush();
 }
 
