@@ -1,6 +1,7 @@
 // The curve base's cached kernel curve: rebuilt only outside its validity interval (a null result
-// cached too, over the interval its inputs narrowed), dropped by a parent's edit, read for parameter
-// bounds and the control-vertex box; reference cycles refused; the family registration codes.
+// cached too, over the interval its inputs narrowed) or after ClearCaches, dropped by a parent's edit
+// (also after ClearCaches), read for parameter bounds and the control-vertex box; reference cycles
+// refused; the family registration codes.
 #include <gtest/gtest.h>
 
 #include "curves/CurveTestObjects.h"
@@ -68,6 +69,62 @@ TEST_F(KxCurveCacheTest, AParentEditInvalidatesAndTheNextRequestRebuildsOnce) {
   CurveAt(child, 4);
   EXPECT_EQ(child->rebuilds, 2);
   EXPECT_EQ(parent->rebuilds, 2);
+}
+
+// Cleared by the client, a curve builds again at the next request, wherever that falls, and then holds
+// what it built; a failed build too, whose next change still reaches what is built on it.
+TEST_F(KxCurveCacheTest, ClearedCachesAreBuiltOnceAtTheNextRequestAndChangesStillPassOn) {
+  struct Row {
+    const char* name;
+    Interval validity;
+    std::vector<int> times;  // inside the validity, in the order asked
+  };
+  const Row rows[] = {
+      {"static", InfiniteTimeInterval, {0, 7, -3}},
+      {"over [0, 10], forward", Interval(0, 10), {0, 5, 10}},
+      {"over [0, 10], backward", Interval(0, 10), {10, 5, 0}},
+  };
+  const ZqCVCurve segment = curvetest::Segment();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto* good = new LineCurve(model, &segment);
+    auto* failing = new LineCurve(model, nullptr);
+    auto* child = new LineCurve(model, &segment);
+    good->rebuildValidity = failing->rebuildValidity = row.validity;
+    ASSERT_EQ(child->SetParent(failing), Kx::Success);
+    for (int t : row.times) {
+      EXPECT_NE(CurveAt(good, t), nullptr) << t;
+      EXPECT_EQ(CurveAt(failing, t), nullptr) << t;
+      EXPECT_NE(CurveAt(child, t), nullptr) << t;
+    }
+    EXPECT_EQ(good->rebuilds, 1);
+    EXPECT_EQ(failing->rebuilds, 1) << "a failure is held like a curve";
+    EXPECT_EQ(child->rebuilds, 1);
+    good->ClearCaches();
+    failing->ClearCaches();
+    EXPECT_FALSE(good->HasCachedCurve());
+    for (auto t = row.times.rbegin(); t != row.times.rend(); ++t) {
+      Interval valid = InfiniteTimeInterval;
+      ZqCurve* g = good->GetCurve(*t, valid);
+      ASSERT_NE(g, nullptr) << *t;
+      EXPECT_EQ(valid, row.validity);
+      TqGePoint3d end;
+      ASSERT_EQ(g->Evaluate(1.0, end), ZqI::eOk);
+      EXPECT_LE(end.distanceTo(TqGePoint3d(10, 0, 0)), 1e-12);
+      EXPECT_NE(good->GetPolyLine(*t), nullptr);
+      EXPECT_EQ(CurveAt(failing, *t), nullptr) << *t;
+    }
+    EXPECT_EQ(good->rebuilds, 2);
+    EXPECT_EQ(failing->rebuilds, 2);
+    EXPECT_EQ(child->rebuilds, 1) << "clearing changes no shape";
+    // The cleared parent's change still reaches the child built on it.
+    failing->ClearCaches();
+    failing->SetShape(&segment);
+    EXPECT_FALSE(child->ValidityInterval().InInterval(row.times[0]));
+    EXPECT_NE(CurveAt(child, row.times[0]), nullptr);
+    EXPECT_EQ(child->rebuilds, 2);
+    EXPECT_NE(CurveAt(failing, row.times[0]), nullptr);
+  }
 }
 
 TEST_F(KxCurveCacheTest, BoundsAndBoxComeFromTheKernelCurve) {
