@@ -117,7 +117,7 @@ KxWholeCVCurve& KxWholeCVCurve::operator=(const KxWholeCVCurve& other) {
   m_links = other.m_links;
   m_template = other.TemplateCopy();
   m_written.clear();
-  m_notices.Forget();
+  ForgetNotices();
   m_autoReParam = other.m_autoReParam;
   m_transform = other.m_transform;
   return *this;
@@ -150,20 +150,20 @@ KxCV* KxWholeCVCurve::Resolve(const Entry& entry) const {
 KxCV* KxWholeCVCurve::LiveCV(int i) const { return KxLiveGridCV(Model(), m_cvs, m_links, i); }
 
 void KxWholeCVCurve::SetEntry(int i, const Entry& entry) {
-  m_notices.Forget();
+  ForgetNotices();
   KxSetGridEntry(m_cvs, m_links, i, entry);
 }
 
 void KxWholeCVCurve::SetCVId(int i, ReferenceTarget* id) { SetEntry(i, KxCVEntryOf(id)); }
 
 void KxWholeCVCurve::ResizeCVs(int n) {
-  m_notices.Forget();
+  ForgetNotices();
   m_cvs.SetSize(n, 1);
   m_links.resize(static_cast<size_t>(n));
 }
 
 void KxWholeCVCurve::NotePersistentIds() {
-  m_notices.Forget();
+  ForgetNotices();
   KxNoteGridPersistentIds(m_cvs, m_links);
 }
 
@@ -234,16 +234,30 @@ bool KxWholeCVCurve::WriteVertex(int i, int t, Interval& valid, Frame& frame) {
 }
 
 bool KxWholeCVCurve::NoticedPositions() {
+  if (m_positionOf.empty()) {
+    m_positionOf.reserve(m_links.size());
+    m_sharedVertex = false;
+    for (size_t i = 0; i < m_links.size(); ++i)
+      if (!m_positionOf.emplace(m_links[i].cv, static_cast<int>(i)).second) m_sharedVertex = true;
+  }
   m_places.clear();
-  const std::vector<KxCV*>& noticed = m_notices.Noticed();
-  for (const KxCV* cv : noticed) {
-    const size_t before = m_places.size();
-    // Pointers compared only: the links of a grid read whole since its last change name its vertices.
+  // Pointers compared only: the links of a grid read whole since its last change name its vertices.
+  for (const KxCV* cv : m_notices.Noticed()) {
+    const auto it = m_positionOf.find(cv);
+    if (it == m_positionOf.end()) return false;
+    if (!m_sharedVertex) {
+      m_places.push_back(it->second);
+      continue;
+    }
     for (size_t i = 0; i < m_links.size(); ++i)
       if (m_links[i].cv == cv) m_places.push_back(static_cast<int>(i));
-    if (m_places.size() == before) return false;
   }
   return true;
+}
+
+void KxWholeCVCurve::ForgetNotices() {
+  m_notices.Forget();
+  m_positionOf.clear();
 }
 
 ZqCurve* KxWholeCVCurve::ComputeCurve(int t, Interval& valid) {
@@ -255,7 +269,7 @@ ZqCurve* KxWholeCVCurve::ComputeCurve(int t, Interval& valid) {
   const int n = CVCount();
   bool complete = n == m_template->NumberOfCV();
   if (complete && static_cast<int>(m_written.size()) != n) {
-    m_notices.Forget();
+    ForgetNotices();
     m_written.clear();
     for (int i = 0; i < n; ++i) m_written.push_back(m_template->ControlVertex(i));
   }

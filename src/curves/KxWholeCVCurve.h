@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "core/KxExport.h"
@@ -212,6 +213,8 @@ class KX_API KxWholeCVCurve : public KxWholeCurve<KxCVCurve, KxTrimmedCVCurve> {
   // The positions holding the noticed vertices, into m_places; false when a notice names no position
   // (the whole grid is read then).
   bool NoticedPositions();
+  // Every notice forgotten, with the positions of the vertices: the grid changed.
+  void ForgetNotices();
   // The template brought up to date at t (a rebuild when the cache is not valid at t); null when the
   // curve has no template.
   ZqCVCurve* TemplateAt(int t);
@@ -252,6 +255,10 @@ class KX_API KxWholeCVCurve : public KxWholeCurve<KxCVCurve, KxTrimmedCVCurve> {
   // The vertices that told the curve they moved since the last rebuild, while they are all that moved;
   // forgotten at every change of the grid.
   KxVertexNotices m_notices;
+  // Each vertex's position, made from the links at the first notice after a whole read; whether some
+  // vertex stands at several positions (those are found by a scan).
+  std::unordered_map<const KxCV*, int> m_positionOf;
+  bool m_sharedVertex = false;
   std::vector<int> m_places;
   Kx::AutoReParam m_autoReParam = Kx::AutoReParamOff;
   KxTransform* m_transform = nullptr;
