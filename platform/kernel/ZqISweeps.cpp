@@ -201,12 +201,14 @@ ZqSurface* Interpolate(std::vector<double>& rows, const std::vector<double>& par
                        const std::vector<double>& knotsV, std::vector<double> fitU) {
   const int n = static_cast<int>(params.size());
   const int dim = m * 4;
-  std::vector<double> slopes(rows.size());
-  if (!ZqLoftMath::SplineSlopes(rows.data(), n, dim, params.data(), false, slopes.data())) return nullptr;
+  // Every slope is written by the solve: no fill of a buffer as large as the rows.
+  std::unique_ptr<double[]> slopes(new double[rows.size()]);
+  if (!ZqLoftMath::SplineSlopes(rows.data(), n, dim, params.data(), false, slopes.get())) return nullptr;
   std::vector<double> net, knotsU;
-  ZqLoftMath::SplineRows(rows.data(), slopes.data(), n, dim, params.data(), net, knotsU);
+  ZqLoftMath::SplineRows(rows.data(), slopes.get(), n, dim, params.data(), net, knotsU);
+  slopes.reset();
   ZqSurfaceRecord rec;
-  if (!RecordFromHomogeneous(net, n + 2, m, 3, degV, false, knotsU, knotsV, rec)) return nullptr;
+  if (!RecordFromHomogeneous(std::move(net), n + 2, m, 3, degV, false, knotsU, knotsV, rec)) return nullptr;
   if (!std::is_sorted(fitU.begin(), fitU.end()) || std::adjacent_find(fitU.begin(), fitU.end()) != fitU.end())
     fitU.clear();
   return NewSurface(rec, std::move(fitU), {});
@@ -374,7 +376,7 @@ ZqSurface* TranslationSurface(const Handle(Geom_BSplineCurve) & path,
     }
   }
   ZqSurfaceRecord rec;
-  if (!RecordFromHomogeneous(pw, nU, nV, path->Degree(), section->Degree(), false, FlatKnots(path),
+  if (!RecordFromHomogeneous(std::move(pw), nU, nV, path->Degree(), section->Degree(), false, FlatKnots(path),
                              FlatKnots(section), rec))
     return nullptr;
   if (!std::is_sorted(fitU.begin(), fitU.end())) fitU.clear();
@@ -696,7 +698,8 @@ errCode Create2RailSweepSurface(const ZqCurve* rail1, const ZqCurve* rail2, int 
       stations.front() = std::min(stations.front(), 0.0);
     }
     const size_t ns = stations.size();
-    std::vector<double> rows(ns * static_cast<size_t>(dim)), blend(static_cast<size_t>(dim));
+    std::vector<double> rows, blend(static_cast<size_t>(dim));
+    rows.reserve(ns * static_cast<size_t>(dim));
     Frame previous;
     for (size_t j = 0; j < ns; ++j) {
       gp_Pnt p1, p2;
@@ -708,15 +711,11 @@ errCode Create2RailSweepSurface(const ZqCurve* rail1, const ZqCurve* rail2, int 
         return eBadInput;
       previous = f;
       BlendLocal(order.sorted, sortedLocal, dim, stations[j], blend.data());
-      double* row = rows.data() + j * static_cast<size_t>(dim);
       for (int i = 0; i < m; ++i) {
         const double* b = blend.data() + i * 4;
         const gp_Vec l = uniform ? gp_Vec(b[0], b[1], b[2]) * chord : gp_Vec(b[0] * chord, b[1], b[2]);
         const gp_Vec g = f.ToWorld(l);  // already times w
-        row[i * 4] = g.X() + b[3] * p1.X();
-        row[i * 4 + 1] = g.Y() + b[3] * p1.Y();
-        row[i * 4 + 2] = g.Z() + b[3] * p1.Z();
-        row[i * 4 + 3] = b[3];
+        rows.insert(rows.end(), {g.X() + b[3] * p1.X(), g.Y() + b[3] * p1.Y(), g.Z() + b[3] * p1.Z(), b[3]});
       }
     }
     stations.front() = 0.0;
