@@ -229,6 +229,8 @@ bool Usable(const ZqCurve* c) { return c != nullptr && c->IsValid(); }
 struct ArcTable {
   std::vector<double> u, len, slope;  // slope: du / ds (s normalised arc length)
   bool reversed = false;
+  // Where the last ParamAt found its cell: stations walk the table in order, so the next one is near.
+  mutable size_t cursor = 0;
   void Build(const ZqCurveSpline& c, const RailSpans& rail) {
     std::vector<double> knots;
     knots.reserve(static_cast<size_t>(c.bs->NbKnots()) + 2);
@@ -247,21 +249,22 @@ struct ArcTable {
     };
     static const double kNode = 0.7745966692414834, kW0 = 8.0 / 9.0, kW1 = 5.0 / 9.0;
     const size_t entries = static_cast<size_t>(spans) * static_cast<size_t>(per) + 1;
-    u.reserve(entries);
-    len.reserve(entries);
-    slope.reserve(entries);
-    u.push_back(c.first);
-    len.push_back(0.0);
-    slope.push_back(speed(c.first));
+    u.resize(entries);
+    len.resize(entries);
+    slope.resize(entries);
+    u[0] = c.first;
+    len[0] = 0.0;
+    slope[0] = speed(c.first);
+    size_t e = 1;
     for (size_t i = 0; i + 1 < knots.size(); ++i)
-      for (int j = 1; j <= per; ++j) {
+      for (int j = 1; j <= per; ++j, ++e) {
         const double a = knots[i] + (knots[i + 1] - knots[i]) * (j - 1) / per;
         const double b = knots[i] + (knots[i + 1] - knots[i]) * j / per;
         const double m = 0.5 * (a + b), h = 0.5 * (b - a);
         const double l = h * (kW0 * speed(m) + kW1 * (speed(m - h * kNode) + speed(m + h * kNode)));
-        u.push_back(b);
-        len.push_back(len.back() + l);
-        slope.push_back(speed(b));
+        u[e] = b;
+        len[e] = len[e - 1] + l;
+        slope[e] = speed(b);
       }
     const double total = len.back();
     for (double& l : len) l = total > 0.0 ? l / total : 0.0;
@@ -269,10 +272,16 @@ struct ArcTable {
   }
   double ParamAt(double s) const {
     if (reversed) s = 1.0 - s;
-    auto it = std::lower_bound(len.begin(), len.end(), s);
-    if (it == len.begin()) return u.front();
-    if (it == len.end()) return u.back();
-    const size_t i = static_cast<size_t>(it - len.begin());
+    // The first entry not below s (as a binary search finds it), walked to from the last one found.
+    size_t i = std::min(cursor, len.size());
+    if (std::isnan(s)) i = 0;
+    else {
+      while (i > 0 && len[i - 1] >= s) --i;
+      while (i < len.size() && len[i] < s) ++i;
+    }
+    cursor = i;
+    if (i == 0) return u.front();
+    if (i == len.size()) return u.back();
     const double d = len[i] - len[i - 1];
     if (!(d > 0.0)) return u[i];
     const double t = (s - len[i - 1]) / d, du = u[i] - u[i - 1];
