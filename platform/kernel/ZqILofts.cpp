@@ -59,9 +59,8 @@ std::vector<double> FlatKnots(const Handle(Geom_BSplineCurve) & c) {
 }
 
 // A surface record from homogeneous poles (nU * nV rows of 4); false when a weight is not positive.
-bool RecordFromHomogeneous(std::vector<double> pw, int nU, int nV, int degreeU, int degreeV,
-                           bool periodicU, std::vector<double> knotsU, std::vector<double> knotsV,
-                           ZqSurfaceRecord& rec) {
+bool RecordFromHomogeneous(std::vector<double> pw, int nU, int nV, int degreeU, int degreeV, bool periodicU,
+                           std::vector<double> knotsU, std::vector<double> knotsV, ZqSurfaceRecord& rec) {
   rec = ZqSurfaceRecord();
   rec.degreeU = degreeU;
   rec.degreeV = degreeV;

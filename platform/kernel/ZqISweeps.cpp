@@ -273,9 +273,9 @@ struct ArcTable {
   double ParamAt(double s) const {
     if (reversed) s = 1.0 - s;
     // The first entry not below s (as a binary search finds it), walked to from the last one found.
-    size_t i = std::min(cursor, len.size());
-    if (std::isnan(s)) i = 0;
-    else {
+    size_t i = 0;
+    if (!std::isnan(s)) {
+      i = std::min(cursor, len.size());
       while (i > 0 && len[i - 1] >= s) --i;
       while (i < len.size() && len[i] < s) ++i;
     }

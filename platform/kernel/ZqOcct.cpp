@@ -326,7 +326,8 @@ Handle(Geom_BSplineSurface) SurfaceFromRecord(const ZqSurfaceRecord& rec) {
     // once, not first filled with zeros as an array of its own would be.
     std::vector<gp_Pnt> points;
     points.reserve(count);
-    for (size_t k = 0; k < count; ++k) points.emplace_back(rec.poles[k * 4], rec.poles[k * 4 + 1], rec.poles[k * 4 + 2]);
+    for (size_t k = 0; k < count; ++k)
+      points.emplace_back(rec.poles[k * 4], rec.poles[k * 4 + 1], rec.poles[k * 4 + 2]);
     const TColgp_Array2OfPnt poles(points.front(), 1, rec.nU, 1, rec.nV);
     // Every weight of a non-rational record is exactly 1 (checked above): the non-rational surface is
     // the same surface, without the weight scans.
