@@ -322,19 +322,22 @@ Handle(Geom_BSplineSurface) SurfaceFromRecord(const ZqSurfaceRecord& rec) {
         knotsV(kv[0], 1, static_cast<int>(kv.size()));
     const TColStd_Array1OfInteger multsU(mu[0], 1, static_cast<int>(mu.size())),
         multsV(mv[0], 1, static_cast<int>(mv.size()));
-    // Both arrays are row-major and contiguous, as the record.
-    TColgp_Array2OfPnt poles(1, rec.nU, 1, rec.nV);
-    gp_Pnt* to = &poles.ChangeValue(1, 1);
+    // Views of row-major points made from the record (the surface copies them): each point is written
+    // once, not first filled with zeros as an array of its own would be.
+    std::vector<gp_Pnt> points;
+    points.reserve(count);
     for (size_t k = 0; k < count; ++k)
-      to[k].SetCoord(rec.poles[k * 4], rec.poles[k * 4 + 1], rec.poles[k * 4 + 2]);
+      points.emplace_back(rec.poles[k * 4], rec.poles[k * 4 + 1], rec.poles[k * 4 + 2]);
+    const TColgp_Array2OfPnt poles(points.front(), 1, rec.nU, 1, rec.nV);
     // Every weight of a non-rational record is exactly 1 (checked above): the non-rational surface is
     // the same surface, without the weight scans.
     if (!rec.rational)
       return new Geom_BSplineSurface(poles, knotsU, knotsV, multsU, multsV, rec.degreeU, rec.degreeV,
                                      rec.periodicU, rec.periodicV);
-    TColStd_Array2OfReal weights(1, rec.nU, 1, rec.nV);
-    double* w = &weights.ChangeValue(1, 1);
-    for (size_t k = 0; k < count; ++k) w[k] = rec.poles[k * 4 + 3];
+    std::vector<double> w;
+    w.reserve(count);
+    for (size_t k = 0; k < count; ++k) w.push_back(rec.poles[k * 4 + 3]);
+    const TColStd_Array2OfReal weights(w.front(), 1, rec.nU, 1, rec.nV);
     return new Geom_BSplineSurface(poles, weights, knotsU, knotsV, multsU, multsV, rec.degreeU, rec.degreeV,
                                    rec.periodicU, rec.periodicV);
   });
