@@ -313,6 +313,12 @@ bool ReadContainer(ChunkReader& r, Container& c, std::string& text, bool resolve
   if (!resolveClasses) return true;
   for (size_t k = 0; k < c.records.size(); ++k) {
     ObjectRecord& rec = c.records[k];
+    // Records of one class often follow each other: the registry is asked once for each run.
+    const ObjectRecord* before = k > 0 ? &c.records[k - 1] : nullptr;
+    if (before != nullptr && before->classId == rec.classId && before->superClass == rec.superClass) {
+      rec.factory = before->factory;
+      continue;
+    }
     rec.factory = ClassRegistry::Find(rec.classId, rec.superClass);
     if (!rec.factory) {
       text = ObjectText(k, rec.classId, rec.superClass) + " is of an unknown class";

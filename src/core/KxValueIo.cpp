@@ -22,6 +22,18 @@ IOResult KxReadInt32(ILoad* iload, int32_t& value) {
   return IOResultOk;
 }
 
+IOResult KxReadInt32s(ILoad* iload, int32_t* values, int count) {
+  constexpr int kMost = 16;
+  if (count < 0 || count > kMost) return IOResultError;
+  unsigned char bytes[4 * kMost];
+  const unsigned long want = 4 * static_cast<unsigned long>(count);
+  unsigned long read = 0;
+  const IOResult r = iload->ReadBytes(bytes, want, &read);
+  if (r != IOResultOk || read != want) return IOResultError;
+  for (int i = 0; i < count; ++i) values[i] = GetI32LE(bytes + 4 * i);
+  return IOResultOk;
+}
+
 IOResult KxWriteInt32Chunk(ISave* isave, unsigned short id, int32_t value) {
   isave->StartChunk(id);
   const IOResult r = KxWriteInt32(isave, value);
