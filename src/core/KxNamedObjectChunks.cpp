@@ -43,13 +43,20 @@ Bytes Utf16LeBytes(const std::u16string& text) {
   return bytes;
 }
 
-// The name read from UTF-16LE bytes (an even count), up to the first zero or the end.
-WStr NameFromUtf16Le(const Bytes& bytes) {
-  std::u16string text(bytes.size() / 2, u'\0');
-  for (size_t i = 0; i < text.size(); ++i) {
-    text[i] = static_cast<char16_t>(bytes[2 * i] | (static_cast<unsigned>(bytes[2 * i + 1]) << 8));
+// The name read from count UTF-16LE bytes (an even count), up to the first zero or the end.
+WStr NameFromUtf16Le(const unsigned char* bytes, size_t count) {
+  constexpr size_t kLocal = 2 * (kKxSavedNameLimit + 1);  // every name this library saves
+  char16_t local[kLocal / 2];
+  std::u16string heap;
+  char16_t* text = local;
+  const size_t n = count / 2;
+  if (count > kLocal) {
+    heap.resize(n);
+    text = &heap[0];
   }
-  return WStr::FromUtf16(text.data(), text.size());
+  for (size_t i = 0; i < n; ++i)
+    text[i] = static_cast<char16_t>(bytes[2 * i] | (static_cast<unsigned>(bytes[2 * i + 1]) << 8));
+  return WStr::FromUtf16(text, n);
 }
 
 // The name's wide characters as they are in memory, at most limit - 1 of them, and a terminating
@@ -99,21 +106,34 @@ IOResult WriteNameChunk(ISave* isave, unsigned short id, int32_t modelRef, const
   return r;
 }
 
-// An int32 byte count and that many bytes. IOResultError, out untouched, when the count is negative,
-// odd though even was asked, or more than the stream has left.
-IOResult ReadCountedBytes(ILoad* iload, bool even, Bytes& out) {
-  int32_t count = 0;
+// An int32 byte count, checked: IOResultError when it is negative, odd though even was asked, or more
+// than the stream has left.
+IOResult ReadByteCount(ILoad* iload, bool even, int32_t& count) {
   IOResult r = KxReadInt32(iload, count);
   if (r != IOResultOk) return r;
   if (count < 0 || (even && count % 2 != 0) || static_cast<uint64_t>(count) > iload->BytesLeftInChunk())
     return IOResultError;
+  return IOResultOk;
+}
+
+// count bytes into out.
+IOResult ReadAll(ILoad* iload, unsigned char* out, int32_t count) {
+  if (count == 0) return IOResultOk;
+  unsigned long read = 0;
+  const IOResult r = iload->ReadBytes(out, static_cast<unsigned long>(count), &read);
+  if (r != IOResultOk) return r;
+  return read == static_cast<unsigned long>(count) ? IOResultOk : IOResultError;
+}
+
+// An int32 byte count and that many bytes. IOResultError, out untouched, when the count is negative,
+// odd though even was asked, or more than the stream has left.
+IOResult ReadCountedBytes(ILoad* iload, bool even, Bytes& out) {
+  int32_t count = 0;
+  IOResult r = ReadByteCount(iload, even, count);
+  if (r != IOResultOk) return r;
   Bytes bytes(static_cast<size_t>(count));
-  if (count > 0) {
-    unsigned long read = 0;
-    r = iload->ReadBytes(bytes.data(), static_cast<unsigned long>(count), &read);
-    if (r != IOResultOk) return r;
-    if (read != static_cast<unsigned long>(count)) return IOResultError;
-  }
+  r = ReadAll(iload, bytes.data(), count);
+  if (r != IOResultOk) return r;
   out.swap(bytes);
   return IOResultOk;
 }
@@ -173,14 +193,25 @@ IOResult KxNamedObject::LoadNameSubChunk(ILoad* iload, unsigned short id) {
   if (r != IOResultOk) return r;
   // The same model as chunk 2000 names.
   if (!RequestModelFixup(iload, modelRef)) return IOResultError;
-  Bytes bytes;
-  r = ReadCountedBytes(iload, id == kKxWideNameChunk, bytes);
+  int32_t count = 0;
+  r = ReadByteCount(iload, id == kKxWideNameChunk, count);
   if (r != IOResultOk) return r;
+  // Every name this library saves fits the buffer on the stack; a longer one (another writer's) is
+  // read whole all the same.
+  unsigned char local[2 * (kKxSavedNameLimit + 1)];
+  Bytes heap;
+  unsigned char* bytes = local;
+  if (static_cast<size_t>(count) > sizeof local) {
+    heap.resize(static_cast<size_t>(count));
+    bytes = heap.data();
+  }
+  r = ReadAll(iload, bytes, count);
+  if (r != IOResultOk) return r;
+  const size_t size = static_cast<size_t>(count);
   if (id == kKxWideNameChunk) {
-    m_name = NameFromUtf16Le(bytes);
+    m_name = NameFromUtf16Le(bytes, size);
   } else {
-    m_name =
-        WStr::FromNarrow(iload->NarrowCodePage(), reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    m_name = WStr::FromNarrow(iload->NarrowCodePage(), reinterpret_cast<const char*>(bytes), size);
   }
   return IOResultOk;
 }
