@@ -135,8 +135,13 @@ void CollectPreOrder(ReferenceTarget* root, std::vector<ReferenceTarget*>& order
       continue;
     }
     ReferenceTarget* target = top.first->ReferenceSlotTarget(top.second++);
-    if (!target || ids.Contains(target) || (linkedOnly && top.first->LinkCountTo(target) == 0)) continue;
-    ids.Insert(target, static_cast<int>(order.size()));
+    if (!target) continue;
+    if (linkedOnly) {
+      if (ids.Contains(target) || top.first->LinkCountTo(target) == 0) continue;
+      ids.Insert(target, static_cast<int>(order.size()));
+    } else if (!ids.Insert(target, static_cast<int>(order.size())).second) {
+      continue;  // met before
+    }
     order.push_back(target);
     stack.push_back({target, 0});
   }

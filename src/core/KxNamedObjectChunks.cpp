@@ -30,22 +30,25 @@ std::u16string Utf16Name(const WStr& name, size_t limit) {
   return text;
 }
 
-// UTF-16LE bytes of text followed by the terminating zero.
-Bytes Utf16LeBytes(const std::u16string& text) {
-  Bytes bytes;
-  bytes.reserve(2 * text.size() + 2);
+// The bytes of a saved UTF-16 name: at most kKxSavedNameLimit code units and the terminating zero.
+constexpr size_t kSavedUtf16Bytes = 2 * (kKxSavedNameLimit + 1);
+
+// UTF-16LE bytes of text (at most kKxSavedNameLimit units) followed by the terminating zero, into out;
+// the number of bytes.
+size_t Utf16LeBytes(const std::u16string& text, unsigned char (&out)[kSavedUtf16Bytes]) {
+  size_t n = 0;
   for (const char16_t u : text) {
-    bytes.push_back(static_cast<unsigned char>(u & 0xFF));
-    bytes.push_back(static_cast<unsigned char>(u >> 8));
+    out[n++] = static_cast<unsigned char>(u & 0xFF);
+    out[n++] = static_cast<unsigned char>(u >> 8);
   }
-  bytes.push_back(0);
-  bytes.push_back(0);
-  return bytes;
+  out[n++] = 0;
+  out[n++] = 0;
+  return n;
 }
 
 // The name read from count UTF-16LE bytes (an even count), up to the first zero or the end.
 WStr NameFromUtf16Le(const unsigned char* bytes, size_t count) {
-  constexpr size_t kLocal = 2 * (kKxSavedNameLimit + 1);  // every name this library saves
+  constexpr size_t kLocal = kSavedUtf16Bytes;  // every name this library saves
   char16_t local[kLocal / 2];
   std::u16string heap;
   char16_t* text = local;
@@ -95,13 +98,13 @@ Bytes NarrowNameBytes(const WStr& name, unsigned codePage, size_t limit) {
   return bytes;
 }
 
-IOResult WriteNameChunk(ISave* isave, unsigned short id, int32_t modelRef, const Bytes& bytes) {
+IOResult WriteNameChunk(ISave* isave, unsigned short id, int32_t modelRef, const unsigned char* bytes,
+                        size_t count) {
   isave->StartChunk(id);
   IOResult r = KxWriteInt32(isave, modelRef);
-  if (r == IOResultOk) r = KxWriteInt32(isave, static_cast<int32_t>(bytes.size()));
+  if (r == IOResultOk) r = KxWriteInt32(isave, static_cast<int32_t>(count));
   unsigned long written = 0;
-  if (r == IOResultOk)
-    r = isave->WriteBytes(bytes.data(), static_cast<unsigned long>(bytes.size()), &written);
+  if (r == IOResultOk) r = isave->WriteBytes(bytes, static_cast<unsigned long>(count), &written);
   isave->FinishChunk();
   return r;
 }
@@ -147,10 +150,12 @@ IOResult KxNamedObject::Save(ISave* isave) {
   const int32_t modelRef = isave->ReferenceIdOf(Model());
   const unsigned long version = isave->TargetFileVersion();
   if (version == 0 || version >= kKxWideNameFileVersion) {
-    r = WriteNameChunk(isave, kKxWideNameChunk, modelRef, Utf16LeBytes(Utf16Name(m_name, kKxSavedNameLimit)));
+    unsigned char bytes[kSavedUtf16Bytes];
+    const size_t count = Utf16LeBytes(Utf16Name(m_name, kKxSavedNameLimit), bytes);
+    r = WriteNameChunk(isave, kKxWideNameChunk, modelRef, bytes, count);
   } else {
-    r = WriteNameChunk(isave, kKxNarrowNameChunk, modelRef,
-                       NarrowNameBytes(m_name, isave->NarrowCodePage(), kKxSavedNameLimit));
+    const Bytes bytes = NarrowNameBytes(m_name, isave->NarrowCodePage(), kKxSavedNameLimit);
+    r = WriteNameChunk(isave, kKxNarrowNameChunk, modelRef, bytes.data(), bytes.size());
   }
   if (r == IOResultOk) r = m_owners.Save(isave);
   isave->FinishChunk();
@@ -198,7 +203,7 @@ IOResult KxNamedObject::LoadNameSubChunk(ILoad* iload, unsigned short id) {
   if (r != IOResultOk) return r;
   // Every name this library saves fits the buffer on the stack; a longer one (another writer's) is
   // read whole all the same.
-  unsigned char local[2 * (kKxSavedNameLimit + 1)];
+  unsigned char local[kSavedUtf16Bytes];
   Bytes heap;
   unsigned char* bytes = local;
   if (static_cast<size_t>(count) > sizeof local) {
