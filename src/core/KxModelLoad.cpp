@@ -330,50 +330,75 @@ bool KxModel::ListGridHoldersAsOwners(const std::vector<LoadedEntry>& entries) {
 }
 
 void KxModel::DropUnacknowledgedOwners(const std::vector<LoadedEntry>& entries) {
-  // Every (owner, owned) pair an owner vouches for: a reference slot of it, or its vertex or point grid.
+  // Whether the owner at a list position vouches for owned: a reference slot of it, or its vertex or
+  // point grid, holds it. Small owners are scanned; for a larger one every (owner, owned) pair of the
+  // list goes into a table once, so a wide grid is not scanned for each of its entries.
+  constexpr int kScanned = 64;
   FlatHashMap<std::pair<const void*, const void*>, char> vouched;
-  vouched.Reserve(entries.size() * 2);
-  auto vouch = [&](const void* owner, const void* owned) { vouched.Insert({owner, owned}, 0); };
-  auto vouchGrid = [&](ReferenceTarget* owner, const KxObjectId2dArray& grid) {
-    for (int k = 0; k < grid.Ids().Count(); ++k) vouch(owner, grid.Ids()[k]);
+  bool tabled = false;
+  auto cvIds = [](const LoadedEntry& e) -> const Tab<ReferenceTarget*>* {
+    return e.cvs != nullptr ? &e.cvs->GetCVArray().Ids() : nullptr;
   };
-  for (const LoadedEntry& entry : entries) {
+  auto pointIds = [](const LoadedEntry& e) -> const Tab<ReferenceTarget*>* {
+    return e.points != nullptr ? &e.points->GetPointArray().Ids() : nullptr;
+  };
+  auto table = [&] {
+    vouched.Reserve(entries.size() * 2);
+    auto vouch = [&](const void* owner, const void* owned) { vouched.Insert({owner, owned}, 0); };
+    for (const LoadedEntry& entry : entries) {
+      ReferenceTarget* owner = entry.object->ObjectId();
+      for (int slot = 0; slot < owner->ReferenceSlotCount(); ++slot)
+        vouch(owner, owner->ReferenceSlotTarget(slot));
+      for (const Tab<ReferenceTarget*>* ids : {cvIds(entry), pointIds(entry)})
+        for (int k = 0; ids != nullptr && k < ids->Count(); ++k) vouch(owner, (*ids)[k]);
+    }
+    tabled = true;
+  };
+  auto vouches = [&](int position, ReferenceTarget* owned) {
+    const LoadedEntry& entry = entries[static_cast<size_t>(position)];
     ReferenceTarget* owner = entry.object->ObjectId();
-    for (int slot = 0; slot < owner->ReferenceSlotCount(); ++slot)
-      vouch(owner, owner->ReferenceSlotTarget(slot));
-    if (entry.cvs != nullptr) vouchGrid(owner, entry.cvs->GetCVArray());
-    if (entry.points != nullptr) vouchGrid(owner, entry.points->GetPointArray());
-  }
+    const Tab<ReferenceTarget*>* cvs = cvIds(entry);
+    const Tab<ReferenceTarget*>* points = pointIds(entry);
+    const int slots = owner->ReferenceSlotCount();
+    if (tabled || slots + (cvs ? cvs->Count() : 0) + (points ? points->Count() : 0) > kScanned) {
+      if (!tabled) table();
+      return vouched.Contains({owner, owned});
+    }
+    for (int slot = 0; slot < slots; ++slot)
+      if (owner->ReferenceSlotTarget(slot) == owned) return true;
+    for (const Tab<ReferenceTarget*>* ids : {cvs, points})
+      for (int k = 0; ids != nullptr && k < ids->Count(); ++k)
+        if ((*ids)[k] == owned) return true;
+    return false;
+  };
   // An owner that does not hold what lists it never tells it when it goes: the owned object would keep
   // a dangling owner. Only a damaged file gives such a pair.
   for (const LoadedEntry& entry : entries) {
     KxObject* object = entry.object;
     for (int k = object->OwnerCount() - 1; k >= 0; --k) {
       ReferenceTarget* owner = object->OwnerId(k);
-      const bool listed = owner != nullptr && ObjectListPosition(owner) >= 0;
-      if (!listed || !vouched.Contains({owner, object->ObjectId()})) object->RemoveOwner(owner);
+      const int position = owner != nullptr ? ObjectListPosition(owner) : -1;
+      if (position < 0 || !vouches(position, object->ObjectId())) object->RemoveOwner(owner);
     }
   }
 }
 
 void KxModel::CompactObjects() {
-  // An object listed twice holds two of the model's references; the later entry's goes. Found apart
-  // from the indexes, which are rebuilt below anyway.
-  FlatHashMap<const ReferenceTarget*, char> listed;
-  listed.Reserve(static_cast<size_t>(m_objects.Count()));
+  // An object listed twice holds two of the model's references; the later entry's goes. The id index
+  // (built here if it waited for the load) knows each entry's first position.
+  const KxPositionIndex<const ReferenceTarget*>& byId = ById();
   bool dense = true;
   for (int i = 0; i < m_objects.Count(); ++i) {
     ReferenceTarget* entry = m_objects.Get(i);
     if (entry == nullptr) {
       dense = false;
-    } else if (!listed.Insert(entry, 0).second) {
+    } else if (byId.First(entry) != i) {
       DeleteReference(i + 1);
       dense = false;
     }
   }
   if (dense) {
     // Nothing moves: indexes kept in step since they were built stay true.
-    if (m_indexDeferred) BuildIndexes();
     ++m_listVersion;
     return;
   }
