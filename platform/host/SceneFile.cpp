@@ -252,9 +252,11 @@ bool ReadRecord(ChunkReader& r, size_t k, int32_t count, ObjectRecord& rec, Cont
   };
   if (!EnterExpected(r, kSceneObjectChunk)) return fail(" is missing or damaged");
   if (!EnterExpected(r, kSceneClassChunk) || r.BytesLeftInChunk() < kClassBodySize) return fail(" has no class");
-  r.ReadUInt32(rec.classId.a);
-  r.ReadUInt32(rec.classId.b);
-  r.ReadUInt32(rec.superClass);
+  unsigned char classBody[kClassBodySize];
+  r.ReadBytes(classBody, kClassBodySize, nullptr);  // in the chunk: checked above
+  rec.classId.a = GetU32LE(classBody);
+  rec.classId.b = GetU32LE(classBody + 4);
+  rec.superClass = GetU32LE(classBody + 8);
   r.LeaveChunk();
   if (!EnterExpected(r, kSceneBodyChunk)) return fail(" has no body");
   rec.bodyBegin = r.Position();
@@ -266,12 +268,15 @@ bool ReadRecord(ChunkReader& r, size_t k, int32_t count, ObjectRecord& rec, Cont
     return fail(" claims " + std::to_string(slotCount) + " slots, more than its bytes hold");
   rec.firstSlot = c.slots.size();
   rec.slotCount = static_cast<size_t>(slotCount);
+  // The ids read at once (the count was checked against the chunk's bytes), then decoded and checked.
+  c.slots.resize(rec.firstSlot + rec.slotCount);
+  int32_t* ids = c.slots.data() + rec.firstSlot;
+  r.ReadBytes(ids, 4 * static_cast<unsigned long>(slotCount), nullptr);
   for (int32_t i = 0; i < slotCount; ++i) {
-    int32_t id = 0;
-    r.ReadInt32(id);
+    const int32_t id = GetI32LE(reinterpret_cast<const unsigned char*>(ids + i));
     if (id < -1 || id >= count)
       return fail(" refers to reference id " + std::to_string(id) + ", which names no object");
-    c.slots.push_back(id);
+    ids[i] = id;
   }
   r.LeaveChunk();
   r.LeaveChunk();  // skips anything after the slot list
