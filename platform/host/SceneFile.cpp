@@ -321,15 +321,21 @@ bool ReadContainer(ChunkReader& r, Container& c, std::string& text, bool resolve
     return false;
   }
   if (!resolveClasses) return true;
+  constexpr size_t kRecent = 8;
+  const ObjectRecord* recent[kRecent];
+  size_t recentCount = 0;
   for (size_t k = 0; k < c.records.size(); ++k) {
     ObjectRecord& rec = c.records[k];
-    // Records of one class often follow each other: the registry is asked once for each run.
-    const ObjectRecord* before = k > 0 ? &c.records[k - 1] : nullptr;
-    if (before != nullptr && before->classId == rec.classId && before->superClass == rec.superClass) {
-      rec.factory = before->factory;
+    // A scene holds few classes: the registry is asked once for each of the last few met.
+    const ObjectRecord** hit = std::find_if(recent, recent + recentCount, [&](const ObjectRecord* seen) {
+      return seen->classId == rec.classId && seen->superClass == rec.superClass;
+    });
+    if (hit != recent + recentCount) {
+      rec.factory = (*hit)->factory;
       continue;
     }
     rec.factory = ClassRegistry::Find(rec.classId, rec.superClass);
+    if (rec.factory) recent[recentCount < kRecent ? recentCount++ : k % kRecent] = &rec;
     if (!rec.factory) {
       text = ObjectText(k, rec.classId, rec.superClass) + " is of an unknown class";
       return false;
