@@ -118,11 +118,11 @@ void KxObject::SetLoadedFlags(int32_t autoCreated, int32_t renderable, int32_t v
 IOResult KxObject::Save(ISave* isave) {
   if (isave == nullptr) return IOResultError;
   isave->StartChunk(kKxObjectChunk);
-  IOResult r = KxWriteInt32(isave, BitFlags().GetBit(KxBitFlags::kAutoCreated));
-  if (r == IOResultOk) r = KxWriteInt32(isave, BitFlags().GetBit(KxBitFlags::kRenderable));
-  if (r == IOResultOk) r = KxWriteInt32(isave, BitFlags().GetBit(KxBitFlags::kVisible));
-  if (r == IOResultOk) r = KxWriteInt32(isave, isave->ReferenceIdOf(m_model));
-  if (r == IOResultOk) r = WriteUInt32(isave, m_persistentId);
+  const int32_t values[kObjectChunkBytes / 4] = {
+      BitFlags().GetBit(KxBitFlags::kAutoCreated), BitFlags().GetBit(KxBitFlags::kRenderable),
+      BitFlags().GetBit(KxBitFlags::kVisible), isave->ReferenceIdOf(m_model),
+      static_cast<int32_t>(m_persistentId)};
+  const IOResult r = KxWriteInt32s(isave, values, static_cast<int>(kObjectChunkBytes / 4));
   isave->FinishChunk();
   return r;
 }
