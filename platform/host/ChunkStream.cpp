@@ -55,8 +55,16 @@ void ChunkWriter::Fail(const std::string& text) {
 }
 
 void ChunkWriter::Grow(size_t count) {
-  // Doubling keeps appends amortised constant; inside the storage's capacity it moves nothing.
-  m_bytes.resize(std::max({m_size + count, 2 * m_bytes.size(), size_t{256}}));
+  const size_t needed = m_size + count;
+  // Inside the storage's capacity (a reused buffer's may be far more than this save needs) the room
+  // grows a block at a time, since growing zero-fills it; beyond it, doubling keeps appends amortised
+  // constant.
+  constexpr size_t kBlock = size_t{64} << 10;
+  if (needed <= m_bytes.capacity()) {
+    m_bytes.resize(std::min(m_bytes.capacity(), std::max(needed, m_bytes.size() + kBlock)));
+    return;
+  }
+  m_bytes.resize(std::max({needed, 2 * m_bytes.size(), size_t{256}}));
 }
 
 void ChunkWriter::StartChunk(unsigned short id) {
