@@ -160,7 +160,7 @@ TEST_F(KxCommonChunksTest, LoadRestoresFlagsAndPersistentIdAndFindsTheModelThrou
 
 TEST_F(KxCommonChunksTest, ModelFixupsOfLoadsUnderWayTogetherEachFindTheirOwnModel) {
   // The objects of one load share its fix-up callback; loads under way together on one thread, an
-  // object gone before the fix-ups run and a load dropped unrun must not mix them up.
+  // object gone before the callbacks run and a load dropped unrun must not mix them up.
   auto* second = new KxModel();
   holder.Add(second);
   const std::vector<uint8_t> bytes = SaveOf(new SavedCV(model));
@@ -175,16 +175,16 @@ TEST_F(KxCommonChunksTest, ModelFixupsOfLoadsUnderWayTogetherEachFindTheirOwnMod
     other.SetReferenceTable(secondTable);
     ASSERT_EQ(a.Load(&first), IOResultOk);
     ASSERT_EQ(b.Load(&other), IOResultOk);
-    {
-      SavedCV gone;  // queued on the first load, then destroyed before its fix-ups run
-      ASSERT_EQ(gone.Load(&first), IOResultOk);
-    }
+    std::optional<SavedCV> gone;  // queued on the first load, destroyed before its callbacks run
+    gone.emplace();
+    ASSERT_EQ(gone->Load(&first), IOResultOk);
     ASSERT_EQ(c.Load(&first), IOResultOk);
     ASSERT_TRUE(other.RunPointerFixups());
     ASSERT_TRUE(other.RunPostLoadCallbacks());
     EXPECT_EQ(b.Model(), second);
     EXPECT_EQ(a.Model(), nullptr);
     ASSERT_TRUE(first.RunPointerFixups());
+    gone.reset();
     ASSERT_TRUE(first.RunPostLoadCallbacks());
     EXPECT_EQ(a.Model(), model);
     EXPECT_EQ(c.Model(), model);
