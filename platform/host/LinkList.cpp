@@ -96,6 +96,19 @@ void LinkList<T>::AppendAll(const LinkList& other) {
 }
 
 template <class T>
+void LinkList<T>::Reserve(size_t count) {
+  if (count <= kInline) return;
+  if (!IsLong()) MoveToBlock();
+  Long& l = *m_long;
+  l.entries.reserve(count);
+  if (count <= kIndexFrom) return;
+  if (!Indexed()) BuildIndex();
+  size_t cells = l.index.size();
+  while (10 * (count + 1) > 7 * cells) cells *= 2;
+  if (cells != l.index.size()) Rehash(cells);
+}
+
+template <class T>
 void LinkList<T>::MoveToBlock() {
   Long* block = new Long();
   // Room for twice the entries in place spares the first growth steps.
@@ -126,8 +139,8 @@ void LinkList<T>::LongAdd(T* peer) {
     return;
   }
   Peer& p = PeerOf(peer);
-  l.entries.push_back({peer, p.newest});
-  p.newest = l.entries.size() - 1;
+  l.entries.push_back({peer, Older(p)});
+  p.newest = static_cast<uint32_t>(l.entries.size() - 1);
   ++p.count;
 }
 
@@ -150,7 +163,7 @@ bool LinkList<T>::LongRemoveNewest(const T* peer) {
   if (--p->count == 0)
     ErasePeer(p);
   else
-    p->newest = entry.older;
+    p->newest = static_cast<uint32_t>(entry.older);
   entry = {nullptr, kNone};
   ++l.gaps;
   // The newest entry of all stays live, so Back() needs no search.
@@ -180,12 +193,12 @@ void LinkList<T>::BuildIndex() const {
   // At most half full, whatever the number of distinct peers.
   size_t cells = 4 * kIndexFrom;
   while (cells < 2 * l.entries.size() + 2) cells *= 2;
-  l.index.assign(cells, Peer{nullptr, kNone, 0});
+  l.index.assign(cells, Peer{nullptr, kNoEntry, 0});
   l.indexUsed = 0;
   for (size_t i = 0; i < l.entries.size(); ++i) {
     Peer& p = PeerOf(l.entries[i].peer);
-    l.entries[i].older = p.newest;
-    p.newest = i;
+    l.entries[i].older = Older(p);
+    p.newest = static_cast<uint32_t>(i);
     ++p.count;
   }
 }
@@ -230,13 +243,13 @@ typename LinkList<T>::Peer* LinkList<T>::FindPeer(const T* peer) const {
 template <class T>
 typename LinkList<T>::Peer& LinkList<T>::PeerOf(const T* peer) const {
   Long& l = *m_long;
-  if (2 * (l.indexUsed + 1) > l.index.size()) Rehash(2 * l.index.size());
+  if (10 * (l.indexUsed + 1) > 7 * l.index.size()) Rehash(2 * l.index.size());
   const size_t mask = l.index.size() - 1;
   size_t i = Home(peer);
   for (; l.index[i].peer != nullptr; i = (i + 1) & mask)
     if (l.index[i].peer == peer) return l.index[i];
   ++l.indexUsed;
-  l.index[i] = {peer, kNone, 0};
+  l.index[i] = {peer, kNoEntry, 0};
   return l.index[i];
 }
 
@@ -254,7 +267,7 @@ void LinkList<T>::ErasePeer(Peer* cell) {
     index[hole] = index[j];
     hole = j;
   }
-  index[hole] = {nullptr, kNone, 0};
+  index[hole] = {nullptr, kNoEntry, 0};
   --m_long->indexUsed;
 }
 
@@ -263,7 +276,7 @@ void LinkList<T>::Rehash(size_t cells) const {
   Long& l = *m_long;
   std::vector<Peer> old;
   old.swap(l.index);
-  l.index.assign(cells, Peer{nullptr, kNone, 0});
+  l.index.assign(cells, Peer{nullptr, kNoEntry, 0});
   const size_t mask = cells - 1;
   for (const Peer& p : old) {
     if (!p.peer) continue;

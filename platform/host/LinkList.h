@@ -43,6 +43,8 @@ class KX_HOST_API LinkList {
   void Distinct(std::vector<T*>& out) const;
   // Appends every entry of other, in its order.
   void AppendAll(const LinkList& other);
+  // Makes room for count entries of as many peers, so adding them moves and rehashes nothing.
+  void Reserve(size_t count);
 
   // Entries held in place before the list moves to a block of its own.
   static constexpr uint32_t kInline = 3;
@@ -50,28 +52,32 @@ class KX_HOST_API LinkList {
  private:
   static constexpr size_t kIndexFrom = 32;
   static constexpr size_t kNone = static_cast<size_t>(-1);
+  static constexpr uint32_t kNoEntry = UINT32_MAX;
   // m_count of a list whose entries live in its block.
   static constexpr uint32_t kLongForm = UINT32_MAX;
   struct Entry {
     T* peer;       // null: a gap left by a removal
     size_t older;  // indexed: the previous entry of the same peer, or kNone
   };
-  // A cell of the index; null peer: free.
+  // A cell of the index; null peer: free. Positions and counts fit 32 bits, so a cell is 16 bytes:
+  // the index of a maker linking every object of a large model stays a fraction of the objects' size.
   struct Peer {
     const T* peer;
-    size_t newest;
-    size_t count;
+    uint32_t newest;
+    uint32_t count;
   };
   // The block of a long list.
   struct Long {
     std::vector<Entry> entries;
     size_t gaps = 0;
-    // Empty while the list is short; otherwise a power-of-two table at most half full.
+    // Empty while the list is short; otherwise a power-of-two table at most 70% full.
     std::vector<Peer> index;
     size_t indexUsed = 0;
   };
 
   bool IsLong() const { return m_count == kLongForm; }
+  // The entry a new one of p's peer follows, kNone for its first.
+  static size_t Older(const Peer& p) { return p.count == 0 ? kNone : p.newest; }
   // Moves the entries in place to a new block.
   void MoveToBlock();
   // Moves a long list of at most kInline entries back in place and frees its block.

@@ -97,8 +97,10 @@ void Animatable::RescaleWorldUnits(float) {}
 
 ReferenceMaker::~ReferenceMaker() {
   // Records naming this maker must not touch it any more.
-  for (RefChangeRestore* record : m_watchers) record->m_maker = nullptr;
-  m_watchers.clear();
+  if (m_watchers != nullptr) {
+    for (RefChangeRestore* record : *m_watchers) record->m_maker = nullptr;
+    m_watchers.reset();
+  }
   // Pop before acting: a target destroyed here may, through its own destruction, change our list.
   while (!m_links.Empty()) {
     ReferenceTarget* target = m_links.Back();
@@ -139,17 +141,20 @@ bool ReferenceMaker::RemoveLink(ReferenceTarget* target, bool mayDestroy) {
 }
 
 void ReferenceMaker::AttachWatcher(RefChangeRestore* record) {
-  record->m_watcherIndex = m_watchers.size();
-  m_watchers.push_back(record);
+  if (m_watchers == nullptr) m_watchers = std::make_unique<std::vector<RefChangeRestore*>>();
+  record->m_watcherIndex = m_watchers->size();
+  m_watchers->push_back(record);
 }
 
 void ReferenceMaker::DetachWatcher(RefChangeRestore* record) {
   const size_t i = record->m_watcherIndex;
-  if (i >= m_watchers.size() || m_watchers[i] != record) return;
+  if (m_watchers == nullptr) return;
+  std::vector<RefChangeRestore*>& watchers = *m_watchers;
+  if (i >= watchers.size() || watchers[i] != record) return;
   // The order of the watchers means nothing: the last one fills the hole.
-  m_watchers[i] = m_watchers.back();
-  m_watchers[i]->m_watcherIndex = i;
-  m_watchers.pop_back();
+  watchers[i] = watchers.back();
+  watchers[i]->m_watcherIndex = i;
+  watchers.pop_back();
 }
 
 int ReferenceMaker::LinkCountTo(const ReferenceTarget* target) const { return m_links.Count(target); }

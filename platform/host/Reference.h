@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "host/FlatHashMap.h"
@@ -135,6 +136,12 @@ class KX_HOST_API ReferenceMaker : public Animatable {
   int LinkCount() const { return m_links.Size(); }
   ReferenceTarget* LinkAt(int i) const;
 
+ protected:
+  // Makes room for count links, for a maker about to link that many targets in a row.
+  void ReserveLinks(int count) {
+    if (count > 0) m_links.Reserve(static_cast<size_t>(count));
+  }
+
  private:
   friend class ReferenceTarget;
   friend class RefChangeRestore;
@@ -153,8 +160,8 @@ class KX_HOST_API ReferenceMaker : public Animatable {
   LinkList<ReferenceTarget> m_links;
   mutable signed char m_undoRecord = -1;  // unknown until the first link
   // Undo records that name this maker, in no particular order; told when it goes so they never touch
-  // it afterwards.
-  std::vector<RefChangeRestore*> m_watchers;
+  // it afterwards. Made when the first record names the maker: most objects are never named by one.
+  std::unique_ptr<std::vector<RefChangeRestore*>> m_watchers;
 };
 
 // An object that can be referenced. It knows its dependents (the makers linking it), notifies them,

@@ -87,6 +87,35 @@ TEST(LinkListForms, GrowingAndShrinkingAcrossEveryFormKeepsOrderAndCounts) {
   }
 }
 
+TEST(LinkListForms, ReservedRoomChangesNothingTheListHolds) {
+  std::vector<std::unique_ptr<Node>> peers;
+  for (int i = 0; i < 40; ++i) peers.push_back(std::make_unique<Node>("p" + std::to_string(i)));
+  for (size_t reserve : {size_t{2}, size_t{4}, size_t{20}, size_t{100}}) {
+    for (size_t before : {size_t{0}, size_t{2}, size_t{5}}) {
+      const std::string where = "reserve " + std::to_string(reserve) + " after " + std::to_string(before);
+      LinkList<ReferenceMaker> list;
+      std::vector<ReferenceMaker*> model;
+      for (size_t i = 0; i < before; ++i) {
+        list.Add(peers[i].get());
+        model.push_back(peers[i].get());
+      }
+      list.Reserve(reserve);
+      ExpectHolds(list, model, peers, where);
+      for (size_t i = 0; i < 40; ++i) {
+        list.Add(peers[(i * 7) % 40].get());
+        model.push_back(peers[(i * 7) % 40].get());
+      }
+      ExpectHolds(list, model, peers, where + " grown");
+      while (!model.empty()) {
+        ReferenceMaker* peer = model[model.size() / 3];
+        model.erase(std::next(std::find(model.rbegin(), model.rend(), peer)).base());
+        ASSERT_TRUE(list.RemoveNewest(peer)) << where;
+        ExpectHolds(list, model, peers, where + " left " + std::to_string(model.size()));
+      }
+    }
+  }
+}
+
 class ToldList : public RefGraphTest {
  protected:
   // Dependents that link target in creation order; the ones still linked when it sends must hear it
