@@ -38,7 +38,7 @@ KxNamedObject* KxBuildScope::StaleInput(KxNamedObject& object, int t, const Pass
     ReferenceTarget* r = object.ReferenceSlotTarget(i);
     if (r == nullptr || object.IsControllerRef(i)) continue;
     auto* input = dynamic_cast<KxNamedObject*>(r);
-    if (input == nullptr || input == &object || input->ValidityInterval().InInterval(t)) continue;
+    if (input == nullptr || input == &object || input->HoldsCacheAt(t)) continue;
     if (pass != nullptr && pass->built.count(input) != 0) continue;
     return input;
   }
@@ -59,7 +59,7 @@ void KxBuildScope::BuildInputs(KxNamedObject& object, int t, Pass& pass) {
       ReferenceTarget* r = top->ReferenceSlotTarget(i);
       if (r == nullptr || top->IsControllerRef(i)) continue;
       auto* input = dynamic_cast<KxNamedObject*>(r);
-      if (input == nullptr || input->ValidityInterval().InInterval(t)) continue;
+      if (input == nullptr || input->HoldsCacheAt(t)) continue;
       if (pass.built.insert(input).second) next = input;
     }
     if (next != nullptr) {

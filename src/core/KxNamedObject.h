@@ -38,6 +38,9 @@ class KX_API KxNamedObject : public KxReferencedObject {
   // The cached validity interval (EmptyTimeInterval when the cached geometry is out of date).
   using KxObject::ValidityInterval;
   Interval ValidityInterval() const { return m_validity; }
+  // Whether the geometry built for the validity interval is held for t: t lies in the interval and
+  // the caches were not dropped since that build. A held null (a build that failed) counts.
+  bool HoldsCacheAt(int t) const { return !m_cacheDropped && m_validity.InInterval(t); }
 
   // The cached facade, whatever the kind asked; null until a class made one.
   virtual KxUIObject* UIObject(int kind);
@@ -100,6 +103,11 @@ class KX_API KxNamedObject : public KxReferencedObject {
  protected:
   // Narrowed by subclasses when they rebuild their geometry.
   void SetValidity(const Interval& validity) { m_validity = validity; }
+  // The caches were dropped while the geometry stands. The validity interval stays: it says that
+  // dependents may hold what was built from this object, so a change must still reach them.
+  void MarkCacheDropped() { m_cacheDropped = true; }
+  // A build has filled the caches again (with a null result too).
+  void MarkCacheHeld() { m_cacheDropped = false; }
 
  private:
   void SetDefaultName(KxModel* model);
@@ -113,6 +121,7 @@ class KX_API KxNamedObject : public KxReferencedObject {
   IOResult LoadOlderSubChunk(ILoad* iload);
 
   Interval m_validity = EmptyTimeInterval;
+  bool m_cacheDropped = false;
   KxObjectIdSet m_owners{0, 19};
   WStr m_name;
   KxUIObject* m_facade = nullptr;

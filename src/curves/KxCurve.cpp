@@ -48,6 +48,7 @@ void KxCurve::ClearCaches() {
   delete m_curve;
   m_curve = nullptr;
   FreePolyLines();
+  MarkCacheDropped();
 }
 
 void KxCurve::FreePolyLines() {
@@ -104,6 +105,7 @@ ZqCurve* KxCurve::GetCurve(int t, Interval& valid) {
   ClearCaches();
   m_curve = ComputeCurve(t, valid);
   m_computing = false;
+  MarkCacheHeld();
   ClearBoundingBox();
   return m_curve;
 }

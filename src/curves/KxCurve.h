@@ -62,7 +62,8 @@ class KX_API KxCurve : public KxGeometry {
 
   // --- Virtual protocol, in slot order after KxGeometry's. ---
 
-  // Frees the kernel curve and both poly-lines.
+  // Frees the kernel curve and both poly-lines; the next request at any time builds again. The
+  // validity interval stays, so a change of a parent still reaches the dependents.
   virtual void ClearCaches();
   // 1 for the trimmed class of every family.
   virtual int IsTrimmed();
@@ -184,11 +185,11 @@ class KX_API KxCurve : public KxGeometry {
   // Makes curve (or none) the reference in slot, undo recorded, full invalidation: the single-input
   // families' SetInputCurve. Failure, nothing changed, for a curve that is this one or depends on it.
   Kx::Status SetInputReference(int slot, KxCurve* curve);
-  // Whether t lies in the validity interval of the cached kernel curve.
-  bool CachedAt(int t) const { return ValidityInterval().InInterval(t); }
+  // Whether the kernel curve (or a null result) of the build for t is held.
+  bool CachedAt(int t) const { return HoldsCacheAt(t); }
 
  private:
-  // Brings the caches to t: a rebuild when t lies outside the validity interval.
+  // Brings the caches to t: a rebuild unless the build for t is held.
   void RefreshAt(int t);
   void FreePolyLines();
   // The material word of every poly-line point.

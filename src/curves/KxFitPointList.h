@@ -14,9 +14,9 @@
 class KxReferenceable;
 class ReferenceTarget;
 
-// The editable points of a fit-point curve: the listed points of one kind (those a client may move),
-// in list order, each once. Built on demand; the curve marks it stale at every change of its list or of
-// its points.
+// The editable points of a fit-point curve or surface: the listed points of one kind (those a client
+// may move), in list order, each once. Built on demand; the owner marks it stale at every change of its
+// list or of its points.
 class KX_API KxEditablePointSet {
  public:
   // The set of points of kind, empty and stale.
@@ -28,10 +28,17 @@ class KX_API KxEditablePointSet {
   // itself, not of a kind derived from it.
   template <class Lookup>
   void Rebuild(const Tab<ReferenceTarget*>& ids, Lookup lookup) {
+    RebuildInOrder(
+        ids.Count(), [&ids](int k) { return ids[k]; }, lookup);
+  }
+  // The same over count ids taken in the order idAt(k) gives them for k from 0 (a grid's own walk).
+  template <class IdAt, class Lookup>
+  void RebuildInOrder(int count, IdAt idAt, Lookup lookup) {
     m_set.Clear();
-    for (int i = 0; i < ids.Count(); ++i) {
-      const auto* point = lookup(ids[i]);
-      if (point != nullptr && point->Type() == m_kind) m_set.Add(ids[i]);
+    for (int k = 0; k < count; ++k) {
+      ReferenceTarget* id = idAt(k);
+      const auto* point = lookup(id);
+      if (point != nullptr && point->Type() == m_kind) m_set.Add(id);
     }
     m_current = true;
   }

@@ -4,6 +4,8 @@
 // references, chunks and snapshot, the trimmed class's hand-on, and the class registrations.
 #include "curves/KxSurfaceIntersectionCurve.h"
 
+#include <cmath>
+
 #include "core/KxClassIds.h"
 #include "core/KxModel.h"
 #include "core/KxObjectIdSet.h"
@@ -52,6 +54,13 @@ ZqCurve* AnswerBoth(KxCurve& curve, KxSurface* first, Kx::TrimType type1, KxSurf
   return secondResult();
 }
 
+// m with its last row exactly (0, 0, 0, 1): products and inverses of affine matrices may leave
+// rounding there, which the kernel refuses as a projective matrix.
+TqGeMatrix3d AffinePart(TqGeMatrix3d m) {
+  for (int column = 0; column < 4; ++column) m(3, column) = column == 3 ? 1.0 : 0.0;
+  return m;
+}
+
 }  // namespace
 
 // --- KxWholeSurfaceIntersectionCurve -----------------------------------------------------------------
@@ -70,7 +79,8 @@ KxWholeSurfaceIntersectionCurve::KxWholeSurfaceIntersectionCurve(const KxWholeSu
     : Base(other),
       m_surfaces{other.m_surfaces[0], other.m_surfaces[1]},
       m_trims{other.m_trims[0], other.m_trims[1]},
-      m_seed(other.m_seed) {}
+      m_seed(other.m_seed),
+      m_frame(other.m_frame) {}
 
 KxWholeSurfaceIntersectionCurve& KxWholeSurfaceIntersectionCurve::operator=(
     const KxWholeSurfaceIntersectionCurve& other) {
@@ -82,6 +92,7 @@ KxWholeSurfaceIntersectionCurve& KxWholeSurfaceIntersectionCurve::operator=(
   }
   m_second.reset();
   m_seed = other.m_seed;
+  m_frame = other.m_frame;
   return *this;
 }
 
@@ -127,7 +138,7 @@ ZqCurve* KxWholeSurfaceIntersectionCurve::ComputeCurve(int t, Interval& valid) {
     m_seed = Kx::SurfaceParameterPointInRange(m_seed, s1);
     ZqCurve* second = nullptr;
     // The kernel's code is not passed on: no curve is the answer for every failure.
-    if (ZqI::SurfaceSurfaceIntersection(s1, s2, m_seed, TqGePoint2d(0.0, 0.0), first, second) == ZqI::eOk) {
+    if (Intersect(*s1, *s2, first, second)) {
       m_second.reset(second);
     } else {
       delete first;
@@ -138,6 +149,23 @@ ZqCurve* KxWholeSurfaceIntersectionCurve::ComputeCurve(int t, Interval& valid) {
   SetValidity(own);
   valid &= own;
   return first;
+}
+
+bool KxWholeSurfaceIntersectionCurve::Intersect(const ZqSurface& s1, const ZqSurface& s2, ZqCurve*& first,
+                                                ZqCurve*& second) const {
+  const TqGePoint2d unused(0.0, 0.0);
+  if (m_frame.isIdentity())
+    return ZqI::SurfaceSurfaceIntersection(&s1, &s2, m_seed, unused, first, second) == ZqI::eOk;
+  // Found where the source curve found it: the uv curves are the same on the surfaces carried forward.
+  const TqGeMatrix3d back = AffinePart(m_frame.inverse());
+  const std::unique_ptr<ZqSurface> back1(ZqSurface::Cast(s1.Copy()));
+  const std::unique_ptr<ZqSurface> back2(ZqSurface::Cast(s2.Copy()));
+  if (back1 == nullptr || back2 == nullptr || back1->Transform(back) != ZqI::eOk ||
+      back2->Transform(back) != ZqI::eOk)
+    return false;
+  if (ZqI::SurfaceSurfaceIntersection(back1.get(), back2.get(), m_seed, unused, first, second) != ZqI::eOk)
+    return false;
+  return first->Transform(m_frame) == ZqI::eOk && second->Transform(m_frame) == ZqI::eOk;
 }
 
 TqArray<TqGePoint3d>* KxWholeSurfaceIntersectionCurve::ComputeErrorPoints(int t) {
@@ -220,6 +248,15 @@ Kx::Status KxWholeSurfaceIntersectionCurve::AppendTransformAlsoIdSet(KxObjectIdS
   return Kx::Success;
 }
 
+void KxWholeSurfaceIntersectionCurve::RebaseParentFrame(const TqGeMatrix3d& oldParent,
+                                                        const TqGeMatrix3d& newParent) {
+  if (newParent.isSingular()) return;
+  const TqGeMatrix3d frame = AffinePart(newParent.inverse() * oldParent * m_frame);
+  if (frame.isSingular()) return;
+  m_frame = frame;
+  InvalidateForEdit(Kx::EditGeometry);
+}
+
 Kx::Status KxWholeSurfaceIntersectionCurve::CopyAlsoIdSet(KxObjectIdSet& set) {
   for (const KxSurfaceTrim& trim : m_trims) trim.AddToCopySet(*this, set);
   return Base::CopyAlsoIdSet(set);
@@ -258,31 +295,58 @@ IOResult KxWholeSurfaceIntersectionCurve::Save(ISave* isave) {
   if (r == IOResultOk) r = KxWriteInt32(isave, m_trims[0].ReferenceId(isave, *this));
   if (r == IOResultOk) r = KxWriteInt32(isave, m_trims[1].ReferenceId(isave, *this));
   isave->FinishChunk();
+  // Only an imported curve writes its change of frame: every other file reads as before.
+  if (r != IOResultOk || m_frame.isIdentity()) return r;
+  isave->StartChunk(kKxSurfaceIntersectionFrameChunk);
+  for (int row = 0; row < 3 && r == IOResultOk; ++row)
+    r = KxWriteRaws(isave, m_frame(row, 0), m_frame(row, 1), m_frame(row, 2), m_frame(row, 3));
+  isave->FinishChunk();
   return r;
+}
+
+IOResult KxWholeSurfaceIntersectionCurve::LoadFields(ILoad* iload) {
+  TqGePoint2d seed;
+  int32_t types[2] = {0, 0};
+  int32_t refIds[2] = {-1, -1};
+  IOResult read = KxReadRaws(iload, seed.x, seed.y, types[0], types[1], refIds[0], refIds[1]);
+  if (read == IOResultOk &&
+      (!KxUsablePoint2d(seed) || !Kx::IsTrimType(types[0]) || !Kx::IsTrimType(types[1])))
+    read = IOResultError;
+  if (read != IOResultOk) return IOResultError;
+  m_seed = seed;
+  for (int i = 0; i < 2; ++i) m_trims[i].Loaded(iload, types[i], refIds[i]);
+  return IOResultOk;
+}
+
+IOResult KxWholeSurfaceIntersectionCurve::LoadFrame(ILoad* iload) {
+  TqGeMatrix3d frame;
+  for (int row = 0; row < 3; ++row) {
+    if (KxReadRaws(iload, frame(row, 0), frame(row, 1), frame(row, 2), frame(row, 3)) != IOResultOk)
+      return IOResultError;
+    for (int column = 0; column < 4; ++column)
+      if (!std::isfinite(frame(row, column))) return IOResultError;
+  }
+  // A change that cannot be undone finds no branch.
+  if (frame.isSingular()) return IOResultError;
+  m_frame = frame;
+  return IOResultOk;
 }
 
 IOResult KxWholeSurfaceIntersectionCurve::Load(ILoad* iload) {
   IOResult r = Base::Load(iload);
   if (r != IOResultOk) return r;
-  r = iload->EnterChunk();
-  if (r == IOResultEnd) return IOResultOk;
-  if (r != IOResultOk) return r;
-  IOResult read = IOResultOk;
-  if (iload->EnteredChunkId() == kKxSurfaceIntersectionCurveChunk) {
-    TqGePoint2d seed;
-    int32_t types[2] = {0, 0};
-    int32_t refIds[2] = {-1, -1};
-    read = KxReadRaws(iload, seed.x, seed.y, types[0], types[1], refIds[0], refIds[1]);
-    if (read == IOResultOk &&
-        (!KxUsablePoint2d(seed) || !Kx::IsTrimType(types[0]) || !Kx::IsTrimType(types[1])))
-      read = IOResultError;
-    if (read == IOResultOk) {
-      m_seed = seed;
-      for (int i = 0; i < 2; ++i) m_trims[i].Loaded(iload, types[i], refIds[i]);
-    }
+  m_frame.setToIdentity();
+  for (;;) {
+    r = iload->EnterChunk();
+    if (r == IOResultEnd) return IOResultOk;
+    if (r != IOResultOk) return r;
+    IOResult read = IOResultOk;
+    if (iload->EnteredChunkId() == kKxSurfaceIntersectionCurveChunk) read = LoadFields(iload);
+    if (iload->EnteredChunkId() == kKxSurfaceIntersectionFrameChunk) read = LoadFrame(iload);
+    r = iload->LeaveChunk();
+    if (read != IOResultOk) return IOResultError;
+    if (r != IOResultOk) return r;
   }
-  r = iload->LeaveChunk();
-  return read != IOResultOk ? IOResultError : r;
 }
 
 IOResult KxWholeSurfaceIntersectionCurve::SaveState(ISave* isave, BOOL callBase) {

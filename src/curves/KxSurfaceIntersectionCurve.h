@@ -12,8 +12,15 @@
 // replaced the seed keeps its fractions of the box. KxTrimmedSurfaceIntersectionCurve (2312) is one
 // cut by a trim-point generator.
 //
+// The kernel runs a branch along n1 x n2 and measures it by arc length, neither of which a mirror or a
+// scale carries over. So a curve brought in by an import keeps the change of frame it came through
+// and finds its branch between its surfaces carried back through that change, then carries the
+// branch forward: a point at a parameter is the change's image of the source curve's point there, and
+// a trim by it keeps the image of the source's side.
+//
 // Saved data: the whole class writes the curve chunks and 1000 {f64 seed u; f64 seed v; int32 first
-// trim type; int32 second trim type; int32 reference ids of the two trimmed surfaces}; its undo
+// trim type; int32 second trim type; int32 reference ids of the two trimmed surfaces}, then, for a
+// curve that came through an import only, 1001 {12 f64: rows 0 to 2 of the change of frame}; its undo
 // snapshot adds the seed and both trim states. The second result is never saved.
 #pragma once
 
@@ -24,9 +31,11 @@
 #include "curves/KxSurfaceTrim.h"
 #include "curves/KxTrimmedCurve.h"
 #include "curves/KxWholeCurve.h"
+#include "geom/TqGeMatrix3d.h"
 #include "geom/TqGePoint2d.h"
 
 constexpr unsigned short kKxSurfaceIntersectionCurveChunk = 1000;
+constexpr unsigned short kKxSurfaceIntersectionFrameChunk = 1001;
 
 class KX_API KxSurfaceIntersectionCurve : public KxCurve {
   KX_RUNTIME_TYPE(KxSurfaceIntersectionCurve, KxCurve, Kx::KxSurfaceIntersectionCurveType)
@@ -69,6 +78,7 @@ class KX_API KxSurfaceIntersectionCurve : public KxCurve {
 };
 
 class KxTrimmedSurfaceIntersectionCurve;
+class ZqSurface;
 
 class KX_API KxWholeSurfaceIntersectionCurve
     : public KxWholeCurve<KxSurfaceIntersectionCurve, KxTrimmedSurfaceIntersectionCurve> {
@@ -134,6 +144,11 @@ class KX_API KxWholeSurfaceIntersectionCurve
   int ImplicitTransform(const KxObjectIdSet&) override { return 1; }
   // Adds both surfaces, then what the first and the second move with.
   Kx::Status AppendTransformAlsoIdSet(KxObjectIdSet& set) override;
+  // An import's change of frame (newParent^-1 * oldParent) composed onto the kept one; nothing for a
+  // singular newParent.
+  void RebaseParentFrame(const TqGeMatrix3d& oldParent, const TqGeMatrix3d& newParent) override;
+  // The change of frame of the imports this curve came through; the identity for one made here.
+  const TqGeMatrix3d& ImportFrame() const { return m_frame; }
   // The trimmed surfaces (and what their copies need), then the default.
   Kx::Status CopyAlsoIdSet(KxObjectIdSet& set) override;
   int RemapReferences(KxIdToIdMap& map, BOOL notify) override;
@@ -149,14 +164,19 @@ class KX_API KxWholeSurfaceIntersectionCurve
   WStr ClassName() override;
 
   IOResult Save(ISave* isave) override;
-  // The curve chunks, then one chunk: 1000 (a short one, a seed no setter takes or a trim type out of
-  // range fail the load), another id skipped.
+  // The curve chunks, then 1000 (a short one, a seed no setter takes or a trim type out of range fail
+  // the load) and 1001 (a short one or a singular or non-finite change fails it); other ids skipped.
   IOResult Load(ILoad* iload) override;
   IOResult SaveState(ISave* isave, BOOL callBase) override;
   IOResult LoadState(ILoad* iload, BOOL callBase) override;
 
  private:
   Kx::Status SetInputSurface(int i, KxSurface* surface);
+  // The kernel's branch of s1 and s2 from the seed, found between the surfaces carried back through the
+  // change of frame and carried forward again. False, outputs to be deleted, when none is found.
+  bool Intersect(const ZqSurface& s1, const ZqSurface& s2, ZqCurve*& first, ZqCurve*& second) const;
+  IOResult LoadFields(ILoad* iload);
+  IOResult LoadFrame(ILoad* iload);
   // The conversion of both: make (the new curve on surface, not replacing this one) for the second
   // surface, hand it the second trim, then make for the first, replacing this curve.
   template <class Make>
@@ -166,6 +186,7 @@ class KX_API KxWholeSurfaceIntersectionCurve
   KxSurfaceTrim m_trims[2];
   std::unique_ptr<ZqCurve> m_second;
   TqGePoint2d m_seed;
+  TqGeMatrix3d m_frame;
 };
 
 class KX_API KxTrimmedSurfaceIntersectionCurve

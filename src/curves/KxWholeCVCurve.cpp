@@ -4,6 +4,8 @@
 // KxWholeCVCurveChunks.cpp.
 #include "curves/KxWholeCVCurve.h"
 
+#include <algorithm>
+
 #include "core/KxClassIds.h"
 #include "core/KxGetString.h"
 #include "core/KxIdToIdMap.h"
@@ -23,6 +25,8 @@ namespace {
 
 constexpr int kTransformStringId = 16;
 constexpr int kUnknownStringId = 38;
+// Notices kept at most before a rebuild reads the whole grid.
+constexpr size_t kMaxNotices = 8;
 
 ReferenceTarget* MakeLoadingWholeCVCurve() { return new KxWholeCVCurve(); }
 ReferenceTarget* MakeLoadingTrimmedCVCurve() { return new KxTrimmedCVCurve(); }
@@ -113,6 +117,7 @@ KxWholeCVCurve& KxWholeCVCurve::operator=(const KxWholeCVCurve& other) {
   m_links = other.m_links;
   m_template = other.TemplateCopy();
   m_written.clear();
+  ForgetNotices();
   m_autoReParam = other.m_autoReParam;
   m_transform = other.m_transform;
   return *this;
@@ -144,16 +149,23 @@ KxCV* KxWholeCVCurve::Resolve(const Entry& entry) const {
 
 KxCV* KxWholeCVCurve::LiveCV(int i) const { return KxLiveGridCV(Model(), m_cvs, m_links, i); }
 
-void KxWholeCVCurve::SetEntry(int i, const Entry& entry) { KxSetGridEntry(m_cvs, m_links, i, entry); }
+void KxWholeCVCurve::SetEntry(int i, const Entry& entry) {
+  ForgetNotices();
+  KxSetGridEntry(m_cvs, m_links, i, entry);
+}
 
 void KxWholeCVCurve::SetCVId(int i, ReferenceTarget* id) { SetEntry(i, KxCVEntryOf(id)); }
 
 void KxWholeCVCurve::ResizeCVs(int n) {
+  ForgetNotices();
   m_cvs.SetSize(n, 1);
   m_links.resize(static_cast<size_t>(n));
 }
 
-void KxWholeCVCurve::NotePersistentIds() { KxNoteGridPersistentIds(m_cvs, m_links); }
+void KxWholeCVCurve::NotePersistentIds() {
+  ForgetNotices();
+  KxNoteGridPersistentIds(m_cvs, m_links);
+}
 
 KxWholeCVCurve::Entry KxWholeCVCurve::NewVertex(const ZqCVCurve& from, int i) {
   Entry entry;
@@ -210,6 +222,44 @@ bool KxWholeCVCurve::VertexAt(int i, int t, Interval& valid, Frame& frame, ZqCon
   return KxOwnedVertexAt(*this, LiveCV(i), t, valid, frame, value);
 }
 
+bool KxWholeCVCurve::WriteVertex(int i, int t, Interval& valid, Frame& frame) {
+  ZqControlVertex value;
+  if (!VertexAt(i, t, valid, frame, value)) return false;
+  // Only vertices that moved since the last rebuild are written.
+  ZqControlVertex& held = m_written[static_cast<size_t>(i)];
+  if (value == held) return true;
+  const bool written = m_template->SetControlVertexInner(i, &value) == ZqI::eOk;
+  held = value;
+  return written;
+}
+
+bool KxWholeCVCurve::NoticedPositions() {
+  if (m_positionOf.empty()) {
+    m_positionOf.reserve(m_links.size());
+    m_sharedVertex = false;
+    for (size_t i = 0; i < m_links.size(); ++i)
+      if (!m_positionOf.emplace(m_links[i].cv, static_cast<int>(i)).second) m_sharedVertex = true;
+  }
+  m_places.clear();
+  // Pointers compared only: the links of a grid read whole since its last change name its vertices.
+  for (const KxCV* cv : m_notices.Noticed()) {
+    const auto it = m_positionOf.find(cv);
+    if (it == m_positionOf.end()) return false;
+    if (!m_sharedVertex) {
+      m_places.push_back(it->second);
+      continue;
+    }
+    for (size_t i = 0; i < m_links.size(); ++i)
+      if (m_links[i].cv == cv) m_places.push_back(static_cast<int>(i));
+  }
+  return true;
+}
+
+void KxWholeCVCurve::ForgetNotices() {
+  m_notices.Forget();
+  m_positionOf.clear();
+}
+
 ZqCurve* KxWholeCVCurve::ComputeCurve(int t, Interval& valid) {
   Interval own = InfiniteTimeInterval;
   if (m_template == nullptr) {
@@ -219,23 +269,27 @@ ZqCurve* KxWholeCVCurve::ComputeCurve(int t, Interval& valid) {
   const int n = CVCount();
   bool complete = n == m_template->NumberOfCV();
   if (complete && static_cast<int>(m_written.size()) != n) {
+    ForgetNotices();
     m_written.clear();
     for (int i = 0; i < n; ++i) m_written.push_back(m_template->ControlVertex(i));
   }
+  // After a rebuild that read only light vertices of this curve, the vertices that told it they moved
+  // are all that moved: only those are read.
+  const bool noticed = complete && m_notices.Complete() && NoticedPositions();
   Frame frame;
   m_template->BeginCVMods();
-  for (int i = 0; complete && i < n; ++i) {
-    ZqControlVertex value;
-    complete = VertexAt(i, t, own, frame, value);
-    // Only vertices that moved since the last rebuild are written.
-    if (!complete || value == m_written[i]) continue;
-    complete = m_template->SetControlVertexInner(i, &value) == ZqI::eOk;
-    m_written[i] = value;
+  if (noticed) {
+    for (size_t p = 0; complete && p < m_places.size(); ++p)
+      complete = WriteVertex(m_places[p], t, own, frame);
+  } else {
+    for (int i = 0; complete && i < n; ++i) complete = WriteVertex(i, t, own, frame);
   }
   // The kernel applies all of them or none.
   const bool applied = m_template->EndCVMods() == ZqI::eOk;
   if (!applied || !complete) m_written.clear();
   complete = complete && applied;
+  // A vertex read that is no longer such a light vertex (keyed since) makes every rebuild read all.
+  m_notices.Hold(complete && frame.allStored && own == InfiniteTimeInterval);
   if (!complete) {
     // Valid at t alone, and so is what is built on this curve: asked again at any other time. Not
     // empty: what a build at t holds must stay while other curves are built at t, and the vertex
@@ -251,6 +305,14 @@ ZqCurve* KxWholeCVCurve::ComputeCurve(int t, Interval& valid) {
   // The result shares the template's kernel data rather than copying it; the next rebuild, once the
   // cache has dropped the result, writes the moved vertices into the template in place.
   return m_template->SharingCopy();
+}
+
+void KxWholeCVCurve::NoteVertexChanged(KxCV* cv) { m_notices.Note(cv); }
+
+void KxWholeCVCurve::Invalidate(int stopIfInvalid) {
+  // Each notice is found by a scan of the positions: beyond a few, one walk over them all is faster.
+  m_notices.Take(std::min<size_t>(m_links.size() / 4 + 1, kMaxNotices));
+  Base::Invalidate(stopIfInvalid);
 }
 
 ReferenceTarget* KxWholeCVCurve::MakeNonDependent(int) { return ObjectId(); }

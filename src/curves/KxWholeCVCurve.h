@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "core/KxExport.h"
@@ -130,6 +131,9 @@ class KX_API KxWholeCVCurve : public KxWholeCurve<KxCVCurve, KxTrimmedCVCurve> {
   ZqCurve* ComputeCurve(int t, Interval& valid) override;
   // A CV curve is free already: its own id.
   ReferenceTarget* MakeNonDependent(int t) override;
+  // A vertex of the curve moved: the next rebuild may read just the vertices that told.
+  void NoteVertexChanged(KxCV* cv) override;
+  void Invalidate(int stopIfInvalid) override;
 
   int IsTransformable(const KxObjectIdSet&) override { return 1; }
   // Records undo, makes the transform when there is none, moves it, invalidates the light vertices
@@ -203,6 +207,14 @@ class KX_API KxWholeCVCurve : public KxWholeCurve<KxCVCurve, KxTrimmedCVCurve> {
   using Frame = KxCVFrame;
   // The world position and weight of vertex i at t (valid narrowed); false when the vertex is missing.
   bool VertexAt(int i, int t, Interval& valid, Frame& frame, ZqControlVertex& value);
+  // The rebuild's writing of position i's vertex at t into the template (when it moved since the last
+  // write); false when the vertex is missing or the kernel refuses it.
+  bool WriteVertex(int i, int t, Interval& valid, Frame& frame);
+  // The positions holding the noticed vertices, into m_places; false when a notice names no position
+  // (the whole grid is read then).
+  bool NoticedPositions();
+  // Every notice forgotten, with the positions of the vertices: the grid changed.
+  void ForgetNotices();
   // The template brought up to date at t (a rebuild when the cache is not valid at t); null when the
   // curve has no template.
   ZqCVCurve* TemplateAt(int t);
@@ -240,6 +252,14 @@ class KX_API KxWholeCVCurve : public KxWholeCurve<KxCVCurve, KxTrimmedCVCurve> {
   // The vertex values the template holds as the rebuilds wrote them; empty when not known (a new
   // template), then read from the template once.
   std::vector<ZqControlVertex> m_written;
+  // The vertices that told the curve they moved since the last rebuild, while they are all that moved;
+  // forgotten at every change of the grid.
+  KxVertexNotices m_notices;
+  // Each vertex's position, made from the links at the first notice after a whole read; whether some
+  // vertex stands at several positions (those are found by a scan).
+  std::unordered_map<const KxCV*, int> m_positionOf;
+  bool m_sharedVertex = false;
+  std::vector<int> m_places;
   Kx::AutoReParam m_autoReParam = Kx::AutoReParamOff;
   KxTransform* m_transform = nullptr;
   PostLoad* m_postLoad = nullptr;

@@ -104,6 +104,7 @@ IOResult KxWholeCVCurve::Load(ILoad* iload) {
   ClearCaches();
   m_template = std::move(loaded);
   m_written.clear();
+  ForgetNotices();
   m_autoReParam = mode;
   m_links.clear();
   if (m_postLoad == nullptr) {
@@ -152,6 +153,7 @@ IOResult KxWholeCVCurve::LoadState(ILoad* iload, BOOL callBase) {
   m_autoReParam = mode;
   m_template = std::move(loaded);
   m_written.clear();
+  ForgetNotices();
   m_cvs = ids;
   m_links = links;
   Invalidate(1);

@@ -84,6 +84,7 @@ void KxPoint::AssignFrom(const KxPoint& other, BOOL includeBase) {
 void KxPoint::ClearCaches() {
   m_point.reset();
   m_errorPoint.reset();
+  MarkCacheDropped();
 }
 
 Kx::Status KxPoint::SetPoint(int, TqGePoint3d) { return Kx::Failure; }
@@ -93,7 +94,7 @@ Kx::Status KxPoint::CreateControllers() { return Kx::Success; }
 TqGePoint3d* KxPoint::ComputeErrorPoint(int, Interval&) { return nullptr; }
 
 TqGePoint3d* KxPoint::GetPoint(int t, Interval& valid) {
-  if (ValidityInterval().InInterval(t)) {
+  if (HoldsCacheAt(t)) {
     valid &= ValidityInterval();
     return m_point.get();
   }
@@ -115,6 +116,7 @@ TqGePoint3d* KxPoint::GetPoint(int t, Interval& valid) {
   m_point.reset(ComputePoint(t, own));
   m_computing = false;
   SetValidity(own);
+  MarkCacheHeld();
   // A failure holds only as long as what it was built from: cached and passed on like a position.
   valid &= own;
   return m_point.get();

@@ -129,7 +129,7 @@ class KX_API KxPoint : public KxNamedObject {
   // Whether input would close a loop of references through this point (input is this point or refers
   // to it at any depth). Input setters refuse such inputs.
   bool WouldMakeCycle(ReferenceTarget* input);
-  // Drops both cached positions.
+  // Drops both cached positions; the next GetPoint builds again at any time.
   void ClearCaches();
   // Queues (once) the point's after-load callback, which runs AfterLoad once the file's objects exist
   // and their pointers are fixed. False without memory.

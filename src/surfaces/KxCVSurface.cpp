@@ -259,18 +259,17 @@ int KxCVSurface::WriteNoticedVertices(int t, Interval& valid) {
       }
     }
   }
-  std::vector<int> places;
-  places.reserve(m_notices.Noticed().size());
+  m_places.clear();
   for (const KxCV* cv : m_notices.Noticed()) {
     const auto it = m_indexOf.find(cv);
     if (it == m_indexOf.end()) return 0;
-    places.push_back(it->second);
+    m_places.push_back(it->second);
   }
   // Few vertices: each goes into the template at once (no bulk edit to record them), and the values
   // held follow every vertex written, so a refusal half-way leaves them true.
   Frame frame;
   int code = 1;
-  for (size_t p = 0; p < places.size() && code == 1; ++p) code = WriteVertex(places[p], t, valid, frame);
+  for (size_t p = 0; p < m_places.size() && code == 1; ++p) code = WriteVertex(m_places[p], t, valid, frame);
   if (code != 1) {
     ForgetNotices();
     return code;

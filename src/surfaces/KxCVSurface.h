@@ -247,6 +247,8 @@ class KX_API KxCVSurface : public KxSurface, public KxCVGridOwner {
   // light vertices; the flat grid index of each vertex, made when first needed while they hold.
   KxVertexNotices m_notices;
   std::unordered_map<const KxCV*, int> m_indexOf;
+  // The grid places of the noticed vertices, kept between rebuilds for its storage.
+  std::vector<int> m_places;
   KxTransform* m_transform = nullptr;
   Kx::AutoReParam m_autoReParam = Kx::AutoReParamOff;
   PostLoad* m_postLoad = nullptr;

@@ -25,8 +25,6 @@
 namespace {
 
 constexpr int kTransformStringId = 16;
-// Editable-point sets index themselves from this size on, so rebuilding one stays linear.
-constexpr int kEditableHashThreshold = 32;
 
 ReferenceTarget* MakeLoadingFitPointSurface() { return new KxFitPointSurface(); }
 
@@ -53,10 +51,10 @@ Point3 ToPoint3(const TqGePoint3d& p) {
 
 // --- Construction ------------------------------------------------------------------------------------
 
-KxFitPointSurface::KxFitPointSurface() : m_editable(kEditableHashThreshold) {}
+KxFitPointSurface::KxFitPointSurface() = default;
 
 KxFitPointSurface::KxFitPointSurface(KxModel* model, int nU, int nV, const KxObjectIdArray& points)
-    : KxSurface(model, Kx::KxFitPointSurfaceType), m_editable(kEditableHashThreshold) {
+    : KxSurface(model, Kx::KxFitPointSurfaceType) {
   std::vector<ReferenceTarget*> ids;
   // Counts beyond the ids given (or any grid the model could hold) make an empty grid.
   if (nU > 0 && nV > 0 &&
@@ -70,7 +68,7 @@ KxFitPointSurface::KxFitPointSurface(KxModel* model, int nU, int nV, const KxObj
 }
 
 KxFitPointSurface::KxFitPointSurface(KxModel* model, int nU, int nV, const TqArray<TqGePoint3d>& positions)
-    : KxSurface(model, Kx::KxFitPointSurfaceType), m_editable(kEditableHashThreshold) {
+    : KxSurface(model, Kx::KxFitPointSurfaceType) {
   std::vector<ReferenceTarget*> ids;
   if (nU > 0 && nV > 0 && static_cast<long long>(nU) * nV <= positions.length()) {
     ids.resize(static_cast<size_t>(nU) * static_cast<size_t>(nV), nullptr);
@@ -98,8 +96,7 @@ void KxFitPointSurface::Construct(int nU, int nV, const std::vector<ReferenceTar
   }
 }
 
-KxFitPointSurface::KxFitPointSurface(const KxFitPointSurface& other)
-    : KxSurface(other), m_editable(kEditableHashThreshold) {
+KxFitPointSurface::KxFitPointSurface(const KxFitPointSurface& other) : KxSurface(other) {
   AssignFrom(other, 0);
 }
 
@@ -115,7 +112,7 @@ void KxFitPointSurface::AssignFrom(const KxFitPointSurface& source, int deep) {
   m_transform = source.m_transform;
   m_closedU = source.m_closedU;
   m_closedV = source.m_closedV;
-  m_editableValid = 0;
+  m_editable.MarkStale();
   m_points = source.m_points;
   m_resolvedStale = true;
 }
@@ -306,27 +303,19 @@ Kx::Status KxFitPointSurface::SetClosedInV(int closed) {
   return Kx::Success;
 }
 
-const KxObjectIdSet& KxFitPointSurface::Editable() {
-  if (m_editableValid == 0) {
-    m_editable.Clear();
+const KxEditablePointSet& KxFitPointSurface::Editable() {
+  if (!m_editable.IsCurrent()) {
+    // U outer, V inner: the grid's flat order (i + j * nU) walked by rows.
     const int nU = NumU(), nV = NumV();
-    for (int i = 0; i < nU; ++i)
-      for (int j = 0; j < nV; ++j) {
-        KxPoint* point = PointAt(i + j * nU);
-        if (point != nullptr && point->Type() == Kx::KxNonDependentPointType)
-          m_editable.Add(point->ObjectId());
-      }
-    m_editableValid = 1;
+    m_editable.RebuildInOrder(
+        nU * nV, [&](int k) { return PointIdAt(k / nV, k % nV); }, PointOf);
   }
   return m_editable;
 }
 
 int KxFitPointSurface::EditablePointCount() { return Editable().Count(); }
 
-ReferenceTarget* KxFitPointSurface::EditablePointId(int k) {
-  const KxObjectIdSet& editable = Editable();
-  return k >= 0 && k < editable.Count() ? editable.GetIdByIndex(k) : nullptr;
-}
+ReferenceTarget* KxFitPointSurface::EditablePointId(int k) { return Editable().Id(k); }
 
 TqGePoint3d KxFitPointSurface::EditablePoint(int t, int k) {
   TqGePoint3d position(0, 0, 0);
@@ -336,7 +325,7 @@ TqGePoint3d KxFitPointSurface::EditablePoint(int t, int k) {
 }
 
 void KxFitPointSurface::Invalidate(int stopIfInvalid) {
-  m_editableValid = 0;
+  m_editable.MarkStale();
   KxSurface::Invalidate(stopIfInvalid);
 }
 
@@ -525,7 +514,7 @@ void KxFitPointSurface::AssignReferenceSlot(int i, ReferenceTarget* target) {
     // A slot past the grid (a damaged file) names no position: nothing is kept.
     m_points.Set(i - FirstPointSlot(), target);
     m_resolvedStale = true;
-    m_editableValid = 0;
+    m_editable.MarkStale();
   }
 }
 
@@ -539,7 +528,7 @@ IOResult KxFitPointSurface::ResizeFromCounts(int32_t nU, int32_t nV) {
   if (nU < 0 || nV < 0 || static_cast<long long>(nU) * nV > kMaxLoadedPoints) return IOResultError;
   if (m_points.SetSize(nU, nV) != Kx::Success) return IOResultError;
   m_resolvedStale = true;
-  m_editableValid = 0;
+  m_editable.MarkStale();
   return IOResultOk;
 }
 

@@ -30,6 +30,7 @@
 #include "core/KxObjectId2dArray.h"
 #include "core/KxObjectIdArray.h"
 #include "core/KxObjectIdSet.h"
+#include "curves/KxFitPointList.h"
 #include "geom/TqArray.h"
 #include "geom/TqGePoint2d.h"
 #include "geom/TqGePoint3d.h"
@@ -201,7 +202,7 @@ class KX_API KxFitPointSurface : public KxSurface, public KxPointGridOwner {
   bool Unplace(int t, TqArray<TqGePoint3d>& positions);
   // The placement at t applied to a point position.
   TqGePoint3d Placed(int t, const TqGePoint3d& p);
-  const KxObjectIdSet& Editable();
+  const KxEditablePointSet& Editable();
   // Re-lays the grid as nU x nV from ids (flat i + j * nU): every reference dropped first, the grid
   // resized, every id referenced again, with the undo snapshots that give undo and redo the right sizes.
   // The caller has recorded undo; released are deleted through the model once nothing references them.
@@ -213,8 +214,7 @@ class KX_API KxFitPointSurface : public KxSurface, public KxPointGridOwner {
                   TqArray<TqGePoint3d>& second, int& nU2, int& nV2);
   IOResult ResizeFromCounts(int32_t nU, int32_t nV);
 
-  int32_t m_editableValid = 0;
-  KxObjectIdSet m_editable;
+  KxEditablePointSet m_editable{Kx::KxNonDependentPointType};
   KxObjectId2dArray m_points{4, 4};
   KxTransform* m_transform = nullptr;
   int32_t m_closedU = 0;

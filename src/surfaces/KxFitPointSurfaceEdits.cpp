@@ -27,7 +27,7 @@ void KxFitPointSurface::Relay(int nU, int nV, const std::vector<ReferenceTarget*
   m_points.SetSize(nU, nV);
   m_points.Clear();
   m_resolvedStale = true;
-  m_editableValid = 0;
+  m_editable.MarkStale();
   for (int k = 0; k < static_cast<int>(ids.size()); ++k)
     if (ids[static_cast<size_t>(k)] != nullptr)
       ReplaceReferenceAndNotify(first + k, ids[static_cast<size_t>(k)]);

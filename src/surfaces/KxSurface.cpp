@@ -115,7 +115,7 @@ void KxSurface::ClearCaches() {
   m_surface = nullptr;
   m_lastSurface.reset();
   FreeDisplayCaches();
-  SetValidity(EmptyTimeInterval);
+  MarkCacheDropped();
 }
 
 std::unique_ptr<ZqSurface> KxSurface::TakeLastSurface() { return std::move(m_lastSurface); }
@@ -152,6 +152,7 @@ ZqSurface* KxSurface::GetSurface(int t, Interval& valid) {
   // for this instant only, so it is never answered at times it was not made for.
   if (!built.InInterval(t)) built = Interval(t, t);
   SetValidity(built);
+  MarkCacheHeld();
   valid &= built;
   ClearBoundingBox();
   if (m_surface != nullptr) {

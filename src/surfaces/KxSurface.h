@@ -84,7 +84,9 @@ class KX_API KxSurface : public KxGeometry {
 
   // --- Virtual protocol, in slot order after KxGeometry's. ---
 
-  // Frees the kernel surface and every display cache; the validity becomes empty.
+  // Frees the kernel surface and every display cache; the next request at any time builds again (a
+  // new kernel surface: none is kept aside). The validity interval stays, so a change of a parent
+  // still reaches the dependents.
   virtual void ClearCaches();
   // The kernel surface at t, owned by the surface: the cache when t lies in the validity interval,
   // else a new build (under the process-wide lock). valid is narrowed by the interval the result
@@ -288,8 +290,8 @@ class KX_API KxSurface : public KxGeometry {
   Box3* GenerateBoundingBox(int t) override;
 
  protected:
-  // Whether t lies in the validity interval of the cached kernel surface.
-  bool CachedAt(int t) const { return ValidityInterval().InInterval(t); }
+  // Whether the kernel surface (or a null result) of the build for t is held.
+  bool CachedAt(int t) const { return HoldsCacheAt(t); }
   // Inside ComputeSurface: the kernel surface of this surface's previous build, which the cache has
   // dropped as out of date, for a kind that brings it up to date in place instead of making a new one
   // (null when there is none: the first build, or the caches were cleared since). Nothing else holds

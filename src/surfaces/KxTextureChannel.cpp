@@ -48,14 +48,20 @@ KxReal* CopyRealToModel(const KxReal& source, KxModel* model) {
   return copy;
 }
 
-// A member copy holds its source's references raw, without links: each is linked again when it is an
-// object of model (a projected texture surface's source), else dropped (a source elsewhere would dangle
-// once it went).
+// A member copy holds its source's references raw, without links. A controller (a user map's point
+// animation) is cloned, as a model's copy clones it, so the copy animates alike on its own; an
+// unclonable one is shared rather than lost. An object is linked again when it is an object of model
+// (a projected texture surface's source), else dropped (a source elsewhere would dangle once it went).
 void LinkCopiedReferences(KxNamedObject& copy, KxModel* model) {
   for (int i = 0; i < copy.ReferenceSlotCount(); ++i) {
     ReferenceTarget* target = copy.ReferenceSlotTarget(i);
     if (target == nullptr) continue;
     copy.AssignReferenceSlot(i, nullptr);
+    if (copy.IsControllerRef(i)) {
+      ReferenceTarget* clone = CloneRefHierarchy(target);
+      copy.ReplaceReferenceAndNotify(i, clone != nullptr ? clone : target);
+      continue;
+    }
     auto* object = dynamic_cast<KxObject*>(target);
     if (object != nullptr && model != nullptr && object->Model() == model)
       copy.ReplaceReferenceAndNotify(i, target);

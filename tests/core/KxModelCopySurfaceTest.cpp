@@ -141,7 +141,8 @@ std::vector<double> Shape(KxObject* object, int t = 0) {
 std::vector<TqGePoint3d> Places(KxObject* object, int t = 0) {
   const std::vector<double> numbers = Shape(object, t);
   std::vector<TqGePoint3d> out;
-  for (size_t i = 0; i + 2 < numbers.size(); i += 3) out.emplace_back(numbers[i], numbers[i + 1], numbers[i + 2]);
+  for (size_t i = 0; i + 2 < numbers.size(); i += 3)
+    out.emplace_back(numbers[i], numbers[i + 1], numbers[i + 2]);
   return out;
 }
 
@@ -217,7 +218,8 @@ class KxModelCopySurfaceTest : public derivedtest::DerivedCurveFixture {
     // A fit-point loop on the pad trims it; the loop on the patch trims the patch.
     TqArray<TqGePoint2d> ring;
     for (int k = 0; k < 6; ++k)
-      ring.append(TqGePoint2d(0.5 + 0.3 * std::cos(k * 1.0471975512), 0.5 + 0.3 * std::sin(k * 1.0471975512)));
+      ring.append(
+          TqGePoint2d(0.5 + 0.3 * std::cos(k * 1.0471975512), 0.5 + 0.3 * std::sin(k * 1.0471975512)));
     padLoop = new KxWholeSurfaceFitPointCurve(model, pad, ring, 0);
     padLoop->SetName(L"PadLoop");
     padLoop->SetClosed(1);
@@ -358,7 +360,8 @@ TEST_F(KxModelCopySurfaceTest, TheFixtureHoldsEveryKind) {
   EXPECT_EQ(trimmedCurves.size(), 8u);
   for (KxObject* object : ListedIn(model)) {
     const std::vector<double> shape = Shape(object);
-    EXPECT_FALSE(!shape.empty() && std::isnan(shape[0])) << wholemodel::Narrow(object->Name()) << " has no geometry";
+    EXPECT_FALSE(!shape.empty() && std::isnan(shape[0]))
+        << wholemodel::Narrow(object->Name()) << " has no geometry";
   }
   EXPECT_FALSE(std::isnan(MapOf(patch, 0)[0]));
   EXPECT_FALSE(std::isnan(MapOf(floor, 0)[0]));
@@ -576,16 +579,9 @@ TEST_F(KxModelCopySurfaceTest, AnImportUnderAChangeOfFrameMovesEverythingAsOneBo
       ASSERT_NE(copy, nullptr);
       std::vector<TqGePoint3d> expected = Places(object);
       for (TqGePoint3d& p : expected) p.transformBy(change);
-      std::vector<TqGePoint3d> got = Places(copy);
-      // Where two surfaces meet runs along the cross product of their normals, which a mirror turns
-      // round: the same line, run the other way, so what stands at a parameter on it moves.
-      auto* cut = dynamic_cast<KxCurveParameterPoint*>(object);
-      const bool onMeet = object == meet || (cut != nullptr && cut->ReferenceSlotTarget(0) == meet->ObjectId()) ||
-                          (KxCurve::Cast(object) != nullptr && KxCurve::Cast(object)->WholeCurve() == meet);
-      if (c.mirrors && onMeet) {
-        if (object != meet) continue;
-        std::reverse(got.begin(), got.end());
-      }
+      // Also where two surfaces meet, which the kernel runs along the cross product of their normals:
+      // a mirror must not turn it round, or what stands at a parameter on it would move.
+      const std::vector<TqGePoint3d> got = Places(copy);
       ASSERT_EQ(got.size(), expected.size()) << wholemodel::Narrow(object->Name());
       for (size_t i = 0; i < got.size(); ++i)
         EXPECT_LT(got[i].distanceTo(expected[i]), kFloat)
@@ -595,7 +591,8 @@ TEST_F(KxModelCopySurfaceTest, AnImportUnderAChangeOfFrameMovesEverythingAsOneBo
         EXPECT_NEAR(trimtest::ViewArea(KxSurface::Cast(copy)), trimtest::ViewArea(surface),
                     1e-3 * std::max(1.0, trimtest::ViewArea(surface)))
             << wholemodel::Narrow(object->Name());
-        EXPECT_EQ(KxSurface::Cast(copy)->FlipNormal(), c.mirrors ? 1 - surface->FlipNormal() : surface->FlipNormal());
+        EXPECT_EQ(KxSurface::Cast(copy)->FlipNormal(),
+                  c.mirrors ? 1 - surface->FlipNormal() : surface->FlipNormal());
       }
     }
     // The offset itself: the distance stays, its side is the mirror image of the source's.

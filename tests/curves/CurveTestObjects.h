@@ -162,17 +162,23 @@ class TestTrimmed : public KxTrimmedCurve<TestFamily<F>, TestTrimmed<F, W, T>> {
   int ShapeTag() override { return this->Input() != nullptr ? this->Input()->ShapeTag() : -1; }
 };
 
-// A family of the standard form (the external curve family's codes, a family not built here: the
-// trimmed class registers as 2301).
-using LineFamily = TestFamily<Kx::KxExternalCurveType>;
-using LineCurve =
-    TestWhole<Kx::KxExternalCurveType, Kx::KxWholeExternalCurveType, Kx::KxTrimmedExternalCurveType>;
-using TrimmedLine =
-    TestTrimmed<Kx::KxExternalCurveType, Kx::KxWholeExternalCurveType, Kx::KxTrimmedExternalCurveType>;
-// A family of the chamfer/fillet form (the fillet family's codes).
-using ArcCurve = TestWhole<Kx::KxFilletCurveType, Kx::KxWholeFilletCurveType, Kx::KxTrimmedFilletCurveType>;
-using TrimmedArc =
-    TestTrimmed<Kx::KxFilletCurveType, Kx::KxWholeFilletCurveType, Kx::KxTrimmedFilletCurveType>;
+// The test families' type codes are their own, numbers no real class has (the point tests' family
+// has 1390, 390 and 2390): a real class's Cast never takes these curves for its own, no code that
+// singles out a real kind (the external-model link's proxies) mistakes them for it, and no real
+// family's row of the family table applies to them, so each class registers under its own code.
+constexpr Kx::Types kLineFamilyType = static_cast<Kx::Types>(1391);
+constexpr Kx::Types kLineCurveType = static_cast<Kx::Types>(391);
+constexpr Kx::Types kTrimmedLineType = static_cast<Kx::Types>(2391);
+constexpr Kx::Types kArcFamilyType = static_cast<Kx::Types>(1392);
+constexpr Kx::Types kArcCurveType = static_cast<Kx::Types>(392);
+constexpr Kx::Types kTrimmedArcType = static_cast<Kx::Types>(2392);
+
+// A family of lines, and a second one for tests that need two families.
+using LineFamily = TestFamily<kLineFamilyType>;
+using LineCurve = TestWhole<kLineFamilyType, kLineCurveType, kTrimmedLineType>;
+using TrimmedLine = TestTrimmed<kLineFamilyType, kLineCurveType, kTrimmedLineType>;
+using ArcCurve = TestWhole<kArcFamilyType, kArcCurveType, kTrimmedArcType>;
+using TrimmedArc = TestTrimmed<kArcFamilyType, kArcCurveType, kTrimmedArcType>;
 
 // A trim-point generator on an input curve (reference 0): it cuts at a kernel parameter it holds,
 // keeping the part before it (TrimKeep) or after it (TrimKeepOther); with declines set it answers a

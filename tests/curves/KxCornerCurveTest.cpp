@@ -524,9 +524,9 @@ TEST_F(KxCornerCurveTest, TypesAndClassRegistry) {
   fillet->TrimFromCurve(Kx::TrimKeep);
   model->RemoveNotification(&listener);
   // Each registers under its own code before its size parameters (code 11); the from curve's trimmed
-  // successor registers under its own family's trimmed code (the test line's, 2301).
+  // successor registers under its own family's trimmed code (the test line's, 2391).
   EXPECT_EQ(listener.calls, (std::vector<std::string>{"Added 306", "Added 11", "Added 305", "Added 11",
-                                                      "Added 11", "Added 2301", "UnTrimReplaced"}));
+                                                      "Added 11", "Added 2391", "UnTrimReplaced"}));
   EXPECT_EQ(fillet->Type(), Kx::KxWholeFilletCurveType);
   EXPECT_EQ(fillet->IsKindOf(Kx::KxFilletCurveType), 1);
   EXPECT_EQ(fillet->IsKindOf(Kx::KxCurveType), 1);

@@ -1,10 +1,13 @@
 // The curve base's cached kernel curve: rebuilt only outside its validity interval (a null result
-// cached too, over the interval its inputs narrowed), dropped by a parent's edit, read for parameter
-// bounds and the control-vertex box; reference cycles refused; the family registration codes.
+// cached too, over the interval its inputs narrowed) or after ClearCaches, dropped by a parent's edit
+// (also after ClearCaches), read for parameter bounds and the control-vertex box; reference cycles
+// refused; the family registration codes.
 #include <gtest/gtest.h>
 
 #include "curves/CurveTestObjects.h"
 #include "curves/KxCurveFamilies.h"
+#include "curves/KxExternalCurve.h"
+#include "curves/KxFilletCurve.h"
 #include "kernel/ZqCurve.h"
 #include "params/KxBounds.h"
 
@@ -66,6 +69,62 @@ TEST_F(KxCurveCacheTest, AParentEditInvalidatesAndTheNextRequestRebuildsOnce) {
   CurveAt(child, 4);
   EXPECT_EQ(child->rebuilds, 2);
   EXPECT_EQ(parent->rebuilds, 2);
+}
+
+// Cleared by the client, a curve builds again at the next request, wherever that falls, and then holds
+// what it built; a failed build too, whose next change still reaches what is built on it.
+TEST_F(KxCurveCacheTest, ClearedCachesAreBuiltOnceAtTheNextRequestAndChangesStillPassOn) {
+  struct Row {
+    const char* name;
+    Interval validity;
+    std::vector<int> times;  // inside the validity, in the order asked
+  };
+  const Row rows[] = {
+      {"static", InfiniteTimeInterval, {0, 7, -3}},
+      {"over [0, 10], forward", Interval(0, 10), {0, 5, 10}},
+      {"over [0, 10], backward", Interval(0, 10), {10, 5, 0}},
+  };
+  const ZqCVCurve segment = curvetest::Segment();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto* good = new LineCurve(model, &segment);
+    auto* failing = new LineCurve(model, nullptr);
+    auto* child = new LineCurve(model, &segment);
+    good->rebuildValidity = failing->rebuildValidity = row.validity;
+    ASSERT_EQ(child->SetParent(failing), Kx::Success);
+    for (int t : row.times) {
+      EXPECT_NE(CurveAt(good, t), nullptr) << t;
+      EXPECT_EQ(CurveAt(failing, t), nullptr) << t;
+      EXPECT_NE(CurveAt(child, t), nullptr) << t;
+    }
+    EXPECT_EQ(good->rebuilds, 1);
+    EXPECT_EQ(failing->rebuilds, 1) << "a failure is held like a curve";
+    EXPECT_EQ(child->rebuilds, 1);
+    good->ClearCaches();
+    failing->ClearCaches();
+    EXPECT_FALSE(good->HasCachedCurve());
+    for (auto t = row.times.rbegin(); t != row.times.rend(); ++t) {
+      Interval valid = InfiniteTimeInterval;
+      ZqCurve* g = good->GetCurve(*t, valid);
+      ASSERT_NE(g, nullptr) << *t;
+      EXPECT_EQ(valid, row.validity);
+      TqGePoint3d end;
+      ASSERT_EQ(g->Evaluate(1.0, end), ZqI::eOk);
+      EXPECT_LE(end.distanceTo(TqGePoint3d(10, 0, 0)), 1e-12);
+      EXPECT_NE(good->GetPolyLine(*t), nullptr);
+      EXPECT_EQ(CurveAt(failing, *t), nullptr) << *t;
+    }
+    EXPECT_EQ(good->rebuilds, 2);
+    EXPECT_EQ(failing->rebuilds, 2);
+    EXPECT_EQ(child->rebuilds, 1) << "clearing changes no shape";
+    // The cleared parent's change still reaches the child built on it.
+    failing->ClearCaches();
+    failing->SetShape(&segment);
+    EXPECT_FALSE(child->ValidityInterval().InInterval(row.times[0]));
+    EXPECT_NE(CurveAt(child, row.times[0]), nullptr);
+    EXPECT_EQ(child->rebuilds, 2);
+    EXPECT_NE(CurveAt(failing, row.times[0]), nullptr);
+  }
 }
 
 TEST_F(KxCurveCacheTest, BoundsAndBoxComeFromTheKernelCurve) {
@@ -133,15 +192,40 @@ TEST_F(KxCurveCacheTest, FamiliesRegisterUnderTheirTableCodes) {
   curvetest::TrimListener listener;
   model->EnableNotification(&listener);
   const ZqCVCurve segment = curvetest::Segment();
+  // A class of no family registers under its own code.
   auto* whole = new LineCurve(model, &segment);
-  EXPECT_EQ(listener.calls.back(), "Added 308");
+  EXPECT_EQ(listener.calls.back(), "Added 391");
   auto* trimmed = new curvetest::TrimmedLine(model, whole);
-  EXPECT_EQ(listener.calls.back(), "Added 2301");
-  EXPECT_EQ(trimmed->Type(), Kx::KxTrimmedExternalCurveType);
-  EXPECT_TRUE(trimmed->IsKindOf(Kx::KxExternalCurveType));
+  EXPECT_EQ(listener.calls.back(), "Added 2391");
+  EXPECT_EQ(trimmed->Type(), curvetest::kTrimmedLineType);
+  EXPECT_TRUE(trimmed->IsKindOf(curvetest::kLineFamilyType));
   EXPECT_TRUE(trimmed->IsKindOf(Kx::KxCurveType));
-  EXPECT_FALSE(trimmed->IsKindOf(Kx::KxWholeExternalCurveType));
+  EXPECT_FALSE(trimmed->IsKindOf(curvetest::kLineCurveType));
   model->RemoveNotification(&listener);
+}
+
+TEST_F(KxCurveCacheTest, TestCurvesAreTakenByNoRealClass) {
+  // The test families once borrowed the external and fillet curves' codes: those classes' Cast took
+  // test curves, and the external-model link's proxy checks counted them as its own.
+  for (Kx::Types code : {curvetest::kLineFamilyType, curvetest::kLineCurveType, curvetest::kTrimmedLineType,
+                         curvetest::kArcFamilyType, curvetest::kArcCurveType, curvetest::kTrimmedArcType})
+    EXPECT_EQ(KxFindCurveFamily(code), nullptr) << code;
+  const ZqCVCurve segment = curvetest::Segment();
+  auto* line = new LineCurve(model, &segment);
+  auto* arc = new curvetest::ArcCurve(model, &segment);
+  auto* trimmedLine = new curvetest::TrimmedLine(model, line);
+  auto* trimmedArc = new curvetest::TrimmedArc(model, arc);
+  for (KxCurve* curve : std::initializer_list<KxCurve*>{line, arc, trimmedLine, trimmedArc}) {
+    SCOPED_TRACE(curve->Type());
+    EXPECT_EQ(KxExternalCurve::Cast(curve), nullptr);
+    EXPECT_EQ(KxWholeExternalCurve::Cast(curve), nullptr);
+    EXPECT_EQ(KxTrimmedExternalCurve::Cast(curve), nullptr);
+    EXPECT_EQ(KxFilletCurve::Cast(curve), nullptr);
+    EXPECT_EQ(KxWholeFilletCurve::Cast(curve), nullptr);
+    EXPECT_EQ(KxTrimmedFilletCurve::Cast(curve), nullptr);
+    EXPECT_FALSE(curve->IsKindOf(Kx::KxExternalCurveType) || curve->IsKindOf(Kx::KxFilletCurveType));
+    EXPECT_NE(KxCurve::Cast(curve), nullptr);
+  }
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 // either surface is trimmed (kept areas), re-trimmed on a new surface and untrimmed, with undo and
 // redo; the curve follows its surfaces, answers only the two trim chains, takes a replaced first
 // surface's seed over; the trimmed form hands everything on and gives the second chain the branch on
-// the second surface; scene round trips, damaged chunks and the snapshot.
+// the second surface; an import under a change of frame (rigid, mirrored, scaled, stretched) carries
+// the curve point by point and its trim with it; scene round trips, damaged chunks and the snapshot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
+#include "core/KxIdToIdMap.h"
 #include "core/KxUndoBuffer.h"
 #include "core/KxUndoILoad.h"
 #include "core/KxUndoISave.h"
@@ -292,6 +295,82 @@ TEST_F(KxSurfaceIntersectionCurveTest, TheSceneKeepsSeedAndBothTrims) {
   EXPECT_EQ(restored.TrimType2(), Kx::TrimKeep);
 }
 
+// The affine matrix with rows (r[0..3]), (r[4..7]), (r[8..11]).
+TqGeMatrix3d Affine(std::initializer_list<double> rows) {
+  TqGeMatrix3d m;
+  int k = 0;
+  for (double value : rows) {
+    m(k / 4, k % 4) = value;
+    ++k;
+  }
+  return m;
+}
+
+TEST_F(KxSurfaceIntersectionCurveTest, AnImportCarriesTheCurveAndItsTrimThroughAnyChangeOfFrame) {
+  KxCVSurface* floor = NewCVSurface(*Floor());
+  KxCVSurface* wall = NewCVSurface(*Wall(4.0), L"W");
+  KxWholeSurfaceIntersectionCurve* meet = Meet(floor, wall, {0.4, 0.5});
+  ASSERT_EQ(meet->TrimSurface1(Kx::TrimKeep), Kx::Success);
+  trimtest::SetFineView(meet->TrimmedSurface1());
+  const double kept = ViewArea(meet->TrimmedSurface1());
+  const ZqCurve* source = CurveAt(meet);
+  ASSERT_NE(source, nullptr);
+  const double a = Start(source), b = End(source);
+  const double c = std::cos(0.4), s = std::sin(0.4);
+  struct Case {
+    const char* name;
+    TqGeMatrix3d change;
+  };
+  const Case cases[] = {
+      {"turned and moved", Affine({c, -s, 0, 1, s * 0.6, c * 0.6, -0.8, -2, s * 0.8, c * 0.8, 0.6, 3})},
+      {"mirrored in x", Affine({-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0})},
+      {"mirrored in y after a turn", Affine({c, -s, 0, 0, -s, -c, 0, 0, 0, 0, 1, 0})},
+      {"scaled by two and mirrored", Affine({2, 0, 0, 1, 0, -2, 0, 0, 0, 0, 2, -1})},
+      {"stretched unevenly, sheared and mirrored", Affine({-3, 0.4, 0, 0, 0, 0.5, 0, 2, 0, 0, 1.5, 0})},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    KxModel* into = new KxModel();
+    holder.Add(into);
+    KxIdToIdMap map;
+    // The change from the source's frame into the target's.
+    ASSERT_EQ(into->Import(model, k.change, TqGeMatrix3d(), 1, map), Kx::Success);
+    ReferenceTarget* id = nullptr;
+    ASSERT_EQ(map.Map(meet->ObjectId(), id), Kx::Success);
+    auto* copy = KxWholeSurfaceIntersectionCurve::Cast(dynamic_cast<KxRuntimeTypeable*>(id));
+    ASSERT_NE(copy, nullptr);
+    // What stands at a parameter on the copy is the change's image of what stands there on the source,
+    // also once the copy is saved and loaded.
+    KxModel* loaded = sceneroundtrip::SavedAndLoaded(into, holder);
+    ASSERT_NE(loaded, nullptr);
+    const auto reloaded = sceneroundtrip::ObjectsOf<KxWholeSurfaceIntersectionCurve>(loaded);
+    ASSERT_EQ(reloaded.size(), 1u);
+    for (KxWholeSurfaceIntersectionCurve* imported : {copy, reloaded[0]}) {
+      const ZqCurve* got = CurveAt(imported);
+      ASSERT_NE(got, nullptr);
+      // The parameter is the arc length of the kernel's march, which rounding may end a little apart.
+      const double ga = Start(got), gb = End(got);
+      EXPECT_NEAR(ga, a, 1e-6);
+      EXPECT_NEAR(gb, b, 1e-6);
+      for (double f : {0.0, 0.2, 0.5, 0.9, 1.0}) {
+        TqGePoint3d expected, at;
+        const double u = a + f * (b - a);
+        ASSERT_EQ(source->Evaluate(u, expected), ZqI::eOk);
+        ASSERT_EQ(got->Evaluate(std::clamp(u, ga, gb), at), ZqI::eOk);
+        expected.transformBy(k.change);
+        EXPECT_LT(at.distanceTo(expected), 3 * kTol) << "at " << f;
+      }
+    }
+    // The trim keeps the image of the side the source kept: its area changes as the floor's does.
+    TqGeVector3d ex(1, 0, 0), ey(0, 1, 0);
+    ex.transformBy(k.change);
+    ey.transformBy(k.change);
+    ASSERT_NE(copy->TrimmedSurface1(), nullptr);
+    trimtest::SetFineView(copy->TrimmedSurface1());
+    EXPECT_NEAR(ViewArea(copy->TrimmedSurface1()), kept * ex.crossProduct(ey).length(), 1e-3);
+  }
+}
+
 TEST_F(KxSurfaceIntersectionCurveTest, DamagedChunksFailTheLoadAndOtherChunksAreSkipped) {
   auto body = [&](const std::function<void(ChunkWriter&)>& tail) {
     curvetest::LineCurve donor(nullptr, nullptr);
@@ -311,12 +390,26 @@ TEST_F(KxSurfaceIntersectionCurveTest, DamagedChunksFailTheLoadAndOtherChunksAre
       w.FinishChunk();
     };
   };
+  // The seed chunk, then a change of frame of rows rows (cut bytes short).
+  auto framed = [&](std::vector<double> rows, int cut) {
+    return [=](ChunkWriter& w) {
+      chunk(0.25, 1, 2, 0)(w);
+      ChunkWriter inner;
+      for (double value : rows) KxWriteRaws(&inner, value);
+      std::vector<uint8_t> bytes = inner.TakeBytes();
+      bytes.resize(bytes.size() - cut);
+      w.StartChunk(kKxSurfaceIntersectionFrameChunk);
+      w.WriteBytes(bytes.data(), static_cast<unsigned long>(bytes.size()), nullptr);
+      w.FinishChunk();
+    };
+  };
   struct Case {
     const char* name;
     std::function<void(ChunkWriter&)> tail;
     IOResult result;
     double u;
     Kx::TrimType second;
+    double frameX = 1.0;
   };
   const Case cases[] = {
       {"seed and trims", chunk(0.25, 1, 2, 0), IOResultOk, 0.25, Kx::TrimKeepOther},
@@ -326,6 +419,14 @@ TEST_F(KxSurfaceIntersectionCurveTest, DamagedChunksFailTheLoadAndOtherChunksAre
       {"seed that is no number", chunk(std::nan(""), 0, 0, 0), IOResultError, 0.0, Kx::TrimNone},
       {"another chunk", [](ChunkWriter& w) { KxWriteInt32Chunk(&w, 1234, 1); }, IOResultOk, 0.0,
        Kx::TrimNone},
+      {"an import's change of frame", framed({-2, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0}, 0), IOResultOk, 0.25,
+       Kx::TrimKeepOther, -2.0},
+      {"a short change of frame", framed({-2, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0}, 1), IOResultError, 0.25,
+       Kx::TrimKeepOther},
+      {"a singular change of frame", framed({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0}, 0), IOResultError, 0.25,
+       Kx::TrimKeepOther},
+      {"a change of frame that is no number", framed({std::nan(""), 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}, 0),
+       IOResultError, 0.25, Kx::TrimKeepOther},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -335,6 +436,7 @@ TEST_F(KxSurfaceIntersectionCurveTest, DamagedChunksFailTheLoadAndOtherChunksAre
     EXPECT_EQ(loaded.Load(&reader), c.result);
     EXPECT_EQ(loaded.SeedPoint().x, c.u);
     EXPECT_EQ(loaded.TrimType2(), c.second);
+    EXPECT_EQ(loaded.ImportFrame()(0, 0), c.frameX);
   }
 }
 

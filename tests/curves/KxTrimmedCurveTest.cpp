@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "curves/CurveTestObjects.h"
+#include "curves/KxFilletCurve.h"
 #include "host/PolyShape.h"
 #include "kernel/ZqCurve.h"
 #include "kernel/ZqTrimmedCurve.h"
 
 namespace {
 
-using curvetest::ArcCurve;
 using curvetest::CurveFixture;
 using curvetest::LineCurve;
 using curvetest::TestGenerator;
@@ -52,7 +52,7 @@ TEST_F(KxTrimmedCurveTest, ATrimTakesTheInputsPlaceAndFollowsItsGenerator) {
   ASSERT_EQ(g->TrimCurve(Kx::TrimKeep), Kx::Success);
   KxCurve* trimmed = g->Trimmed();
   ASSERT_NE(trimmed, nullptr);
-  EXPECT_EQ(trimmed->Type(), Kx::KxTrimmedExternalCurveType);
+  EXPECT_EQ(trimmed->Type(), curvetest::kTrimmedLineType);
   EXPECT_EQ(trimmed->IsTrimmed(), 1);
   EXPECT_EQ(trimmed->BaseCurve(), whole);
   EXPECT_EQ(trimmed->WholeCurve(), whole);
@@ -90,7 +90,7 @@ TEST_F(KxTrimmedCurveTest, TheModelAndItsListenersHearOfTheTrim) {
   auto* g = new TestGenerator(model, whole, 0.3);
   listener.calls.clear();
   g->TrimCurve(Kx::TrimKeep);
-  EXPECT_EQ(listener.calls, (std::vector<std::string>{"Added 2301", "UnTrimReplaced"}));
+  EXPECT_EQ(listener.calls, (std::vector<std::string>{"Added 2391", "UnTrimReplaced"}));
   listener.calls.clear();
   g->TrimCurve(Kx::TrimNone);
   EXPECT_EQ(listener.calls, (std::vector<std::string>{"TrimReplaced", "Deleted"}));
@@ -293,9 +293,15 @@ TEST_F(KxTrimmedCurveTest, DeletingTheGeneratorGivesTheInputItsPlaceBack) {
 }
 
 TEST_F(KxTrimmedCurveTest, TheChamferFilletFormDropsEmptyPiecesAndHoldsAFailureAsLongAsItsInput) {
-  auto* arc = new ArcCurve(model, &m_segment);
+  // A real fillet between two test lines: its trimmed class has the chamfer/fillet row of the family
+  // table, which no test class borrows.
+  const ZqCVCurve fromShape = curvetest::Line({-2, 0, 0}, {10, 0, 0});
+  const ZqCVCurve toShape = curvetest::Line({0, -2, 0}, {0, 10, 0});
+  auto* from = new LineCurve(model, &fromShape);
+  auto* arc = new KxWholeFilletCurve(model, from, 0.9, new LineCurve(model, &toShape), 0.9, 1.0);
+  ASSERT_NE(CurveAt(arc), nullptr);
   auto* line = new LineCurve(model, &m_segment);
-  auto* ga = new TestGenerator(model, arc, 0.0);
+  auto* ga = new TestGenerator(model, arc, Start(CurveAt(arc)));
   auto* gl = new TestGenerator(model, line, 0.0);
   ga->TrimCurve(Kx::TrimKeep);
   gl->TrimCurve(Kx::TrimKeep);
@@ -303,7 +309,7 @@ TEST_F(KxTrimmedCurveTest, TheChamferFilletFormDropsEmptyPiecesAndHoldsAFailureA
   EXPECT_EQ(CurveAt(ga->Trimmed()), nullptr) << "nothing is left of the fillet's piece";
   EXPECT_EQ(CurveAt(gl->Trimmed()), nullptr) << "nor of the standard form's: it could not be evaluated";
 
-  arc->SetShape(nullptr);
+  from->SetShape(nullptr);
   line->SetShape(nullptr);
   EXPECT_EQ(CurveAt(ga->Trimmed()), nullptr);
   EXPECT_EQ(CurveAt(gl->Trimmed()), nullptr);
@@ -311,7 +317,7 @@ TEST_F(KxTrimmedCurveTest, TheChamferFilletFormDropsEmptyPiecesAndHoldsAFailureA
   EXPECT_TRUE(ga->Trimmed()->ValidityInterval().InInterval(0));
   EXPECT_TRUE(gl->Trimmed()->ValidityInterval().InInterval(0));
   // An input that comes back reaches both.
-  arc->SetShape(&m_segment);
+  from->SetShape(&fromShape);
   line->SetShape(&m_segment);
   EXPECT_EQ(CurveAt(ga->Trimmed()), nullptr) << "nothing is left of the fillet's piece";
   EXPECT_EQ(CurveAt(gl->Trimmed()), nullptr) << "nor of the standard form's";

@@ -414,4 +414,67 @@ TEST_F(KxWholeCVCurveTest, BothClassesRegisterWithTheModelAsCVCurves) {
   EXPECT_EQ(cvCurves, 2);
 }
 
+// Rebuilds after a few vertex moves read only the vertices that moved: whatever came in between (a
+// vertex at two positions, keys, undo, a reversal, an inserted vertex), the curve built holds every
+// vertex where it stands.
+TEST_F(KxWholeCVCurveTest, RebuildsAfterVertexMovesHoldEveryVertexWhereItStands) {
+  KxWholeCVCurve* curve = MakeCurve(cvcurvetest::Cubic(12));
+  auto holds = [&](int t, const char* step) {
+    SCOPED_TRACE(step);
+    Interval valid = InfiniteTimeInterval;
+    const ZqCVCurve* built = ZqCVCurve::Cast(curve->GetCurve(t, valid));
+    ASSERT_NE(built, nullptr);
+    ASSERT_EQ(built->NumberOfCV(), curve->EditableCVCount());
+    for (int i = 0; i < built->NumberOfCV(); ++i)
+      EXPECT_TRUE(built->ControlVertex(i).Point().isEqualTo(curve->EditableCVPoint(t, i))) << "vertex " << i;
+  };
+  holds(0, "first build");
+  for (int k = 0; k < 3; ++k) {
+    MoveVertex(curve, 5, 0.0, 0.0, 1.0);
+    holds(0, "one vertex moved");
+  }
+  MoveVertex(curve, 1, 0.0, 2.0, 0.0);
+  MoveVertex(curve, 9, 0.0, -2.0, 0.0);
+  holds(0, "two vertices moved");
+  for (int i = 0; i < 12; ++i) MoveVertex(curve, i, 0.5, 0.0, 0.0);
+  holds(0, "every vertex moved");
+
+  Undoable([&] { MoveVertex(curve, 4, 3.0, 0.0, 0.0); });
+  holds(0, "moved under undo");
+  ASSERT_TRUE(theHold.Restore());
+  holds(0, "undone");
+
+  // One vertex at two positions: a light vertex of the curve, and a free one.
+  ReferenceTarget* light = curve->EditableCVId(3);
+  ASSERT_EQ(curve->FuseCV(curve->EditableCVId(7), light), Kx::Success);
+  holds(0, "fused");
+  MoveVertex(curve, 3, 0.0, 4.0, 0.0);
+  holds(0, "a light vertex at two positions moved");
+  auto* shared = new KxNonDependentCV(model, ZqControlVertex(1, 1, 1, 1));
+  ASSERT_EQ(curve->FuseCV(curve->EditableCVId(10), shared->ObjectId()), Kx::Success);
+  holds(0, "fused with a free vertex");
+  shared->SetCV(0, ZqControlVertex(1, 4, 1, 1));
+  holds(0, "the free vertex moved");
+  MoveVertex(curve, 2, 0.0, 0.0, -1.0);
+  holds(0, "a light vertex beside it moved");
+
+  ASSERT_EQ(curve->Reverse(), Kx::Success);
+  holds(0, "reversed");
+  MoveVertex(curve, 0, 0.0, 1.0, 0.0);
+  holds(0, "moved after the reversal");
+  ASSERT_EQ(curve->InsertCV(0, 0.4), Kx::Success);
+  holds(0, "vertex inserted");
+  MoveVertex(curve, 6, 0.0, 1.0, 0.0);
+  holds(0, "moved after the insertion");
+
+  // Keyed: asked at several times, in both orders.
+  SetAnimateMode(true);
+  MoveVertex(curve, 8, 0.0, 0.0, 4.0, 10);
+  SetAnimateMode(false);
+  for (int t : {10, 0, 5, 10}) holds(t, "keyed");
+  MoveVertex(curve, 8, 1.0, 0.0, 0.0, 0);
+  MoveVertex(curve, 1, 1.0, 0.0, 0.0, 0);
+  for (int t : {0, 10, 5, 0}) holds(t, "keyed and moved");
+}
+
 }  // namespace

@@ -39,6 +39,25 @@ TEST_F(KxCurveParameterPointTest, TestCurvesAreTakenByNoRealClass) {
   EXPECT_NE(KxCurve::Cast(line), nullptr);
 }
 
+// The fixture once left the process without a free-curve maker, so that a later test's curve on a
+// deleted input vanished instead of becoming free.
+TEST(KxCurvePointFixtureTest, GivesBackTheFreeCurveMakerItFound) {
+  struct Probe : pointtest::CurvePointFixture {
+    using CurvePointFixture::SetUp;
+    using CurvePointFixture::TearDown;
+    void TestBody() override {}
+  };
+  const KxCurve::FreeCurveMaker found = KxCurve::GetFreeCurveMaker();
+  ASSERT_NE(found, nullptr) << "the library registers its own";
+  {
+    Probe probe;
+    probe.SetUp();
+    EXPECT_EQ(KxCurve::GetFreeCurveMaker(), &pointtest::MakeFreeSavedLine);
+    probe.TearDown();
+  }
+  EXPECT_EQ(KxCurve::GetFreeCurveMaker(), found);
+}
+
 TEST_F(KxCurveParameterPointTest, LiesOnTheCurveAtItsPositionClampedToTheEnds) {
   // A segment of length 8 along x on the kernel range [2, 6]: position s is at x = 8 s.
   SavedLine* curve = NewLine(Line({0, 0, 0}, {8, 0, 0}, 2.0, 6.0));

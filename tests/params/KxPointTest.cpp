@@ -82,6 +82,25 @@ TEST_F(KxPointTest, ErrorPointNeverMakesTheCachedPointStale) {
   EXPECT_EQ(free->GetErrorPoint(0), nullptr);
 }
 
+// The error point asked at a time outside the validity drops the cached point while the interval still
+// stands: the point is built again at the next request inside it, in either order of times.
+TEST_F(KxPointTest, AnErrorPointAskedElsewhereLeavesNoHoleInTheHeldInterval) {
+  for (const std::vector<int>& order : {std::vector<int>{0, 10}, std::vector<int>{10, 0}}) {
+    auto* point = new TestPoint(m_model, 3.0);
+    SetAnimateMode(true);
+    point->X()->SetReal(10, 5.0);
+    SetAnimateMode(false);
+    for (int t : order) {
+      const double x = t == 0 ? 3.0 : 5.0;
+      const int other = t == 0 ? 10 : 0;
+      EXPECT_TRUE(NearPoint(At(point, t), TqGePoint3d(x, 0, 0))) << t;
+      ASSERT_FALSE(point->ValidityInterval().InInterval(other));
+      point->GetErrorPoint(other);
+      EXPECT_TRUE(NearPoint(At(point, t), TqGePoint3d(x, 0, 0))) << t;
+    }
+  }
+}
+
 TEST_F(KxPointTest, PositionQueriesWithoutOwnersAndWithGridOwnersOfEachKind) {
   auto* point = new KxNonDependentPoint(m_model, TqGePoint3d(0, 0, 0));
   int row = 0, col = 0;

@@ -118,15 +118,18 @@ inline const bool kSavedLinesRegistered = [] {
   return true;
 }();
 
+// The free-curve maker is process-wide: the fixture puts the saved line's in for the test and gives the
+// one it found back afterwards (the library's own, which later tests in the process rely on).
 class CurvePointFixture : public PointFixture {
  protected:
   void SetUp() override {
     PointFixture::SetUp();
+    m_foundMaker = KxCurve::GetFreeCurveMaker();
     KxCurve::SetFreeCurveMaker(&MakeFreeSavedLine);
   }
   void TearDown() override {
     PointFixture::TearDown();
-    KxCurve::SetFreeCurveMaker(nullptr);
+    KxCurve::SetFreeCurveMaker(m_foundMaker);
   }
 
   SavedLine* NewLine(const ZqCurve& shape) { return new SavedLine(m_model, &shape); }
@@ -141,6 +144,9 @@ class CurvePointFixture : public PointFixture {
   // Whether the model still holds the object of persistent id pid (ids are never given twice, so this
   // holds for objects already freed).
   bool Listed(unsigned long pid) const { return m_model->GetObject(pid) != nullptr; }
+
+ private:
+  KxCurve::FreeCurveMaker m_foundMaker = nullptr;
 };
 
 }  // namespace pointtest

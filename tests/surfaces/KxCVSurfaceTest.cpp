@@ -262,12 +262,15 @@ TEST_F(KxCVSurfaceTest, ABuildInPlaceGivesWhatANewBuildGives) {
   expectFresh("undone");
   theHold.Redo();
   expectFresh("redone");
-  // Without a kept surface the build starts anew. (Clearing empties the validity, so the move's
-  // invalidation stops at the surface: the dependent is not asked here.)
+  // Without a kept surface the build starts anew, and the move still reaches the dependent.
   s->ClearCaches();
   EXPECT_FALSE(s->HasCachedSurface());
   MoveVertex(s, 0, 0, 0, 0, 1);
-  expectFresh("after the caches were cleared", false);
+  expectFresh("after the caches were cleared");
+  const uint32_t builds = s->SurfaceBuilds();
+  MoveVertex(s, 3, 2, 0, 0, -2);
+  expectFresh("moved again after the build that started anew");
+  EXPECT_EQ(s->SurfaceBuilds(), builds + 1);
   theHold.Flush();
 }
 

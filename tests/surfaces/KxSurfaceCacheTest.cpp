@@ -119,6 +119,73 @@ TEST_F(KxSurfaceCacheTest, AParentEditRebuildsTheChildOnce) {
   EXPECT_EQ(failed, Interval(0, 20));
 }
 
+// Cleared by the client, a surface builds again at the next request, wherever that falls, and then
+// holds what it built, a failure included; a later change of its parent still reaches what is built on
+// it. Static, and varying in periods of 10 (odd ones fail), asked in both orders.
+TEST_F(KxSurfaceCacheTest, ClearedCachesAreBuiltOnceAtTheNextRequestAndChangesStillPassOn) {
+  struct Row {
+    const char* name;
+    int period;
+    std::vector<int> times;  // in the order asked
+  };
+  const Row rows[] = {
+      {"static", 0, {0, 7, -3}},
+      {"periods, forward", 10, {0, 5, 12, 15, 21}},
+      {"periods, backward", 10, {21, 15, 12, 5, 0}},
+  };
+  auto flat = surfacetest::FlatPatch();
+  auto curved = surfacetest::CurvedPatch();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto periodOf = [&](int t) { return row.period > 0 ? t / row.period : 0; };
+    TestSurface* surface = NewSurface(flat.get());
+    surface->period = row.period;
+    auto check = [&](int t) {
+      ZqSurface* g = SurfaceAt(surface, t);
+      if (periodOf(t) % 2 != 0) {
+        EXPECT_EQ(g, nullptr) << t;
+        return;
+      }
+      ASSERT_NE(g, nullptr) << t;
+      EXPECT_NEAR(ZAt(g, 0.5, 0.5), periodOf(t), 1e-12) << t;
+    };
+    int periods = 0;
+    for (size_t i = 0; i < row.times.size(); ++i) {
+      if (i == 0 || periodOf(row.times[i]) != periodOf(row.times[i - 1])) ++periods;
+      check(row.times[i]);
+    }
+    EXPECT_EQ(surface->builds, periods);
+    for (int t : row.times) {
+      surface->ClearCaches();
+      EXPECT_FALSE(surface->HasCachedSurface());
+      check(t);
+      check(t);
+      EXPECT_NE(surface->GetMesh(t, KxMeshView) != nullptr, periodOf(t) % 2 != 0) << t;
+    }
+    EXPECT_EQ(surface->builds, periods + static_cast<int>(row.times.size())) << "one build per clearing";
+
+    // A chain on the surface, built at the first time; a link cleared, then the surface changed.
+    TestSurface* child = NewSurface(flat.get());
+    TestSurface* grandchild = NewSurface(flat.get());
+    child->SetParent(surface);
+    grandchild->SetParent(child);
+    const int t0 = row.times[0];
+    for (TestSurface* cleared : {surface, child}) {
+      SurfaceAt(grandchild, t0);
+      const int builds = grandchild->builds;
+      cleared->ClearCaches();
+      SurfaceAt(grandchild, t0);
+      EXPECT_EQ(grandchild->builds, builds) << "clearing changes no shape";
+      cleared->ClearCaches();
+      surface->SetShape(cleared == surface ? curved.get() : flat.get());
+      EXPECT_FALSE(child->ValidityInterval().InInterval(t0));
+      EXPECT_FALSE(grandchild->ValidityInterval().InInterval(t0)) << "the change passed the cleared link";
+      SurfaceAt(grandchild, t0);
+      EXPECT_EQ(grandchild->builds, builds + 1);
+    }
+  }
+}
+
 TEST_F(KxSurfaceCacheTest, TheReverseFlagIsTheKernelFlipStateXorTheUserFlag) {
   struct Case {
     bool kernel;

@@ -311,6 +311,47 @@ TEST_F(KxTextureSurfaceTest, AConvertedSurfaceKeepsALinkedCopyOfItsProjection) {
   EXPECT_NE(free->GetMesh(0, KxMeshView), nullptr);
 }
 
+TEST_F(KxTextureSurfaceTest, ACopyIntoAnotherModelKeepsTheMapsAnimationAsItsOwn) {
+  TestSurface* surface = NewSurface(surfacetest::FlatPatch().get());
+  KxNonDependentTextureSurface* user = UserMap(surface);
+  SetAnimateMode(true);
+  ASSERT_EQ(user->SetControlPoint(10, 1, 1, TqGePoint2d(0.8, 0.7)), Kx::Success);
+  surface->SetTextureUTile(10, 2.0f, 0);
+  SetAnimateMode(false);
+  ASSERT_EQ(user->IsControlPointAnimated(1, 1), 1);
+  KxModel* other = new KxModel();
+  ReferenceHolder keeper;
+  keeper.Add(other);
+  KxTextureChannelSet* set = surface->TextureChannelSet()->CopyToModel(other);
+  ASSERT_NE(set, nullptr);
+  auto* copy = KxNonDependentTextureSurface::Cast(set->GetChannelByIndex(0)->TextureSurface());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->Model(), other);
+  ASSERT_EQ(copy->IsControlPointAnimated(1, 1), 1);
+  ReferenceTarget* controller = copy->ReferenceSlotTarget(6);
+  ASSERT_NE(controller, nullptr) << "the point controller of point 3";
+  EXPECT_NE(controller, user->ReferenceSlotTarget(6)) << "a clone, not the source's";
+  EXPECT_EQ(copy->LinkCountTo(controller), 1);
+  const auto expectSame = [&](const char* what) {
+    for (int t : {10, 0, 5, 10, 5, 0}) {
+      SCOPED_TRACE(::testing::Message() << what << " at " << t);
+      const TqGePoint2d a = copy->GetControlPoint(t, 1, 1), b = user->GetControlPoint(t, 1, 1);
+      EXPECT_NEAR(a.x, b.x, 1e-9);
+      EXPECT_NEAR(a.y, b.y, 1e-9);
+      EXPECT_FLOAT_EQ(set->TextureParameter(t, KxTextureChannel::kUTile, 0), surface->TextureUTile(t, 0));
+    }
+  };
+  expectSame("copied");
+  // The copy's animation is its own: the source losing its keys leaves it moving.
+  const TqGePoint2d before = copy->GetControlPoint(5, 1, 1);
+  ASSERT_EQ(user->RemoveAnimation(0), Kx::Success);
+  EXPECT_EQ(copy->IsControlPointAnimated(1, 1), 1);
+  const TqGePoint2d after = copy->GetControlPoint(5, 1, 1);
+  EXPECT_NEAR(after.x, before.x, 1e-9);
+  EXPECT_NEAR(after.y, before.y, 1e-9);
+  keeper.Release(0);
+}
+
 TEST_F(KxTextureSurfaceTest, ScenesKeepTheMapAndItsAnimation) {
   TestSurface* surface = NewSurface(surfacetest::FlatPatch().get());
   surface->SetName(L"Surface");
