@@ -339,8 +339,8 @@ class ReferenceTarget::NotifyWalk {
   void PassOn(Frame& f, ReferenceMaker* m, RefResult answer, ChangePart ownPart) {
     if (answer != HostResultContinue || !f.propagate || f.target == nullptr) return;
     if (!f.target->Told().Contains(m)) return;
-    auto* next = dynamic_cast<ReferenceTarget*>(m);
-    if (next == nullptr) return;
+    if (!m->m_isTarget) return;
+    auto* next = static_cast<ReferenceTarget*>(m);
     Frame child = MakeFrame(next, f.changeInt, ownPart, f.message, f.propagate, f.sender, f.context);
     m_frames.push_back(std::move(child));
   }
@@ -446,6 +446,7 @@ ReferenceTarget::~ReferenceTarget() {
     m->m_links.RemoveNewest(this);
   }
   delete m_told;
+  m_isTarget = false;
 }
 
 void ReferenceTarget::AddDependent(ReferenceMaker* maker, bool record) {

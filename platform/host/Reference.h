@@ -159,6 +159,9 @@ class KX_HOST_API ReferenceMaker : public Animatable {
 
   LinkList<ReferenceTarget> m_links;
   mutable signed char m_undoRecord = -1;  // unknown until the first link
+  // Whether this maker is a live ReferenceTarget: set by its constructor, cleared when its destructor
+  // ends, as a dynamic_cast would answer, but without the cast on the notification walk's every step.
+  bool m_isTarget = false;
   // Undo records that name this maker, in no particular order; told when it goes so they never touch
   // it afterwards. Made when the first record names the maker: most objects are never named by one.
   std::unique_ptr<std::vector<RefChangeRestore*>> m_watchers;
@@ -168,7 +171,7 @@ class KX_HOST_API ReferenceMaker : public Animatable {
 // hands its dependents over to a successor and can be cloned.
 class KX_HOST_API ReferenceTarget : public ReferenceMaker {
  public:
-  ReferenceTarget() = default;
+  ReferenceTarget() { m_isTarget = true; }
   // Tells each remaining dependent HostTargetDeletedMessage (part 0), once, including any that link
   // this while being told, then removes their links.
   ~ReferenceTarget() override;

@@ -73,6 +73,58 @@ TEST_F(NotifyDependents, ChainPropagatesWithTheOriginalSender) {
   EXPECT_EQ(m_keep.CountOf(kTestMessage), 1);  // the holder is a dependent of every node, told once
 }
 
+// A maker that is no target hears the message and passes nothing on; a target whose host part does
+// not start its object (another base comes first) passes the message on as itself.
+class PlainMaker : public ReferenceMaker {
+ public:
+  int ReferenceSlotCount() override { return 1; }
+  ReferenceTarget* ReferenceSlotTarget(int i) override { return i == 0 ? slot : nullptr; }
+  void AssignReferenceSlot(int i, ReferenceTarget* target) override {
+    if (i == 0) slot = target;
+  }
+  RefResult HandleReferenceMessage(Interval, ReferenceTarget* sender, ChangePart&, MessageCode message) override {
+    if (message == kTestMessage) senders.push_back(sender);
+    if (message == HostTargetDeletedMessage && sender == slot) slot = nullptr;
+    return HostResultContinue;
+  }
+  ReferenceTarget* slot = nullptr;
+  std::vector<ReferenceTarget*> senders;
+};
+
+struct LeadingBase {
+  virtual ~LeadingBase() = default;
+  double pad[3] = {1, 2, 3};
+};
+
+class ShiftedNode : public LeadingBase, public Node {
+ public:
+  using Node::Node;
+};
+
+TEST_F(NotifyDependents, OnlyTargetsPassMessagesOnWhereverTheirHostPartSits) {
+  Node* s = Make("s");
+  auto* shifted = new ShiftedNode("shifted");
+  m_keep.Add(shifted);
+  ASSERT_NE(static_cast<void*>(static_cast<ReferenceMaker*>(shifted)), static_cast<void*>(shifted));
+  Node* b = Make("b");
+  DependOn(shifted, s);
+  DependOn(b, shifted);
+  PlainMaker plain;
+  plain.ReplaceReference(0, shifted);
+  Send(s);
+  EXPECT_EQ(shifted->TimesTold(kTestMessage), 1);
+  ASSERT_EQ(b->TimesTold(kTestMessage), 1);
+  EXPECT_EQ(b->received[0].sender, s);
+  EXPECT_EQ(plain.senders, std::vector<ReferenceTarget*>{s});
+  // A maker told directly passes nothing on either, and the send ends.
+  PlainMaker leaf;
+  leaf.ReplaceReference(0, b);
+  Send(b);
+  EXPECT_EQ(leaf.senders, std::vector<ReferenceTarget*>{b});
+  plain.DeleteAllRefsFromMe(FALSE);
+  leaf.DeleteAllRefsFromMe(FALSE);
+}
+
 TEST_F(NotifyDependents, StopEndsOnlyThatBranch) {
   struct Case {
     const char* stopAt;
