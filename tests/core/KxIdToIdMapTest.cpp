@@ -37,6 +37,31 @@ TEST(KxIdToIdMap, MapFindsTheLatestMappingOfAnId) {
   EXPECT_EQ(map.Map(FakeId(1), to), Kx::Failure);
 }
 
+// One bucket makes every id collide, a few make long chains; the newest mapping of each id is found
+// wherever its chain put it, older ones stay shadowed, and an absent id is missed.
+TEST(KxIdToIdMap, CollidingIdsKeepTheirLatestMappings) {
+  for (int size : {0, 4, 16, 200}) {
+    SCOPED_TRACE(size);
+    KxIdToIdMap map;
+    map.SetSize(size);
+    for (uintptr_t k = 1; k <= 40; ++k) ASSERT_EQ(map.AddMapping(FakeId(k), FakeId(1000 + k)), Kx::Success);
+    // Every third id mapped again, some twice, interleaved with the others' first mappings.
+    for (uintptr_t k = 3; k <= 40; k += 3) map.AddMapping(FakeId(k), FakeId(2000 + k));
+    for (uintptr_t k = 41; k <= 60; ++k) map.AddMapping(FakeId(k), FakeId(1000 + k));
+    for (uintptr_t k = 9; k <= 40; k += 9) map.AddMapping(FakeId(k), FakeId(3000 + k));
+    for (uintptr_t k = 1; k <= 60; ++k) {
+      ReferenceTarget* to = nullptr;
+      ASSERT_EQ(map.Map(FakeId(k), to), Kx::Success) << k;
+      const uintptr_t want = k <= 40 && k % 9 == 0 ? 3000 + k : k <= 40 && k % 3 == 0 ? 2000 + k : 1000 + k;
+      EXPECT_EQ(to, FakeId(want)) << k;
+    }
+    ReferenceTarget* to = FakeId(5);
+    EXPECT_EQ(map.Map(FakeId(61), to), Kx::Failure);
+    EXPECT_EQ(to, nullptr);
+    EXPECT_EQ(map.Map(nullptr, to), Kx::Failure);
+  }
+}
+
 TEST(KxIdToIdMap, UnsizedMapWorks) {
   KxIdToIdMap map;
   ReferenceTarget* to = nullptr;
