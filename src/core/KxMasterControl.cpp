@@ -144,6 +144,12 @@ void KxMasterControl::AddControlledCV(KxObject* cv) {
   if (Control* point = PointControllerAt(i)) m_controller->PlaceSubController(i, point);
 }
 
+void KxMasterControl::ReserveControlledCVs(int count) {
+  if (count <= 0) return;
+  EnsureIndexed();
+  m_slotOf.Reserve(static_cast<size_t>(m_order.Count()) + static_cast<size_t>(count));
+}
+
 void KxMasterControl::UpdateCVController(KxObject* cv, Control* pointController) {
   if (cv == nullptr || m_controller == nullptr) return;
   const int i = IndexOf(cv->ObjectId());

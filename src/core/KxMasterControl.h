@@ -52,6 +52,9 @@ class KX_API KxMasterControl : public KxNamedObject {
   // Adds cv's id to the set (once) and sizes the sub-controller list to the set; a vertex that already
   // has a point controller gets it placed at its index.
   void AddControlledCV(KxObject* cv);
+  // Makes room for count more vertices, for a caller about to add that many in a row (a copy of a
+  // whole model): its index then grows without re-placing what it holds.
+  void ReserveControlledCVs(int count);
   // Places pointController (may be null) at cv's index; nothing for a vertex not in the set.
   void UpdateCVController(KxObject* cv, Control* pointController);
   // For a control vertex in the set: releases its sub-controller, moves every later sub-controller

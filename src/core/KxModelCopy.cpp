@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/KxIdToIdMap.h"
+#include "core/KxMasterControl.h"
 #include "core/KxModel.h"
 #include "core/KxObject.h"
 #include "curves/KxCurve.h"
@@ -113,6 +114,8 @@ KxModel* KxModel::DeepCopy(KxIdToIdMap& map) {
   map.SetSize(m_objects.Count());
   const std::vector<KxObject*> sources = ListedObjects();
   copy->ReserveObjects(static_cast<int>(sources.size()));
+  if (MasterControl() != nullptr && copy->MasterControl() != nullptr)
+    copy->MasterControl()->ReserveControlledCVs(MasterControl()->ControlledCVs().Count());
   copy->CopyAndRegister(sources, map, false);
   copy->CopyTessRecordsFrom(*this);
   return copy;
