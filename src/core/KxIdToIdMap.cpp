@@ -1,5 +1,5 @@
-// KxIdToIdMap: chained hash buckets from old to new ids, the first mapping of each held in place and
-// the others in one array, mirrored into a host clone directory.
+// KxIdToIdMap: chained hash buckets from old to new ids over one array of mappings, mirrored into a
+// host clone directory.
 #include "core/KxIdToIdMap.h"
 
 #include <climits>
@@ -41,18 +41,16 @@ void KxIdToIdMap::SetSize(int n) {
   if (n < 0) n = 0;
   // Always an odd bucket count.
   const int count = (n % 2 == 0) ? (n < INT_MAX ? n + 1 : n) : (n < INT_MAX - 1 ? n + 2 : n);
-  const Node empty{nullptr, nullptr, kEmpty};
   try {
-    m_buckets.assign(static_cast<size_t>(count), empty);
+    m_buckets.assign(static_cast<size_t>(count), kNoNode);
   } catch (const std::bad_alloc&) {
-    m_buckets.assign(static_cast<size_t>(kDefaultBuckets), empty);
+    m_buckets.assign(static_cast<size_t>(kDefaultBuckets), kNoNode);
     return;
   }
-  // Sized for n mappings, the copy's objects, so filling the map moves nothing: n keys in n + 1
-  // buckets leave about 37% of them past their bucket's first. A map that cannot have the room grows
-  // as it fills.
+  // Sized for n mappings, the copy's objects, so filling the map moves nothing; a map that cannot
+  // have the room grows as it fills.
   try {
-    m_nodes.reserve(static_cast<size_t>(n) / 2);
+    m_nodes.reserve(static_cast<size_t>(n));
     if (m_directory != nullptr && !m_ownsDirectory) m_directory->Reserve(static_cast<size_t>(n));
   } catch (const std::bad_alloc&) {
   }
@@ -66,35 +64,26 @@ int KxIdToIdMap::BucketOf(ReferenceTarget* id) const {
 
 Kx::Status KxIdToIdMap::AddMapping(ReferenceTarget* from, ReferenceTarget* to) {
   if (m_buckets.empty() || m_nodes.size() >= static_cast<size_t>(INT32_MAX)) return Kx::Failure;
-  Node& bucket = m_buckets[static_cast<size_t>(BucketOf(from))];
-  if (bucket.next != kEmpty) {
-    // The bucket's mapping so far moves to the array, behind the new one.
-    try {
-      m_nodes.push_back(bucket);
-    } catch (const std::bad_alloc&) {
-      return Kx::Failure;
-    }
-    bucket.next = static_cast<int32_t>(m_nodes.size() - 1);
-  } else {
-    bucket.next = kNoNode;
+  int32_t& head = m_buckets[static_cast<size_t>(BucketOf(from))];
+  try {
+    m_nodes.push_back(Node{from, to, head});
+  } catch (const std::bad_alloc&) {
+    return Kx::Failure;
   }
-  bucket.from = from;
-  bucket.to = to;
   if (m_directory != nullptr && !m_ownsDirectory) m_directory->RecordClone(from, to);
+  head = static_cast<int32_t>(m_nodes.size() - 1);
   return Kx::Success;
 }
 
 Kx::Status KxIdToIdMap::Map(ReferenceTarget* from, ReferenceTarget*& to) const {
   to = nullptr;
   if (m_buckets.empty()) return Kx::Failure;
-  const Node* node = &m_buckets[static_cast<size_t>(BucketOf(from))];
-  if (node->next == kEmpty) return Kx::Failure;
-  for (;;) {
-    if (node->from == from) {
-      to = node->to;
+  for (int32_t i = m_buckets[static_cast<size_t>(BucketOf(from))]; i != kNoNode; i = m_nodes[i].next) {
+    const Node& node = m_nodes[static_cast<size_t>(i)];
+    if (node.from == from) {
+      to = node.to;
       return Kx::Success;
     }
-    if (node->next == kNoNode) return Kx::Failure;
-    node = &m_nodes[static_cast<size_t>(node->next)];
   }
+  return Kx::Failure;
 }

@@ -1,10 +1,9 @@
 // KxIdToIdMap: the map from old to new object ids used while objects are copied. Host-side remapping
 // (controllers) sees the same pairs through a host clone directory: the map's own one finds them in
 // the map itself, so each pair is stored once; a directory the caller gives is told every mapping.
-// Chained hash buckets, each holding its first mapping in place (a lookup of a whole model's copy
-// mostly reads one bucket, one cache line), the others in one array of mappings (a copy of a whole
-// model adds one per object, so they are stored in a row rather than allocated one by one); a later
-// mapping of the same id shadows the earlier one.
+// Chained hash buckets over one array of mappings (a copy of a whole model adds one per object, so
+// they are stored in a row rather than allocated one by one); a later mapping of the same id shadows
+// the earlier one.
 #pragma once
 
 #include <cstdint>
@@ -43,24 +42,21 @@ class KX_API KxIdToIdMap {
   static constexpr int kDefaultBuckets = 17;
 
  private:
-  // A mapping; next is the index in m_nodes of the next one of its bucket, or kNoNode. A bucket is
-  // the newest mapping of its chain; kEmpty in next marks an empty bucket.
+  // A mapping; next is the index of the next one of its bucket, or kNoNode.
   struct Node {
     ReferenceTarget* from;
     ReferenceTarget* to;
     int32_t next;
   };
   static constexpr int32_t kNoNode = -1;
-  static constexpr int32_t kEmpty = -2;
 
   class OwnDirectory;
 
   int BucketOf(ReferenceTarget* id) const;
 
   RemapDir* m_directory;
-  // The newest mapping of each bucket, in place.
-  std::vector<Node> m_buckets;
-  // The older mappings of each bucket.
+  // The first mapping of each bucket (an index into m_nodes), kNoNode when empty.
+  std::vector<int32_t> m_buckets;
   std::vector<Node> m_nodes;
   int m_ownsDirectory;
 };
