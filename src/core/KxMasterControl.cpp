@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
 #include "core/KxClassIds.h"
 #include "core/KxGetString.h"
@@ -219,11 +220,18 @@ void KxMasterControl::RebuildSubControllers() {
   m_order.Clear();
   m_slotOf.Clear();
   m_slotOf.Reserve(static_cast<size_t>(m_cvs.Count()));
+  // Each vertex's point controller is read while the vertex is at hand: a loaded model's vertices
+  // are too many to stay cached until the placing below. Resizing the list cannot change them: each
+  // vertex links its own.
+  std::vector<Control*> points;
+  if (m_controller != nullptr) points.reserve(static_cast<size_t>(m_cvs.Count()));
   for (int i = 0; i < m_cvs.Count(); ++i) {
     ReferenceTarget* id = m_cvs.GetIdByIndex(i);
     if (model == nullptr || id == nullptr || model->ObjectListPosition(id) < 0) continue;
-    if (CachedCast<KxCV>(id) == nullptr || m_slotOf.First(id) >= 0) continue;
+    auto* cv = CachedCast<KxCV>(id);
+    if (cv == nullptr || m_slotOf.First(id) >= 0) continue;
     m_slotOf.Insert(id, m_order.PushBack(id));
+    if (m_controller != nullptr) points.push_back(cv->PointController());
   }
   m_indexed = true;
   // The order keeps the set's first entries in the set's order: as long as the set, it is the set.
@@ -233,7 +241,7 @@ void KxMasterControl::RebuildSubControllers() {
   }
   if (m_controller == nullptr) return;
   m_controller->ResizeSubControllers(m_order.Count(), 0);
-  for (int i = 0; i < m_order.Count(); ++i) m_controller->PlaceSubController(i, PointControllerAt(i));
+  for (size_t i = 0; i < points.size(); ++i) m_controller->PlaceSubController(static_cast<int>(i), points[i]);
 }
 
 // --- The animation tree ------------------------------------------------------------------------------
