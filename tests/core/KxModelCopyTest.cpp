@@ -723,4 +723,48 @@ TEST_F(KxModelCopyTest, ACopiedMasterControlDrivesTheCopiedVerticesWithItsOwnCon
   }
 }
 
+// Each served vertex's sub-controller is its own point controller: in a copy that made room for the
+// source's vertices and then served more than that, and in a load of that copy.
+TEST_F(KxModelCopyTest, ServedVerticesKeepTheirControllersPastTheCopysRoomAndThroughALoad) {
+  auto serves = [](KxModel* m, int count) {
+    KxMasterControl* control = m->MasterControl();
+    ASSERT_NE(control, nullptr);
+    ASSERT_EQ(control->ControlledCVs().Count(), count);
+    ASSERT_NE(control->MasterController(), nullptr);
+    int animated = 0;
+    for (int i = 0; i < count; ++i) {
+      auto* cv = dynamic_cast<KxCV*>(control->ControlledCVs().GetIdByIndex(i));
+      ASSERT_NE(cv, nullptr) << i;
+      EXPECT_EQ(cv->Model(), m);
+      EXPECT_EQ(control->MasterController()->SubControllerAt(i), cv->PointController()) << i;
+      animated += cv->PointController() != nullptr;
+    }
+    EXPECT_GT(animated, 0);
+  };
+  std::vector<KxNonDependentCV*> sources;
+  for (int i = 0; i < 5; ++i) sources.push_back(new KxNonDependentCV(model, ZqControlVertex(i, 0, 0, 1)));
+  SetAnimateMode(true);
+  for (int i = 0; i < 5; i += 2) sources[static_cast<size_t>(i)]->SetCV(10, ZqControlVertex(i, 5, 0, 1));
+  SetAnimateMode(false);
+  KxIdToIdMap map;
+  KxModel* copy = Keep(model->DeepCopy(map));
+  ASSERT_NE(copy, nullptr);
+  serves(copy, 5);
+  std::vector<KxNonDependentCV*> added;
+  for (int i = 0; i < 7; ++i) added.push_back(new KxNonDependentCV(copy, ZqControlVertex(i, 1, 0, 1)));
+  SetAnimateMode(true);
+  for (int i = 1; i < 7; i += 3) added[static_cast<size_t>(i)]->SetCV(20, ZqControlVertex(i, 9, 0, 1));
+  SetAnimateMode(false);
+  serves(copy, 12);
+  serves(model, 5);
+
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(SceneFile::Save(copy, bytes, {}, &error)) << error;
+  auto* loaded = dynamic_cast<KxModel*>(SceneFile::Load(bytes, &error));
+  ASSERT_NE(loaded, nullptr) << error;
+  Keep(loaded);
+  serves(loaded, 12);
+}
+
 }  // namespace
