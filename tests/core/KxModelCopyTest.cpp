@@ -114,6 +114,15 @@ class KxModelCopyTest : public ::testing::Test {
     return m;
   }
   void Drop(KxModel* m) { holder.Release(holder.Find(m)); }
+  // m saved and loaded again (kept), or null with a failure.
+  KxModel* Reloaded(KxModel* m) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(SceneFile::Save(m, bytes, {}, &error)) << error;
+    auto* loaded = dynamic_cast<KxModel*>(SceneFile::Load(bytes, &error));
+    EXPECT_NE(loaded, nullptr) << error;
+    return loaded != nullptr ? Keep(loaded) : nullptr;
+  }
 
   // Persistent id of every source object -> its copy's, from the map.
   static std::map<unsigned long, unsigned long> CopyIds(KxModel* source, const KxIdToIdMap& map) {
@@ -212,12 +221,8 @@ TEST_F(KxModelCopyTest, DeepCopyDescribesTheSameModelWithItsOwnObjects) {
   }
 
   // The copy saves, and its file loads to what it shows.
-  std::vector<uint8_t> bytes;
-  std::string error;
-  ASSERT_TRUE(SceneFile::Save(copy, bytes, {}, &error)) << error;
-  auto* loaded = dynamic_cast<KxModel*>(SceneFile::Load(bytes, &error));
-  ASSERT_NE(loaded, nullptr) << error;
-  Keep(loaded);
+  KxModel* loaded = Reloaded(copy);
+  ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(Describe(loaded), Describe(copy));
 }
 
@@ -741,29 +746,25 @@ TEST_F(KxModelCopyTest, ServedVerticesKeepTheirControllersPastTheCopysRoomAndThr
     }
     EXPECT_GT(animated, 0);
   };
-  std::vector<KxNonDependentCV*> sources;
-  for (int i = 0; i < 5; ++i) sources.push_back(new KxNonDependentCV(model, ZqControlVertex(i, 0, 0, 1)));
-  SetAnimateMode(true);
-  for (int i = 0; i < 5; i += 2) sources[static_cast<size_t>(i)]->SetCV(10, ZqControlVertex(i, 5, 0, 1));
-  SetAnimateMode(false);
+  // count free vertices in m, every step-th from the first animated (a point controller each).
+  auto addVertices = [](KxModel* m, int count, int step, double y) {
+    std::vector<KxNonDependentCV*> made;
+    for (int i = 0; i < count; ++i) made.push_back(new KxNonDependentCV(m, ZqControlVertex(i, y, 0, 1)));
+    SetAnimateMode(true);
+    for (int i = 0; i < count; i += step) made[static_cast<size_t>(i)]->SetCV(10, ZqControlVertex(i, y + 5, 0, 1));
+    SetAnimateMode(false);
+  };
+  addVertices(model, 5, 2, 0);
   KxIdToIdMap map;
   KxModel* copy = Keep(model->DeepCopy(map));
   ASSERT_NE(copy, nullptr);
   serves(copy, 5);
-  std::vector<KxNonDependentCV*> added;
-  for (int i = 0; i < 7; ++i) added.push_back(new KxNonDependentCV(copy, ZqControlVertex(i, 1, 0, 1)));
-  SetAnimateMode(true);
-  for (int i = 1; i < 7; i += 3) added[static_cast<size_t>(i)]->SetCV(20, ZqControlVertex(i, 9, 0, 1));
-  SetAnimateMode(false);
+  addVertices(copy, 7, 3, 1);
   serves(copy, 12);
   serves(model, 5);
 
-  std::vector<uint8_t> bytes;
-  std::string error;
-  ASSERT_TRUE(SceneFile::Save(copy, bytes, {}, &error)) << error;
-  auto* loaded = dynamic_cast<KxModel*>(SceneFile::Load(bytes, &error));
-  ASSERT_NE(loaded, nullptr) << error;
-  Keep(loaded);
+  KxModel* loaded = Reloaded(copy);
+  ASSERT_NE(loaded, nullptr);
   serves(loaded, 12);
 }
 
