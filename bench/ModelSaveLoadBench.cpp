@@ -12,6 +12,7 @@
 // "save_per_object_us" and "load_per_object_us" split it (the file I/O in neither);
 // "bytes_per_object" is the file size per curve.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -69,7 +70,9 @@ bool WriteAndRead(const std::string& path, const std::vector<uint8_t>& bytes, st
 
 void SaveAndLoad(benchmark::State& state, Side side, const char* label) {
   const int n = static_cast<int>(state.range(0));
-  const std::string path = "/tmp/kx_bench_scene_" + std::to_string(n) + ".kxs";
+  // The process id in the name, so runs at the same time do not write over each other's file.
+  const std::string path =
+      "/tmp/kx_bench_scene_" + std::to_string(getpid()) + "_" + std::to_string(n) + ".kxs";
   ReferenceHolder holder;
   holder.Add(Build(side, n));
   std::vector<uint8_t> bytes, back, again;

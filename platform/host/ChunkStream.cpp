@@ -26,6 +26,15 @@ uint64_t GetLittleEndian(const uint8_t* p, int bytes) {
   return v;
 }
 
+// The header at pos when it fits before end (PeekHeader's work, inlined where chunks are entered).
+inline bool HeaderAt(const uint8_t* data, uint64_t pos, uint64_t end, uint16_t& id, uint64_t& length) {
+  const uint64_t left = end - pos;
+  if (left < kChunkHeaderSize) return false;
+  id = static_cast<uint16_t>(GetLittleEndian(data + pos, 2));
+  length = GetLittleEndian(data + pos + 2, 8);
+  return length >= kChunkHeaderSize && length <= left;
+}
+
 std::string Hex(uint64_t v) {
   static const char kDigits[] = "0123456789abcdef";
   std::string s;
@@ -46,8 +55,16 @@ void ChunkWriter::Fail(const std::string& text) {
 }
 
 void ChunkWriter::Grow(size_t count) {
-  // Doubling keeps appends amortised constant; inside the storage's capacity it moves nothing.
-  m_bytes.resize(std::max({m_size + count, 2 * m_bytes.size(), size_t{256}}));
+  const size_t needed = m_size + count;
+  // Inside the storage's capacity (a reused buffer's may be far more than this save needs) the room
+  // grows a block at a time, since growing zero-fills it; beyond it, doubling keeps appends amortised
+  // constant.
+  constexpr size_t kBlock = size_t{64} << 10;
+  if (needed <= m_bytes.capacity()) {
+    m_bytes.resize(std::min(m_bytes.capacity(), std::max(needed, m_bytes.size() + kBlock)));
+    return;
+  }
+  m_bytes.resize(std::max({needed, 2 * m_bytes.size(), size_t{256}}));
 }
 
 void ChunkWriter::StartChunk(unsigned short id) {
@@ -162,18 +179,14 @@ void ChunkReader::Fail(const std::string& text) {
 }
 
 bool ChunkReader::PeekHeader(uint16_t& id, uint64_t& length) const {
-  const uint64_t left = LevelEnd() - m_pos;
-  if (left < kChunkHeaderSize) return false;
-  id = static_cast<uint16_t>(GetLittleEndian(m_data + m_pos, 2));
-  length = GetLittleEndian(m_data + m_pos + 2, 8);
-  return length >= kChunkHeaderSize && length <= left;
+  return HeaderAt(m_data, m_pos, LevelEnd(), id, length);
 }
 
 IOResult ChunkReader::EnterChunk() {
   if (m_pos >= LevelEnd()) return IOResultEnd;
   uint16_t id = 0;
   uint64_t length = 0;
-  if (!PeekHeader(id, length) || Depth() >= m_maxDepth) return RefuseChunk();
+  if (!HeaderAt(m_data, m_pos, LevelEnd(), id, length) || Depth() >= m_maxDepth) return RefuseChunk();
   m_open.push_back({id, m_pos + length});
   m_pos += kChunkHeaderSize;
   m_enteredId = id;

@@ -135,8 +135,13 @@ void CollectPreOrder(ReferenceTarget* root, std::vector<ReferenceTarget*>& order
       continue;
     }
     ReferenceTarget* target = top.first->ReferenceSlotTarget(top.second++);
-    if (!target || ids.Contains(target) || (linkedOnly && top.first->LinkCountTo(target) == 0)) continue;
-    ids.Insert(target, static_cast<int>(order.size()));
+    if (!target) continue;
+    if (linkedOnly) {
+      if (ids.Contains(target) || top.first->LinkCountTo(target) == 0) continue;
+      ids.Insert(target, static_cast<int>(order.size()));
+    } else if (!ids.Insert(target, static_cast<int>(order.size())).second) {
+      continue;  // met before
+    }
     order.push_back(target);
     stack.push_back({target, 0});
   }
@@ -247,9 +252,11 @@ bool ReadRecord(ChunkReader& r, size_t k, int32_t count, ObjectRecord& rec, Cont
   };
   if (!EnterExpected(r, kSceneObjectChunk)) return fail(" is missing or damaged");
   if (!EnterExpected(r, kSceneClassChunk) || r.BytesLeftInChunk() < kClassBodySize) return fail(" has no class");
-  r.ReadUInt32(rec.classId.a);
-  r.ReadUInt32(rec.classId.b);
-  r.ReadUInt32(rec.superClass);
+  unsigned char classBody[kClassBodySize];
+  r.ReadBytes(classBody, kClassBodySize, nullptr);  // in the chunk: checked above
+  rec.classId.a = GetU32LE(classBody);
+  rec.classId.b = GetU32LE(classBody + 4);
+  rec.superClass = GetU32LE(classBody + 8);
   r.LeaveChunk();
   if (!EnterExpected(r, kSceneBodyChunk)) return fail(" has no body");
   rec.bodyBegin = r.Position();
@@ -261,12 +268,15 @@ bool ReadRecord(ChunkReader& r, size_t k, int32_t count, ObjectRecord& rec, Cont
     return fail(" claims " + std::to_string(slotCount) + " slots, more than its bytes hold");
   rec.firstSlot = c.slots.size();
   rec.slotCount = static_cast<size_t>(slotCount);
+  // The ids read at once (the count was checked against the chunk's bytes), then decoded and checked.
+  c.slots.resize(rec.firstSlot + rec.slotCount);
+  int32_t* ids = c.slots.data() + rec.firstSlot;
+  r.ReadBytes(ids, 4 * static_cast<unsigned long>(slotCount), nullptr);
   for (int32_t i = 0; i < slotCount; ++i) {
-    int32_t id = 0;
-    r.ReadInt32(id);
+    const int32_t id = GetI32LE(reinterpret_cast<const unsigned char*>(ids + i));
     if (id < -1 || id >= count)
       return fail(" refers to reference id " + std::to_string(id) + ", which names no object");
-    c.slots.push_back(id);
+    ids[i] = id;
   }
   r.LeaveChunk();
   r.LeaveChunk();  // skips anything after the slot list
@@ -311,9 +321,21 @@ bool ReadContainer(ChunkReader& r, Container& c, std::string& text, bool resolve
     return false;
   }
   if (!resolveClasses) return true;
+  constexpr size_t kRecent = 8;
+  const ObjectRecord* recent[kRecent];
+  size_t recentCount = 0;
   for (size_t k = 0; k < c.records.size(); ++k) {
     ObjectRecord& rec = c.records[k];
+    // A scene holds few classes: the registry is asked once for each of the last few met.
+    const ObjectRecord** hit = std::find_if(recent, recent + recentCount, [&](const ObjectRecord* seen) {
+      return seen->classId == rec.classId && seen->superClass == rec.superClass;
+    });
+    if (hit != recent + recentCount) {
+      rec.factory = (*hit)->factory;
+      continue;
+    }
     rec.factory = ClassRegistry::Find(rec.classId, rec.superClass);
+    if (rec.factory) recent[recentCount < kRecent ? recentCount++ : k % kRecent] = &rec;
     if (!rec.factory) {
       text = ObjectText(k, rec.classId, rec.superClass) + " is of an unknown class";
       return false;

@@ -229,18 +229,23 @@ std::u16string WStr::ToUtf16() const {
 WStr WStr::FromUtf16(const char16_t* s, size_t n) {
   std::wstring out;
   if (s == nullptr) return WStr();
-  for (size_t i = 0; i < n && s[i] != 0; ++i) {
+  size_t end = 0;
+  while (end < n && s[end] != 0) ++end;
+  out.resize(end);  // a character per unit at most; pairs shrink it below
+  size_t w = 0;
+  for (size_t i = 0; i < end; ++i) {
     const char16_t u = s[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-      out +=
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < end && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      out[w++] =
           static_cast<wchar_t>(0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (s[i + 1] - 0xDC00));
       ++i;
     } else if (u >= 0xD800 && u <= 0xDFFF) {
-      out += static_cast<wchar_t>(kReplacement);
+      out[w++] = static_cast<wchar_t>(kReplacement);
     } else {
-      out += static_cast<wchar_t>(u);
+      out[w++] = static_cast<wchar_t>(u);
     }
   }
+  out.resize(w);
   return WStr(std::move(out));
 }
 

@@ -59,9 +59,8 @@ std::vector<double> FlatKnots(const Handle(Geom_BSplineCurve) & c) {
 }
 
 // A surface record from homogeneous poles (nU * nV rows of 4); false when a weight is not positive.
-bool RecordFromHomogeneous(const std::vector<double>& pw, int nU, int nV, int degreeU, int degreeV,
-                           bool periodicU, std::vector<double> knotsU, std::vector<double> knotsV,
-                           ZqSurfaceRecord& rec) {
+bool RecordFromHomogeneous(std::vector<double> pw, int nU, int nV, int degreeU, int degreeV, bool periodicU,
+                           std::vector<double> knotsU, std::vector<double> knotsV, ZqSurfaceRecord& rec) {
   rec = ZqSurfaceRecord();
   rec.degreeU = degreeU;
   rec.degreeV = degreeV;
@@ -70,13 +69,16 @@ bool RecordFromHomogeneous(const std::vector<double>& pw, int nU, int nV, int de
   rec.nV = nV;
   rec.knotsU = std::move(knotsU);
   rec.knotsV = std::move(knotsV);
-  rec.poles.reserve(pw.size());
-  for (size_t i = 0; i < pw.size(); i += 4) {
+  for (size_t i = 0; i + 3 < pw.size(); i += 4) {
     const double w = pw[i + 3];
     if (!(w > 0.0)) return false;
-    rec.poles.insert(rec.poles.end(), {pw[i] / w, pw[i + 1] / w, pw[i + 2] / w, w});
-    if (w != 1.0) rec.rational = true;
+    if (w == 1.0) continue;  // the division would change nothing
+    pw[i] /= w;
+    pw[i + 1] /= w;
+    pw[i + 2] /= w;
+    rec.rational = true;
   }
+  rec.poles = std::move(pw);
   return true;
 }
 
@@ -398,7 +400,8 @@ errCode CreateULoftSurface(const Tab<ZqCurve*>& curves, const Tab<int>& reverse,
     std::vector<double> net, knotsU;
     ZqLoftMath::HermiteRows(rows.data(), slopes.data(), n, dim, params.data(), periodic, net, knotsU);
     ZqSurfaceRecord rec;
-    if (!RecordFromHomogeneous(net, 2 * n, m, 3, degV, periodic, knotsU, knotsV, rec)) return eNoResult;
+    if (!RecordFromHomogeneous(std::move(net), 2 * n, m, 3, degV, periodic, knotsU, knotsV, rec))
+      return eNoResult;
     made = NewSurface(rec, std::vector<double>(params.begin(), params.begin() + n), {});
     return made != nullptr ? eOk : eNoResult;
   });

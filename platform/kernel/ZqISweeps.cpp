@@ -201,12 +201,14 @@ ZqSurface* Interpolate(std::vector<double>& rows, const std::vector<double>& par
                        const std::vector<double>& knotsV, std::vector<double> fitU) {
   const int n = static_cast<int>(params.size());
   const int dim = m * 4;
-  std::vector<double> slopes(rows.size());
-  if (!ZqLoftMath::SplineSlopes(rows.data(), n, dim, params.data(), false, slopes.data())) return nullptr;
+  // Every slope is written by the solve: no fill of a buffer as large as the rows.
+  std::unique_ptr<double[]> slopes(new double[rows.size()]);
+  if (!ZqLoftMath::SplineSlopes(rows.data(), n, dim, params.data(), false, slopes.get())) return nullptr;
   std::vector<double> net, knotsU;
-  ZqLoftMath::SplineRows(rows.data(), slopes.data(), n, dim, params.data(), net, knotsU);
+  ZqLoftMath::SplineRows(rows.data(), slopes.get(), n, dim, params.data(), net, knotsU);
+  slopes.reset();
   ZqSurfaceRecord rec;
-  if (!RecordFromHomogeneous(net, n + 2, m, 3, degV, false, knotsU, knotsV, rec)) return nullptr;
+  if (!RecordFromHomogeneous(std::move(net), n + 2, m, 3, degV, false, knotsU, knotsV, rec)) return nullptr;
   if (!std::is_sorted(fitU.begin(), fitU.end()) || std::adjacent_find(fitU.begin(), fitU.end()) != fitU.end())
     fitU.clear();
   return NewSurface(rec, std::move(fitU), {});
@@ -227,6 +229,8 @@ bool Usable(const ZqCurve* c) { return c != nullptr && c->IsValid(); }
 struct ArcTable {
   std::vector<double> u, len, slope;  // slope: du / ds (s normalised arc length)
   bool reversed = false;
+  // Where the last ParamAt found its cell: stations walk the table in order, so the next one is near.
+  mutable size_t cursor = 0;
   void Build(const ZqCurveSpline& c, const RailSpans& rail) {
     std::vector<double> knots;
     knots.reserve(static_cast<size_t>(c.bs->NbKnots()) + 2);
@@ -245,21 +249,22 @@ struct ArcTable {
     };
     static const double kNode = 0.7745966692414834, kW0 = 8.0 / 9.0, kW1 = 5.0 / 9.0;
     const size_t entries = static_cast<size_t>(spans) * static_cast<size_t>(per) + 1;
-    u.reserve(entries);
-    len.reserve(entries);
-    slope.reserve(entries);
-    u.push_back(c.first);
-    len.push_back(0.0);
-    slope.push_back(speed(c.first));
+    u.resize(entries);
+    len.resize(entries);
+    slope.resize(entries);
+    u[0] = c.first;
+    len[0] = 0.0;
+    slope[0] = speed(c.first);
+    size_t e = 1;
     for (size_t i = 0; i + 1 < knots.size(); ++i)
-      for (int j = 1; j <= per; ++j) {
+      for (int j = 1; j <= per; ++j, ++e) {
         const double a = knots[i] + (knots[i + 1] - knots[i]) * (j - 1) / per;
         const double b = knots[i] + (knots[i + 1] - knots[i]) * j / per;
         const double m = 0.5 * (a + b), h = 0.5 * (b - a);
         const double l = h * (kW0 * speed(m) + kW1 * (speed(m - h * kNode) + speed(m + h * kNode)));
-        u.push_back(b);
-        len.push_back(len.back() + l);
-        slope.push_back(speed(b));
+        u[e] = b;
+        len[e] = len[e - 1] + l;
+        slope[e] = speed(b);
       }
     const double total = len.back();
     for (double& l : len) l = total > 0.0 ? l / total : 0.0;
@@ -267,10 +272,16 @@ struct ArcTable {
   }
   double ParamAt(double s) const {
     if (reversed) s = 1.0 - s;
-    auto it = std::lower_bound(len.begin(), len.end(), s);
-    if (it == len.begin()) return u.front();
-    if (it == len.end()) return u.back();
-    const size_t i = static_cast<size_t>(it - len.begin());
+    // The first entry not below s (as a binary search finds it), walked to from the last one found.
+    size_t i = 0;
+    if (!std::isnan(s)) {
+      i = std::min(cursor, len.size());
+      while (i > 0 && len[i - 1] >= s) --i;
+      while (i < len.size() && len[i] < s) ++i;
+    }
+    cursor = i;
+    if (i == 0) return u.front();
+    if (i == len.size()) return u.back();
     const double d = len[i] - len[i - 1];
     if (!(d > 0.0)) return u[i];
     const double t = (s - len[i - 1]) / d, du = u[i] - u[i - 1];
@@ -374,7 +385,7 @@ ZqSurface* TranslationSurface(const Handle(Geom_BSplineCurve) & path,
     }
   }
   ZqSurfaceRecord rec;
-  if (!RecordFromHomogeneous(pw, nU, nV, path->Degree(), section->Degree(), false, FlatKnots(path),
+  if (!RecordFromHomogeneous(std::move(pw), nU, nV, path->Degree(), section->Degree(), false, FlatKnots(path),
                              FlatKnots(section), rec))
     return nullptr;
   if (!std::is_sorted(fitU.begin(), fitU.end())) fitU.clear();
@@ -696,7 +707,8 @@ errCode Create2RailSweepSurface(const ZqCurve* rail1, const ZqCurve* rail2, int 
       stations.front() = std::min(stations.front(), 0.0);
     }
     const size_t ns = stations.size();
-    std::vector<double> rows(ns * static_cast<size_t>(dim)), blend(static_cast<size_t>(dim));
+    std::vector<double> rows, blend(static_cast<size_t>(dim));
+    rows.reserve(ns * static_cast<size_t>(dim));
     Frame previous;
     for (size_t j = 0; j < ns; ++j) {
       gp_Pnt p1, p2;
@@ -708,15 +720,11 @@ errCode Create2RailSweepSurface(const ZqCurve* rail1, const ZqCurve* rail2, int 
         return eBadInput;
       previous = f;
       BlendLocal(order.sorted, sortedLocal, dim, stations[j], blend.data());
-      double* row = rows.data() + j * static_cast<size_t>(dim);
       for (int i = 0; i < m; ++i) {
         const double* b = blend.data() + i * 4;
         const gp_Vec l = uniform ? gp_Vec(b[0], b[1], b[2]) * chord : gp_Vec(b[0] * chord, b[1], b[2]);
         const gp_Vec g = f.ToWorld(l);  // already times w
-        row[i * 4] = g.X() + b[3] * p1.X();
-        row[i * 4 + 1] = g.Y() + b[3] * p1.Y();
-        row[i * 4 + 2] = g.Z() + b[3] * p1.Z();
-        row[i * 4 + 3] = b[3];
+        rows.insert(rows.end(), {g.X() + b[3] * p1.X(), g.Y() + b[3] * p1.Y(), g.Z() + b[3] * p1.Z(), b[3]});
       }
     }
     stations.front() = 0.0;

@@ -106,11 +106,16 @@ bool SolveTridiagonal(std::vector<double>& sub, std::vector<double>& diag, std::
     }
   }
   if (!(std::fabs(d[n - 1]) > tiny)) return false;
-  for (int c = 0; c < dim; ++c) {
-    row(n - 1)[c] /= d[n - 1];
-    if (n >= 2) row(n - 2)[c] = (row(n - 2)[c] - du[n - 2] * row(n - 1)[c]) / d[n - 2];
-    for (int i = n - 3; i >= 0; --i)
-      row(i)[c] = (row(i)[c] - du[i] * row(i + 1)[c] - du2[i] * row(i + 2)[c]) / d[i];
+  // Back substitution row by row (every right-hand side of a row at once): a long system's rows are
+  // then read once each, in memory order.
+  for (int c = 0; c < dim; ++c) row(n - 1)[c] /= d[n - 1];
+  for (int c = 0; c < dim; ++c) row(n - 2)[c] = (row(n - 2)[c] - du[n - 2] * row(n - 1)[c]) / d[n - 2];
+  for (int i = n - 3; i >= 0; --i) {
+    double* r = row(i);
+    const double* r1 = row(i + 1);
+    const double* r2 = row(i + 2);
+    const double a = du[i], b = du2[i], p = d[i];
+    for (int c = 0; c < dim; ++c) r[c] = (r[c] - a * r1[c] - b * r2[c]) / p;
   }
   return true;
 }
@@ -181,16 +186,24 @@ bool SplineSlopes(const double* values, int n, int dim, const double* params, bo
   }
 
   std::vector<double> sub(static_cast<size_t>(n)), diag(static_cast<size_t>(n)), sup(static_cast<size_t>(n));
-  // Row k of the C2 condition at an inner parameter k (indices mod n when periodic).
-  auto inner = [&](int k) {
+  // Row k of the C2 condition at every inner parameter k (indices mod n when periodic). The divided
+  // differences of step k serve rows k and k + 1: each is computed once (left: step k - 1's).
+  const int firstInner = periodic ? 0 : 1, endInner = periodic ? n : n - 1;
+  std::vector<double> left(static_cast<size_t>(dim)), right(static_cast<size_t>(dim));
+  for (int c = 0; c < dim; ++c) left[c] = delta((firstInner - 1 + steps) % steps, c);
+  for (int k = firstInner; k < endInner; ++k) {
     const double hl = h[(k - 1 + steps) % steps], hr = h[k % steps];
     sub[k] = hr;
     diag[k] = 2.0 * (hl + hr);
     sup[k] = hl;
-    const int kl = (k - 1 + steps) % steps, kr = k % steps;
-    for (int c = 0; c < dim; ++c) out(k)[c] = 3.0 * (hr * delta(kl, c) + hl * delta(kr, c));
-  };
-  for (int k = periodic ? 0 : 1; k < (periodic ? n : n - 1); ++k) inner(k);
+    const int kr = k % steps;
+    double* o = out(k);
+    for (int c = 0; c < dim; ++c) {
+      right[c] = delta(kr, c);
+      o[c] = 3.0 * (hr * left[c] + hl * right[c]);
+    }
+    left.swap(right);
+  }
   if (!periodic) {
     // Not-a-knot: the first two and the last two spans are one cubic each (third derivative continuous
     // at the second and the last but one parameter), with the neighbour's slope eliminated.
@@ -264,11 +277,12 @@ void HermiteRows(const double* values, const double* slopes, int n, int dim, con
 
 void SplineRows(const double* values, const double* slopes, int n, int dim, const double* params,
                 std::vector<double>& rows, std::vector<double>& knots) {
-  rows.assign(static_cast<size_t>(n + 2) * dim, 0.0);
+  // Rows are appended in order, never filled first: a long net is written once.
+  rows.clear();
+  rows.reserve(static_cast<size_t>(n + 2) * dim);
   knots.clear();
   auto h = [&](int k) { return params[k + 1] - params[k]; };
-  const double* y0 = values;
-  std::copy(y0, y0 + dim, rows.begin());
+  rows.insert(rows.end(), values, values + dim);
   // Span k's Bezier points b1 = y_k + h_k s_k / 3 and b2 = y_(k+1) - h_k s_(k+1) / 3 lie on the leg
   // between poles k + 1 and k + 2 at fractions h_(k-1) / L and (h_(k-1) + h_k) / L of it, L the sum
   // of the three spans about the leg (none beyond the ends). So pole k + 1 is b1 - h_(k-1) / h_k
@@ -280,8 +294,8 @@ void SplineRows(const double* values, const double* slopes, int n, int dim, cons
     b2 = values[static_cast<size_t>(k + 1) * dim + c] -
          hk * slopes[static_cast<size_t>(k + 1) * dim + c] / 3.0;
   };
+  std::vector<double> pole(static_cast<size_t>(dim));
   for (int k = 0; k + 1 < n; ++k) {
-    double* pole = rows.data() + static_cast<size_t>(k + 1) * dim;
     const bool fromThis = k == 0 || h(k - 1) <= h(k);
     const double ratio = k == 0 ? 0.0 : (fromThis ? h(k - 1) / h(k) : h(k) / h(k - 1));
     for (int c = 0; c < dim; ++c) {
@@ -289,15 +303,16 @@ void SplineRows(const double* values, const double* slopes, int n, int dim, cons
       bezier(fromThis ? k : k - 1, c, b1, b2);
       pole[c] = fromThis ? b1 - ratio * (b2 - b1) : b2 + ratio * (b2 - b1);
     }
+    rows.insert(rows.end(), pole.begin(), pole.end());
   }
-  double* last = rows.data() + static_cast<size_t>(n) * dim;
   for (int c = 0; c < dim; ++c) {
     double b1, b2;
     bezier(n - 2, c, b1, b2);
-    last[c] = b2;
+    pole[c] = b2;
   }
+  rows.insert(rows.end(), pole.begin(), pole.end());
   const double* yl = values + static_cast<size_t>(n - 1) * dim;
-  std::copy(yl, yl + dim, rows.begin() + static_cast<std::ptrdiff_t>(n + 1) * dim);
+  rows.insert(rows.end(), yl, yl + dim);
   knots.insert(knots.end(), 4, params[0]);
   for (int k = 1; k + 1 < n; ++k) knots.push_back(params[k]);
   knots.insert(knots.end(), 4, params[n - 1]);

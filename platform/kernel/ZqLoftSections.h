@@ -23,10 +23,10 @@ using ZqCompatible::OpenNormalised;
 // Homogeneous poles of every curve, curve after curve.
 std::vector<double> HomogeneousRows(const Curves& curves);
 std::vector<double> FlatKnots(const Handle(Geom_BSplineCurve) & c);
-// A surface record from homogeneous poles (nU * nV rows of 4); false when a weight is not positive.
-bool RecordFromHomogeneous(const std::vector<double>& pw, int nU, int nV, int degreeU, int degreeV,
-                           bool periodicU, std::vector<double> knotsU, std::vector<double> knotsV,
-                           ZqSurfaceRecord& rec);
+// A surface record from homogeneous poles (nU * nV rows of 4), made in place in pw's storage (pass a
+// net no longer needed by move); false when a weight is not positive.
+bool RecordFromHomogeneous(std::vector<double> pw, int nU, int nV, int degreeU, int degreeV, bool periodicU,
+                           std::vector<double> knotsU, std::vector<double> knotsV, ZqSurfaceRecord& rec);
 // The kernel CV surface of a record, with its fit parameters; null when the record does not make one.
 ZqSurface* NewSurface(const ZqSurfaceRecord& rec, std::vector<double> fitU, std::vector<double> fitV);
 

@@ -28,29 +28,95 @@ bool Finite(const TqGeMatrix3d& m) {
   return true;
 }
 
-// Distinct knots and multiplicities of a flat record, checked against the degree and pole count as
-// OCCT's constructors require (they throw otherwise).
-bool SplitKnots(const std::vector<double>& flat, int degree, bool periodic, int nPoles,
-                std::vector<double>& values, std::vector<int>& mults) {
-  if (flat.size() < 2 || degree < 1 || degree > kZqMaxDegree || nPoles < 2) return false;
-  ZqNurbsMath::FlatToUnique(flat.data(), static_cast<int>(flat.size()), 0.0, values, mults);
-  const size_t n = values.size();
-  if (n < 2) return false;
-  for (size_t i = 1; i < n; ++i)
-    if (!(values[i] > values[i - 1])) return false;
-  for (size_t i = 1; i + 1 < n; ++i)
-    if (mults[i] > degree) return false;
+// Distinct knots and multiplicities of a flat record into values and mults (room for count each),
+// checked against the degree and pole count as OCCT's constructors require (they throw otherwise).
+// The number of distinct knots, or -1.
+int SplitKnotsInto(const double* flat, int count, int degree, bool periodic, int nPoles, double* values,
+                   int* mults) {
+  if (count < 2 || degree < 1 || degree > kZqMaxDegree || nPoles < 2) return -1;
+  int n = 0;
+  for (int k = 0; k < count; ++k) {
+    if (n > 0 && flat[k] == values[n - 1]) {
+      ++mults[n - 1];
+    } else {
+      values[n] = flat[k];
+      mults[n++] = 1;
+    }
+  }
+  if (n < 2) return -1;
+  for (int i = 1; i < n; ++i)
+    if (!(values[i] > values[i - 1])) return -1;
+  for (int i = 1; i + 1 < n; ++i)
+    if (mults[i] > degree) return -1;
   int sum = 0;
-  for (size_t i = 0; i < n; ++i) sum += mults[i];
+  for (int i = 0; i < n; ++i) sum += mults[i];
   if (periodic) {
-    if (mults.front() != mults.back() || mults.front() > degree) return false;
+    if (mults[0] != mults[n - 1] || mults[0] > degree) return -1;
     // OCCT extends one period by degree + 1 - m knots on each side, taken from the poles' knots: with
     // fewer poles than that it reads past its knot array.
-    if (degree + 1 - mults.front() > nPoles) return false;
-    return sum - mults.back() == nPoles;
+    if (degree + 1 - mults[0] > nPoles) return -1;
+    return sum - mults[n - 1] == nPoles ? n : -1;
   }
-  if (mults.front() > degree + 1 || mults.back() > degree + 1) return false;
-  return sum == nPoles + degree + 1;
+  if (mults[0] > degree + 1 || mults[n - 1] > degree + 1) return -1;
+  return sum == nPoles + degree + 1 ? n : -1;
+}
+
+bool SplitKnots(const std::vector<double>& flat, int degree, bool periodic, int nPoles,
+                std::vector<double>& values, std::vector<int>& mults) {
+  values.resize(flat.size());
+  mults.resize(flat.size());
+  const int n = SplitKnotsInto(flat.data(), static_cast<int>(flat.size()), degree, periodic, nPoles,
+                               values.data(), mults.data());
+  values.resize(static_cast<size_t>(std::max(n, 0)));
+  mults.resize(static_cast<size_t>(std::max(n, 0)));
+  return n >= 0;
+}
+
+// n items on the stack when few, else on the heap: the arrays a record is built from live only while
+// OCCT copies them into its curve.
+template <class T, int N>
+class ScratchArray {
+ public:
+  explicit ScratchArray(size_t n) {
+    if (n > static_cast<size_t>(N)) {
+      m_heap.resize(n);
+      m_data = m_heap.data();
+    }
+  }
+  T* Data() { return m_data; }
+  T& operator[](size_t i) { return m_data[i]; }
+
+ private:
+  T m_local[N];
+  std::vector<T> m_heap;
+  T* m_data = m_local;
+};
+
+// A curve from a record that passed ZqCheckCurveRecord; null when OCCT cannot build it.
+Handle(Geom_BSplineCurve) CurveFromCheckedRecord(const ZqCurveRecord& rec) {
+  return ZqOcct::FenceValue(Handle(Geom_BSplineCurve)(), [&]() -> Handle(Geom_BSplineCurve) {
+    const int n = rec.NumPoles();
+    const size_t flat = rec.knots.size();
+    ScratchArray<double, 32> values(flat);
+    ScratchArray<int, 32> mults(flat);
+    const int distinct = SplitKnotsInto(rec.knots.data(), static_cast<int>(flat), rec.degree, rec.periodic, n,
+                                        values.Data(), mults.Data());
+    if (distinct < 0) return nullptr;
+    ScratchArray<gp_Pnt, 24> points(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      const double* p = &rec.poles[static_cast<size_t>(i) * 4];
+      points[static_cast<size_t>(i)].SetCoord(p[0], p[1], p[2]);
+    }
+    // Views over the scratch arrays: OCCT copies what it keeps.
+    const TColgp_Array1OfPnt poles(points[0], 1, n);
+    const TColStd_Array1OfReal knots(values[0], 1, distinct);
+    const TColStd_Array1OfInteger multiplicities(mults[0], 1, distinct);
+    if (!rec.rational) return new Geom_BSplineCurve(poles, knots, multiplicities, rec.degree, rec.periodic);
+    ScratchArray<double, 24> w(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) w[static_cast<size_t>(i)] = rec.poles[static_cast<size_t>(i) * 4 + 3];
+    const TColStd_Array1OfReal weights(w[0], 1, n);
+    return new Geom_BSplineCurve(poles, weights, knots, multiplicities, rec.degree, rec.periodic);
+  });
 }
 
 }  // namespace
@@ -212,21 +278,8 @@ void SegmentCurve(const Handle(Geom_BSplineCurve) & curve, double a, double b) {
 }
 
 Handle(Geom_BSplineCurve) CurveFromRecord(const ZqCurveRecord& rec) {
-  return FenceValue(Handle(Geom_BSplineCurve)(), [&]() -> Handle(Geom_BSplineCurve) {
-    if (!ZqCheckCurveRecord(rec)) return nullptr;
-    const int n = rec.NumPoles();
-    Handle(TColStd_HArray1OfReal) knots;
-    Handle(TColStd_HArray1OfInteger) mults;
-    if (!UniqueKnots(rec.knots, rec.degree, rec.periodic, n, knots, mults)) return nullptr;
-    TColgp_Array1OfPnt poles(1, n);
-    TColStd_Array1OfReal weights(1, n);
-    for (int i = 0; i < n; ++i) {
-      const double* p = &rec.poles[static_cast<size_t>(i) * 4];
-      poles.SetValue(i + 1, gp_Pnt(p[0], p[1], p[2]));
-      weights.SetValue(i + 1, p[3]);
-    }
-    return new Geom_BSplineCurve(poles, weights, knots->Array1(), mults->Array1(), rec.degree, rec.periodic);
-  });
+  if (!ZqCheckCurveRecord(rec)) return nullptr;
+  return CurveFromCheckedRecord(rec);
 }
 
 void WriteCurveBody(ZqWriter& out, const Handle(Geom_BSplineCurve) & curve, const ZqFitRecord& fit) {
@@ -237,7 +290,8 @@ void WriteCurveBody(ZqWriter& out, const Handle(Geom_BSplineCurve) & curve, cons
 Handle(Geom_BSplineCurve) ReadCurveBody(ZqReader& in, ZqFitRecord& fit) {
   ZqCurveRecord rec;
   if (!ZqReadCurveRecord(in, rec) || !ZqReadFitRecord(in, fit)) return nullptr;
-  Handle(Geom_BSplineCurve) curve = CurveFromRecord(rec);
+  // The reader checked the record as it read it.
+  Handle(Geom_BSplineCurve) curve = CurveFromCheckedRecord(rec);
   if (curve.IsNull()) in.Fail();
   return curve;
 }
@@ -322,19 +376,22 @@ Handle(Geom_BSplineSurface) SurfaceFromRecord(const ZqSurfaceRecord& rec) {
         knotsV(kv[0], 1, static_cast<int>(kv.size()));
     const TColStd_Array1OfInteger multsU(mu[0], 1, static_cast<int>(mu.size())),
         multsV(mv[0], 1, static_cast<int>(mv.size()));
-    // Both arrays are row-major and contiguous, as the record.
-    TColgp_Array2OfPnt poles(1, rec.nU, 1, rec.nV);
-    gp_Pnt* to = &poles.ChangeValue(1, 1);
+    // Views of row-major points made from the record (the surface copies them): each point is written
+    // once, not first filled with zeros as an array of its own would be.
+    std::vector<gp_Pnt> points;
+    points.reserve(count);
     for (size_t k = 0; k < count; ++k)
-      to[k].SetCoord(rec.poles[k * 4], rec.poles[k * 4 + 1], rec.poles[k * 4 + 2]);
+      points.emplace_back(rec.poles[k * 4], rec.poles[k * 4 + 1], rec.poles[k * 4 + 2]);
+    const TColgp_Array2OfPnt poles(points.front(), 1, rec.nU, 1, rec.nV);
     // Every weight of a non-rational record is exactly 1 (checked above): the non-rational surface is
     // the same surface, without the weight scans.
     if (!rec.rational)
       return new Geom_BSplineSurface(poles, knotsU, knotsV, multsU, multsV, rec.degreeU, rec.degreeV,
                                      rec.periodicU, rec.periodicV);
-    TColStd_Array2OfReal weights(1, rec.nU, 1, rec.nV);
-    double* w = &weights.ChangeValue(1, 1);
-    for (size_t k = 0; k < count; ++k) w[k] = rec.poles[k * 4 + 3];
+    std::vector<double> w;
+    w.reserve(count);
+    for (size_t k = 0; k < count; ++k) w.push_back(rec.poles[k * 4 + 3]);
+    const TColStd_Array2OfReal weights(w.front(), 1, rec.nU, 1, rec.nV);
     return new Geom_BSplineSurface(poles, weights, knotsU, knotsV, multsU, multsV, rec.degreeU, rec.degreeV,
                                    rec.periodicU, rec.periodicV);
   });

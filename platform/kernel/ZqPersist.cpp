@@ -67,7 +67,12 @@ void ZqWriter::Double(double v) {
 }
 
 void ZqWriter::Doubles(const double* v, size_t n) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // The saved form is the host's own: one write for the whole run.
+  Bytes(v, n * sizeof(double));
+#else
   for (size_t i = 0; i < n; ++i) Double(v[i]);
+#endif
 }
 
 bool ZqReader::Bytes(void* data, size_t n) {
@@ -121,10 +126,19 @@ bool ZqReader::Count(int32_t& n, uint64_t bytesEach, int32_t maxCount) {
 
 bool ZqReader::FiniteDoubles(std::vector<double>& out, int32_t n) {
   if (n < 0 || static_cast<uint64_t>(n) * sizeof(double) > BytesLeft()) return Fail();
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // The saved form is the host's own: one read for the whole run, then the values checked.
+  out.resize(static_cast<size_t>(n));
+  if (!Bytes(out.data(), out.size() * sizeof(double))) return false;
+  for (double v : out)
+    if (!std::isfinite(v)) return Fail();
+  return true;
+#else
   out.assign(static_cast<size_t>(n), 0.0);
   for (double& v : out)
     if (!Finite(v)) return false;
   return true;
+#endif
 }
 
 bool ZqEnterChunk(ILoad* iload, unsigned short id) {

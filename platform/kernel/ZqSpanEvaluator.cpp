@@ -31,9 +31,17 @@ void FillKey(SpanKey& k, int span, const double* knots, int nCtrl) {
   k.scale = 2.0 / (k.hi - k.lo);
 }
 
-// The span of u in one direction, through the key when u lies in its span.
+// The span of u in one direction, through the key when u lies in its span. A walk along the curve
+// mostly steps into a neighbouring span: the one whose half-open interval holds u is the span the
+// search would find, so the neighbours are tried before it.
 inline int Locate(const SpanKey& k, int degree, const double* knots, int nCtrl, double u) {
-  return InKey(k, u) ? k.span : FindSpan(degree, knots, nCtrl, u);
+  if (InKey(k, u)) return k.span;
+  if (k.span >= degree) {
+    const int next = k.span + 1, previous = k.span - 1;
+    if (next < nCtrl && knots[next] <= u && u < knots[next + 1]) return next;
+    if (previous >= degree && knots[previous] <= u && u < knots[previous + 1]) return previous;
+  }
+  return FindSpan(degree, knots, nCtrl, u);
 }
 
 // The span's power basis from the net's table when it has one, else computed into d.

@@ -220,8 +220,11 @@ void KxMasterControl::RebuildSubControllers() {
     m_slotOf.Insert(id, m_order.PushBack(id));
   }
   m_indexed = true;
-  m_cvs.Clear();
-  m_order.ForEach([&](ReferenceTarget* id) { m_cvs.FAdd(id); });
+  // The order keeps the set's first entries in the set's order: as long as the set, it is the set.
+  if (m_order.Count() != m_cvs.Count()) {
+    m_cvs.Clear();
+    m_order.ForEach([&](ReferenceTarget* id) { m_cvs.FAdd(id); });
+  }
   if (m_controller == nullptr) return;
   m_controller->ResizeSubControllers(m_order.Count(), 0);
   for (int i = 0; i < m_order.Count(); ++i) m_controller->PlaceSubController(i, PointControllerAt(i));

@@ -31,6 +31,7 @@
 #include "core/KxZqCurveApprox.h"
 #include "host/Tab.h"
 
+class KxCVGridOwner;
 class KxExternalModel;
 class KxIdToIdMap;
 class KxMasterControl;
@@ -38,6 +39,7 @@ class KxModelPostLoadCallback;
 class KxNamedObject;
 class KxNotify;
 class KxObject;
+class KxPointGridOwner;
 class PolyLine;
 class TqGeMatrix3d;
 class WnExternalObject;
@@ -519,17 +521,23 @@ class KX_API KxModel : public KxReferenceable {
   bool ConvertAfterLoad(int version, std::string& reason);
   // Slot i + 1 := slot i, from the top; slot 0 is empty afterwards.
   void ShiftReferencesUp();
+  // A listed object of a load and its grids, cast once for the checks after the load.
+  struct LoadedEntry {
+    KxObject* object;
+    KxCVGridOwner* cvs;
+    KxPointGridOwner* points;
+  };
   // After a load every owner an object lists holds it (in a reference slot, its vertex grid or its
   // point grid) and is in the list; any other is dropped from the object's owners.
-  void DropUnacknowledgedOwners();
+  void DropUnacknowledgedOwners(const std::vector<LoadedEntry>& entries);
   // Whether every vertex and point grid of a listed object names only listed objects (or null) of
   // its kind: vertices in a vertex grid, points in a point grid.
-  bool GridsHoldListedObjects() const;
+  bool GridsHoldListedObjects(const std::vector<LoadedEntry>& entries) const;
   // After a load every vertex or point that an object's own grid holds lists that object as owner, as
   // the edits that filled the grid made it (a trimmed curve's grid is its input's, held by the input):
   // a missing entry is added, so deleting another owner never deletes what this grid still holds.
   // False when one cannot be added (a light vertex names another owner: a damaged file).
-  bool ListGridHoldersAsOwners();
+  bool ListGridHoldersAsOwners(const std::vector<LoadedEntry>& entries);
   void InstallNewMasterControl();
   // The older classes' objects replaced by current ones (sets A to D of the conversion). False, nothing
   // changed, when one of them has no current counterpart; reason then names the first such class.

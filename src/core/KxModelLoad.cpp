@@ -205,44 +205,43 @@ bool KxModel::ConvertAfterLoad(int version, std::string& reason) {
   CompactObjects();
   // The list holds model objects only: anything else (a damaged entry naming a controller) is never
   // deleted with the objects, nor saved as one.
+  std::vector<LoadedEntry> entries;
+  entries.reserve(static_cast<size_t>(m_objects.Count()));
   for (int i = 0; i < m_objects.Count(); ++i) {
-    if (CachedCast<KxObject>(m_objects.Get(i)) == nullptr) {
+    ReferenceTarget* entry = m_objects.Get(i);
+    auto* object = CachedCast<KxObject>(entry);
+    if (object == nullptr) {
       reason = "the model's object list names something that is not a model object";
       return false;
     }
+    entries.push_back({object, CachedCast<KxCVGridOwner>(entry), CachedCast<KxPointGridOwner>(entry)});
   }
   // Persistent ids are given once each and never 0: a list breaking that is damaged, and lookups by
   // persistent id (a curve's of its vertices) would miss. The oldest layout saves no ids at all, so its
   // objects come with 0 and are given fresh ones below; every later version saves each object's.
   FlatHashMap<unsigned long, char> seen;
-  seen.Reserve(static_cast<size_t>(m_objects.Count()));
+  seen.Reserve(entries.size());
   std::vector<KxObject*> unnumbered;
-  for (int i = 0; i < m_objects.Count(); ++i) {
-    auto* object = CachedCast<KxObject>(m_objects.Get(i));
-    if (object == nullptr) continue;
-    const unsigned long id = object->PersistentId();
+  for (const LoadedEntry& entry : entries) {
+    const unsigned long id = entry.object->PersistentId();
     if (id == 0 && version == kModelChunk1000) {
-      unnumbered.push_back(object);
+      unnumbered.push_back(entry.object);
       continue;
     }
     if (id == 0 || !seen.Insert(id, 0).second) return false;
   }
   // Every listed object is this model's, whatever model reference its damaged chunks named: one that
   // believed otherwise would leave its vertices and owners untold when it is deleted.
-  for (int i = 0; i < m_objects.Count(); ++i) {
-    auto* object = CachedCast<KxObject>(m_objects.Get(i));
-    if (object != nullptr && object->Model() != this) object->SetModel(this);
-  }
-  if (!GridsHoldListedObjects()) return false;
-  DropUnacknowledgedOwners();
-  if (!ListGridHoldersAsOwners()) return false;
+  for (const LoadedEntry& entry : entries)
+    if (entry.object->Model() != this) entry.object->SetModel(this);
+  if (!GridsHoldListedObjects(entries)) return false;
+  DropUnacknowledgedOwners(entries);
+  if (!ListGridHoldersAsOwners(entries)) return false;
   // A damaged counter must not give a loaded object's persistent id again, nor 0.
   uint32_t next = std::max<uint32_t>(m_nextPersistentId, 1);
-  for (int i = 0; i < m_objects.Count(); ++i) {
-    auto* object = CachedCast<KxObject>(m_objects.Get(i));
-    if (object != nullptr && object->PersistentId() >= next && object->PersistentId() < UINT32_MAX) {
-      next = static_cast<uint32_t>(object->PersistentId()) + 1;
-    }
+  for (const LoadedEntry& entry : entries) {
+    const unsigned long id = entry.object->PersistentId();
+    if (id >= next && id < UINT32_MAX) next = static_cast<uint32_t>(id) + 1;
   }
   m_nextPersistentId = next;
   // Told to the model one by one, so its index finds them by their new ids.
@@ -289,7 +288,7 @@ void KxModel::SyncMasterControllers() {
   }
 }
 
-bool KxModel::GridsHoldListedObjects() const {
+bool KxModel::GridsHoldListedObjects(const std::vector<LoadedEntry>& entries) const {
   // Grids name their vertices and points by id, without a reference: an entry this model does not list
   // would be left pointing at whatever the load frees for nobody holding it. An entry of another kind
   // (a curve in a vertex grid) would be taken for a vertex, and made to name the grid's owner as its
@@ -303,19 +302,14 @@ bool KxModel::GridsHoldListedObjects() const {
   };
   auto isVertex = [](ReferenceTarget* id) { return CachedCast<KxCV>(id) != nullptr; };
   auto isPoint = [](ReferenceTarget* id) { return CachedCast<KxPoint>(id) != nullptr; };
-  for (int i = 0; i < m_objects.Count(); ++i) {
-    ReferenceTarget* owner = m_objects.Get(i);
-    if (auto* cvs = CachedCast<KxCVGridOwner>(owner);
-        cvs != nullptr && !listed(cvs->GetCVArray(), isVertex))
-      return false;
-    if (auto* points = CachedCast<KxPointGridOwner>(owner);
-        points != nullptr && !listed(points->GetPointArray(), isPoint))
-      return false;
+  for (const LoadedEntry& entry : entries) {
+    if (entry.cvs != nullptr && !listed(entry.cvs->GetCVArray(), isVertex)) return false;
+    if (entry.points != nullptr && !listed(entry.points->GetPointArray(), isPoint)) return false;
   }
   return true;
 }
 
-bool KxModel::ListGridHoldersAsOwners() {
+bool KxModel::ListGridHoldersAsOwners(const std::vector<LoadedEntry>& entries) {
   auto list = [](KxObject* holder, const KxObjectId2dArray& grid) {
     for (int k = 0; k < grid.Ids().Count(); ++k) {
       auto* held = CachedCast<KxObject>(grid.Ids()[k]);
@@ -325,66 +319,86 @@ bool KxModel::ListGridHoldersAsOwners() {
     }
     return true;
   };
-  for (int i = 0; i < m_objects.Count(); ++i) {
-    auto* holder = CachedCast<KxObject>(m_objects.Get(i));
-    if (holder == nullptr) continue;
-    auto* curve = CachedCast<KxCurve>(holder);
+  for (const LoadedEntry& entry : entries) {
+    if (entry.cvs == nullptr && entry.points == nullptr) continue;
+    auto* curve = CachedCast<KxCurve>(entry.object);
     if (curve != nullptr && curve->IsTrimmed() != 0) continue;
-    auto* cvs = CachedCast<KxCVGridOwner>(m_objects.Get(i));
-    if (cvs != nullptr && !list(holder, cvs->GetCVArray())) return false;
-    auto* points = CachedCast<KxPointGridOwner>(m_objects.Get(i));
-    if (points != nullptr && !list(holder, points->GetPointArray())) return false;
+    if (entry.cvs != nullptr && !list(entry.object, entry.cvs->GetCVArray())) return false;
+    if (entry.points != nullptr && !list(entry.object, entry.points->GetPointArray())) return false;
   }
   return true;
 }
 
-void KxModel::DropUnacknowledgedOwners() {
-  // Every (owner, owned) pair an owner vouches for: a reference slot of it, or its vertex or point grid.
+void KxModel::DropUnacknowledgedOwners(const std::vector<LoadedEntry>& entries) {
+  // Whether the owner at a list position vouches for owned: a reference slot of it, or its vertex or
+  // point grid, holds it. Small owners are scanned; for a larger one every (owner, owned) pair of the
+  // list goes into a table once, so a wide grid is not scanned for each of its entries.
+  constexpr int kScanned = 64;
   FlatHashMap<std::pair<const void*, const void*>, char> vouched;
-  vouched.Reserve(static_cast<size_t>(m_objects.Count()) * 2);
-  auto vouch = [&](const void* owner, const void* owned) { vouched.Insert({owner, owned}, 0); };
-  auto vouchGrid = [&](ReferenceTarget* owner, const KxObjectId2dArray& grid) {
-    for (int k = 0; k < grid.Ids().Count(); ++k) vouch(owner, grid.Ids()[k]);
+  bool tabled = false;
+  auto cvIds = [](const LoadedEntry& e) -> const Tab<ReferenceTarget*>* {
+    return e.cvs != nullptr ? &e.cvs->GetCVArray().Ids() : nullptr;
   };
-  for (int i = 0; i < m_objects.Count(); ++i) {
-    ReferenceTarget* owner = m_objects.Get(i);
-    if (owner == nullptr) continue;
-    for (int slot = 0; slot < owner->ReferenceSlotCount(); ++slot)
-      vouch(owner, owner->ReferenceSlotTarget(slot));
-    if (auto* cvs = CachedCast<KxCVGridOwner>(owner)) vouchGrid(owner, cvs->GetCVArray());
-    if (auto* points = CachedCast<KxPointGridOwner>(owner)) vouchGrid(owner, points->GetPointArray());
-  }
+  auto pointIds = [](const LoadedEntry& e) -> const Tab<ReferenceTarget*>* {
+    return e.points != nullptr ? &e.points->GetPointArray().Ids() : nullptr;
+  };
+  auto table = [&] {
+    vouched.Reserve(entries.size() * 2);
+    auto vouch = [&](const void* owner, const void* owned) { vouched.Insert({owner, owned}, 0); };
+    for (const LoadedEntry& entry : entries) {
+      ReferenceTarget* owner = entry.object->ObjectId();
+      for (int slot = 0; slot < owner->ReferenceSlotCount(); ++slot)
+        vouch(owner, owner->ReferenceSlotTarget(slot));
+      for (const Tab<ReferenceTarget*>* ids : {cvIds(entry), pointIds(entry)})
+        for (int k = 0; ids != nullptr && k < ids->Count(); ++k) vouch(owner, (*ids)[k]);
+    }
+    tabled = true;
+  };
+  auto vouches = [&](int position, ReferenceTarget* owned) {
+    const LoadedEntry& entry = entries[static_cast<size_t>(position)];
+    ReferenceTarget* owner = entry.object->ObjectId();
+    const Tab<ReferenceTarget*>* cvs = cvIds(entry);
+    const Tab<ReferenceTarget*>* points = pointIds(entry);
+    const int slots = owner->ReferenceSlotCount();
+    if (tabled || slots + (cvs ? cvs->Count() : 0) + (points ? points->Count() : 0) > kScanned) {
+      if (!tabled) table();
+      return vouched.Contains({owner, owned});
+    }
+    for (int slot = 0; slot < slots; ++slot)
+      if (owner->ReferenceSlotTarget(slot) == owned) return true;
+    for (const Tab<ReferenceTarget*>* ids : {cvs, points})
+      for (int k = 0; ids != nullptr && k < ids->Count(); ++k)
+        if ((*ids)[k] == owned) return true;
+    return false;
+  };
   // An owner that does not hold what lists it never tells it when it goes: the owned object would keep
   // a dangling owner. Only a damaged file gives such a pair.
-  for (int i = 0; i < m_objects.Count(); ++i) {
-    auto* object = CachedCast<KxObject>(m_objects.Get(i));
-    if (object == nullptr) continue;
+  for (const LoadedEntry& entry : entries) {
+    KxObject* object = entry.object;
     for (int k = object->OwnerCount() - 1; k >= 0; --k) {
       ReferenceTarget* owner = object->OwnerId(k);
-      const bool listed = owner != nullptr && ObjectListPosition(owner) >= 0;
-      if (!listed || !vouched.Contains({owner, object->ObjectId()})) object->RemoveOwner(owner);
+      const int position = owner != nullptr ? ObjectListPosition(owner) : -1;
+      if (position < 0 || !vouches(position, object->ObjectId())) object->RemoveOwner(owner);
     }
   }
 }
 
 void KxModel::CompactObjects() {
-  // An object listed twice holds two of the model's references; the later entry's goes. Found apart
-  // from the indexes, which are rebuilt below anyway.
-  FlatHashMap<const ReferenceTarget*, char> listed;
-  listed.Reserve(static_cast<size_t>(m_objects.Count()));
+  // An object listed twice holds two of the model's references; the later entry's goes. The id index
+  // (built here if it waited for the load) knows each entry's first position.
+  const KxPositionIndex<const ReferenceTarget*>& byId = ById();
   bool dense = true;
   for (int i = 0; i < m_objects.Count(); ++i) {
     ReferenceTarget* entry = m_objects.Get(i);
     if (entry == nullptr) {
       dense = false;
-    } else if (!listed.Insert(entry, 0).second) {
+    } else if (byId.First(entry) != i) {
       DeleteReference(i + 1);
       dense = false;
     }
   }
   if (dense) {
     // Nothing moves: indexes kept in step since they were built stay true.
-    if (m_indexDeferred) BuildIndexes();
     ++m_listVersion;
     return;
   }

@@ -30,26 +30,36 @@ std::u16string Utf16Name(const WStr& name, size_t limit) {
   return text;
 }
 
-// UTF-16LE bytes of text followed by the terminating zero.
-Bytes Utf16LeBytes(const std::u16string& text) {
-  Bytes bytes;
-  bytes.reserve(2 * text.size() + 2);
+// The bytes of a saved UTF-16 name: at most kKxSavedNameLimit code units and the terminating zero.
+constexpr size_t kSavedUtf16Bytes = 2 * (kKxSavedNameLimit + 1);
+
+// UTF-16LE bytes of text (at most kKxSavedNameLimit units) followed by the terminating zero, into out;
+// the number of bytes.
+size_t Utf16LeBytes(const std::u16string& text, unsigned char (&out)[kSavedUtf16Bytes]) {
+  size_t n = 0;
   for (const char16_t u : text) {
-    bytes.push_back(static_cast<unsigned char>(u & 0xFF));
-    bytes.push_back(static_cast<unsigned char>(u >> 8));
+    out[n++] = static_cast<unsigned char>(u & 0xFF);
+    out[n++] = static_cast<unsigned char>(u >> 8);
   }
-  bytes.push_back(0);
-  bytes.push_back(0);
-  return bytes;
+  out[n++] = 0;
+  out[n++] = 0;
+  return n;
 }
 
-// The name read from UTF-16LE bytes (an even count), up to the first zero or the end.
-WStr NameFromUtf16Le(const Bytes& bytes) {
-  std::u16string text(bytes.size() / 2, u'\0');
-  for (size_t i = 0; i < text.size(); ++i) {
-    text[i] = static_cast<char16_t>(bytes[2 * i] | (static_cast<unsigned>(bytes[2 * i + 1]) << 8));
+// The name read from count UTF-16LE bytes (an even count), up to the first zero or the end.
+WStr NameFromUtf16Le(const unsigned char* bytes, size_t count) {
+  constexpr size_t kLocal = kSavedUtf16Bytes;  // every name this library saves
+  char16_t local[kLocal / 2];
+  std::u16string heap;
+  char16_t* text = local;
+  const size_t n = count / 2;
+  if (count > kLocal) {
+    heap.resize(n);
+    text = &heap[0];
   }
-  return WStr::FromUtf16(text.data(), text.size());
+  for (size_t i = 0; i < n; ++i)
+    text[i] = static_cast<char16_t>(bytes[2 * i] | (static_cast<unsigned>(bytes[2 * i + 1]) << 8));
+  return WStr::FromUtf16(text, n);
 }
 
 // The name's wide characters as they are in memory, at most limit - 1 of them, and a terminating
@@ -88,32 +98,45 @@ Bytes NarrowNameBytes(const WStr& name, unsigned codePage, size_t limit) {
   return bytes;
 }
 
-IOResult WriteNameChunk(ISave* isave, unsigned short id, int32_t modelRef, const Bytes& bytes) {
+IOResult WriteNameChunk(ISave* isave, unsigned short id, int32_t modelRef, const unsigned char* bytes,
+                        size_t count) {
   isave->StartChunk(id);
   IOResult r = KxWriteInt32(isave, modelRef);
-  if (r == IOResultOk) r = KxWriteInt32(isave, static_cast<int32_t>(bytes.size()));
+  if (r == IOResultOk) r = KxWriteInt32(isave, static_cast<int32_t>(count));
   unsigned long written = 0;
-  if (r == IOResultOk)
-    r = isave->WriteBytes(bytes.data(), static_cast<unsigned long>(bytes.size()), &written);
+  if (r == IOResultOk) r = isave->WriteBytes(bytes, static_cast<unsigned long>(count), &written);
   isave->FinishChunk();
   return r;
+}
+
+// An int32 byte count, checked: IOResultError when it is negative, odd though even was asked, or more
+// than the stream has left.
+IOResult ReadByteCount(ILoad* iload, bool even, int32_t& count) {
+  IOResult r = KxReadInt32(iload, count);
+  if (r != IOResultOk) return r;
+  if (count < 0 || (even && count % 2 != 0) || static_cast<uint64_t>(count) > iload->BytesLeftInChunk())
+    return IOResultError;
+  return IOResultOk;
+}
+
+// count bytes into out.
+IOResult ReadAll(ILoad* iload, unsigned char* out, int32_t count) {
+  if (count == 0) return IOResultOk;
+  unsigned long read = 0;
+  const IOResult r = iload->ReadBytes(out, static_cast<unsigned long>(count), &read);
+  if (r != IOResultOk) return r;
+  return read == static_cast<unsigned long>(count) ? IOResultOk : IOResultError;
 }
 
 // An int32 byte count and that many bytes. IOResultError, out untouched, when the count is negative,
 // odd though even was asked, or more than the stream has left.
 IOResult ReadCountedBytes(ILoad* iload, bool even, Bytes& out) {
   int32_t count = 0;
-  IOResult r = KxReadInt32(iload, count);
+  IOResult r = ReadByteCount(iload, even, count);
   if (r != IOResultOk) return r;
-  if (count < 0 || (even && count % 2 != 0) || static_cast<uint64_t>(count) > iload->BytesLeftInChunk())
-    return IOResultError;
   Bytes bytes(static_cast<size_t>(count));
-  if (count > 0) {
-    unsigned long read = 0;
-    r = iload->ReadBytes(bytes.data(), static_cast<unsigned long>(count), &read);
-    if (r != IOResultOk) return r;
-    if (read != static_cast<unsigned long>(count)) return IOResultError;
-  }
+  r = ReadAll(iload, bytes.data(), count);
+  if (r != IOResultOk) return r;
   out.swap(bytes);
   return IOResultOk;
 }
@@ -127,10 +150,12 @@ IOResult KxNamedObject::Save(ISave* isave) {
   const int32_t modelRef = isave->ReferenceIdOf(Model());
   const unsigned long version = isave->TargetFileVersion();
   if (version == 0 || version >= kKxWideNameFileVersion) {
-    r = WriteNameChunk(isave, kKxWideNameChunk, modelRef, Utf16LeBytes(Utf16Name(m_name, kKxSavedNameLimit)));
+    unsigned char bytes[kSavedUtf16Bytes];
+    const size_t count = Utf16LeBytes(Utf16Name(m_name, kKxSavedNameLimit), bytes);
+    r = WriteNameChunk(isave, kKxWideNameChunk, modelRef, bytes, count);
   } else {
-    r = WriteNameChunk(isave, kKxNarrowNameChunk, modelRef,
-                       NarrowNameBytes(m_name, isave->NarrowCodePage(), kKxSavedNameLimit));
+    const Bytes bytes = NarrowNameBytes(m_name, isave->NarrowCodePage(), kKxSavedNameLimit);
+    r = WriteNameChunk(isave, kKxNarrowNameChunk, modelRef, bytes.data(), bytes.size());
   }
   if (r == IOResultOk) r = m_owners.Save(isave);
   isave->FinishChunk();
@@ -173,14 +198,25 @@ IOResult KxNamedObject::LoadNameSubChunk(ILoad* iload, unsigned short id) {
   if (r != IOResultOk) return r;
   // The same model as chunk 2000 names.
   if (!RequestModelFixup(iload, modelRef)) return IOResultError;
-  Bytes bytes;
-  r = ReadCountedBytes(iload, id == kKxWideNameChunk, bytes);
+  int32_t count = 0;
+  r = ReadByteCount(iload, id == kKxWideNameChunk, count);
   if (r != IOResultOk) return r;
+  // Every name this library saves fits the buffer on the stack; a longer one (another writer's) is
+  // read whole all the same.
+  unsigned char local[kSavedUtf16Bytes];
+  Bytes heap;
+  unsigned char* bytes = local;
+  if (static_cast<size_t>(count) > sizeof local) {
+    heap.resize(static_cast<size_t>(count));
+    bytes = heap.data();
+  }
+  r = ReadAll(iload, bytes, count);
+  if (r != IOResultOk) return r;
+  const size_t size = static_cast<size_t>(count);
   if (id == kKxWideNameChunk) {
-    m_name = NameFromUtf16Le(bytes);
+    m_name = NameFromUtf16Le(bytes, size);
   } else {
-    m_name =
-        WStr::FromNarrow(iload->NarrowCodePage(), reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    m_name = WStr::FromNarrow(iload->NarrowCodePage(), reinterpret_cast<const char*>(bytes), size);
   }
   return IOResultOk;
 }

@@ -170,6 +170,7 @@ class KX_API KxObject : public KxReferenceable, public KxRuntimeTypeable {
   KxModel* m_model = nullptr;
   // Where the stream stores the loaded model reference; the object itself while a fix-up is due.
   ReferenceTarget* m_loadedModel = nullptr;
-  // The queued callback that adopts the loaded model; each clears the other's pointer when it goes.
-  ModelFixup* m_modelFixup = nullptr;
+  // This object's entry in the queued callback that adopts the loaded models of one load; each clears
+  // the other's pointer when it goes.
+  KxObject** m_modelFixup = nullptr;
 };

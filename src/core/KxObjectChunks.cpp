@@ -1,5 +1,6 @@
 // KxObject's saved data: chunk 2000 (flags, model reference, persistent id), the empty chunk 3000 of
 // the two branches, the model pointer's way back from a scene file, and the object's state snapshot.
+#include <deque>
 #include <new>
 
 #include "core/KxCommonChunks.h"
@@ -7,6 +8,7 @@
 #include "core/KxModel.h"
 #include "core/KxObject.h"
 #include "core/KxValueIo.h"
+#include "host/CachedCast.h"
 #include "host/Streams.h"
 
 namespace {
@@ -27,32 +29,70 @@ IOResult ReadUInt32(ILoad* iload, uint32_t& value) {
 
 }  // namespace
 
-// Runs ahead of every other post-load callback (order 0), so the model pointers are in place before
-// any conversion looks at them, just as a fix-up would be.
+// Adopts the loaded model of every object of one load that asked for it: one callback for the load
+// rather than one per object. Runs ahead of every other post-load callback (order 0), so the model
+// pointers are in place before any conversion looks at them, just as a fix-up would be.
 class KxObject::ModelFixup : public PostLoadCallback {
  public:
-  explicit ModelFixup(KxObject* object) : m_object(object) {}
+  // Adds object to the callback queued on iload, queueing one first if there is none. False without
+  // memory.
+  static bool Add(KxObject* object, ILoad* iload) {
+    ModelFixup* open = t_open;
+    const bool fresh = open == nullptr || open->m_load != iload;
+    if (fresh) {
+      open = new (std::nothrow) ModelFixup(iload);
+      if (open == nullptr) return false;
+    }
+    try {
+      open->m_objects.push_back(object);
+    } catch (const std::bad_alloc&) {
+      if (fresh) delete open;
+      return false;
+    }
+    object->m_modelFixup = &open->m_objects.back();
+    if (fresh) {
+      t_open = open;
+      iload->QueuePostLoadCallback(open);  // may run or drop it at once (a stream replaying a snapshot)
+    }
+    return true;
+  }
+
   ~ModelFixup() override {
-    if (m_object != nullptr) m_object->m_modelFixup = nullptr;
+    if (t_open == this) t_open = nullptr;
+    for (KxObject* object : m_objects)
+      if (object != nullptr) object->m_modelFixup = nullptr;
   }
   void RunAfterLoad(ILoad*) override {
-    if (m_object != nullptr) m_object->AdoptLoadedModel();
+    if (t_open == this) t_open = nullptr;
+    for (KxObject*& object : m_objects) {
+      if (object == nullptr) continue;
+      object->m_modelFixup = nullptr;
+      object->AdoptLoadedModel();
+      object = nullptr;
+    }
     delete this;
   }
   int RunOrder() override { return 0; }
-  void Forget() { m_object = nullptr; }
 
  private:
-  KxObject* m_object;
+  explicit ModelFixup(ILoad* iload) : m_load(iload) {}
+
+  // The callback still taking objects on this thread, and the load it was queued on.
+  static thread_local ModelFixup* t_open;
+  ILoad* m_load;
+  // A deque so entries keep their place while it grows: each object holds the address of its own.
+  std::deque<KxObject*> m_objects;
 };
 
+thread_local KxObject::ModelFixup* KxObject::ModelFixup::t_open = nullptr;
+
 void KxObject::DetachModelFixup() {
-  if (m_modelFixup != nullptr) m_modelFixup->Forget();
+  if (m_modelFixup != nullptr) *m_modelFixup = nullptr;
   m_modelFixup = nullptr;
 }
 
 void KxObject::AdoptLoadedModel() {
-  m_model = m_loadedModel == ObjectId() ? nullptr : dynamic_cast<KxModel*>(m_loadedModel);
+  m_model = m_loadedModel == ObjectId() ? nullptr : CachedCast<KxModel>(m_loadedModel);
   m_loadedModel = nullptr;
 }
 
@@ -65,11 +105,7 @@ bool KxObject::RequestModelFixup(ILoad* iload, int32_t refId) {
     return true;
   }
   if (m_modelFixup != nullptr) return true;
-  auto* callback = new (std::nothrow) ModelFixup(this);
-  if (callback == nullptr) return false;
-  m_modelFixup = callback;
-  iload->QueuePostLoadCallback(callback);
-  return true;
+  return ModelFixup::Add(this, iload);
 }
 
 void KxObject::SetLoadedFlags(int32_t autoCreated, int32_t renderable, int32_t visible) {
@@ -82,11 +118,11 @@ void KxObject::SetLoadedFlags(int32_t autoCreated, int32_t renderable, int32_t v
 IOResult KxObject::Save(ISave* isave) {
   if (isave == nullptr) return IOResultError;
   isave->StartChunk(kKxObjectChunk);
-  IOResult r = KxWriteInt32(isave, BitFlags().GetBit(KxBitFlags::kAutoCreated));
-  if (r == IOResultOk) r = KxWriteInt32(isave, BitFlags().GetBit(KxBitFlags::kRenderable));
-  if (r == IOResultOk) r = KxWriteInt32(isave, BitFlags().GetBit(KxBitFlags::kVisible));
-  if (r == IOResultOk) r = KxWriteInt32(isave, isave->ReferenceIdOf(m_model));
-  if (r == IOResultOk) r = WriteUInt32(isave, m_persistentId);
+  const int32_t values[kObjectChunkBytes / 4] = {
+      BitFlags().GetBit(KxBitFlags::kAutoCreated), BitFlags().GetBit(KxBitFlags::kRenderable),
+      BitFlags().GetBit(KxBitFlags::kVisible), isave->ReferenceIdOf(m_model),
+      static_cast<int32_t>(m_persistentId)};
+  const IOResult r = KxWriteInt32s(isave, values, static_cast<int>(kObjectChunkBytes / 4));
   isave->FinishChunk();
   return r;
 }
@@ -96,19 +132,15 @@ IOResult KxObject::Load(ILoad* iload) {
   IOResult r = iload->EnterChunk();
   if (r != IOResultOk) return r;
   if (iload->EnteredChunkId() == kKxObjectChunk) {
-    int32_t autoCreated = 0, renderable = 0, visible = 0, modelRef = -1;
-    uint32_t persistentId = 0;
-    // A short chunk changes nothing rather than leaving half of it read.
+    // Three flags, the model's reference id and the persistent id, read at once. A short chunk
+    // changes nothing rather than leaving half of it read.
+    int32_t values[kObjectChunkBytes / 4] = {};
     if (iload->BytesLeftInChunk() < kObjectChunkBytes) r = IOResultError;
-    if (r == IOResultOk) r = KxReadInt32(iload, autoCreated);
-    if (r == IOResultOk) r = KxReadInt32(iload, renderable);
-    if (r == IOResultOk) r = KxReadInt32(iload, visible);
-    if (r == IOResultOk) r = KxReadInt32(iload, modelRef);
-    if (r == IOResultOk) r = ReadUInt32(iload, persistentId);
+    if (r == IOResultOk) r = KxReadInt32s(iload, values, static_cast<int>(kObjectChunkBytes / 4));
     if (r == IOResultOk) {
-      SetLoadedFlags(autoCreated, renderable, visible);
-      SetPersistentId(persistentId);
-      if (!RequestModelFixup(iload, modelRef)) r = IOResultError;
+      SetLoadedFlags(values[0], values[1], values[2]);
+      SetPersistentId(static_cast<uint32_t>(values[4]));
+      if (!RequestModelFixup(iload, values[3])) r = IOResultError;
     }
   }
   const IOResult left = iload->LeaveChunk();

@@ -10,6 +10,15 @@ IOResult KxWriteInt32(ISave* isave, int32_t value) {
   return isave->WriteBytes(bytes, 4, &written);
 }
 
+IOResult KxWriteInt32s(ISave* isave, const int32_t* values, int count) {
+  constexpr int kMost = 16;
+  if (count < 0 || count > kMost) return IOResultError;
+  unsigned char bytes[4 * kMost];
+  for (int i = 0; i < count; ++i) PutI32LE(bytes + 4 * i, values[i]);
+  unsigned long written = 0;
+  return isave->WriteBytes(bytes, 4 * static_cast<unsigned long>(count), &written);
+}
+
 IOResult KxReadInt32(ILoad* iload, int32_t& value) {
   unsigned char bytes[4] = {0, 0, 0, 0};
   unsigned long read = 0;
@@ -19,6 +28,18 @@ IOResult KxReadInt32(ILoad* iload, int32_t& value) {
     return IOResultError;
   }
   value = GetI32LE(bytes);
+  return IOResultOk;
+}
+
+IOResult KxReadInt32s(ILoad* iload, int32_t* values, int count) {
+  constexpr int kMost = 16;
+  if (count < 0 || count > kMost) return IOResultError;
+  unsigned char bytes[4 * kMost];
+  const unsigned long want = 4 * static_cast<unsigned long>(count);
+  unsigned long read = 0;
+  const IOResult r = iload->ReadBytes(bytes, want, &read);
+  if (r != IOResultOk || read != want) return IOResultError;
+  for (int i = 0; i < count; ++i) values[i] = GetI32LE(bytes + 4 * i);
   return IOResultOk;
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,53 @@ TEST_F(KxCommonChunksTest, LoadRestoresFlagsAndPersistentIdAndFindsTheModelThrou
   EXPECT_EQ(loaded.IsRenderable(), 1);
   EXPECT_EQ(loaded.IsAboutToBeDeleted(), 0);
   EXPECT_EQ(loaded.PersistentId(), cv->PersistentId());
+}
+
+TEST_F(KxCommonChunksTest, ModelFixupsOfLoadsUnderWayTogetherEachFindTheirOwnModel) {
+  // The objects of one load share its fix-up callback; loads under way together on one thread, an
+  // object gone before the callbacks run and a load dropped unrun must not mix them up.
+  auto* second = new KxModel();
+  holder.Add(second);
+  const std::vector<uint8_t> bytes = SaveOf(new SavedCV(model));
+  std::vector<ReferenceTarget*> secondTable(kModelRef + 1, nullptr);
+  secondTable[kModelRef] = second;
+  std::vector<uint8_t> thrice;  // three objects' chunks one after the other
+  for (int i = 0; i < 3; ++i) thrice.insert(thrice.end(), bytes.begin(), bytes.end());
+  SavedCV a, b, c;
+  {
+    ChunkReader first(thrice), other(bytes);
+    first.SetReferenceTable(Table());
+    other.SetReferenceTable(secondTable);
+    ASSERT_EQ(a.Load(&first), IOResultOk);
+    ASSERT_EQ(b.Load(&other), IOResultOk);
+    std::optional<SavedCV> gone;  // queued on the first load, destroyed before its callbacks run
+    gone.emplace();
+    ASSERT_EQ(gone->Load(&first), IOResultOk);
+    ASSERT_EQ(c.Load(&first), IOResultOk);
+    ASSERT_TRUE(other.RunPointerFixups());
+    ASSERT_TRUE(other.RunPostLoadCallbacks());
+    EXPECT_EQ(b.Model(), second);
+    EXPECT_EQ(a.Model(), nullptr);
+    ASSERT_TRUE(first.RunPointerFixups());
+    gone.reset();
+    ASSERT_TRUE(first.RunPostLoadCallbacks());
+    EXPECT_EQ(a.Model(), model);
+    EXPECT_EQ(c.Model(), model);
+  }
+  // A load dropped before its callbacks run, then a fresh one at the same address.
+  SavedCV dropped, kept;
+  std::optional<ChunkReader> reader;
+  reader.emplace(bytes);
+  reader->SetReferenceTable(Table());
+  ASSERT_EQ(dropped.Load(&*reader), IOResultOk);
+  reader.reset();
+  EXPECT_EQ(dropped.Model(), nullptr);
+  reader.emplace(bytes);
+  reader->SetReferenceTable(secondTable);
+  ASSERT_EQ(kept.Load(&*reader), IOResultOk);
+  ASSERT_TRUE(reader->RunPointerFixups());
+  ASSERT_TRUE(reader->RunPostLoadCallbacks());
+  EXPECT_EQ(kept.Model(), second);
 }
 
 TEST_F(KxCommonChunksTest, ModelReferenceToAnythingButAModelLeavesNoModel) {

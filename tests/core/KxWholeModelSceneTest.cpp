@@ -283,34 +283,48 @@ TEST_F(KxWholeModelSceneTest, AVersion2040ModelGetsItsVerticesServedWithTheirCon
 }
 
 // A damaged file may list owners that do not hold what they own; nothing would tell the owned object
-// when such an owner goes. The load keeps only owners that hold the object.
+// when such an owner goes. The load keeps only owners that hold the object, whether the owner is small
+// (its slots and grid looked through) or wide (checked through a table of the list's pairs).
 TEST_F(KxWholeModelSceneTest, OwnersThatDoNotHoldWhatListsThemAreDroppedByTheLoad) {
-  KxWholeCVCurve* a = NewCurve(model, L"A", Polygon({{0, 0, 0}, {1, 0, 0}}));
-  KxWholeCVCurve* b = NewCurve(model, L"B", Polygon({{0, 1, 0}, {1, 1, 0}}));
-  auto* real = new KxReal(model, L"R", 1.0, 0);
-  // As a damaged file may have them: a vertex of a listing b, a parameter listing a.
-  auto* vertex = dynamic_cast<KxObject*>(a->EditableCVId(0));
-  ASSERT_NE(vertex, nullptr);
-  vertex->AddOwner(b->ObjectId());
-  real->AddOwner(a->ObjectId());
-  (void)b;
-  KxModel* loaded = Load(Saved(model));
-  ASSERT_NE(loaded, nullptr);
-  KxObject* loadedA = Named(loaded, L"A");
-  KxObject* loadedB = Named(loaded, L"B");
-  KxObject* loadedReal = Named(loaded, L"R");
-  auto* loadedVertex = dynamic_cast<KxCV*>(dynamic_cast<KxWholeCVCurve*>(loadedA)->EditableCVId(0));
-  ASSERT_NE(loadedVertex, nullptr);
-  ASSERT_EQ(loadedVertex->OwnerCount(), 1);
-  EXPECT_EQ(loadedVertex->OwnerId(0), loadedA->ObjectId());
-  EXPECT_EQ(loadedVertex->IsFused(), 0);
-  EXPECT_EQ(loadedReal->OwnerCount(), 0);
-  // With the strays gone, deleting the curves leaves nothing that points at them.
-  loaded->DeleteObject(loadedB, nullptr);
-  loadedVertex->SetCV(0, ZqControlVertex(0, 0, 1, 1));
-  loaded->DeleteObject(loadedA, nullptr);
-  EXPECT_EQ(loadedReal->OwnerCount(), 0);
-  (void)Describe(loaded, {0});
+  for (const int vertices : {2, 80}) {
+    SCOPED_TRACE(vertices);
+    auto* scene = new KxModel();
+    holder.Add(scene);
+    std::vector<TqGePoint3d> line;
+    for (int i = 0; i < vertices; ++i) line.emplace_back(i, 0, 0);
+    KxWholeCVCurve* a = NewCurve(scene, L"A", Polygon(line));
+    KxWholeCVCurve* b = NewCurve(scene, L"B", Polygon(line));
+    auto* real = new KxReal(scene, L"R", 1.0, 0);
+    // As a damaged file may have them: a vertex of a listing b, a parameter listing a.
+    auto* vertex = dynamic_cast<KxObject*>(a->EditableCVId(0));
+    ASSERT_NE(vertex, nullptr);
+    vertex->AddOwner(b->ObjectId());
+    real->AddOwner(a->ObjectId());
+    KxModel* loaded = Load(Saved(scene));
+    ASSERT_NE(loaded, nullptr);
+    KxObject* loadedA = Named(loaded, L"A");
+    KxObject* loadedB = Named(loaded, L"B");
+    KxObject* loadedReal = Named(loaded, L"R");
+    auto* loadedVertex = dynamic_cast<KxCV*>(dynamic_cast<KxWholeCVCurve*>(loadedA)->EditableCVId(0));
+    ASSERT_NE(loadedVertex, nullptr);
+    ASSERT_EQ(loadedVertex->OwnerCount(), 1);
+    EXPECT_EQ(loadedVertex->OwnerId(0), loadedA->ObjectId());
+    EXPECT_EQ(loadedVertex->IsFused(), 0);
+    EXPECT_EQ(loadedReal->OwnerCount(), 0);
+    // Every other vertex keeps the curve that holds it.
+    for (int i = 1; i < vertices; ++i) {
+      auto* other = dynamic_cast<KxCV*>(dynamic_cast<KxWholeCVCurve*>(loadedB)->EditableCVId(i));
+      ASSERT_NE(other, nullptr);
+      EXPECT_NE(other->IsOwnedBy(loadedB->ObjectId()), 0) << i;
+    }
+    EXPECT_TRUE(OwnershipFaults(loaded).empty()) << Lines(OwnershipFaults(loaded));
+    // With the strays gone, deleting the curves leaves nothing that points at them.
+    loaded->DeleteObject(loadedB, nullptr);
+    loadedVertex->SetCV(0, ZqControlVertex(0, 0, 1, 1));
+    loaded->DeleteObject(loadedA, nullptr);
+    EXPECT_EQ(loadedReal->OwnerCount(), 0);
+    (void)Describe(loaded, {0});
+  }
 }
 
 // The reverse damage: a grid holding a vertex whose owner set does not list the grid's curve. Deleting

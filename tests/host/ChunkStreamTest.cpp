@@ -49,6 +49,30 @@ TEST(ChunkStream, WriterBackPatchesLengthsIncludingHeader) {
   EXPECT_EQ(b[58], 9);  // little-endian int32 of the last chunk
 }
 
+TEST(ChunkStream, AWriterOnAReusedBufferWritesWhatAFreshOneWrites) {
+  // Chunks of many sizes, past 64 kB in all, so the room grows both inside and beyond the capacity.
+  auto write = [](ChunkWriter& w) {
+    for (int k = 0; k < 300; ++k) {
+      w.StartChunk(static_cast<unsigned short>(k));
+      const std::vector<uint8_t> payload(static_cast<size_t>(k) * 7 % 1000, static_cast<uint8_t>(k));
+      w.WriteBytes(payload.data(), static_cast<unsigned long>(payload.size()), nullptr);
+      w.WriteInt32(k);
+      w.FinishChunk();
+    }
+  };
+  ChunkWriter fresh;
+  write(fresh);
+  const std::vector<uint8_t> expected = fresh.TakeBytes();
+  ASSERT_GT(expected.size(), size_t{64} << 10);
+  for (const size_t capacity : {size_t{0}, size_t{100}, expected.size() / 2, expected.size() * 8}) {
+    std::vector<uint8_t> buffer(capacity, 0xAB);  // old contents, which must not show through
+    ChunkWriter reused;
+    reused.UseBuffer(std::move(buffer));
+    write(reused);
+    EXPECT_EQ(reused.TakeBytes(), expected) << capacity;
+  }
+}
+
 TEST(ChunkStream, EnterLoopEndsAtEndOfEnclosingChunkNotAtParentsSibling) {
   const std::vector<uint8_t> b = SampleTree();
   ChunkReader r(b);

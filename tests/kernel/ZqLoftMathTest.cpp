@@ -1,7 +1,7 @@
 // The lofts' numeric core against exact answers: spline slopes that reproduce the polynomials their end
 // conditions promise, Hermite rows and simple-knot spline rows that carry the values and slopes and give
-// a C2 curve from spline slopes (periodic Hermite ones across the seam), averaged chord parameters, and the
-// solvers against known solutions.
+// a C2 curve from spline slopes (periodic Hermite ones across the seam), every column of a wide spline
+// its own, averaged chord parameters, and the solvers against known solutions.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -74,6 +74,34 @@ TEST(ZqLoftMathTest, OpenSlopesReproduceThePolynomialsOfTheirEndConditions) {
             << c.params.size() << " points at " << x << " " << simpleKnots;
       }
     }
+  }
+}
+
+// Many columns at once, as a sweep's pole rows are interpolated: each column a cubic of its own over
+// many uneven parameters, its slopes and its simple-knot rows reproduce that cubic exactly.
+TEST(ZqLoftMathTest, EveryColumnOfAWideSplineReproducesItsOwnCubic) {
+  const int n = 400, dim = 7;
+  std::vector<double> params;
+  for (int k = 0; k < n; ++k) params.push_back(k + 0.3 * std::sin(1.7 * k));
+  auto f = [](int c, double x) {
+    return (c - 3.0) + (0.5 * c - 1.0) * x + 0.01 * c * x * x - 1e-5 * (c % 3) * x * x * x;
+  };
+  auto df = [](int c, double x) { return (0.5 * c - 1.0) + 0.02 * c * x - 3e-5 * (c % 3) * x * x; };
+  std::vector<double> values, slopes(static_cast<size_t>(n) * dim, 0.0), rows, knots;
+  for (double x : params)
+    for (int c = 0; c < dim; ++c) values.push_back(f(c, x));
+  ASSERT_TRUE(ZqLoftMath::SplineSlopes(values.data(), n, dim, params.data(), false, slopes.data()));
+  for (int k = 0; k < n; ++k)
+    for (int c = 0; c < dim; ++c)
+      ASSERT_NEAR(slopes[static_cast<size_t>(k) * dim + c], df(c, params[k]), 1e-9)
+          << "column " << c << " at " << k;
+  ZqLoftMath::SplineRows(values.data(), slopes.data(), n, dim, params.data(), rows, knots);
+  ASSERT_EQ(rows.size(), static_cast<size_t>(n + 2) * dim);
+  std::vector<double> out(static_cast<size_t>(dim));
+  for (int i = 0; i <= 997; ++i) {
+    const double x = params.front() + (params.back() - params.front()) * i / 997.0;
+    ZqLoftMath::EvaluateRows(3, knots, rows.data(), n + 2, dim, x, false, out.data());
+    for (int c = 0; c < dim; ++c) ASSERT_NEAR(out[c], f(c, x), 1e-8) << "column " << c << " at " << x;
   }
 }
 
@@ -192,6 +220,27 @@ TEST(ZqLoftMathTest, SolversAnswerKnownSolutions) {
     }
     ASSERT_TRUE(ZqLoftMath::SolveCollocation(p, knots, nCtrl, g, rows.data(), 1)) << nCtrl;
     for (int i = 0; i < nCtrl; ++i) EXPECT_NEAR(rows[i], coeff[i], 1e-10) << nCtrl << " at " << i;
+  }
+  // Shortest and long systems with row swaps (a zero leading pivot, a small one every seventh row),
+  // several right-hand sides each.
+  for (int len : {2, 3, 700}) {
+    const int dim = 3;
+    std::vector<double> lo(len), mid(len), hi(len), sol, b(static_cast<size_t>(len) * dim, 0.0);
+    for (int i = 0; i < len; ++i) {
+      lo[i] = i > 0 ? 1.0 + 0.5 * std::cos(i) : 0.0;
+      mid[i] = i == 0 ? 0.0 : (i % 7 == 3 ? 0.05 : 4.0 + std::sin(3.0 * i));
+      hi[i] = i + 1 < len ? 0.7 + 0.2 * std::sin(i) : 0.0;
+      for (int c = 0; c < dim; ++c) sol.push_back(std::cos(0.1 * i + c) * (c + 1));
+    }
+    for (int i = 0; i < len; ++i)
+      for (int c = 0; c < dim; ++c) {
+        double v = mid[i] * sol[static_cast<size_t>(i) * dim + c];
+        if (i > 0) v += lo[i] * sol[static_cast<size_t>(i - 1) * dim + c];
+        if (i + 1 < len) v += hi[i] * sol[static_cast<size_t>(i + 1) * dim + c];
+        b[static_cast<size_t>(i) * dim + c] = v;
+      }
+    ASSERT_TRUE(ZqLoftMath::SolveTridiagonal(lo, mid, hi, b.data(), len, dim)) << len;
+    for (size_t k = 0; k < b.size(); ++k) EXPECT_NEAR(b[k], sol[k], 1e-9) << len << " at " << k;
   }
   std::vector<double> singular = {1, 2, 2, 4}, b = {1, 2};
   EXPECT_FALSE(ZqLoftMath::SolveDense(singular, b.data(), 2, 1));

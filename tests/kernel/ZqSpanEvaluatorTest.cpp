@@ -155,6 +155,36 @@ TEST_P(ZqSpanEvaluatorCurves, AgreeWithOcctOnKnotsEndsAndInside) {
   }
 }
 
+// The span found for a parameter does not depend on where the walk came from: forwards span by span,
+// backwards, or from the far end of the curve, every value is the same to the last bit.
+TEST_P(ZqSpanEvaluatorCurves, ValuesDoNotDependOnTheWayTheWalkCame) {
+  const CurveCase& cc = GetParam();
+  const ZqCVCurve curve(cc.degree, static_cast<int>(cc.cvs.size()), cc.cvs.data(),
+                        static_cast<int>(cc.knots.size()), cc.knots.data(), cc.periodic);
+  ASSERT_TRUE(curve.IsValid());
+  const std::vector<double> us = DirectionParameters(Breaks(cc.knots, cc.degree, cc.periodic), cc.periodic);
+  auto at = [&](double u, double* out) {
+    TqGePoint3d p;
+    TqGeVector3d d1, d2;
+    ASSERT_EQ(curve.EvaluateSecondDerivative(u, p, d1, d2), ZqI::eOk);
+    const double v[9] = {p.x, p.y, p.z, d1.x, d1.y, d1.z, d2.x, d2.y, d2.z};
+    std::copy(v, v + 9, out);
+  };
+  std::vector<double> forwards(us.size() * 9);
+  for (size_t k = 0; k < us.size(); ++k) at(us[k], &forwards[k * 9]);
+  for (size_t k = us.size(); k-- > 0;) {
+    double backwards[9], afterFar[9], far[9];
+    at(us[k], backwards);
+    at(us[us.size() - 1 - k], far);
+    at(us[k], afterFar);
+    for (int c = 0; c < 9; ++c) {
+      ASSERT_EQ(backwards[c], forwards[k * 9 + c]) << cc.name << " u=" << us[k] << " value " << c;
+      ASSERT_EQ(afterFar[c], forwards[k * 9 + c]) << cc.name << " u=" << us[k] << " value " << c;
+    }
+    at(us[k], backwards);  // leaves the walk at k for the next, smaller parameter
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, ZqSpanEvaluatorCurves, ::testing::ValuesIn(CurveCases()),
                          [](const ::testing::TestParamInfo<CurveCase>& info) {
                            std::string n = info.param.name;
