@@ -1,5 +1,5 @@
-// LinkList: the scanned short form, the hash index of long lists and gap compaction. Instantiated for
-// the two sides of the reference graph.
+// LinkList: the entries held in place, the scanned block of longer lists, the hash index of long ones
+// and gap compaction. Instantiated for the two sides of the reference graph.
 #include "host/LinkList.h"
 
 #include <algorithm>
@@ -7,62 +7,59 @@
 #include "host/Reference.h"
 
 template <class T>
+LinkList<T>::~LinkList() {
+  if (IsLong()) delete m_long;
+}
+
+template <class T>
+int LinkList<T>::Size() const {
+  if (!IsLong()) return static_cast<int>(m_count);
+  return static_cast<int>(m_long->entries.size() - m_long->gaps);
+}
+
+template <class T>
 void LinkList<T>::Add(T* peer) {
-  if (!Indexed()) {
-    // Most lists hold a few links: room for four at once spares the growth steps 1, 2, 4.
-    if (m_entries.capacity() == 0) m_entries.reserve(4);
-    m_entries.push_back({peer, kNone});
-    if (m_entries.size() > kIndexFrom) BuildIndex();
-    return;
+  if (!IsLong()) {
+    if (m_count < kInline) {
+      m_inline[m_count++] = peer;
+      return;
+    }
+    MoveToBlock();
   }
-  Peer& p = PeerOf(peer);
-  m_entries.push_back({peer, p.newest});
-  p.newest = m_entries.size() - 1;
-  ++p.count;
+  LongAdd(peer);
 }
 
 template <class T>
 bool LinkList<T>::RemoveNewest(const T* peer) {
-  if (!Indexed()) {
-    auto it =
-        std::find_if(m_entries.rbegin(), m_entries.rend(), [peer](const Entry& e) { return e.peer == peer; });
-    if (it == m_entries.rend()) return false;
-    m_entries.erase(std::next(it).base());
+  if (IsLong()) return LongRemoveNewest(peer);
+  for (uint32_t i = m_count; i-- > 0;) {
+    if (m_inline[i] != peer) continue;
+    // Later entries move down one place, so the order stays.
+    for (uint32_t j = i + 1; j < m_count; ++j) m_inline[j - 1] = m_inline[j];
+    m_inline[--m_count] = nullptr;
     return true;
   }
-  Peer* p = FindPeer(peer);
-  if (!p) return false;
-  Entry& entry = m_entries[p->newest];
-  if (--p->count == 0)
-    ErasePeer(p);
-  else
-    p->newest = entry.older;
-  entry = {nullptr, kNone};
-  ++m_gaps;
-  // The newest entry of all stays live, so Back() needs no search.
-  while (!m_entries.empty() && m_entries.back().peer == nullptr) {
-    m_entries.pop_back();
-    --m_gaps;
-  }
-  if (m_entries.empty() || (m_gaps > kIndexFrom && m_gaps > m_entries.size() - m_gaps)) Compact();
-  return true;
+  return false;
+}
+
+template <class T>
+T* LinkList<T>::Back() const {
+  return IsLong() ? m_long->entries.back().peer : m_inline[m_count - 1];
 }
 
 template <class T>
 int LinkList<T>::Count(const T* peer) const {
-  if (!Indexed()) {
-    int n = 0;
-    for (const Entry& e : m_entries) n += e.peer == peer;
-    return n;
-  }
-  const Peer* p = FindPeer(peer);
-  return p ? static_cast<int>(p->count) : 0;
+  if (IsLong()) return LongCount(peer);
+  int n = 0;
+  for (uint32_t i = 0; i < m_count; ++i) n += m_inline[i] == peer;
+  return n;
 }
 
 template <class T>
 T* LinkList<T>::At(int i) const {
-  if (m_gaps > 0) Compact();
-  return m_entries[static_cast<size_t>(i)].peer;
+  if (!IsLong()) return m_inline[i];
+  if (m_long->gaps > 0) Compact();
+  return m_long->entries[static_cast<size_t>(i)].peer;
 }
 
 template <class T>
@@ -75,107 +72,217 @@ std::vector<T*> LinkList<T>::Distinct() const {
 template <class T>
 void LinkList<T>::Distinct(std::vector<T*>& out) const {
   out.clear();
-  out.reserve(m_entries.size() - m_gaps);
+  if (!IsLong()) {
+    for (uint32_t i = 0; i < m_count; ++i)
+      if (std::find(out.begin(), out.end(), m_inline[i]) == out.end()) out.push_back(m_inline[i]);
+    return;
+  }
+  const Long& l = *m_long;
+  out.reserve(l.entries.size() - l.gaps);
   if (Indexed()) {
     // An entry with no older one of its peer is that peer's oldest.
-    for (const Entry& e : m_entries)
+    for (const Entry& e : l.entries)
       if (e.peer && e.older == kNone) out.push_back(e.peer);
     return;
   }
-  for (const Entry& e : m_entries)
-    if (std::find(out.begin(), out.end(), e.peer) == out.end()) out.push_back(e.peer);
+  for (const Entry& e : l.entries)
+    if (e.peer && std::find(out.begin(), out.end(), e.peer) == out.end()) out.push_back(e.peer);
+}
+
+template <class T>
+void LinkList<T>::AppendAll(const LinkList& other) {
+  const int n = other.Size();
+  for (int i = 0; i < n; ++i) Add(other.At(i));
+}
+
+template <class T>
+void LinkList<T>::Reserve(size_t count) {
+  if (count <= kInline) return;
+  if (!IsLong()) MoveToBlock();
+  Long& l = *m_long;
+  l.entries.reserve(count);
+  if (count <= kIndexFrom) return;
+  if (!Indexed()) BuildIndex();
+  size_t cells = l.index.size();
+  while (10 * (count + 1) > 7 * cells) cells *= 2;
+  if (cells != l.index.size()) Rehash(cells);
+}
+
+template <class T>
+void LinkList<T>::MoveToBlock() {
+  Long* block = new Long();
+  // Room for twice the entries in place spares the first growth steps.
+  block->entries.reserve(2 * kInline);
+  for (uint32_t i = 0; i < m_count; ++i) block->entries.push_back({m_inline[i], kNone});
+  m_long = block;
+  m_count = kLongForm;
+}
+
+template <class T>
+void LinkList<T>::MoveInPlace() {
+  Long* block = m_long;
+  uint32_t n = 0;
+  T* kept[kInline] = {};
+  for (const Entry& e : block->entries)
+    if (e.peer) kept[n++] = e.peer;
+  delete block;
+  for (uint32_t i = 0; i < kInline; ++i) m_inline[i] = kept[i];
+  m_count = n;
+}
+
+template <class T>
+void LinkList<T>::LongAdd(T* peer) {
+  Long& l = *m_long;
+  if (!Indexed()) {
+    l.entries.push_back({peer, kNone});
+    if (l.entries.size() > kIndexFrom) BuildIndex();
+    return;
+  }
+  Peer& p = PeerOf(peer);
+  l.entries.push_back({peer, Older(p)});
+  p.newest = static_cast<uint32_t>(l.entries.size() - 1);
+  ++p.count;
+}
+
+template <class T>
+bool LinkList<T>::LongRemoveNewest(const T* peer) {
+  Long& l = *m_long;
+  if (!Indexed()) {
+    auto it =
+        std::find_if(l.entries.rbegin(), l.entries.rend(), [peer](const Entry& e) { return e.peer == peer; });
+    if (it == l.entries.rend()) return false;
+    l.entries.erase(std::next(it).base());
+    // Back in place once well below the size that moved it out, so a list hovering at the boundary
+    // does not allocate and free by turns.
+    if (l.entries.size() + 1 < kInline) MoveInPlace();
+    return true;
+  }
+  Peer* p = FindPeer(peer);
+  if (!p) return false;
+  Entry& entry = l.entries[p->newest];
+  if (--p->count == 0)
+    ErasePeer(p);
+  else
+    p->newest = static_cast<uint32_t>(entry.older);
+  entry = {nullptr, kNone};
+  ++l.gaps;
+  // The newest entry of all stays live, so Back() needs no search.
+  while (!l.entries.empty() && l.entries.back().peer == nullptr) {
+    l.entries.pop_back();
+    --l.gaps;
+  }
+  if (l.entries.empty() || (l.gaps > kIndexFrom && l.gaps > l.entries.size() - l.gaps)) Compact();
+  if (!Indexed() && l.entries.size() + 1 < kInline) MoveInPlace();
+  return true;
+}
+
+template <class T>
+int LinkList<T>::LongCount(const T* peer) const {
+  if (!Indexed()) {
+    int n = 0;
+    for (const Entry& e : m_long->entries) n += e.peer == peer;
+    return n;
+  }
+  const Peer* p = FindPeer(peer);
+  return p ? static_cast<int>(p->count) : 0;
 }
 
 template <class T>
 void LinkList<T>::BuildIndex() const {
+  Long& l = *m_long;
   // At most half full, whatever the number of distinct peers.
   size_t cells = 4 * kIndexFrom;
-  while (cells < 2 * m_entries.size() + 2) cells *= 2;
-  m_index.assign(cells, Peer{nullptr, kNone, 0});
-  m_indexUsed = 0;
-  for (size_t i = 0; i < m_entries.size(); ++i) {
-    Peer& p = PeerOf(m_entries[i].peer);
-    m_entries[i].older = p.newest;
-    p.newest = i;
+  while (cells < 2 * l.entries.size() + 2) cells *= 2;
+  l.index.assign(cells, Peer{nullptr, kNoEntry, 0});
+  l.indexUsed = 0;
+  for (size_t i = 0; i < l.entries.size(); ++i) {
+    Peer& p = PeerOf(l.entries[i].peer);
+    l.entries[i].older = Older(p);
+    p.newest = static_cast<uint32_t>(i);
     ++p.count;
   }
 }
 
 template <class T>
 void LinkList<T>::Compact() const {
-  m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(), [](const Entry& e) { return !e.peer; }),
-                  m_entries.end());
-  m_gaps = 0;
+  Long& l = *m_long;
+  l.entries.erase(std::remove_if(l.entries.begin(), l.entries.end(), [](const Entry& e) { return !e.peer; }),
+                  l.entries.end());
+  l.gaps = 0;
   if (!Indexed()) return;
-  if (m_entries.size() > kIndexFrom / 2) {
+  if (l.entries.size() > kIndexFrom / 2) {
     // Rebuilt to the size of what is left, so the cost stays in proportion to the gaps squeezed out.
     BuildIndex();
     return;
   }
   // Few left: back to scanning, and the memory of the long list goes.
-  std::vector<Peer>().swap(m_index);
-  m_indexUsed = 0;
-  m_entries.shrink_to_fit();
-  for (Entry& e : m_entries) e.older = kNone;
+  std::vector<Peer>().swap(l.index);
+  l.indexUsed = 0;
+  l.entries.shrink_to_fit();
+  for (Entry& e : l.entries) e.older = kNone;
 }
 
 template <class T>
 size_t LinkList<T>::Home(const T* peer) const {
   // Fibonacci hashing of the address: the high bits of the product pick the cell.
   const uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(peer)) * 0x9E3779B97F4A7C15ull;
-  return static_cast<size_t>(h >> 32) & (m_index.size() - 1);
+  return static_cast<size_t>(h >> 32) & (m_long->index.size() - 1);
 }
 
 template <class T>
 typename LinkList<T>::Peer* LinkList<T>::FindPeer(const T* peer) const {
   if (!peer) return nullptr;  // null marks a free cell
-  const size_t mask = m_index.size() - 1;
+  std::vector<Peer>& index = m_long->index;
+  const size_t mask = index.size() - 1;
   for (size_t i = Home(peer);; i = (i + 1) & mask) {
-    if (m_index[i].peer == peer) return &m_index[i];
-    if (m_index[i].peer == nullptr) return nullptr;
+    if (index[i].peer == peer) return &index[i];
+    if (index[i].peer == nullptr) return nullptr;
   }
 }
 
 template <class T>
 typename LinkList<T>::Peer& LinkList<T>::PeerOf(const T* peer) const {
-  if (2 * (m_indexUsed + 1) > m_index.size()) Rehash(2 * m_index.size());
-  const size_t mask = m_index.size() - 1;
+  Long& l = *m_long;
+  if (10 * (l.indexUsed + 1) > 7 * l.index.size()) Rehash(2 * l.index.size());
+  const size_t mask = l.index.size() - 1;
   size_t i = Home(peer);
-  for (; m_index[i].peer != nullptr; i = (i + 1) & mask)
-    if (m_index[i].peer == peer) return m_index[i];
-  ++m_indexUsed;
-  m_index[i] = {peer, kNone, 0};
-  return m_index[i];
+  for (; l.index[i].peer != nullptr; i = (i + 1) & mask)
+    if (l.index[i].peer == peer) return l.index[i];
+  ++l.indexUsed;
+  l.index[i] = {peer, kNoEntry, 0};
+  return l.index[i];
 }
 
 template <class T>
 void LinkList<T>::ErasePeer(Peer* cell) {
   // Backward-shift deletion: later cells of the probe run move up, so lookups need no markers.
-  const size_t mask = m_index.size() - 1;
-  size_t hole = static_cast<size_t>(cell - m_index.data());
-  for (size_t j = (hole + 1) & mask; m_index[j].peer != nullptr; j = (j + 1) & mask) {
-    const size_t home = Home(m_index[j].peer);
+  std::vector<Peer>& index = m_long->index;
+  const size_t mask = index.size() - 1;
+  size_t hole = static_cast<size_t>(cell - index.data());
+  for (size_t j = (hole + 1) & mask; index[j].peer != nullptr; j = (j + 1) & mask) {
+    const size_t home = Home(index[j].peer);
     // The cell at j may fill the hole when its home does not lie in (hole, j] cyclically.
     const bool homeBetween = hole <= j ? (home > hole && home <= j) : (home > hole || home <= j);
     if (homeBetween) continue;
-    m_index[hole] = m_index[j];
+    index[hole] = index[j];
     hole = j;
   }
-  m_index[hole] = {nullptr, kNone, 0};
-  --m_indexUsed;
+  index[hole] = {nullptr, kNoEntry, 0};
+  --m_long->indexUsed;
 }
 
 template <class T>
 void LinkList<T>::Rehash(size_t cells) const {
+  Long& l = *m_long;
   std::vector<Peer> old;
-  old.swap(m_index);
-  m_index.assign(cells, Peer{nullptr, kNone, 0});
+  old.swap(l.index);
+  l.index.assign(cells, Peer{nullptr, kNoEntry, 0});
   const size_t mask = cells - 1;
   for (const Peer& p : old) {
     if (!p.peer) continue;
     size_t i = Home(p.peer);
-    while (m_index[i].peer != nullptr) i = (i + 1) & mask;
-    m_index[i] = p;
+    while (l.index[i].peer != nullptr) i = (i + 1) & mask;
+    l.index[i] = p;
   }
 }
 

@@ -3,27 +3,35 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "host/HostExport.h"
 
 // One side of the links of a maker or target: an entry per link, in creation order, and a count per
-// peer. Short lists are scanned. Past kIndexFrom entries an open-addressing hash index (peer -> count
-// and newest entry) keeps adding, removing and counting constant-time on average; a removed entry leaves
-// a gap, and gaps are squeezed out once they outnumber the live entries (or before access by position),
-// keeping order.
+// peer. Nearly every object of a model has at most a few links on either side, so up to kInline
+// entries live in the list itself and cost no allocation. A longer list moves to a block of its own,
+// whose entries are scanned while few; past kIndexFrom entries an open-addressing hash index (peer ->
+// count and newest entry) keeps adding, removing and counting constant-time on average; a removed
+// entry leaves a gap, and gaps are squeezed out once they outnumber the live entries (or before access
+// by position), keeping order. A long list that shrinks to a few entries moves back in place.
 template <class T>
 class KX_HOST_API LinkList {
  public:
+  LinkList() = default;
+  LinkList(const LinkList&) = delete;
+  LinkList& operator=(const LinkList&) = delete;
+  ~LinkList();
+
   // Number of entries (links).
-  int Size() const { return static_cast<int>(m_entries.size() - m_gaps); }
-  bool Empty() const { return m_entries.size() == m_gaps; }
+  int Size() const;
+  bool Empty() const { return Size() == 0; }
   // Appends an entry for peer (never null).
   void Add(T* peer);
   // Removes the newest entry for peer; false when there is none.
   bool RemoveNewest(const T* peer);
   // The newest entry of all; the list must not be empty.
-  T* Back() const { return m_entries.back().peer; }
+  T* Back() const;
   // Number of entries for peer.
   int Count(const T* peer) const;
   bool Contains(const T* peer) const { return Count(peer) > 0; }
@@ -33,22 +41,52 @@ class KX_HOST_API LinkList {
   std::vector<T*> Distinct() const;
   // The same into out (emptied first), reusing its storage.
   void Distinct(std::vector<T*>& out) const;
+  // Appends every entry of other, in its order.
+  void AppendAll(const LinkList& other);
+  // Makes room for count entries of as many peers, so adding them moves and rehashes nothing.
+  void Reserve(size_t count);
+
+  // Entries held in place before the list moves to a block of its own.
+  static constexpr uint32_t kInline = 3;
 
  private:
   static constexpr size_t kIndexFrom = 32;
   static constexpr size_t kNone = static_cast<size_t>(-1);
+  static constexpr uint32_t kNoEntry = UINT32_MAX;
+  // m_count of a list whose entries live in its block.
+  static constexpr uint32_t kLongForm = UINT32_MAX;
   struct Entry {
     T* peer;       // null: a gap left by a removal
     size_t older;  // indexed: the previous entry of the same peer, or kNone
   };
-  // A cell of the index; null peer: free.
+  // A cell of the index; null peer: free. Positions and counts fit 32 bits, so a cell is 16 bytes:
+  // the index of a maker linking every object of a large model stays a fraction of the objects' size.
   struct Peer {
     const T* peer;
-    size_t newest;
-    size_t count;
+    uint32_t newest;
+    uint32_t count;
+  };
+  // The block of a long list.
+  struct Long {
+    std::vector<Entry> entries;
+    size_t gaps = 0;
+    // Empty while the list is short; otherwise a power-of-two table at most 70% full.
+    std::vector<Peer> index;
+    size_t indexUsed = 0;
   };
 
-  bool Indexed() const { return !m_index.empty(); }
+  bool IsLong() const { return m_count == kLongForm; }
+  // The entry a new one of p's peer follows, kNone for its first.
+  static size_t Older(const Peer& p) { return p.count == 0 ? kNone : p.newest; }
+  // Moves the entries in place to a new block.
+  void MoveToBlock();
+  // Moves a long list of at most kInline entries back in place and frees its block.
+  void MoveInPlace();
+
+  void LongAdd(T* peer);
+  bool LongRemoveNewest(const T* peer);
+  int LongCount(const T* peer) const;
+  bool Indexed() const { return !m_long->index.empty(); }
   // Indexes the entries anew (a table sized to them).
   void BuildIndex() const;
   // Squeezes the gaps out (keeping order) and rebuilds the index; drops it when few entries are left.
@@ -62,9 +100,10 @@ class KX_HOST_API LinkList {
   // Moves the index into a new table of that many cells (a power of two).
   void Rehash(size_t cells) const;
 
-  mutable std::vector<Entry> m_entries;
-  mutable size_t m_gaps = 0;
-  // Empty while the list is short; otherwise a power-of-two table at most half full.
-  mutable std::vector<Peer> m_index;
-  mutable size_t m_indexUsed = 0;
+  union {
+    T* m_inline[kInline] = {};
+    Long* m_long;
+  };
+  // Entries in place, or kLongForm.
+  uint32_t m_count = 0;
 };

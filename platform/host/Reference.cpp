@@ -97,14 +97,15 @@ void Animatable::RescaleWorldUnits(float) {}
 
 ReferenceMaker::~ReferenceMaker() {
   // Records naming this maker must not touch it any more.
-  for (RefChangeRestore* record : m_watchers) record->m_maker = nullptr;
-  m_watchers.clear();
+  if (m_watchers != nullptr) {
+    for (RefChangeRestore* record : *m_watchers) record->m_maker = nullptr;
+    m_watchers.reset();
+  }
   // Pop before acting: a target destroyed here may, through its own destruction, change our list.
   while (!m_links.Empty()) {
     ReferenceTarget* target = m_links.Back();
     m_links.RemoveNewest(target);
-    target->m_dependents.RemoveNewest(this);
-    if (m_undoRecord == 0) target->m_told.RemoveNewest(this);
+    target->RemoveDependent(this, m_undoRecord != 0);
     if (target->m_dependents.Empty()) target->LastLinkGone();
   }
 }
@@ -128,31 +129,32 @@ bool ReferenceMaker::IsUndoRecord() const {
 
 void ReferenceMaker::AddLink(ReferenceTarget* target) {
   m_links.Add(target);
-  target->m_dependents.Add(this);
-  if (!IsUndoRecord()) target->m_told.Add(this);
+  target->AddDependent(this, IsUndoRecord());
 }
 
 bool ReferenceMaker::RemoveLink(ReferenceTarget* target, bool mayDestroy) {
   // The newest entries go, so the first-link order of the remaining ones stays as it was.
   if (!m_links.RemoveNewest(target)) return false;
-  target->m_dependents.RemoveNewest(this);
-  if (!IsUndoRecord()) target->m_told.RemoveNewest(this);
+  target->RemoveDependent(this, IsUndoRecord());
   if (mayDestroy && target->m_dependents.Empty()) target->LastLinkGone();
   return true;
 }
 
 void ReferenceMaker::AttachWatcher(RefChangeRestore* record) {
-  record->m_watcherIndex = m_watchers.size();
-  m_watchers.push_back(record);
+  if (m_watchers == nullptr) m_watchers = std::make_unique<std::vector<RefChangeRestore*>>();
+  record->m_watcherIndex = m_watchers->size();
+  m_watchers->push_back(record);
 }
 
 void ReferenceMaker::DetachWatcher(RefChangeRestore* record) {
   const size_t i = record->m_watcherIndex;
-  if (i >= m_watchers.size() || m_watchers[i] != record) return;
+  if (m_watchers == nullptr) return;
+  std::vector<RefChangeRestore*>& watchers = *m_watchers;
+  if (i >= watchers.size() || watchers[i] != record) return;
   // The order of the watchers means nothing: the last one fills the hole.
-  m_watchers[i] = m_watchers.back();
-  m_watchers[i]->m_watcherIndex = i;
-  m_watchers.pop_back();
+  watchers[i] = watchers.back();
+  watchers[i]->m_watcherIndex = i;
+  watchers.pop_back();
 }
 
 int ReferenceMaker::LinkCountTo(const ReferenceTarget* target) const { return m_links.Count(target); }
@@ -271,7 +273,7 @@ class ReferenceTarget::NotifyWalk {
       }
       ReferenceMaker* m = f.dependents[f.next++];
       // Pointer compared only: m may have been freed by an earlier dependent.
-      if (!f.target->m_told.Contains(m) || !f.context->told.Insert(m)) continue;
+      if (!f.target->Told().Contains(m) || !f.context->told.Insert(m)) continue;
       ChangePart ownPart = f.part;
       m_delivering = f.message;
       m_handlerRunning = true;
@@ -317,7 +319,7 @@ class ReferenceTarget::NotifyWalk {
       f.dependents.swap(m_spares->lists.back());
       m_spares->lists.pop_back();
     }
-    target->m_told.Distinct(f.dependents);
+    target->Told().Distinct(f.dependents);
     if (context == nullptr) {
       if (m_spares != nullptr && !m_spares->contexts.empty()) {
         f.ownContext = std::move(m_spares->contexts.back());
@@ -336,7 +338,7 @@ class ReferenceTarget::NotifyWalk {
   // unlinked or deleted itself while handling.
   void PassOn(Frame& f, ReferenceMaker* m, RefResult answer, ChangePart ownPart) {
     if (answer != HostResultContinue || !f.propagate || f.target == nullptr) return;
-    if (!f.target->m_told.Contains(m)) return;
+    if (!f.target->Told().Contains(m)) return;
     auto* next = dynamic_cast<ReferenceTarget*>(m);
     if (next == nullptr) return;
     Frame child = MakeFrame(next, f.changeInt, ownPart, f.message, f.propagate, f.sender, f.context);
@@ -440,9 +442,36 @@ ReferenceTarget::~ReferenceTarget() {
   // Every link goes.
   while (!m_dependents.Empty()) {
     ReferenceMaker* m = m_dependents.Back();
-    m_dependents.RemoveNewest(m);
-    if (m->m_undoRecord == 0) m_told.RemoveNewest(m);
+    RemoveDependent(m, m->m_undoRecord != 0);
     m->m_links.RemoveNewest(this);
+  }
+  delete m_told;
+}
+
+void ReferenceTarget::AddDependent(ReferenceMaker* maker, bool record) {
+  if (record) {
+    // The first record among the dependents: the told ones, every dependent so far, go apart.
+    if (m_told == nullptr) {
+      m_told = new LinkList<ReferenceMaker>();
+      m_told->AppendAll(m_dependents);
+    }
+    ++m_recordLinks;
+  } else if (m_told != nullptr) {
+    m_told->Add(maker);
+  }
+  m_dependents.Add(maker);
+}
+
+void ReferenceTarget::RemoveDependent(ReferenceMaker* maker, bool record) {
+  m_dependents.RemoveNewest(maker);
+  if (!record) {
+    if (m_told != nullptr) m_told->RemoveNewest(maker);
+    return;
+  }
+  // The last record went: the told dependents are every dependent again.
+  if (--m_recordLinks == 0 && m_dependents.Size() <= static_cast<int>(LinkList<ReferenceMaker>::kInline)) {
+    delete m_told;
+    m_told = nullptr;
   }
 }
 
@@ -484,7 +513,7 @@ RefResult ReferenceTarget::NotifyDependents(Interval changeInt, ChangePart part,
   if (gNotifyDepth >= kMaxNotifyDepth) return HostResultStop;
   // Outside any walk a target without dependents has nobody to tell: no walk is set up (a model being
   // filled by a copy or a load sends once per object it takes).
-  if (running == nullptr && m_told.Empty()) return HostResultContinue;
+  if (running == nullptr && Told().Empty()) return HostResultContinue;
   NotifyDepth depth;
   NotifyWalk walk;
   walk.Run(this, changeInt, part, message, propagate, sender);
@@ -496,8 +525,8 @@ void ReferenceTarget::TransferReferences(ReferenceTarget* from, BOOL delOld) {
   BusyGuard keepThis(this);
   BusyGuard keepFrom(from);
   // Undo records are not among the told dependents: they keep pointing at what they recorded.
-  for (ReferenceMaker* m : from->m_told.Distinct()) {
-    if (m == this || !from->m_told.Contains(m)) continue;
+  for (ReferenceMaker* m : from->Told().Distinct()) {
+    if (m == this || !from->Told().Contains(m)) continue;
     for (int i = 0; i < m->ReferenceSlotCount(); ++i)
       if (m->ReferenceSlotTarget(i) == from) m->ReplaceReference(i, this, delOld);
   }

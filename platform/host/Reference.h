@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "host/FlatHashMap.h"
@@ -135,6 +136,12 @@ class KX_HOST_API ReferenceMaker : public Animatable {
   int LinkCount() const { return m_links.Size(); }
   ReferenceTarget* LinkAt(int i) const;
 
+ protected:
+  // Makes room for count links, for a maker about to link that many targets in a row.
+  void ReserveLinks(int count) {
+    if (count > 0) m_links.Reserve(static_cast<size_t>(count));
+  }
+
  private:
   friend class ReferenceTarget;
   friend class RefChangeRestore;
@@ -153,8 +160,8 @@ class KX_HOST_API ReferenceMaker : public Animatable {
   LinkList<ReferenceTarget> m_links;
   mutable signed char m_undoRecord = -1;  // unknown until the first link
   // Undo records that name this maker, in no particular order; told when it goes so they never touch
-  // it afterwards.
-  std::vector<RefChangeRestore*> m_watchers;
+  // it afterwards. Made when the first record names the maker: most objects are never named by one.
+  std::unique_ptr<std::vector<RefChangeRestore*>> m_watchers;
 };
 
 // An object that can be referenced. It knows its dependents (the makers linking it), notifies them,
@@ -223,11 +230,21 @@ class KX_HOST_API ReferenceTarget : public ReferenceMaker {
   // The last dependent went: DestroySelf now, or when the current host operation on this ends.
   void LastLinkGone();
 
-  LinkList<ReferenceMaker> m_dependents;
   // The dependents that are no undo records: those told of changes and handed over by
   // TransferReferences. Records link what they recorded only to keep it alive, so a long undo history
   // adds nothing to the cost of a notification.
-  LinkList<ReferenceMaker> m_told;
+  const LinkList<ReferenceMaker>& Told() const { return m_told != nullptr ? *m_told : m_dependents; }
+  // Keep the told list in step with the dependents when maker links or unlinks this once.
+  void AddDependent(ReferenceMaker* maker, bool record);
+  void RemoveDependent(ReferenceMaker* maker, bool record);
+
+  LinkList<ReferenceMaker> m_dependents;
+  // The told dependents, kept apart only while undo records are among the dependents (and after that
+  // while the list is long, so a target with many dependents does not copy them at every edit); null:
+  // every dependent is told. Most targets never have a record among their dependents: this spares
+  // them a second list.
+  LinkList<ReferenceMaker>* m_told = nullptr;
+  int m_recordLinks = 0;    // dependent entries of undo records
   int m_hostBusy = 0;       // host operations running on this target
   int m_sendsUnderWay = 0;  // frames of notification walks telling this target's dependents
   bool m_destroyPending = false;
@@ -251,6 +268,8 @@ class KX_HOST_API RemapDir : public OvrexHeapOperators {
   virtual ReferenceTarget* FindClone(ReferenceTarget* from) const;
   // Deletes the directory (never the objects it maps).
   virtual void DestroySelf();
+  // Makes room for count records, so recording that many moves nothing.
+  void Reserve(size_t count) { m_clones.Reserve(count); }
 
  private:
   FlatHashMap<ReferenceTarget*, ReferenceTarget*> m_clones;

@@ -1,13 +1,29 @@
-// KxIdToIdMap: chained hash buckets from old to new ids, mirrored into a host clone directory.
+// KxIdToIdMap: chained hash buckets from old to new ids over one array of mappings, mirrored into a
+// host clone directory.
 #include "core/KxIdToIdMap.h"
 
 #include <climits>
 #include <new>
 
-#include "core/KxIdHash.h"
 #include "host/Reference.h"
 
-KxIdToIdMap::KxIdToIdMap() : m_directory(NewRemapDir()), m_ownsDirectory(1) {
+// The directory a map makes for itself: the clones recorded in it (controllers), else the map's
+// mappings.
+class KxIdToIdMap::OwnDirectory : public RemapDir {
+ public:
+  explicit OwnDirectory(const KxIdToIdMap& map) : m_map(map) {}
+  ReferenceTarget* FindClone(ReferenceTarget* from) const override {
+    if (ReferenceTarget* clone = RemapDir::FindClone(from)) return clone;
+    ReferenceTarget* to = nullptr;
+    m_map.Map(from, to);
+    return to;
+  }
+
+ private:
+  const KxIdToIdMap& m_map;
+};
+
+KxIdToIdMap::KxIdToIdMap() : m_directory(new OwnDirectory(*this)), m_ownsDirectory(1) {
   if (m_directory == nullptr) m_ownsDirectory = 0;
   SetSize(kDefaultBuckets - 1);
 }
@@ -17,51 +33,55 @@ KxIdToIdMap::KxIdToIdMap(RemapDir* directory) : m_directory(directory), m_ownsDi
 }
 
 KxIdToIdMap::~KxIdToIdMap() {
-  FreeNodes();
   if (m_ownsDirectory && m_directory != nullptr) m_directory->DestroySelf();
 }
 
-void KxIdToIdMap::FreeNodes() {
-  for (Node*& head : m_buckets) {
-    while (head != nullptr) {
-      Node* next = head->next;
-      delete head;
-      head = next;
-    }
-  }
-}
-
 void KxIdToIdMap::SetSize(int n) {
-  FreeNodes();
+  m_nodes.clear();
   if (n < 0) n = 0;
   // Always an odd bucket count.
   const int count = (n % 2 == 0) ? (n < INT_MAX ? n + 1 : n) : (n < INT_MAX - 1 ? n + 2 : n);
-  m_buckets.ZeroCount();
-  if (m_buckets.SetCount(count) != count) m_buckets.SetCount(kDefaultBuckets);
+  try {
+    m_buckets.assign(static_cast<size_t>(count), kNoNode);
+  } catch (const std::bad_alloc&) {
+    m_buckets.assign(static_cast<size_t>(kDefaultBuckets), kNoNode);
+    return;
+  }
+  // Sized for n mappings, the copy's objects, so filling the map moves nothing; a map that cannot
+  // have the room grows as it fills.
+  try {
+    m_nodes.reserve(static_cast<size_t>(n));
+    if (m_directory != nullptr && !m_ownsDirectory) m_directory->Reserve(static_cast<size_t>(n));
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 int KxIdToIdMap::BucketOf(ReferenceTarget* id) const {
-  const uint32_t h = KxIdHash(id) % 0xFFFFFFF0u;
-  return static_cast<int>(h % static_cast<uint32_t>(m_buckets.Count()));
+  // Fibonacci hashing of the address: its high bits mix every bit of the id.
+  const uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(id)) * 0x9E3779B97F4A7C15ull;
+  return static_cast<int>((h >> 32) % m_buckets.size());
 }
 
 Kx::Status KxIdToIdMap::AddMapping(ReferenceTarget* from, ReferenceTarget* to) {
-  if (m_buckets.Count() == 0) return Kx::Failure;
-  Node* node = new (std::nothrow) Node{from, to, nullptr};
-  if (node == nullptr) return Kx::Failure;
-  if (m_directory != nullptr) m_directory->RecordClone(from, to);
-  Node*& head = m_buckets[BucketOf(from)];
-  node->next = head;
-  head = node;
+  if (m_buckets.empty() || m_nodes.size() >= static_cast<size_t>(INT32_MAX)) return Kx::Failure;
+  int32_t& head = m_buckets[static_cast<size_t>(BucketOf(from))];
+  try {
+    m_nodes.push_back(Node{from, to, head});
+  } catch (const std::bad_alloc&) {
+    return Kx::Failure;
+  }
+  if (m_directory != nullptr && !m_ownsDirectory) m_directory->RecordClone(from, to);
+  head = static_cast<int32_t>(m_nodes.size() - 1);
   return Kx::Success;
 }
 
 Kx::Status KxIdToIdMap::Map(ReferenceTarget* from, ReferenceTarget*& to) const {
   to = nullptr;
-  if (m_buckets.Count() == 0) return Kx::Failure;
-  for (const Node* node = m_buckets[BucketOf(from)]; node != nullptr; node = node->next) {
-    if (node->from == from) {
-      to = node->to;
+  if (m_buckets.empty()) return Kx::Failure;
+  for (int32_t i = m_buckets[static_cast<size_t>(BucketOf(from))]; i != kNoNode; i = m_nodes[i].next) {
+    const Node& node = m_nodes[static_cast<size_t>(i)];
+    if (node.from == from) {
+      to = node.to;
       return Kx::Success;
     }
   }

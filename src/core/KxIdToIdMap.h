@@ -1,18 +1,23 @@
-// KxIdToIdMap: the map from old to new object ids used while objects are copied. Every mapping is
-// also told to a host clone directory, so host-side remapping (controllers) sees the same pairs.
-// Chained hash buckets; a later mapping of the same id shadows the earlier one.
+// KxIdToIdMap: the map from old to new object ids used while objects are copied. Host-side remapping
+// (controllers) sees the same pairs through a host clone directory: the map's own one finds them in
+// the map itself, so each pair is stored once; a directory the caller gives is told every mapping.
+// Chained hash buckets over one array of mappings (a copy of a whole model adds one per object, so
+// they are stored in a row rather than allocated one by one); a later mapping of the same id shadows
+// the earlier one.
 #pragma once
+
+#include <cstdint>
+#include <vector>
 
 #include "core/Kx.h"
 #include "core/KxExport.h"
-#include "host/Tab.h"
 
 class ReferenceTarget;
 class RemapDir;
 
 class KX_API KxIdToIdMap {
  public:
-  // Makes and owns its own clone directory.
+  // Makes and owns its own clone directory, which finds the clones it records and every mapping.
   KxIdToIdMap();
   // Uses directory without owning it (null: mappings are not told to any directory).
   explicit KxIdToIdMap(RemapDir* directory);
@@ -24,10 +29,10 @@ class KX_API KxIdToIdMap {
   // Drops every mapping and makes n + 1 (n even) or n + 2 (n odd) empty buckets. An unsized map has
   // kDefaultBuckets buckets.
   void SetSize(int n);
-  int BucketCount() const { return m_buckets.Count(); }
+  int BucketCount() const { return static_cast<int>(m_buckets.size()); }
 
-  // Tells the directory, then maps from to to (shadowing an earlier mapping of from). Failure only
-  // without memory.
+  // Maps from to to (shadowing an earlier mapping of from), told to a directory the caller gave.
+  // Failure only without memory.
   Kx::Status AddMapping(ReferenceTarget* from, ReferenceTarget* to);
   // to := the latest mapping of from, Success; none: to := null, Failure.
   Kx::Status Map(ReferenceTarget* from, ReferenceTarget*& to) const;
@@ -37,16 +42,21 @@ class KX_API KxIdToIdMap {
   static constexpr int kDefaultBuckets = 17;
 
  private:
+  // A mapping; next is the index of the next one of its bucket, or kNoNode.
   struct Node {
     ReferenceTarget* from;
     ReferenceTarget* to;
-    Node* next;
+    int32_t next;
   };
+  static constexpr int32_t kNoNode = -1;
+
+  class OwnDirectory;
 
   int BucketOf(ReferenceTarget* id) const;
-  void FreeNodes();
 
   RemapDir* m_directory;
-  Tab<Node*> m_buckets;
+  // The first mapping of each bucket (an index into m_nodes), kNoNode when empty.
+  std::vector<int32_t> m_buckets;
+  std::vector<Node> m_nodes;
   int m_ownsDirectory;
 };

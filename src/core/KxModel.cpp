@@ -2,13 +2,13 @@
 // index), the model-wide loops, the reference and sub-animation numbering, and the model's handling of
 // reference messages.
 #include "core/KxModel.h"
-#include "core/KxModelTeardown.h"
 
 #include <algorithm>
 
 #include "core/KxClassIds.h"
 #include "core/KxGetString.h"
 #include "core/KxMasterControl.h"
+#include "core/KxModelTeardown.h"
 #include "core/KxNamedObject.h"
 #include "core/KxObject.h"
 #include "curves/KxCurve.h"
@@ -85,6 +85,17 @@ int KxModel::AddObject(KxObject* obj, Kx::Types type) {
   InvalidateForEdit(Kx::EditGeometry);
   ObjectAddedNotify(obj->ObjectId(), type);
   return 1;
+}
+
+void KxModel::ReserveObjects(int count) {
+  if (count <= 0) return;
+  const int total = m_objects.Count() + count;
+  m_objects.Reserve(total);
+  ReserveLinks(total + 1);  // and the master control's
+  if (m_indexDeferred) return;
+  m_slotKeys.reserve(static_cast<size_t>(total));
+  m_byId.Reserve(static_cast<size_t>(total));
+  m_byPersistentId.Reserve(static_cast<size_t>(total));
 }
 
 // --- Lookup -----------------------------------------------------------------------------------------

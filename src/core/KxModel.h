@@ -247,8 +247,8 @@ class KX_API KxModel : public KxReferenceable {
   // Copies of the members and of everything they depend on (copied, in discovery order) into target,
   // registered there and listed in made, referring to each other. A copied surface stays top level
   // unless a copied trim uses it as its input. Success.
-  Kx::Status MakeDependentCopy(KxObjectIdSet set, KxIdToIdMap& map, KxObjectIdSet& copied, KxObjectIdSet& made,
-                               KxModel* target);
+  Kx::Status MakeDependentCopy(KxObjectIdSet set, KxIdToIdMap& map, KxObjectIdSet& copied,
+                               KxObjectIdSet& made, KxModel* target);
   Kx::Status MakeDependentCopy(KxObjectIdSet set, KxIdToIdMap& map, KxModel* target);
   // As MakeDependentCopy, then the copies of the members (and of what each class wants kept free, such
   // as a trimmed surface's base and generator) end up as free geometry of their shape at t, and the
@@ -265,8 +265,8 @@ class KX_API KxModel : public KxReferenceable {
   // surfaces and offset curves on surfaces negate their offset and every surface toggles its
   // flip-normal flag. Success (nothing for
   // a null source).
-  Kx::Status Import(KxModel* source, const TqGeMatrix3d& fromFrame, const TqGeMatrix3d& toFrame, int transform,
-                    KxIdToIdMap& map);
+  Kx::Status Import(KxModel* source, const TqGeMatrix3d& fromFrame, const TqGeMatrix3d& toFrame,
+                    int transform, KxIdToIdMap& map);
   // Import without any change of placement.
   Kx::Status Import(KxModel* source, KxIdToIdMap& map);
   // A new link to the model external holds, with a proxy of each of its curves and surfaces, made as
@@ -367,6 +367,9 @@ class KX_API KxModel : public KxReferenceable {
   };
 
   void CreateMasterControl();
+  // Makes room for count more objects in the list, its indexes and the model's links, for a copy that
+  // registers that many in a row: growing them one by one would rehash each several times over.
+  void ReserveObjects(int count);
   // Indexes list position under target (its id, and its persistent id when it is an object); nothing
   // while the indexes are deferred.
   void IndexPosition(int position, ReferenceTarget* target) const;

@@ -46,7 +46,8 @@ void ShowUncutCurves(const std::vector<KxObject*>& made) {
   }
   for (KxObject* copy : made) {
     KxCurve* curve = KxCurve::Cast(copy);
-    if (curve != nullptr && curve->HasBeenTrimmed() != 0 && cut.count(curve) == 0) curve->SetHasBeenTrimmed(0);
+    if (curve != nullptr && curve->HasBeenTrimmed() != 0 && cut.count(curve) == 0)
+      curve->SetHasBeenTrimmed(0);
   }
 }
 
@@ -110,7 +111,9 @@ KxModel* KxModel::DeepCopy(KxIdToIdMap& map) {
   auto* copy = new KxModel();
   if (copy == nullptr) return nullptr;
   map.SetSize(m_objects.Count());
-  copy->CopyAndRegister(ListedObjects(), map, false);
+  const std::vector<KxObject*> sources = ListedObjects();
+  copy->ReserveObjects(static_cast<int>(sources.size()));
+  copy->CopyAndRegister(sources, map, false);
   copy->CopyTessRecordsFrom(*this);
   return copy;
 }

@@ -22,6 +22,15 @@ class KX_API KxObjectIdArray {
   // Resizes to n entries; entries added are null.
   void SetCount(int n) { m_ids.SetCount(n); }
   void Clear() { m_ids.ZeroCount(); }
+  // Makes room for n entries; false without memory (nothing changed).
+  bool Reserve(int n) {
+    // The table keeps the room it grew to when its count drops back.
+    const int count = m_ids.Count();
+    if (n <= count) return true;
+    if (m_ids.SetCount(n) != n) return false;
+    m_ids.SetCount(count);
+    return true;
+  }
 
   // Entry i := id; the list first grows to i + 1 (new entries null) when i is at or beyond the count.
   // Failure only without memory.

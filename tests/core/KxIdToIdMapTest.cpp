@@ -63,6 +63,18 @@ TEST(KxIdToIdMap, MappingsAreToldToTheCloneDirectory) {
   ASSERT_NE(owning.Directory(), nullptr);
   owning.AddMapping(FakeId(4), FakeId(5));
   EXPECT_EQ(owning.Directory()->FindClone(FakeId(4)), FakeId(5));
+  owning.AddMapping(FakeId(4), FakeId(6));
+  EXPECT_EQ(owning.Directory()->FindClone(FakeId(4)), FakeId(6));  // the latest mapping
+  // What the map's own directory records (the controllers' clones) it finds; the map's lookup of
+  // object ids does not see it.
+  owning.Directory()->RecordClone(FakeId(8), FakeId(9));
+  EXPECT_EQ(owning.Directory()->FindClone(FakeId(8)), FakeId(9));
+  ReferenceTarget* to = nullptr;
+  EXPECT_EQ(owning.Map(FakeId(8), to), Kx::Failure);
+  EXPECT_EQ(owning.Directory()->FindClone(FakeId(10)), nullptr);
+  // Resizing drops the mappings: the directory no longer finds them.
+  owning.SetSize(4);
+  EXPECT_EQ(owning.Directory()->FindClone(FakeId(4)), nullptr);
 }
 
 }  // namespace
