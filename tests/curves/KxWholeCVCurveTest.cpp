@@ -27,7 +27,35 @@ namespace {
 
 using cvcurvetest::CVCurveFixture;
 
-class KxWholeCVCurveTest : public CVCurveFixture {};
+class KxWholeCVCurveTest : public CVCurveFixture {
+ protected:
+  // The curve built at t has the curve's vertices at t, no fit points, and evaluates as the curve of
+  // those vertices on its knots made afresh.
+  static void ExpectTheVerticesCurve(KxWholeCVCurve* curve, int t) {
+    Interval valid = InfiniteTimeInterval;
+    const ZqCVCurve* built = ZqCVCurve::Cast(curve->GetCurve(t, valid));
+    ASSERT_NE(built, nullptr);
+    ASSERT_EQ(built->NumberOfCV(), curve->EditableCVCount());
+    for (int i = 0; i < built->NumberOfCV(); ++i)
+      EXPECT_TRUE(built->ControlVertex(i).Point().isEqualTo(curve->EditableCVPoint(t, i))) << "vertex " << i;
+    EXPECT_EQ(built->NumberOfFitPoints(), 0);
+    // Its evaluation is the curve of those vertices on its knots, made afresh.
+    std::vector<ZqControlVertex> cvs;
+    for (int i = 0; i < built->NumberOfCV(); ++i) cvs.push_back(built->ControlVertex(i));
+    std::vector<double> knots;
+    for (int i = 0; i < built->NumberOfKnots(); ++i) knots.push_back(built->Knot(i));
+    const ZqCVCurve fresh(built->Degree(), built->NumberOfCV(), cvs.data(), static_cast<int>(knots.size()),
+                          knots.data(), false);
+    for (double f : {0.0, 0.3, 0.55, 1.0}) {
+      double a = 0, b = 0;
+      built->ParameterRange(a, b);
+      TqGePoint3d p, q;
+      built->Evaluate(a + f * (b - a), p);
+      fresh.Evaluate(a + f * (b - a), q);
+      EXPECT_TRUE(p.isEqualTo(q)) << "at " << f;
+    }
+  }
+};
 
 TEST_F(KxWholeCVCurveTest, AKernelCurveGivesOneLightVertexPerControlPoint) {
   const ZqCVCurve circle = curvetest::UnitCircle();
@@ -425,12 +453,7 @@ TEST_F(KxWholeCVCurveTest, RebuildsAfterVertexMovesHoldEveryVertexWhereItStands)
   KxWholeCVCurve* curve = MakeCurve(cvcurvetest::Cubic(12));
   auto holds = [&](int t, const char* step) {
     SCOPED_TRACE(step);
-    Interval valid = InfiniteTimeInterval;
-    const ZqCVCurve* built = ZqCVCurve::Cast(curve->GetCurve(t, valid));
-    ASSERT_NE(built, nullptr);
-    ASSERT_EQ(built->NumberOfCV(), curve->EditableCVCount());
-    for (int i = 0; i < built->NumberOfCV(); ++i)
-      EXPECT_TRUE(built->ControlVertex(i).Point().isEqualTo(curve->EditableCVPoint(t, i))) << "vertex " << i;
+    ExpectTheVerticesCurve(curve, t);
   };
   holds(0, "first build");
   for (int k = 0; k < 3; ++k) {
@@ -516,29 +539,7 @@ TEST_F(KxWholeCVCurveTest, ARebuildAfterACallerUsedTheCachedCurveIsTheVerticesCu
     KxWholeCVCurve* curve = MakeCurve(cvcurvetest::Cubic(8));
     auto holds = [&](int t, const char* step) {
       SCOPED_TRACE(step);
-      Interval valid = InfiniteTimeInterval;
-      const ZqCVCurve* built = ZqCVCurve::Cast(curve->GetCurve(t, valid));
-      ASSERT_NE(built, nullptr);
-      ASSERT_EQ(built->NumberOfCV(), curve->EditableCVCount());
-      for (int i = 0; i < built->NumberOfCV(); ++i)
-        EXPECT_TRUE(built->ControlVertex(i).Point().isEqualTo(curve->EditableCVPoint(t, i)))
-            << "vertex " << i;
-      EXPECT_EQ(built->NumberOfFitPoints(), 0);
-      // Its evaluation is the curve of those vertices on its knots, made afresh.
-      std::vector<ZqControlVertex> cvs;
-      for (int i = 0; i < built->NumberOfCV(); ++i) cvs.push_back(built->ControlVertex(i));
-      std::vector<double> knots;
-      for (int i = 0; i < built->NumberOfKnots(); ++i) knots.push_back(built->Knot(i));
-      const ZqCVCurve fresh(built->Degree(), built->NumberOfCV(), cvs.data(), static_cast<int>(knots.size()),
-                            knots.data(), false);
-      for (double f : {0.0, 0.3, 0.55, 1.0}) {
-        double a = 0, b = 0;
-        built->ParameterRange(a, b);
-        TqGePoint3d p, q;
-        built->Evaluate(a + f * (b - a), p);
-        fresh.Evaluate(a + f * (b - a), q);
-        EXPECT_TRUE(p.isEqualTo(q)) << "at " << f;
-      }
+      ExpectTheVerticesCurve(curve, t);
     };
     for (int round = 0; round < 3; ++round) {
       holds(0, "before");
