@@ -6,7 +6,7 @@
 // - Model: KxCV::SetCV on the middle vertex of the from surface's u-high row (the surface and the blend
 //   are invalidated), then KxModel::GetMesh: the from surface rebuilt from its vertices, the blend
 //   rebuilt from both kernel surfaces with its tensions and flags, the texture channel and settings put
-//   on it, the tessellation into a new mesh.
+//   on it, the tessellation into the storage of the mesh it replaces.
 // - Kernel: the same vertex set on a ZqCVSurface in a bulk edit (BeginCVMods, SetControlVertexInner,
 //   EndCVMods), CreateBlendSurface of the two kernel surfaces, the same settings and texture channel,
 //   TessellateSurfaces into a new mesh.

@@ -5,7 +5,8 @@
 //
 // - Model: KxCV::SetCV on the middle vertex (the owner invalidation), then KxModel::GetMesh: the rebuild
 //   (the moved vertex read and written into the kernel surface of the previous build, which the surface
-//   keeps), the texture channel and settings put on it, the tessellation into a new mesh.
+//   keeps), the texture channel and settings put on it, the tessellation into the storage of the mesh
+//   it replaces (the surface owns its meshes).
 // - Kernel: the same vertex set on a ZqCVSurface in a bulk edit (BeginCVMods, SetControlVertexInner,
 //   EndCVMods), then TessellateSurfaces into a new mesh; the same settings and texture channel are put
 //   on the kernel surface once, before timing.

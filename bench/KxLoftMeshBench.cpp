@@ -4,8 +4,9 @@
 // - U-loft, 4, 16 and 64 cubic sections of 20 control vertices. Model: KxCV::SetCV on the middle vertex
 //   of the middle section (its curve and the loft are invalidated), then KxModel::GetMesh: the section's
 //   CV curve rebuilt, the loft rebuilt from every section's kernel curve with its attributes, the
-//   texture channel and settings put on it, the tessellation into a new mesh. Kernel: the same vertex
-//   set on the kernel copy of that section (BeginCVMods, SetControlVertexInner, EndCVMods),
+//   texture channel and settings put on it, the tessellation into the storage of the mesh it
+//   replaces. Kernel: the same vertex set on the kernel copy of that section (BeginCVMods,
+//   SetControlVertexInner, EndCVMods),
 //   CreateULoftSurface on the kernel curves, the same settings, TessellateSurfaces into a new mesh.
 // - UV-loft, networks of 3 x 3, 6 x 6 and 12 x 12 iso-curves of a bicubic surface. The network's
 //   corner is lifted: the first vertex of the first U curve and of the first V curve move together

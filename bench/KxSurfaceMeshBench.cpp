@@ -5,7 +5,7 @@
 //
 // - After a geometry change: the model side invalidates a surface whose build copies a fixed bicubic
 //   kernel surface, then asks the model for the mesh (the rebuild under the lock, the texture channel,
-//   the settings, the tessellation into a new mesh). The kernel side copies the same kernel surface,
+//   the settings, the tessellation into the storage of the mesh it replaces). The kernel side copies the same kernel surface,
 //   puts the same settings and texture channel on it and tessellates it into a new mesh.
 // - After a display change: the model side drops the surface's display caches only; the kernel side
 //   tessellates its prepared surface into a new mesh.

@@ -34,7 +34,18 @@ class KX_HOST_API Interval {
     return other.Empty() || (!Empty() && other.m_start >= m_start && other.m_end <= m_end);
   }
 
-  Interval& operator&=(const Interval& other);
+  // Inline: every build and validity query of the model intersects intervals, many times a request.
+  constexpr Interval& operator&=(const Interval& other) {
+    if (Empty() || other.Empty()) {
+      m_start = m_end = INT_MIN;
+    } else {
+      const int s = m_start > other.m_start ? m_start : other.m_start;
+      const int e = m_end < other.m_end ? m_end : other.m_end;
+      m_start = s > e ? INT_MIN : s;
+      m_end = s > e ? INT_MIN : e;
+    }
+    return *this;
+  }
   friend Interval operator&(Interval a, const Interval& b) { return a &= b; }
 
   constexpr bool operator==(const Interval& o) const {
@@ -47,5 +58,5 @@ class KX_HOST_API Interval {
   int m_end;
 };
 
-extern KX_HOST_API const Interval EmptyTimeInterval;
-extern KX_HOST_API const Interval InfiniteTimeInterval;
+inline constexpr Interval EmptyTimeInterval(INT_MIN, INT_MIN);
+inline constexpr Interval InfiniteTimeInterval(INT_MIN, INT_MAX);

@@ -85,6 +85,26 @@ ZqCVCurve* ZqCVCurve::SharingCopy() const {
   });
 }
 
+bool ZqCVCurve::ReleaseSharingCopy(ZqCVCurve& copy) const {
+  if (&copy == this || Geom() == nullptr || copy.Geom() == nullptr || !copy.Geom()->SharesWith(*Geom()))
+    return false;
+  copy.Geom()->StopSharing();
+  return true;
+}
+
+bool ZqCVCurve::RefillSharingCopy(ZqCVCurve& copy) const {
+  if (&copy == this || Geom() == nullptr || copy.Geom() == nullptr) return false;
+  return ZqOcct::FenceValue<bool>(false, [&]() {
+    copy.ZqObject::operator=(*this);
+    copy.Geom()->ShareFrom(*Geom());
+    copy.m_fitParameters = m_fitParameters;
+    copy.m_fitPoints = m_fitPoints;
+    copy.m_pending.clear();
+    copy.m_inMods = false;
+    return true;
+  });
+}
+
 int ZqCVCurve::Degree() const {
   if (!IsValid()) return 0;
   Handle(Geom_BSplineCurve) bs = Geom()->BSpline();

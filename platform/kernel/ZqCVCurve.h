@@ -35,6 +35,14 @@ class KX_KERNEL_API ZqCVCurve : public ZqCurve {
   // A copy that shares the OCCT curve instead of copying it: cheaper when one side is only read. Either
   // side behaves as a copy of its own (neither edits the shared curve in place). Null without memory.
   ZqCVCurve* SharingCopy() const;
+  // For a caller that keeps making sharing copies of this curve as it edits it: takes copy, a sharing
+  // copy of this curve, out of the sharing so that this curve is edited in place again. Until
+  // RefillSharingCopy, copy sees this curve's edits and must not be used. False, copy unchanged, when
+  // copy no longer shares this curve (either was changed since: an edit of a shared curve replaces it).
+  bool ReleaseSharingCopy(ZqCVCurve& copy) const;
+  // Makes copy (released by ReleaseSharingCopy) what SharingCopy would answer now, in its own storage.
+  // False when that failed: copy is then only fit to be deleted.
+  bool RefillSharingCopy(ZqCVCurve& copy) const;
 
   int Degree() const;
   // Number of distinct control vertices (a periodic curve's wrapped ones not repeated).

@@ -66,6 +66,20 @@ struct ZqCurveGeom {
   }
   // No other geometry holds the curve: it may be changed in place (then Reload).
   bool Unshared() const { return m_sharers == nullptr || m_sharers.use_count() == 1; }
+  // Whether this geometry still holds other's curve through a Share (neither replaced it since).
+  bool SharesWith(const ZqCurveGeom& other) const {
+    return m_sharers != nullptr && m_sharers == other.m_sharers && curve == other.curve;
+  }
+  // Stops counting as a holder of the curve, so that the others may change it in place: the geometry
+  // must not be used again before a ShareFrom.
+  void StopSharing() { m_sharers.reset(); }
+  // Holds other's curve as a Share of it would, in this geometry's own evaluator storage.
+  void ShareFrom(const ZqCurveGeom& other) {
+    if (other.m_sharers == nullptr) other.m_sharers = std::make_shared<char>();
+    curve = other.curve;
+    m_sharers = other.m_sharers;
+    Reload();
+  }
 
   // The span evaluator of a B-spline curve; null for other kinds (they go through the adaptor). May
   // throw OCCT exceptions on first use: call inside a fence.

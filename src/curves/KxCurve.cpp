@@ -47,8 +47,18 @@ void KxCurve::AssignFrom(const KxCurve& source, int deep) {
 void KxCurve::ClearCaches() {
   delete m_curve;
   m_curve = nullptr;
+  m_lastCurve.reset();
   FreePolyLines();
   MarkCacheDropped();
+}
+
+std::unique_ptr<ZqCurve> KxCurve::TakeLastCurve() { return std::move(m_lastCurve); }
+
+void KxCurve::DropStaleCaches() {
+  std::unique_ptr<ZqCurve> last(m_curve != nullptr ? m_curve : m_lastCurve.release());
+  m_curve = nullptr;
+  ClearCaches();
+  m_lastCurve = std::move(last);
 }
 
 void KxCurve::FreePolyLines() {
@@ -102,9 +112,11 @@ ZqCurve* KxCurve::GetCurve(int t, Interval& valid) {
     valid &= Interval(t, t);
     return nullptr;
   }
-  ClearCaches();
+  DropStaleCaches();
   m_curve = ComputeCurve(t, valid);
   m_computing = false;
+  // What the kind did not take back is out of date for good.
+  m_lastCurve.reset();
   MarkCacheHeld();
   ClearBoundingBox();
   return m_curve;

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/KxExport.h"
 #include "core/KxGeometry.h"
@@ -187,15 +188,26 @@ class KX_API KxCurve : public KxGeometry {
   Kx::Status SetInputReference(int slot, KxCurve* curve);
   // Whether the kernel curve (or a null result) of the build for t is held.
   bool CachedAt(int t) const { return HoldsCacheAt(t); }
+  // Inside ComputeCurve: the kernel curve of this curve's previous build, which the cache has dropped
+  // as out of date, for a kind that brings it up to date in its own storage instead of making a new
+  // one (null when there is none: the first build, or the caches were cleared since). Nothing else
+  // holds it: poly-lines and dependents' builds copy what they read, undo records hold no kernel
+  // curves. A caller may have changed it while it was cached.
+  std::unique_ptr<ZqCurve> TakeLastCurve();
 
  private:
   // Brings the caches to t: a rebuild unless the build for t is held.
   void RefreshAt(int t);
   void FreePolyLines();
+  // The caches are out of date at the time asked: ClearCaches, except that the kernel curve is kept
+  // aside until the next build (TakeLastCurve).
+  void DropStaleCaches();
   // The material word of every poly-line point.
   uint32_t MaterialWord() const;
 
   ZqCurve* m_curve = nullptr;
+  // The kernel curve of the previous build, out of date, while the next build runs.
+  std::unique_ptr<ZqCurve> m_lastCurve;
   PolyLine* m_polyLine = nullptr;
   PolyLine* m_errorPolyLine = nullptr;
   int32_t m_hasBeenTrimmed = 0;

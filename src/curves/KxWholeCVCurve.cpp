@@ -266,6 +266,7 @@ ZqCurve* KxWholeCVCurve::ComputeCurve(int t, Interval& valid) {
     SetValidity(own);
     return nullptr;
   }
+  std::unique_ptr<ZqCVCurve> last = TakeBackCurve();
   const int n = CVCount();
   bool complete = n == m_template->NumberOfCV();
   if (complete && static_cast<int>(m_written.size()) != n) {
@@ -304,7 +305,18 @@ ZqCurve* KxWholeCVCurve::ComputeCurve(int t, Interval& valid) {
   SpaceKnotsByMode(*m_template, m_autoReParam);
   // The result shares the template's kernel data rather than copying it; the next rebuild, once the
   // cache has dropped the result, writes the moved vertices into the template in place.
+  if (last != nullptr && m_template->RefillSharingCopy(*last)) return last.release();
   return m_template->SharingCopy();
+}
+
+std::unique_ptr<ZqCVCurve> KxWholeCVCurve::TakeBackCurve() {
+  std::unique_ptr<ZqCurve> last = TakeLastCurve();
+  ZqCVCurve* copy = ZqCVCurve::Cast(last.get());
+  // The copy given out last time, unless its shape was changed since (a caller editing the cache): it
+  // is then no longer the template's.
+  if (copy == nullptr || !m_template->ReleaseSharingCopy(*copy)) return nullptr;
+  last.release();
+  return std::unique_ptr<ZqCVCurve>(copy);
 }
 
 void KxWholeCVCurve::NoteVertexChanged(KxCV* cv) { m_notices.Note(cv); }

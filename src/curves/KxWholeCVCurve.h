@@ -213,6 +213,9 @@ class KX_API KxWholeCVCurve : public KxWholeCurve<KxCVCurve, KxTrimmedCVCurve> {
   // The positions holding the noticed vertices, into m_places; false when a notice names no position
   // (the whole grid is read then).
   bool NoticedPositions();
+  // The kernel curve of the last build taken out of the template's sharing, to be made the template's
+  // sharing copy again after the build; null when there is none or it is no longer the template's.
+  std::unique_ptr<ZqCVCurve> TakeBackCurve();
   // Every notice forgotten, with the positions of the vertices: the grid changed.
   void ForgetNotices();
   // The template brought up to date at t (a rebuild when the cache is not valid at t); null when the

@@ -100,7 +100,10 @@ void KxSurface::CopySurfaceProperties(KxSurface* src) {
 // --- Cache. ---
 
 void KxSurface::FreeDisplayCaches() {
-  delete m_mesh;
+  if (m_keepMeshStorage && m_mesh != nullptr)
+    m_spareMesh.reset(m_mesh);
+  else
+    delete m_mesh;
   m_mesh = nullptr;
   delete m_isoLines;
   m_isoLines = nullptr;
@@ -125,6 +128,17 @@ void KxSurface::DropStaleCaches() {
   m_surface = nullptr;
   ClearCaches();
   m_lastSurface = std::move(last);
+}
+
+void KxSurface::DropMeshOutOfDate(int t, KxMeshType type) {
+  // A mesh dropped here lends its storage to the one built in its place: the tessellation rewrites all
+  // of it, and memory the last build wrote is still close at hand. The surface owns its meshes (what
+  // GetMesh answered holds until the next change), so nobody else reads it.
+  FlagScope keep(m_keepMeshStorage);
+  KxTextureChannelSet* channels = DisplayChannels(t);
+  if (channels != nullptr && !channels->ValidityInterval(t).InInterval(t)) InvalidateDisplay();
+  if (!CachedAt(t)) DropStaleCaches();
+  if (m_meshType != type) InvalidateDisplay();
 }
 
 ZqSurface* KxSurface::GetSurface(int t, Interval& valid) {

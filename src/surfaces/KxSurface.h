@@ -317,6 +317,9 @@ class KX_API KxSurface : public KxGeometry {
   // The caches are out of date at the time asked: ClearCaches, except that the kernel surface is kept
   // aside until the next build (TakeLastSurface).
   void DropStaleCaches();
+  // GetMesh's first step: drops the caches that are out of date for a mesh of type at t (the channels
+  // changed, the build is not for t, another type is held), the mesh's storage kept in m_spareMesh.
+  void DropMeshOutOfDate(int t, KxMeshType type);
   // The control-net mesh of g (type 3).
   ZqMesh* ComputeControlNet(const ZqSurface& g) const;
   // Puts the settings of a mesh of type on g.
@@ -340,6 +343,10 @@ class KX_API KxSurface : public KxGeometry {
   std::unique_ptr<ZqSurface> m_lastSurface;
   uint32_t m_builds = 0;
   ZqMesh* m_mesh = nullptr;
+  // Inside GetMesh: the mesh just dropped as out of date, whose storage the new one is built in.
+  std::unique_ptr<ZqMesh> m_spareMesh;
+  // Set while GetMesh drops out-of-date caches: the mesh goes to m_spareMesh instead of being freed.
+  bool m_keepMeshStorage = false;
   KxMeshType m_meshType = static_cast<KxMeshType>(0);
   PolyShape* m_isoLines = nullptr;
   ZqMesh* m_errorMesh = nullptr;

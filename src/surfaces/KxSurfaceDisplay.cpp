@@ -98,14 +98,12 @@ PolyShape* SheetDisplayCurves(const ZqSurface& g, int a, int b) {
 // --- Cache getters. ---
 
 ZqMesh* KxSurface::GetMesh(int t, KxMeshType type) {
-  KxTextureChannelSet* channels = DisplayChannels(t);
-  if (channels != nullptr && !channels->ValidityInterval(t).InInterval(t)) InvalidateDisplay();
-  if (!CachedAt(t)) DropStaleCaches();
-  if (m_meshType != type) InvalidateDisplay();
+  DropMeshOutOfDate(t, type);
   if (m_mesh == nullptr) {
     m_mesh = ComputeMesh(t, type);
     m_meshType = m_mesh != nullptr ? type : static_cast<KxMeshType>(0);
   }
+  m_spareMesh.reset();
   return m_mesh;
 }
 
@@ -193,7 +191,7 @@ ZqMesh* KxSurface::ComputeMesh(int t, KxMeshType type) {
   if (g == nullptr || type < KxMeshView || type > KxMeshControlNet) return nullptr;
   if (type == KxMeshControlNet) return ComputeControlNet(*g);
 
-  auto* mesh = new (std::nothrow) ZqMesh();
+  ZqMesh* mesh = m_spareMesh != nullptr ? m_spareMesh.release() : new (std::nothrow) ZqMesh();
   if (mesh == nullptr) return nullptr;
   PutMeshSettings(*g, type);
   const ZqSurfaceEntry list[1] = {{g, 0, 0}};

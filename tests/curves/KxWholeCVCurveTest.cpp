@@ -5,6 +5,10 @@
 // operations on, and dependent curves made free as whole CV curves.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include "CVCurveTestSupport.h"
 #include "core/Kx.h"
 #include "core/KxClassIds.h"
@@ -23,7 +27,35 @@ namespace {
 
 using cvcurvetest::CVCurveFixture;
 
-class KxWholeCVCurveTest : public CVCurveFixture {};
+class KxWholeCVCurveTest : public CVCurveFixture {
+ protected:
+  // The curve built at t has the curve's vertices at t, no fit points, and evaluates as the curve of
+  // those vertices on its knots made afresh.
+  static void ExpectTheVerticesCurve(KxWholeCVCurve* curve, int t) {
+    Interval valid = InfiniteTimeInterval;
+    const ZqCVCurve* built = ZqCVCurve::Cast(curve->GetCurve(t, valid));
+    ASSERT_NE(built, nullptr);
+    ASSERT_EQ(built->NumberOfCV(), curve->EditableCVCount());
+    for (int i = 0; i < built->NumberOfCV(); ++i)
+      EXPECT_TRUE(built->ControlVertex(i).Point().isEqualTo(curve->EditableCVPoint(t, i))) << "vertex " << i;
+    EXPECT_EQ(built->NumberOfFitPoints(), 0);
+    // Its evaluation is the curve of those vertices on its knots, made afresh.
+    std::vector<ZqControlVertex> cvs;
+    for (int i = 0; i < built->NumberOfCV(); ++i) cvs.push_back(built->ControlVertex(i));
+    std::vector<double> knots;
+    for (int i = 0; i < built->NumberOfKnots(); ++i) knots.push_back(built->Knot(i));
+    const ZqCVCurve fresh(built->Degree(), built->NumberOfCV(), cvs.data(), static_cast<int>(knots.size()),
+                          knots.data(), false);
+    for (double f : {0.0, 0.3, 0.55, 1.0}) {
+      double a = 0, b = 0;
+      built->ParameterRange(a, b);
+      TqGePoint3d p, q;
+      built->Evaluate(a + f * (b - a), p);
+      fresh.Evaluate(a + f * (b - a), q);
+      EXPECT_TRUE(p.isEqualTo(q)) << "at " << f;
+    }
+  }
+};
 
 TEST_F(KxWholeCVCurveTest, AKernelCurveGivesOneLightVertexPerControlPoint) {
   const ZqCVCurve circle = curvetest::UnitCircle();
@@ -421,12 +453,7 @@ TEST_F(KxWholeCVCurveTest, RebuildsAfterVertexMovesHoldEveryVertexWhereItStands)
   KxWholeCVCurve* curve = MakeCurve(cvcurvetest::Cubic(12));
   auto holds = [&](int t, const char* step) {
     SCOPED_TRACE(step);
-    Interval valid = InfiniteTimeInterval;
-    const ZqCVCurve* built = ZqCVCurve::Cast(curve->GetCurve(t, valid));
-    ASSERT_NE(built, nullptr);
-    ASSERT_EQ(built->NumberOfCV(), curve->EditableCVCount());
-    for (int i = 0; i < built->NumberOfCV(); ++i)
-      EXPECT_TRUE(built->ControlVertex(i).Point().isEqualTo(curve->EditableCVPoint(t, i))) << "vertex " << i;
+    ExpectTheVerticesCurve(curve, t);
   };
   holds(0, "first build");
   for (int k = 0; k < 3; ++k) {
@@ -475,6 +502,84 @@ TEST_F(KxWholeCVCurveTest, RebuildsAfterVertexMovesHoldEveryVertexWhereItStands)
   MoveVertex(curve, 8, 1.0, 0.0, 0.0, 0);
   MoveVertex(curve, 1, 1.0, 0.0, 0.0, 0);
   for (int t : {0, 10, 5, 0}) holds(t, "keyed and moved");
+}
+
+// The kernel curve of the last build is brought up to date in place at the next one: whatever a caller
+// did to it while it was cached, the rebuild is the vertices' curve, and what the caller made of it
+// (a copy kept, sharing or not) keeps the shape it had.
+TEST_F(KxWholeCVCurveTest, ARebuildAfterACallerUsedTheCachedCurveIsTheVerticesCurve) {
+  struct Case {
+    const char* what;
+    std::function<ZqCurve*(ZqCVCurve&)> use;  // answers a copy the caller keeps, or null
+  };
+  const std::vector<Case> cases = {
+      {"read only", [](ZqCVCurve&) -> ZqCurve* { return nullptr; }},
+      {"a vertex moved",
+       [](ZqCVCurve& c) -> ZqCurve* {
+         const ZqControlVertex v = c.ControlVertex(2);
+         const ZqControlVertex moved(v.x, v.y + 7.0, v.z, v.w);
+         EXPECT_EQ(c.SetControlVertexInner(2, &moved), ZqI::eOk);
+         return nullptr;
+       }},
+      {"reversed",
+       [](ZqCVCurve& c) -> ZqCurve* {
+         EXPECT_EQ(c.Reverse(), ZqI::eOk);
+         return nullptr;
+       }},
+      {"fit data set",
+       [](ZqCVCurve& c) -> ZqCurve* {
+         c.SetFitData({0.0}, {TqGePoint3d(9, 9, 9)});
+         return nullptr;
+       }},
+      {"a sharing copy kept", [](ZqCVCurve& c) -> ZqCurve* { return c.SharingCopy(); }},
+      {"a copy kept", [](ZqCVCurve& c) -> ZqCurve* { return static_cast<ZqCurve*>(c.Copy()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KxWholeCVCurve* curve = MakeCurve(cvcurvetest::Cubic(8));
+    auto holds = [&](int t, const char* step) {
+      SCOPED_TRACE(step);
+      ExpectTheVerticesCurve(curve, t);
+    };
+    for (int round = 0; round < 3; ++round) {
+      holds(0, "before");
+      Interval valid = InfiniteTimeInterval;
+      auto* cached = ZqCVCurve::Cast(curve->GetCurve(0, valid));
+      ASSERT_NE(cached, nullptr);
+      std::vector<TqGePoint3d> shape;
+      for (int i = 0; i < cached->NumberOfCV(); ++i) shape.push_back(cached->ControlVertex(i).Point());
+      std::unique_ptr<ZqCurve> kept(c.use(*cached));
+      if (kept != nullptr) {
+        const ZqCVCurve* copy = ZqCVCurve::Cast(kept.get());
+        ASSERT_NE(copy, nullptr);
+        shape.clear();
+        for (int i = 0; i < copy->NumberOfCV(); ++i) shape.push_back(copy->ControlVertex(i).Point());
+      }
+      MoveVertex(curve, 3, 0.0, 0.0, 1.5);
+      holds(0, "after a move");
+      MoveVertex(curve, 2, 0.5, 0.0, 0.0);
+      holds(0, "after a second move");
+      if (kept != nullptr) {
+        const ZqCVCurve* copy = ZqCVCurve::Cast(kept.get());
+        ASSERT_EQ(copy->NumberOfCV(), static_cast<int>(shape.size()));
+        for (int i = 0; i < copy->NumberOfCV(); ++i)
+          EXPECT_TRUE(copy->ControlVertex(i).Point().isEqualTo(shape[static_cast<size_t>(i)]))
+              << "kept " << i;
+      }
+    }
+    Undoable([&] { MoveVertex(curve, 5, 0.0, 2.0, 0.0); });
+    holds(0, "moved under undo");
+    ASSERT_TRUE(theHold.Restore());
+    holds(0, "undone");
+    ASSERT_TRUE(theHold.Redo());
+    holds(0, "redone");
+    curve->ClearCaches();
+    holds(0, "caches cleared");
+    SetAnimateMode(true);
+    MoveVertex(curve, 4, 0.0, 0.0, 3.0, 10);
+    SetAnimateMode(false);
+    for (int t : {10, 0, 5, 10, 0}) holds(t, "keyed");
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "host/Hold.h"
 #include "host/SetXFormPacket.h"
 #include "kernel/ZqMesh.h"
+#include "kernel/ZqTessellate.h"
 #include "params/KxNonDependentCV.h"
 #include "params/KxNonDependentCVLite.h"
 #include "params/KxTransform.h"
@@ -271,6 +272,85 @@ TEST_F(KxCVSurfaceTest, ABuildInPlaceGivesWhatANewBuildGives) {
   MoveVertex(s, 3, 2, 0, 0, -2);
   expectFresh("moved again after the build that started anew");
   EXPECT_EQ(s->SurfaceBuilds(), builds + 1);
+  theHold.Flush();
+}
+
+// A mesh built after a change is tessellated in the storage of the mesh it replaces. It is still the
+// mesh a new tessellation of the surface gives, field by field, whatever the last mesh was: another
+// type, other counts (rows inserted and removed), another material or side, or at another time. A
+// copy the caller made of the last mesh keeps what it held.
+TEST_F(KxCVSurfaceTest, AMeshBuiltInTheStorageOfTheLastIsWhatANewTessellationGives) {
+  auto shape = cvsurfacetest::Bicubic(6);
+  KxCVSurface* s = MakeSurface(*shape);
+  auto expectFresh = [&](const char* step, KxMeshType type = KxMeshView, int t = 0) {
+    SCOPED_TRACE(step);
+    const ZqMesh* mesh = s->GetMesh(t, type);
+    ASSERT_NE(mesh, nullptr);
+    Interval valid = InfiniteTimeInterval;
+    ZqSurface* g = s->GetSurface(t, valid);
+    ASSERT_NE(g, nullptr);
+    // The kernel surface carries the settings the mesh put on it.
+    ZqMesh fresh;
+    const ZqSurfaceEntry list[1] = {{g, 0, 0}};
+    const KxApproxType kind = type == KxMeshRender ? KxApproxSurfRend : KxApproxSurfView;
+    TessellateSurfaces(list, 1, Matrix3::Identity(), &fresh, model->GetTess(kind), 0, 0, 0, 0, 0);
+    ASSERT_GT(fresh.NumFaces(), 0);
+    ASSERT_EQ(mesh->NumVerts(), fresh.NumVerts());
+    ASSERT_EQ(mesh->NumFaces(), fresh.NumFaces());
+    for (int k = 0; k < fresh.NumVerts(); ++k) {
+      const Point3 &a = mesh->Vert(k), &b = fresh.Vert(k);
+      ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << "vertex " << k;
+    }
+    for (int f = 0; f < fresh.NumFaces(); ++f) ASSERT_TRUE(mesh->Face(f) == fresh.Face(f)) << "face " << f;
+    ASSERT_EQ(mesh->MapChannels(), fresh.MapChannels());
+    for (int c : fresh.MapChannels()) {
+      ASSERT_EQ(mesh->NumMapVerts(c), fresh.NumMapVerts(c)) << "channel " << c;
+      for (int k = 0; k < fresh.NumMapVerts(c); ++k) {
+        const Point3 &a = mesh->MapVerts(c)[k], &b = fresh.MapVerts(c)[k];
+        ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << "channel " << c << " vertex " << k;
+      }
+      for (int f = 0; f < fresh.NumFaces(); ++f)
+        ASSERT_TRUE(mesh->MapFaces(c)[f] == fresh.MapFaces(c)[f]) << "channel " << c << " face " << f;
+    }
+    EXPECT_TRUE(mesh->IsValid());
+  };
+  expectFresh("first mesh");
+  MoveVertex(s, 2, 3, 0, 0, 1.5);
+  expectFresh("a vertex moved");
+  const ZqMesh kept(*s->GetMesh(0, KxMeshView));
+  MoveVertex(s, 3, 3, 0, 0, -2);
+  expectFresh("another vertex moved");
+  EXPECT_EQ(kept.NumVerts(), s->GetMesh(0, KxMeshView)->NumVerts());
+  EXPECT_FALSE(kept.Vert(kept.NumVerts() / 2) == s->GetMesh(0, KxMeshView)->Vert(kept.NumVerts() / 2))
+      << "the caller's copy keeps the last mesh's positions";
+  expectFresh("the render mesh in place of the view mesh", KxMeshRender);
+  ASSERT_NE(s->GetMesh(0, KxMeshControlNet), nullptr);
+  expectFresh("the view mesh in place of the control net");
+  ASSERT_EQ(s->InsertUCV(0, 0.37), Kx::Success);
+  expectFresh("a row inserted: more vertices and faces");
+  ASSERT_EQ(s->RemoveUCV(1), Kx::Success);
+  ASSERT_EQ(s->RemoveVCV(2), Kx::Success);
+  expectFresh("two lines removed: fewer");
+  s->SetMaterialId(4);
+  expectFresh("another material");
+  s->SetFlipNormal(1);
+  expectFresh("the other side");
+  theHold.Flush();
+  Undoable([&] { MoveVertex(s, 1, 1, 0.5, 0, 2); });
+  expectFresh("before undo");
+  theHold.Restore();
+  expectFresh("undone");
+  theHold.Redo();
+  expectFresh("redone");
+  KxCV* keyed = Vertex(s, 2, 2);
+  ASSERT_NE(keyed, nullptr);
+  SetAnimateMode(true);
+  keyed->SetCV(0, ZqControlVertex(4, 4, 0, 1));
+  keyed->SetCV(100, ZqControlVertex(4, 4, 6, 1));
+  SetAnimateMode(false);
+  for (int t : {0, 100, 50, 0, 100}) expectFresh("keyed", KxMeshView, t);
+  s->ClearCaches();
+  expectFresh("after the caches were cleared");
   theHold.Flush();
 }
 
