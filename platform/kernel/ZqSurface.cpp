@@ -496,15 +496,23 @@ void ZqSurface::UnsetTextureCoordinates(int channel) {
   if (it != m_channels.end()) it->second.coordinates = false;
 }
 
-void ZqSurface::SetTextureMapping(float uTile, float vTile, float uOffset, float vOffset, float angle,
-                                  int channel) {
-  if (channel < 0) return;
-  ZqTextureChannelState& c = m_channels[channel];
+namespace {
+
+void SetMapping(ZqTextureChannelState& c, float uTile, float vTile, float uOffset, float vOffset,
+                float angle) {
   c.uTile = uTile;
   c.vTile = vTile;
   c.uOffset = uOffset;
   c.vOffset = vOffset;
   c.angle = angle;
+}
+
+}  // namespace
+
+void ZqSurface::SetTextureMapping(float uTile, float vTile, float uOffset, float vOffset, float angle,
+                                  int channel) {
+  if (channel < 0) return;
+  SetMapping(m_channels[channel], uTile, vTile, uOffset, vOffset, angle);
 }
 
 ZqI::errCode ZqSurface::SetTextureVertex(int i, float u, float v, int channel) {
@@ -520,11 +528,7 @@ void ZqSurface::SetTextureChannel(int channel, float uTile, float vTile, float u
   if (channel < 0) return;
   ZqTextureChannelState& c = m_channels[channel];
   c.coordinates = true;
-  c.uTile = uTile;
-  c.vTile = vTile;
-  c.uOffset = uOffset;
-  c.vOffset = vOffset;
-  c.angle = angle;
+  SetMapping(c, uTile, vTile, uOffset, vOffset, angle);
   for (int i = 0; i < 4; ++i) {
     c.vertex[i][0] = vertex[i][0];
     c.vertex[i][1] = vertex[i][1];
