@@ -63,6 +63,12 @@ class FlatHashMap {
   const Value* Find(const Key& key) const { return const_cast<FlatHashMap*>(this)->Find(key); }
   bool Contains(const Key& key) const { return Find(key) != nullptr; }
 
+  // Starts fetching the slot where key's probe begins, for a bulk pass that reaches key a few steps
+  // later: such passes meet each key in a random line of a table too large to stay cached.
+  void Prefetch(const Key& key) const {
+    if (!m_slots.empty()) __builtin_prefetch(&m_slots[Hash()(key) & (m_slots.size() - 1)]);
+  }
+
   // Adds key with value unless present; the value held and whether it was added.
   std::pair<Value*, bool> Insert(const Key& key, const Value& value) {
     Grow(m_used + 1);

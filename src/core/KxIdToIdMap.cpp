@@ -57,9 +57,13 @@ void KxIdToIdMap::SetSize(int n) {
 }
 
 int KxIdToIdMap::BucketOf(ReferenceTarget* id) const {
-  // Fibonacci hashing of the address: its high bits mix every bit of the id.
-  const uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(id)) * 0x9E3779B97F4A7C15ull;
-  return static_cast<int>((h >> 32) % m_buckets.size());
+  // The address in 128-byte units, modulo the (odd) bucket count: objects made one after another lie
+  // side by side, and a copy maps and then looks them up in that order, so neighbours fall into
+  // neighbouring buckets and a large copy walks the bucket array instead of jumping all over it.
+  // Every id is an object wider than half a unit, so a unit starts at most two; addresses further
+  // apart than the array spans wrap around it at offsets the odd count spreads like any hash.
+  const uint64_t unit = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(id)) >> 7;
+  return static_cast<int>(unit % m_buckets.size());
 }
 
 Kx::Status KxIdToIdMap::AddMapping(ReferenceTarget* from, ReferenceTarget* to) {

@@ -305,12 +305,35 @@ void KxModel::RebuildPersistentIdIndex() {
 
 void KxModel::BuildIndexes() const {
   m_indexDeferred = false;
+  const int count = m_objects.Count();
   m_byPersistentId.Clear();
   m_byId.Clear();
-  m_byPersistentId.Reserve(static_cast<size_t>(m_objects.Count()));
-  m_byId.Reserve(static_cast<size_t>(m_objects.Count()));
-  m_slotKeys.assign(static_cast<size_t>(m_objects.Count()), SlotKey{});
-  for (int i = 0; i < m_objects.Count(); ++i) IndexPosition(i, m_objects.Get(i));
+  m_byPersistentId.Reserve(static_cast<size_t>(count));
+  m_byId.Reserve(static_cast<size_t>(count));
+  // The keys first, from the objects in list order, then each index in a pass of its own that asks
+  // for a key's slot a few keys before inserting it: a large model's indexes are far larger than the
+  // cache and every key lands in a random line of them, which one insertion after another pays for
+  // in full.
+  m_slotKeys.assign(static_cast<size_t>(count), SlotKey{});
+  for (int i = 0; i < count; ++i) {
+    SlotKey& key = m_slotKeys[static_cast<size_t>(i)];
+    key.target = m_objects.Get(i);
+    if (KxObject* object = ObjectOf(m_objects.Get(i))) {
+      key.persistentId = static_cast<uint32_t>(object->PersistentId());
+      key.hasPersistentId = true;
+    }
+  }
+  constexpr int kAhead = 8;
+  for (int i = 0; i < count; ++i) {
+    if (i + kAhead < count) m_byId.Prefetch(m_slotKeys[static_cast<size_t>(i + kAhead)].target);
+    const SlotKey& key = m_slotKeys[static_cast<size_t>(i)];
+    if (key.target != nullptr) m_byId.Insert(key.target, i);
+  }
+  for (int i = 0; i < count; ++i) {
+    if (i + kAhead < count) m_byPersistentId.Prefetch(m_slotKeys[static_cast<size_t>(i + kAhead)].persistentId);
+    const SlotKey& key = m_slotKeys[static_cast<size_t>(i)];
+    if (key.hasPersistentId) m_byPersistentId.Insert(key.persistentId, i);
+  }
 }
 
 // --- References and sub-animations ------------------------------------------------------------------

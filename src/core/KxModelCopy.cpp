@@ -111,6 +111,9 @@ std::vector<KxObject*> KxModel::MembersOf(const KxObjectIdSet& set) const {
 KxModel* KxModel::DeepCopy(KxIdToIdMap& map) {
   auto* copy = new KxModel();
   if (copy == nullptr) return nullptr;
+  // The new model indexes its list in one pass once every copy is in it (the first lookup builds
+  // the indexes), not object by object while the copies are made.
+  copy->m_indexDeferred = true;
   map.SetSize(m_objects.Count());
   const std::vector<KxObject*> sources = ListedObjects();
   copy->ReserveObjects(static_cast<int>(sources.size()));

@@ -37,6 +37,9 @@ class KX_API KxPositionIndex {
   // Room for count keys without growing.
   void Reserve(size_t count) { m_first.Reserve(count); }
 
+  // Starts fetching where key is kept (FlatHashMap::Prefetch).
+  void Prefetch(const Key& key) const { m_first.Prefetch(key); }
+
   void Insert(const Key& key, int position) {
     const auto [first, added] = m_first.Insert(key, position);
     if (added) return;
