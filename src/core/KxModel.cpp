@@ -330,7 +330,8 @@ void KxModel::BuildIndexes() const {
     if (key.target != nullptr) m_byId.Insert(key.target, i);
   }
   for (int i = 0; i < count; ++i) {
-    if (i + kAhead < count) m_byPersistentId.Prefetch(m_slotKeys[static_cast<size_t>(i + kAhead)].persistentId);
+    if (i + kAhead < count)
+      m_byPersistentId.Prefetch(m_slotKeys[static_cast<size_t>(i + kAhead)].persistentId);
     const SlotKey& key = m_slotKeys[static_cast<size_t>(i)];
     if (key.hasPersistentId) m_byPersistentId.Insert(key.persistentId, i);
   }

@@ -28,6 +28,24 @@ KxObject* NewCopyFor(const KxObject& object, KxModel& target) {
   return copy;
 }
 
+// How far ahead of its turn an object of a walk in list order is asked for, and how much of it: the
+// objects of a large model lie far outside the cache, and a walk that meets each cold waits for each
+// in turn; the first lines of an object hold what a copy reads and writes of most objects.
+constexpr int kObjectsAhead = 4;
+constexpr int kObjectLines = 8;
+
+// Starts fetching the first lines of object, to be read (copied from) or written (remapped).
+void PrefetchObject(const KxObject* object, bool forWriting) {
+  const char* bytes = reinterpret_cast<const char*>(object);
+  for (int line = 0; line < kObjectLines; ++line) {
+    if (forWriting) {
+      __builtin_prefetch(bytes + 64 * line, 1);
+    } else {
+      __builtin_prefetch(bytes + 64 * line, 0);
+    }
+  }
+}
+
 // A set large enough to be hashed: closures of whole models are asked for membership per object.
 KxObjectIdSet NewClosureSet() { return KxObjectIdSet(64); }
 
@@ -71,6 +89,8 @@ std::vector<KxObject*> KxModel::ListedObjects() const {
   const int count = m_objects.Count();
   objects.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
+    // The cast reads the head of each object: asked for a few entries early.
+    if (i + 2 * kObjectsAhead < count) __builtin_prefetch(m_objects.Get(i + 2 * kObjectsAhead));
     if (KxObject* object = CachedCast<KxObject>(m_objects.Get(i))) objects.push_back(object);
   }
   return objects;
@@ -80,7 +100,9 @@ std::vector<KxObject*> KxModel::CopyAndRegister(const std::vector<KxObject*>& so
                                                 bool resetTrimmed) {
   std::vector<KxObject*> made;
   made.reserve(sources.size());
-  for (KxObject* source : sources) {
+  for (size_t i = 0; i < sources.size(); ++i) {
+    KxObject* source = sources[i];
+    if (i + kObjectsAhead < sources.size()) PrefetchObject(sources[i + kObjectsAhead], false);
     KxObject* copy = NewCopyFor(*source, *this);
     if (copy == nullptr) continue;
     AddObject(copy, copy->Type());
@@ -91,7 +113,10 @@ std::vector<KxObject*> KxModel::CopyAndRegister(const std::vector<KxObject*>& so
     map.AddMapping(source->ObjectId(), copy->ObjectId());
     made.push_back(copy);
   }
-  for (KxObject* copy : made) copy->RemapReferences(map, 1);
+  for (size_t i = 0; i < made.size(); ++i) {
+    if (i + kObjectsAhead < made.size()) PrefetchObject(made[i + kObjectsAhead], true);
+    made[i]->RemapReferences(map, 1);
+  }
   ShowUncutCurves(made);
   return made;
 }
