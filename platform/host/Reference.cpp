@@ -378,20 +378,22 @@ class ReferenceTarget::NotifyWalk {
   }
 
   void Pop() {
-    // Moved out first: the release may destroy objects whose handlers start walks of their own.
-    Frame f = std::move(m_frames.back());
+    Frame& f = m_frames.back();
+    ReferenceTarget* target = f.target;
+    // Its list and told set serve a later frame (the spares have room for them: no allocation here).
+    if (m_spares != nullptr) {
+      if (m_spares->lists.size() < kSpareCount) {
+        f.dependents.clear();
+        m_spares->lists.push_back(std::move(f.dependents));
+      }
+      if (f.ownContext != nullptr && m_spares->contexts.size() < kSpareCount) {
+        f.ownContext->told.Clear();
+        m_spares->contexts.push_back(std::move(f.ownContext));
+      }
+    }
+    // Off the stack first: the release may destroy objects whose handlers start walks of their own.
     m_frames.pop_back();
-    Release(f.target);
-    // Its list and told set serve a later frame.
-    if (m_spares == nullptr) return;
-    if (m_spares->lists.size() < kSpareCount) {
-      f.dependents.clear();
-      m_spares->lists.push_back(std::move(f.dependents));
-    }
-    if (f.ownContext != nullptr && m_spares->contexts.size() < kSpareCount) {
-      f.ownContext->told.Clear();
-      m_spares->contexts.push_back(std::move(f.ownContext));
-    }
+    Release(target);
   }
 
   static void Release(ReferenceTarget* target) {
@@ -421,12 +423,17 @@ class ReferenceTarget::NotifyWalk {
 
   // The thread's spares, made on first use; null once the thread's storage is being torn down.
   static Spares* ThreadSpares() {
-    if (tSpares == nullptr && !tSparesGone) {
-      static thread_local SparesOwner owner;
-      (void)owner;
-      tSpares = new Spares();
-    }
+    if (tSpares == nullptr && !tSparesGone) MakeThreadSpares();
     return tSpares;
+  }
+
+  [[gnu::noinline, gnu::cold]] static void MakeThreadSpares() {
+    static thread_local SparesOwner owner;
+    (void)owner;
+    auto spares = std::make_unique<Spares>();
+    spares->lists.reserve(kSpareCount);
+    spares->contexts.reserve(kSpareCount);
+    tSpares = spares.release();
   }
 
   static constexpr size_t kTypicalDepth = 8;
