@@ -563,7 +563,7 @@ TEST(ZqTessellate, AReusedMeshEqualsAFreshOneWhateverChannelsItHadOn) {
     std::vector<int> aChannels, bChannels;
   };
   const Step steps[] = {
-      {{b.get()}, {}, {1, 2}},        // channels made
+      {{b.get()}, {}, {1, 2}},         // channels made
       {{a.get(), b.get()}, {2}, {1}},  // both kept, a bigger mesh
       {{b.get()}, {}, {1}},            // one kept, one dropped, a smaller mesh
       {{a.get()}, {}, {}},             // every channel dropped
