@@ -193,9 +193,16 @@ TEST_F(KxModelCopyTest, DeepCopyDescribesTheSameModelWithItsOwnObjects) {
     ASSERT_EQ(map.Map(object->ObjectId(), mapped), Kx::Success);
     EXPECT_EQ(mapped, copy->ObjectListEntry(listed));
     EXPECT_EQ(dynamic_cast<KxObject*>(mapped)->PersistentId(), static_cast<unsigned long>(listed + 1));
+    // The copy finds it by id and by persistent id, at its place in the list; the source by
+    // neither (ids of the source are not the copy's, and its persistent ids may differ).
+    EXPECT_EQ(copy->GetObject(mapped), mapped);
+    EXPECT_EQ(copy->GetObject(static_cast<unsigned long>(listed + 1)), mapped);
+    EXPECT_EQ(copy->ObjectListPosition(mapped), listed);
+    EXPECT_EQ(copy->GetObject(object->ObjectId()), nullptr);
     ++listed;
   }
   EXPECT_EQ(copy->ObjectListCount(), listed);
+  EXPECT_EQ(copy->GetObject(static_cast<unsigned long>(listed + 1)), nullptr);
 
   EXPECT_EQ(Describe(copy), Renumbered(Describe(model), CopyIds(model, map)));
   EXPECT_EQ(OwnershipFaults(copy), std::vector<std::string>{});
