@@ -109,16 +109,18 @@ class LoadKeeper {
 };
 
 // Unlinks every object from everything it references (what only they held goes with them), then
-// frees them in reverse order. objects[k] must be kept as object k.
+// frees them in reverse order. objects[k] must be kept as object k, or be null (never made).
 void Teardown(LoadKeeper& keeper, const std::vector<ReferenceTarget*>& objects) {
   for (ReferenceTarget* object : objects) {
+    if (object == nullptr) continue;
     try {
       object->DeleteAllRefsFromMe(TRUE);
     } catch (...) {
       // An object that cannot drop its references still goes below; its links go with it.
     }
   }
-  for (size_t k = objects.size(); k-- > 0;) keeper.Release(k);
+  for (size_t k = objects.size(); k-- > 0;)
+    if (objects[k] != nullptr) keeper.Release(k);
 }
 
 // Every object reachable from root, in depth-first pre-order through the slots (root first). With
@@ -393,8 +395,8 @@ bool PostOrder(const Container& c, std::vector<int32_t>& order, std::string& tex
 ReferenceTarget* BuildScene(ChunkReader& r, const Container& c, std::string& text) {
   HoldSuspension suspension;
   LoadKeeper keeper;
-  std::vector<ReferenceTarget*> created;
-  created.reserve(c.records.size());
+  // By reference id; null until the object is made.
+  std::vector<ReferenceTarget*> created(c.records.size(), nullptr);
   auto fail = [&](const std::string& why) -> ReferenceTarget* {
     r.DiscardPostLoadCallbacks();
     r.DiscardPointerFixups();
@@ -406,7 +408,11 @@ ReferenceTarget* BuildScene(ChunkReader& r, const Container& c, std::string& tex
   std::vector<int32_t> order;
   if (!PostOrder(c, order, text)) return nullptr;
   try {
-    for (size_t k = 0; k < c.records.size(); ++k) {
+    // Each object is made just before it loads, so its load finds it still in the cache: a large
+    // scene's objects made all first would be out of it again by the time each loads.
+    r.SetNarrowCodePage(c.codePage);
+    for (int32_t id : order) {
+      const size_t k = static_cast<size_t>(id);
       const ObjectRecord& rec = c.records[k];
       ReferenceTarget* object = rec.factory();
       if (!object) return fail(ObjectText(k, rec.classId, rec.superClass) + " could not be created");
@@ -414,20 +420,16 @@ ReferenceTarget* BuildScene(ChunkReader& r, const Container& c, std::string& tex
       // only an object linked already is looked for among those made.
       if (object->DependentCount() > 0 && std::find(created.begin(), created.end(), object) != created.end())
         return fail(ObjectText(k, rec.classId, rec.superClass) + ": its factory returned an object twice");
-      created.push_back(object);
+      created[k] = object;
       keeper.Keep(k, object);
-    }
 
-    r.SetNarrowCodePage(c.codePage);
-    for (int32_t k : order) {
-      const ObjectRecord& rec = c.records[static_cast<size_t>(k)];
       r.SetWindow(rec.bodyBegin, rec.bodyEnd, kBodyDepthAllowance);
       const int errorsBefore = r.ErrorCount();
-      if (created[static_cast<size_t>(k)]->Load(&r) != IOResultOk)
-        return fail(ObjectText(static_cast<size_t>(k), rec.classId, rec.superClass) + " failed to load" +
+      if (object->Load(&r) != IOResultOk)
+        return fail(ObjectText(k, rec.classId, rec.superClass) + " failed to load" +
                     (r.ErrorCount() != errorsBefore ? ": " + r.FirstError() : std::string()));
       if (r.ErrorCount() != errorsBefore)
-        return fail(ObjectText(static_cast<size_t>(k), rec.classId, rec.superClass) + ": " + r.FirstError());
+        return fail(ObjectText(k, rec.classId, rec.superClass) + ": " + r.FirstError());
     }
     r.SetWindow(0, 0, 0);  // callbacks read nothing
 

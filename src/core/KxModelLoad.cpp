@@ -48,6 +48,26 @@ bool IsControlVertexType(Kx::Types type) {
   return type >= Kx::KxNonDependentCVType && type <= Kx::Kx2dCVType;
 }
 
+// Whether no id repeats. Ids of a sound model run from 1 to about their count: a bit per possible id
+// then fits the cache where a table of them would not; sparse ids are tabled.
+bool DistinctIds(const std::vector<unsigned long>& ids, unsigned long largest) {
+  if (largest <= 64 * static_cast<unsigned long>(ids.size()) + 64) {
+    std::vector<uint64_t> seen(static_cast<size_t>(largest) / 64 + 1, 0);
+    for (unsigned long id : ids) {
+      uint64_t& word = seen[id / 64];
+      const uint64_t bit = uint64_t{1} << (id % 64);
+      if ((word & bit) != 0) return false;
+      word |= bit;
+    }
+    return true;
+  }
+  FlatHashMap<unsigned long, char> seen;
+  seen.Reserve(ids.size());
+  for (unsigned long id : ids)
+    if (!seen.Insert(id, 0).second) return false;
+  return true;
+}
+
 // Enters the next chunk, runs read inside it and leaves it; the first error wins.
 template <class Read>
 IOResult ReadInNextChunk(ILoad* iload, Read&& read) {
@@ -203,47 +223,52 @@ bool KxModel::ConvertAfterLoad(int version, std::string& reason) {
       break;
   }
   CompactObjects();
+  // One pass over the list reads what the checks below need of each object while it is at hand (a
+  // large model's objects do not stay cached from one pass to the next).
   // The list holds model objects only: anything else (a damaged entry naming a controller) is never
   // deleted with the objects, nor saved as one.
+  // Persistent ids are given once each and never 0: a list breaking that is damaged, and lookups by
+  // persistent id (a curve's of its vertices) would miss. The oldest layout saves no ids at all, so its
+  // objects come with 0 and are given fresh ones below; every later version saves each object's.
+  const size_t count = static_cast<size_t>(m_objects.Count());
   std::vector<LoadedEntry> entries;
-  entries.reserve(static_cast<size_t>(m_objects.Count()));
-  for (int i = 0; i < m_objects.Count(); ++i) {
-    ReferenceTarget* entry = m_objects.Get(i);
+  entries.reserve(count);
+  std::vector<unsigned long> ids;
+  ids.reserve(count);
+  std::vector<KxObject*> unnumbered;
+  std::vector<KxObject*> strays;  // objects naming another model
+  bool idsSound = true;
+  unsigned long largest = 0;
+  uint32_t above = 0;  // one above the largest id a counter can pass, 0 for none
+  for (size_t i = 0; i < count; ++i) {
+    ReferenceTarget* entry = m_objects.Get(static_cast<int>(i));
     auto* object = CachedCast<KxObject>(entry);
     if (object == nullptr) {
       reason = "the model's object list names something that is not a model object";
       return false;
     }
     entries.push_back({object, CachedCast<KxCVGridOwner>(entry), CachedCast<KxPointGridOwner>(entry)});
-  }
-  // Persistent ids are given once each and never 0: a list breaking that is damaged, and lookups by
-  // persistent id (a curve's of its vertices) would miss. The oldest layout saves no ids at all, so its
-  // objects come with 0 and are given fresh ones below; every later version saves each object's.
-  FlatHashMap<unsigned long, char> seen;
-  seen.Reserve(entries.size());
-  std::vector<KxObject*> unnumbered;
-  for (const LoadedEntry& entry : entries) {
-    const unsigned long id = entry.object->PersistentId();
+    const unsigned long id = object->PersistentId();
     if (id == 0 && version == kModelChunk1000) {
-      unnumbered.push_back(entry.object);
-      continue;
+      unnumbered.push_back(object);
+    } else if (id == 0) {
+      idsSound = false;
+    } else {
+      ids.push_back(id);
+      largest = std::max(largest, id);
+      if (id < UINT32_MAX) above = std::max(above, static_cast<uint32_t>(id) + 1);
     }
-    if (id == 0 || !seen.Insert(id, 0).second) return false;
+    if (object->Model() != this) strays.push_back(object);
   }
+  if (!idsSound || !DistinctIds(ids, largest)) return false;
   // Every listed object is this model's, whatever model reference its damaged chunks named: one that
   // believed otherwise would leave its vertices and owners untold when it is deleted.
-  for (const LoadedEntry& entry : entries)
-    if (entry.object->Model() != this) entry.object->SetModel(this);
+  for (KxObject* object : strays) object->SetModel(this);
   if (!GridsHoldListedObjects(entries)) return false;
   DropUnacknowledgedOwners(entries);
   if (!ListGridHoldersAsOwners(entries)) return false;
   // A damaged counter must not give a loaded object's persistent id again, nor 0.
-  uint32_t next = std::max<uint32_t>(m_nextPersistentId, 1);
-  for (const LoadedEntry& entry : entries) {
-    const unsigned long id = entry.object->PersistentId();
-    if (id >= next && id < UINT32_MAX) next = static_cast<uint32_t>(id) + 1;
-  }
-  m_nextPersistentId = next;
+  m_nextPersistentId = std::max({m_nextPersistentId, uint32_t{1}, above});
   // Told to the model one by one, so its index finds them by their new ids.
   for (KxObject* object : unnumbered) {
     if (m_nextPersistentId == UINT32_MAX) return false;
