@@ -75,17 +75,30 @@ class LoadKeeper {
     while (!m_blocks.empty()) m_blocks.pop_back();
   }
 
-  void Keep(size_t k, ReferenceTarget* object) { BlockOf(k).ReplaceReference(SlotOf(k), object, TRUE); }
+  // Object k must not be kept already.
+  void Keep(size_t k, ReferenceTarget* object) { BlockOf(k).Keep(SlotOf(k), object); }
   // Lets go of object k: it goes unless something else links it.
-  void Release(size_t k) { BlockOf(k).DeleteReference(SlotOf(k)); }
+  void Release(size_t k) { BlockOf(k).Drop(SlotOf(k), true); }
   // Lets go of object k without freeing it (the root, handed over unlinked).
-  void HandOver(size_t k) { BlockOf(k).ReplaceReference(SlotOf(k), nullptr, FALSE); }
+  void HandOver(size_t k) { BlockOf(k).Drop(SlotOf(k), false); }
 
  private:
   static constexpr size_t kBlockSlots = 16;
 
+  // Its slots mirror its links, which it makes and drops itself: a load records nothing and tells
+  // nobody (theHold is suspended), so a keep is a link and nothing more.
   class Block : public ReferenceMaker {
    public:
+    void Keep(int i, ReferenceTarget* object) {
+      AddLink(object);
+      m_slots[static_cast<size_t>(i)] = object;
+    }
+    void Drop(int i, bool mayDestroy) {
+      ReferenceTarget* object = m_slots[static_cast<size_t>(i)];
+      m_slots[static_cast<size_t>(i)] = nullptr;
+      if (object != nullptr) RemoveLink(object, mayDestroy);
+    }
+
     int ReferenceSlotCount() override { return static_cast<int>(kBlockSlots); }
     ReferenceTarget* ReferenceSlotTarget(int i) override {
       return i >= 0 && i < ReferenceSlotCount() ? m_slots[static_cast<size_t>(i)] : nullptr;
@@ -411,6 +424,8 @@ ReferenceTarget* BuildScene(ChunkReader& r, const Container& c, std::string& tex
     // Each object is made just before it loads, so its load finds it still in the cache: a large
     // scene's objects made all first would be out of it again by the time each loads.
     r.SetNarrowCodePage(c.codePage);
+    // Objects ask for a fix-up or two each; the count is bounded by the file's size (ReadContainer).
+    r.ReserveFixups(2 * c.records.size());
     for (int32_t id : order) {
       const size_t k = static_cast<size_t>(id);
       const ObjectRecord& rec = c.records[k];

@@ -238,6 +238,7 @@ bool KxModel::ConvertAfterLoad(int version, std::string& reason) {
   std::vector<KxObject*> unnumbered;
   std::vector<KxObject*> strays;  // objects naming another model
   bool idsSound = true;
+  bool gridsSound = true;
   unsigned long largest = 0;
   uint32_t above = 0;  // one above the largest id a counter can pass, 0 for none
   for (size_t i = 0; i < count; ++i) {
@@ -248,6 +249,7 @@ bool KxModel::ConvertAfterLoad(int version, std::string& reason) {
       return false;
     }
     entries.push_back({object, CachedCast<KxCVGridOwner>(entry), CachedCast<KxPointGridOwner>(entry)});
+    if (gridsSound && !GridsHoldListedObjects(entries.back())) gridsSound = false;
     const unsigned long id = object->PersistentId();
     if (id == 0 && version == kModelChunk1000) {
       unnumbered.push_back(object);
@@ -260,11 +262,10 @@ bool KxModel::ConvertAfterLoad(int version, std::string& reason) {
     }
     if (object->Model() != this) strays.push_back(object);
   }
-  if (!idsSound || !DistinctIds(ids, largest)) return false;
+  if (!idsSound || !gridsSound || !DistinctIds(ids, largest)) return false;
   // Every listed object is this model's, whatever model reference its damaged chunks named: one that
   // believed otherwise would leave its vertices and owners untold when it is deleted.
   for (KxObject* object : strays) object->SetModel(this);
-  if (!GridsHoldListedObjects(entries)) return false;
   DropUnacknowledgedOwners(entries);
   if (!ListGridHoldersAsOwners(entries)) return false;
   // A damaged counter must not give a loaded object's persistent id again, nor 0.
@@ -313,7 +314,7 @@ void KxModel::SyncMasterControllers() {
   }
 }
 
-bool KxModel::GridsHoldListedObjects(const std::vector<LoadedEntry>& entries) const {
+bool KxModel::GridsHoldListedObjects(const LoadedEntry& entry) const {
   // Grids name their vertices and points by id, without a reference: an entry this model does not list
   // would be left pointing at whatever the load frees for nobody holding it. An entry of another kind
   // (a curve in a vertex grid) would be taken for a vertex, and made to name the grid's owner as its
@@ -327,11 +328,8 @@ bool KxModel::GridsHoldListedObjects(const std::vector<LoadedEntry>& entries) co
   };
   auto isVertex = [](ReferenceTarget* id) { return CachedCast<KxCV>(id) != nullptr; };
   auto isPoint = [](ReferenceTarget* id) { return CachedCast<KxPoint>(id) != nullptr; };
-  for (const LoadedEntry& entry : entries) {
-    if (entry.cvs != nullptr && !listed(entry.cvs->GetCVArray(), isVertex)) return false;
-    if (entry.points != nullptr && !listed(entry.points->GetPointArray(), isPoint)) return false;
-  }
-  return true;
+  if (entry.cvs != nullptr && !listed(entry.cvs->GetCVArray(), isVertex)) return false;
+  return entry.points == nullptr || listed(entry.points->GetPointArray(), isPoint);
 }
 
 bool KxModel::ListGridHoldersAsOwners(const std::vector<LoadedEntry>& entries) {
