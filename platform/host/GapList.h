@@ -35,6 +35,7 @@ class KX_HOST_API GapList {
 
   // The slot of position i, 0 <= i < Count().
   int SlotOf(int i) const {
+    if (m_live == static_cast<int>(m_slots.size())) return i;  // no gaps: positions are slots
     int slot = 0;
     int rest = i;
     for (int step = m_capacity; step > 0; step >>= 1) {
@@ -47,6 +48,7 @@ class KX_HOST_API GapList {
   }
   // The position of the entry in a live slot: the number of live slots before it.
   int PositionOfSlot(int slot) const {
+    if (m_live == static_cast<int>(m_slots.size())) return slot;
     int count = 0;
     for (int k = slot; k > 0; k -= k & -k) count += m_tree[static_cast<size_t>(k)];
     return count;

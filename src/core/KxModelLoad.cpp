@@ -266,8 +266,7 @@ bool KxModel::ConvertAfterLoad(int version, std::string& reason) {
   // Every listed object is this model's, whatever model reference its damaged chunks named: one that
   // believed otherwise would leave its vertices and owners untold when it is deleted.
   for (KxObject* object : strays) object->SetModel(this);
-  DropUnacknowledgedOwners(entries);
-  if (!ListGridHoldersAsOwners(entries)) return false;
+  if (!SettleLoadedOwners(entries)) return false;
   // A damaged counter must not give a loaded object's persistent id again, nor 0.
   m_nextPersistentId = std::max({m_nextPersistentId, uint32_t{1}, above});
   // Told to the model one by one, so its index finds them by their new ids.
@@ -332,27 +331,7 @@ bool KxModel::GridsHoldListedObjects(const LoadedEntry& entry) const {
   return entry.points == nullptr || listed(entry.points->GetPointArray(), isPoint);
 }
 
-bool KxModel::ListGridHoldersAsOwners(const std::vector<LoadedEntry>& entries) {
-  auto list = [](KxObject* holder, const KxObjectId2dArray& grid) {
-    for (int k = 0; k < grid.Ids().Count(); ++k) {
-      auto* held = CachedCast<KxObject>(grid.Ids()[k]);
-      if (held == nullptr || held->IsOwnedBy(holder->ObjectId()) != 0) continue;
-      held->AddOwner(holder->ObjectId());
-      if (held->IsOwnedBy(holder->ObjectId()) == 0) return false;
-    }
-    return true;
-  };
-  for (const LoadedEntry& entry : entries) {
-    if (entry.cvs == nullptr && entry.points == nullptr) continue;
-    auto* curve = CachedCast<KxCurve>(entry.object);
-    if (curve != nullptr && curve->IsTrimmed() != 0) continue;
-    if (entry.cvs != nullptr && !list(entry.object, entry.cvs->GetCVArray())) return false;
-    if (entry.points != nullptr && !list(entry.object, entry.points->GetPointArray())) return false;
-  }
-  return true;
-}
-
-void KxModel::DropUnacknowledgedOwners(const std::vector<LoadedEntry>& entries) {
+bool KxModel::SettleLoadedOwners(const std::vector<LoadedEntry>& entries) {
   // Whether the owner at a list position vouches for owned: a reference slot of it, or its vertex or
   // point grid, holds it. Small owners are scanned; for a larger one every (owner, owned) pair of the
   // list goes into a table once, so a wide grid is not scanned for each of its entries.
@@ -395,15 +374,42 @@ void KxModel::DropUnacknowledgedOwners(const std::vector<LoadedEntry>& entries) 
     return false;
   };
   // An owner that does not hold what lists it never tells it when it goes: the owned object would keep
-  // a dangling owner. Only a damaged file gives such a pair.
-  for (const LoadedEntry& entry : entries) {
-    KxObject* object = entry.object;
+  // a dangling owner. Only a damaged file gives such a pair. Each object is settled once, before any
+  // grid holder is added to its owners; what one keeps depends on nothing else's owners.
+  std::vector<uint8_t> settled(entries.size(), 0);
+  auto settle = [&](size_t at) {
+    if (settled[at] != 0) return;
+    settled[at] = 1;
+    KxObject* object = entries[at].object;
     for (int k = object->OwnerCount() - 1; k >= 0; --k) {
       ReferenceTarget* owner = object->OwnerId(k);
       const int position = owner != nullptr ? ObjectListPosition(owner) : -1;
       if (position < 0 || !vouches(position, object->ObjectId())) object->RemoveOwner(owner);
     }
+  };
+  // The holder of a grid lists itself with what the grid holds, which is settled first (settling keeps
+  // the holder, which vouches for what its grid holds); the grids name listed objects only
+  // (GridsHoldListedObjects), so each has its entry.
+  auto list = [&](KxObject* holder, const KxObjectId2dArray& grid) {
+    for (int k = 0; k < grid.Ids().Count(); ++k) {
+      auto* held = CachedCast<KxObject>(grid.Ids()[k]);
+      if (held == nullptr || held->IsOwnedBy(holder->ObjectId()) != 0) continue;
+      settle(static_cast<size_t>(ObjectListPosition(grid.Ids()[k])));
+      held->AddOwner(holder->ObjectId());
+      if (held->IsOwnedBy(holder->ObjectId()) == 0) return false;
+    }
+    return true;
+  };
+  for (size_t i = 0; i < entries.size(); ++i) {
+    settle(i);
+    const LoadedEntry& entry = entries[i];
+    if (entry.cvs == nullptr && entry.points == nullptr) continue;
+    auto* curve = CachedCast<KxCurve>(entry.object);
+    if (curve != nullptr && curve->IsTrimmed() != 0) continue;
+    if (entry.cvs != nullptr && !list(entry.object, entry.cvs->GetCVArray())) return false;
+    if (entry.points != nullptr && !list(entry.object, entry.points->GetPointArray())) return false;
   }
+  return true;
 }
 
 void KxModel::CompactObjects() {
