@@ -133,7 +133,19 @@ class KX_HOST_API GapList {
   bool Resize(int count, const T& fill) {
     bool renumbered = false;
     while (m_live > count && m_live > 0) renumbered = Erase(m_live - 1) || renumbered;
-    while (m_live < count) PushBack(fill);
+    if (m_live >= count) return renumbered;
+    // Gaps past the last entry are dropped at once, so the new entries follow the last slot. Many at
+    // once (or past the count tree's room) are counted in one pass; a few are counted one by one.
+    const size_t add = static_cast<size_t>(count - m_live);
+    const size_t size = m_slots.size() + add;
+    if (size <= static_cast<size_t>(m_capacity) && add * 16 < size) {
+      while (m_live < count) PushBack(fill);
+      return renumbered;
+    }
+    m_slots.insert(m_slots.end(), add, fill);
+    m_alive.insert(m_alive.end(), add, 1);
+    m_live = count;
+    Rebuild(false);
     return renumbered;
   }
 
