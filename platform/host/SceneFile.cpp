@@ -467,10 +467,12 @@ ReferenceTarget* BuildScene(ChunkReader& r, const Container& c, std::string& tex
   }
 
   // From here the load cannot fail for the container's sake. Every object but the root is linked by
-  // a slot now; the root is handed over unlinked.
+  // a slot now; the root is handed over unlinked. Newest kept first, so each block lets go of its
+  // newest link.
   ReferenceTarget* root = created[static_cast<size_t>(c.rootId)];
-  for (size_t k = 0; k < created.size(); ++k) {
-    if (static_cast<int32_t>(k) == c.rootId) {
+  for (size_t n = order.size(); n-- > 0;) {
+    const auto k = static_cast<size_t>(order[n]);
+    if (order[n] == c.rootId) {
       keeper.HandOver(k);
     } else {
       keeper.Release(k);
