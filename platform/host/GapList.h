@@ -35,6 +35,7 @@ class KX_HOST_API GapList {
 
   // The slot of position i, 0 <= i < Count().
   int SlotOf(int i) const {
+    if (static_cast<size_t>(m_live) == m_slots.size()) return i;  // no gap: slots are positions
     int slot = 0;
     int rest = i;
     for (int step = m_capacity; step > 0; step >>= 1) {
