@@ -34,6 +34,10 @@ function(kx_add_library target outname)
   target_compile_options(${objects} PRIVATE ${KX_WARNINGS})
   add_library(${target} SHARED $<TARGET_OBJECTS:${objects}>)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${outname})
+  # A library's calls to its own exported functions bind inside it at link time, not through a PLT stub
+  # each: less code on every hot path (an edit's notification walk and rebuild cross many functions).
+  # Nothing of ours is meant to be interposed; data (process-wide state) still binds once per process.
+  target_link_options(${target} PRIVATE -Wl,-Bsymbolic-functions)
   kx_library_usage(${target})
   if(ARG_DEPS)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})

@@ -228,16 +228,13 @@ class ReferenceTarget::NotifyWalk {
       m_frames.swap(m_spares->frames);
       m_queued.swap(m_spares->queued);
     }
-    if (m_frames.capacity() < kTypicalDepth) m_frames.reserve(kTypicalDepth);
+    if (m_frames.capacity() < kTypicalDepth) ReserveTypical();
     tCurrent = this;
   }
   NotifyWalk(const NotifyWalk&) = delete;
   NotifyWalk& operator=(const NotifyWalk&) = delete;
   ~NotifyWalk() {
-    // Only a handler's exception ends a walk early: the frames still let go of their targets.
-    while (!m_frames.empty()) Pop();
-    for (Frame& f : m_queued) Release(f.target);
-    m_queued.clear();
+    if (!m_frames.empty() || !m_queued.empty()) Unwind();
     tCurrent = m_outer;
     // Handed on to the next walk (a walk nested in this one has left its own, smaller, storage).
     if (m_spares == nullptr) return;
@@ -256,13 +253,13 @@ class ReferenceTarget::NotifyWalk {
   // A send whose dependents are told after the running handler returns.
   void Queue(ReferenceTarget* target, Interval changeInt, ChangePart part, MessageCode message,
              BOOL propagate, ReferenceTarget* sender) {
-    m_queued.push_back(MakeFrame(target, changeInt, part, message, propagate, sender, nullptr));
+    PushFrame(m_queued, target, changeInt, part, message, propagate, sender, nullptr);
   }
 
   // Tells target's dependents, and everything that follows from it, until the stack is empty.
   void Run(ReferenceTarget* target, Interval changeInt, ChangePart part, MessageCode message, BOOL propagate,
            ReferenceTarget* sender) {
-    m_frames.push_back(MakeFrame(target, changeInt, part, message, propagate, sender, nullptr));
+    PushFrame(m_frames, target, changeInt, part, message, propagate, sender, nullptr);
     // Sent from a handler that has queued cascade sends: those were made first, so they run first.
     if (m_outer != nullptr) PushQueued(*m_outer);
     while (!m_frames.empty()) {
@@ -298,23 +295,31 @@ class ReferenceTarget::NotifyWalk {
 
  private:
   struct Frame {
-    ReferenceTarget* target;
+    ReferenceTarget* target = nullptr;
     std::vector<ReferenceMaker*> dependents;
-    size_t next;
+    size_t next = 0;
     Interval changeInt;
-    ChangePart part;
-    MessageCode message;
-    BOOL propagate;
-    ReferenceTarget* sender;
-    NotifyContext* context;                     // the told set of the send this frame belongs to
+    ChangePart part = 0;
+    MessageCode message = 0;
+    BOOL propagate = FALSE;
+    ReferenceTarget* sender = nullptr;
+    NotifyContext* context = nullptr;           // the told set of the send this frame belongs to
     std::unique_ptr<NotifyContext> ownContext;  // held by the first frame of a send
   };
 
-  // A frame for target, joining the send of context or, when null, starting a send of its own. The
-  // target is kept from destruction until the frame ends.
-  Frame MakeFrame(ReferenceTarget* target, Interval changeInt, ChangePart part, MessageCode message,
-                  BOOL propagate, ReferenceTarget* sender, NotifyContext* context) {
-    Frame f{target, {}, 0, changeInt, part, message, propagate, sender, context, nullptr};
+  // Pushes onto stack a frame for target, joining the send of context or, when null, starting a send
+  // of its own. The target is kept from destruction until the frame ends. Out of line, and built in
+  // place, so that every kind of send runs one copy of it (the walk's code per edit stays small).
+  [[gnu::noinline]] void PushFrame(std::vector<Frame>& stack, ReferenceTarget* target, Interval changeInt,
+                                   ChangePart part, MessageCode message, BOOL propagate,
+                                   ReferenceTarget* sender, NotifyContext* context) {
+    Frame& f = stack.emplace_back();
+    // The target goes in last: a frame left half made by an allocation failure lets go of nothing.
+    f.changeInt = changeInt;
+    f.part = part;
+    f.message = message;
+    f.propagate = propagate;
+    f.sender = sender;
     if (m_spares != nullptr && !m_spares->lists.empty()) {
       f.dependents.swap(m_spares->lists.back());
       m_spares->lists.pop_back();
@@ -325,13 +330,27 @@ class ReferenceTarget::NotifyWalk {
         f.ownContext = std::move(m_spares->contexts.back());
         m_spares->contexts.pop_back();
       } else {
-        f.ownContext = std::make_unique<NotifyContext>();
+        f.ownContext = NewContext();
       }
-      f.context = f.ownContext.get();
+      context = f.ownContext.get();
     }
+    f.context = context;
+    f.target = target;
     ++target->m_hostBusy;
     ++target->m_sendsUnderWay;
-    return f;
+  }
+
+  [[gnu::noinline, gnu::cold]] static std::unique_ptr<NotifyContext> NewContext() {
+    return std::make_unique<NotifyContext>();
+  }
+
+  [[gnu::noinline, gnu::cold]] void ReserveTypical() { m_frames.reserve(kTypicalDepth); }
+
+  // Only a handler's exception ends a walk early: the frames still let go of their targets.
+  [[gnu::noinline, gnu::cold]] void Unwind() {
+    while (!m_frames.empty()) Pop();
+    for (Frame& f : m_queued) Release(f.target);
+    m_queued.clear();
   }
 
   // A dependent that answered Continue passes its copy of part on to its own dependents, unless it
@@ -340,9 +359,14 @@ class ReferenceTarget::NotifyWalk {
     if (answer != HostResultContinue || !f.propagate || f.target == nullptr) return;
     if (!f.target->Told().Contains(m)) return;
     if (!m->m_isTarget) return;
-    auto* next = static_cast<ReferenceTarget*>(m);
-    Frame child = MakeFrame(next, f.changeInt, ownPart, f.message, f.propagate, f.sender, f.context);
-    m_frames.push_back(std::move(child));
+    // Copied first: the push may move f.
+    const Interval changeInt = f.changeInt;
+    const MessageCode message = f.message;
+    const BOOL propagate = f.propagate;
+    ReferenceTarget* const sender = f.sender;
+    NotifyContext* const context = f.context;
+    PushFrame(m_frames, static_cast<ReferenceTarget*>(m), changeInt, ownPart, message, propagate, sender,
+              context);
   }
 
   // Moves the sends queued in from (by its running handler) onto this walk's stack, the first made on
@@ -354,20 +378,22 @@ class ReferenceTarget::NotifyWalk {
   }
 
   void Pop() {
-    // Moved out first: the release may destroy objects whose handlers start walks of their own.
-    Frame f = std::move(m_frames.back());
+    Frame& f = m_frames.back();
+    ReferenceTarget* target = f.target;
+    // Its list and told set serve a later frame (the spares have room for them: no allocation here).
+    if (m_spares != nullptr) {
+      if (m_spares->lists.size() < kSpareCount) {
+        f.dependents.clear();
+        m_spares->lists.push_back(std::move(f.dependents));
+      }
+      if (f.ownContext != nullptr && m_spares->contexts.size() < kSpareCount) {
+        f.ownContext->told.Clear();
+        m_spares->contexts.push_back(std::move(f.ownContext));
+      }
+    }
+    // Off the stack first: the release may destroy objects whose handlers start walks of their own.
     m_frames.pop_back();
-    Release(f.target);
-    // Its list and told set serve a later frame.
-    if (m_spares == nullptr) return;
-    if (m_spares->lists.size() < kSpareCount) {
-      f.dependents.clear();
-      m_spares->lists.push_back(std::move(f.dependents));
-    }
-    if (f.ownContext != nullptr && m_spares->contexts.size() < kSpareCount) {
-      f.ownContext->told.Clear();
-      m_spares->contexts.push_back(std::move(f.ownContext));
-    }
+    Release(target);
   }
 
   static void Release(ReferenceTarget* target) {
@@ -397,12 +423,17 @@ class ReferenceTarget::NotifyWalk {
 
   // The thread's spares, made on first use; null once the thread's storage is being torn down.
   static Spares* ThreadSpares() {
-    if (tSpares == nullptr && !tSparesGone) {
-      static thread_local SparesOwner owner;
-      (void)owner;
-      tSpares = new Spares();
-    }
+    if (tSpares == nullptr && !tSparesGone) MakeThreadSpares();
     return tSpares;
+  }
+
+  [[gnu::noinline, gnu::cold]] static void MakeThreadSpares() {
+    static thread_local SparesOwner owner;
+    (void)owner;
+    auto spares = std::make_unique<Spares>();
+    spares->lists.reserve(kSpareCount);
+    spares->contexts.reserve(kSpareCount);
+    tSpares = spares.release();
   }
 
   static constexpr size_t kTypicalDepth = 8;

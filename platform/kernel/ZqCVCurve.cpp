@@ -113,8 +113,13 @@ int ZqCVCurve::Degree() const {
 
 int ZqCVCurve::NumberOfCV() const {
   if (!IsValid()) return 0;
-  Handle(Geom_BSplineCurve) bs = Geom()->BSpline();
-  return bs.IsNull() ? 0 : bs->NbPoles();
+  // Asked on every vertex edit and rebuild: read through the curve itself, without the handle copy
+  // (two atomic count changes) and the cast of BSpline().
+  const Geom_Curve* c = Geom()->curve.get();
+  const Geom_BSplineCurve* bs = c->DynamicType() == STANDARD_TYPE(Geom_BSplineCurve)
+                                    ? static_cast<const Geom_BSplineCurve*>(c)
+                                    : dynamic_cast<const Geom_BSplineCurve*>(c);
+  return bs != nullptr ? bs->NbPoles() : 0;
 }
 
 ZqControlVertex ZqCVCurve::ControlVertex(int i) const {

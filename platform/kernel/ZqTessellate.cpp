@@ -522,8 +522,10 @@ int TessellateSurfaces(const ZqSurfaceEntry* list, int count, const Matrix3& tra
                                                                                   : 1;
       }
   // The mesh keeps its storage from the last call (every vertex and face is written below), so meshing
-  // again into the same mesh neither frees nor first touches its memory; channels start afresh.
-  for (int channel : target->MapChannels()) target->SetMapSupport(channel, false);
+  // again into the same mesh neither frees nor first touches its memory. So do the channels it still
+  // has on: every texture vertex and face of a channel is written below too; the others go.
+  for (int channel : target->MapChannels())
+    if (channelVerts.count(channel) == 0) target->SetMapSupport(channel, false);
   bool sized = target->SetNumVerts(static_cast<int>(totalV), true) &&
                target->SetNumFaces(static_cast<int>(totalF), true);
   for (const auto& [channel, n] : channelVerts)

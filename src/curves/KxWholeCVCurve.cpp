@@ -269,11 +269,7 @@ ZqCurve* KxWholeCVCurve::ComputeCurve(int t, Interval& valid) {
   std::unique_ptr<ZqCVCurve> last = TakeBackCurve();
   const int n = CVCount();
   bool complete = n == m_template->NumberOfCV();
-  if (complete && static_cast<int>(m_written.size()) != n) {
-    ForgetNotices();
-    m_written.clear();
-    for (int i = 0; i < n; ++i) m_written.push_back(m_template->ControlVertex(i));
-  }
+  if (complete && static_cast<int>(m_written.size()) != n) RestartWritten(n);
   // After a rebuild that read only light vertices of this curve, the vertices that told it they moved
   // are all that moved: only those are read.
   const bool noticed = complete && m_notices.Complete() && NoticedPositions();
@@ -283,7 +279,7 @@ ZqCurve* KxWholeCVCurve::ComputeCurve(int t, Interval& valid) {
     for (size_t p = 0; complete && p < m_places.size(); ++p)
       complete = WriteVertex(m_places[p], t, own, frame);
   } else {
-    for (int i = 0; complete && i < n; ++i) complete = WriteVertex(i, t, own, frame);
+    complete = complete && WriteEveryVertex(n, t, own, frame);
   }
   // The kernel applies all of them or none.
   const bool applied = m_template->EndCVMods() == ZqI::eOk;
@@ -291,14 +287,7 @@ ZqCurve* KxWholeCVCurve::ComputeCurve(int t, Interval& valid) {
   complete = complete && applied;
   // A vertex read that is no longer such a light vertex (keyed since) makes every rebuild read all.
   m_notices.Hold(complete && frame.allStored && own == InfiniteTimeInterval);
-  if (!complete) {
-    // Valid at t alone, and so is what is built on this curve: asked again at any other time. Not
-    // empty: what a build at t holds must stay while other curves are built at t, and the vertex
-    // coming back must still reach the dependents through this curve's invalidation.
-    SetValidity(Interval(t, t));
-    valid &= Interval(t, t);
-    return nullptr;
-  }
+  if (!complete) return FailedBuild(t, valid);
   valid &= own;
   SetValidity(own);
   // A spacing the kernel refuses leaves the knots as they were.
@@ -307,6 +296,27 @@ ZqCurve* KxWholeCVCurve::ComputeCurve(int t, Interval& valid) {
   // cache has dropped the result, writes the moved vertices into the template in place.
   if (last != nullptr && m_template->RefillSharingCopy(*last)) return last.release();
   return m_template->SharingCopy();
+}
+
+void KxWholeCVCurve::RestartWritten(int n) {
+  ForgetNotices();
+  m_written.clear();
+  for (int i = 0; i < n; ++i) m_written.push_back(m_template->ControlVertex(i));
+}
+
+bool KxWholeCVCurve::WriteEveryVertex(int n, int t, Interval& valid, Frame& frame) {
+  bool complete = true;
+  for (int i = 0; complete && i < n; ++i) complete = WriteVertex(i, t, valid, frame);
+  return complete;
+}
+
+ZqCurve* KxWholeCVCurve::FailedBuild(int t, Interval& valid) {
+  // Valid at t alone, and so is what is built on this curve: asked again at any other time. Not
+  // empty: what a build at t holds must stay while other curves are built at t, and the vertex
+  // coming back must still reach the dependents through this curve's invalidation.
+  SetValidity(Interval(t, t));
+  valid &= Interval(t, t);
+  return nullptr;
 }
 
 std::unique_ptr<ZqCVCurve> KxWholeCVCurve::TakeBackCurve() {

@@ -210,6 +210,12 @@ class KX_API KxWholeCVCurve : public KxWholeCurve<KxCVCurve, KxTrimmedCVCurve> {
   // The rebuild's writing of position i's vertex at t into the template (when it moved since the last
   // write); false when the vertex is missing or the kernel refuses it.
   bool WriteVertex(int i, int t, Interval& valid, Frame& frame);
+  // The rebuild's rarer steps, kept out of its way: the written values restarted from the template's n
+  // vertices (every notice forgotten); every position written (false at the first that fails); the
+  // answer of a build that failed at t.
+  [[gnu::cold]] void RestartWritten(int n);
+  [[gnu::cold]] bool WriteEveryVertex(int n, int t, Interval& valid, Frame& frame);
+  [[gnu::cold]] ZqCurve* FailedBuild(int t, Interval& valid);
   // The positions holding the noticed vertices, into m_places; false when a notice names no position
   // (the whole grid is read then).
   bool NoticedPositions();

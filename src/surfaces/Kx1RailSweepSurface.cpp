@@ -220,16 +220,21 @@ Kx::Status Kx1RailSweepSurface::GetSnappedSectionCurves(int t, Tab<ZqCurve*>& cu
   if (rail == nullptr) return Kx::Failure;
   Tab<ZqCurve*> sections;
   if (GetSectionCurves(t, sections, params) != Kx::Success) return Kx::Failure;
+  return SnapCopies(*rail, sections, curves);
+}
+
+Kx::Status Kx1RailSweepSurface::SnapCopies(const ZqCurve& rail, const Tab<ZqCurve*>& sections,
+                                           Tab<ZqCurve*>& copies) {
   const int n = sections.Count();
   for (int k = 0; k < n; ++k) {
     const int location = k == 0 ? 0 : (k == n - 1 ? 1 : 2);
     ZqCurve* copy = ZqCurve::Cast(sections[k]->Copy());
     if (copy == nullptr) return Kx::Failure;
-    curves.Append(1, &copy);
+    copies.Append(1, &copy);
     TqGeMatrix3d matrix;
     double railParam = 0.0;
     int flip = 0;
-    if (ZqI::OneRailSweepSnapMatrix(rail, copy, location, matrix, railParam, flip) != ZqI::eOk)
+    if (ZqI::OneRailSweepSnapMatrix(&rail, copy, location, matrix, railParam, flip) != ZqI::eOk)
       return Kx::Failure;
     if (copy->Transform(matrix) != ZqI::eOk) return Kx::Failure;
     if (flip != 0 && copy->Reverse() != ZqI::eOk) return Kx::Failure;
@@ -240,29 +245,43 @@ Kx::Status Kx1RailSweepSurface::GetSnappedSectionCurves(int t, Tab<ZqCurve*>& cu
 // --- Build, corner points and gizmo ------------------------------------------------------------------
 
 ZqSurface* Kx1RailSweepSurface::ComputeSurface(int t, Interval& valid) {
+  // The last build is out of date: freed first, so that the new one is made in memory just used.
+  TakeLastSurface().reset();
   Interval own = InfiniteTimeInterval;
   ZqCurve* rail = m_rail != nullptr ? m_rail->GetCurve(t, own) : nullptr;
-  int type = m_parallel != 0 ? ZqI::kSweepParallel : ZqI::kSweepDefault;
   TqGeVector3d up(0, 0, 0);
-  if (m_upVector != 0) {
-    type = ZqI::kSweepUpVector;
-    if (KxRay* axis = Axis()) up = axis->GetRay(t, own).direction().normal();
-  }
-  // Every section read narrows the interval as the build would.
-  for (int k = 0; k < m_sections.Count(); ++k) {
-    if (KxCurve* c = m_sections.Get(k)) c->GetCurve(t, own);
-  }
+  int type = m_parallel != 0 ? ZqI::kSweepParallel : ZqI::kSweepDefault;
+  if (m_upVector != 0) type = UpVectorFrame(t, own, up);
+  // Every section read narrows the interval as the build would, also after one without geometry.
+  m_buildCurves.ZeroCount();
+  m_buildStarts.ZeroCount();
+  const bool read = m_sections.KernelCurves(t, own, m_buildCurves, m_buildStarts) == Kx::Success;
   valid &= own;
-  if (rail == nullptr || m_sections.Count() == 0) return nullptr;
-  Tab<ZqCurve*> curves;
-  Tab<double> params;
-  const bool snapped = m_snap != 0;
-  const Kx::Status got =
-      snapped ? GetSnappedSectionCurves(t, curves, params) : GetSectionCurves(t, curves, params);
   ZqSurface* out = nullptr;
-  if (got == Kx::Success)
-    ZqI::Create1RailSweepSurface(rail, curves, m_sections.ReverseFlags(), params, type, up, out);
-  if (snapped) DeleteAll(curves);
+  if (read && rail != nullptr && m_buildCurves.Count() > 0) {
+    if (m_snap != 0)
+      out = BuildSnapped(*rail, type, up);
+    else
+      ZqI::Create1RailSweepSurface(rail, m_buildCurves, m_sections.ReverseFlags(), m_buildStarts, type, up,
+                                   out);
+  }
+  // The tables keep their memory for the next build, not pointers into the sections' caches.
+  m_buildCurves.ZeroCount();
+  m_buildStarts.ZeroCount();
+  return out;
+}
+
+int Kx1RailSweepSurface::UpVectorFrame(int t, Interval& valid, TqGeVector3d& up) {
+  if (KxRay* axis = Axis()) up = axis->GetRay(t, valid).direction().normal();
+  return ZqI::kSweepUpVector;
+}
+
+ZqSurface* Kx1RailSweepSurface::BuildSnapped(const ZqCurve& rail, int type, const TqGeVector3d& up) {
+  Tab<ZqCurve*> copies;
+  ZqSurface* out = nullptr;
+  if (SnapCopies(rail, m_buildCurves, copies) == Kx::Success)
+    ZqI::Create1RailSweepSurface(&rail, copies, m_sections.ReverseFlags(), m_buildStarts, type, up, out);
+  DeleteAll(copies);
   return out;
 }
 

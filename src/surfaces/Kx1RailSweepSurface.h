@@ -162,6 +162,14 @@ class KX_API Kx1RailSweepSurface : public KxSurface {
   void ConvertOlder(int version);
   IOResult WriteBody(ISave* isave) const;
   IOResult ReadBody(ILoad* iload, unsigned short id, bool keepCurves);
+  // A new kernel copy of each section moved onto rail, appended to copies (the caller owns them, also
+  // on failure).
+  static Kx::Status SnapCopies(const ZqCurve& rail, const Tab<ZqCurve*>& sections, Tab<ZqCurve*>& copies);
+  // The build's rarer branches, kept out of its way. The up-vector sweep type, up := the axis
+  // direction at t (narrowing valid); unchanged without an axis.
+  [[gnu::cold]] int UpVectorFrame(int t, Interval& valid, TqGeVector3d& up);
+  // The sweep of the build tables' sections snapped onto rail first.
+  [[gnu::cold]] ZqSurface* BuildSnapped(const ZqCurve& rail, int type, const TqGeVector3d& up);
 
   int32_t m_parallel = 0;
   KxCurve* m_rail = nullptr;
@@ -171,4 +179,8 @@ class KX_API Kx1RailSweepSurface : public KxSurface {
   int32_t m_upVector = 0;
   int32_t m_snap = 0;
   PostLoad* m_postLoad = nullptr;
+  // The kernel call's section tables, filled and emptied by each build; their memory stays for the
+  // next one.
+  Tab<ZqCurve*> m_buildCurves;
+  Tab<double> m_buildStarts;
 };

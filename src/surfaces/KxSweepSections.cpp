@@ -141,14 +141,24 @@ void KxSweepSections::AssignSlot(int k, KxCurve* c) { KxAssignSection(m_curves, 
 
 Kx::Status KxSweepSections::KernelCurves(int t, Interval& valid, Tab<ZqCurve*>& curves,
                                          Tab<double>& params) const {
-  for (int k = 0; k < m_curves.Count(); ++k) {
+  const int n = m_curves.Count();
+  for (int k = 0; k < n; ++k) {
     ZqCurve* g = m_curves[k] != nullptr ? m_curves[k]->GetCurve(t, valid) : nullptr;
-    if (g == nullptr) return Kx::Failure;
+    if (g == nullptr) {
+      NarrowByCurves(k + 1, t, valid);
+      return Kx::Failure;
+    }
     const double mapped = KxMappedStart(*g, k < m_start.Count() ? m_start[k] : 0.0);
     curves.Append(1, &g);
     params.Append(1, &mapped);
   }
   return Kx::Success;
+}
+
+void KxSweepSections::NarrowByCurves(int from, int t, Interval& valid) const {
+  for (int k = from; k < m_curves.Count(); ++k) {
+    if (m_curves[k] != nullptr) m_curves[k]->GetCurve(t, valid);
+  }
 }
 
 int KxSweepSections::CornerPoints(int t, TqGePoint3d& p1, TqGePoint3d& p2, TqGePoint3d& p3,

@@ -61,8 +61,9 @@ class KX_API KxSweepSections {
   // The slot setter's part for section k (KxAssignSection).
   void AssignSlot(int k, KxCurve* c);
 
-  // Each section's kernel curve at t (narrowing valid) and its start mapped onto its range. Failure at
-  // the first section without geometry, with what was appended so far left in the tables.
+  // Each section's kernel curve at t and its start mapped onto its range. Failure at the first section
+  // without geometry, with what was appended so far left in the tables. valid is narrowed by every
+  // section, also those after a failure.
   Kx::Status KernelCurves(int t, Interval& valid, Tab<ZqCurve*>& curves, Tab<double>& params) const;
   // p1, p4 the first section's ends, p2, p3 the last's. 0 without sections or when one has no geometry.
   int CornerPoints(int t, TqGePoint3d& p1, TqGePoint3d& p2, TqGePoint3d& p3, TqGePoint3d& p4) const;
@@ -90,6 +91,8 @@ class KX_API KxSweepSections {
 
  private:
   void InsertDefaults(int at);
+  // Narrows valid by the kernel curves at t of sections from on.
+  [[gnu::cold]] void NarrowByCurves(int from, int t, Interval& valid) const;
 
   Tab<KxCurve*> m_curves;
   Tab<int32_t> m_reverse;

@@ -551,4 +551,52 @@ TEST(ZqTessellate, SurfacesLandInTheirSlicesOfAReusedMesh) {
   EXPECT_EQ(mesh.NumFaces(), baseF);
 }
 
+// Meshing again into a mesh keeps the channels still on and drops the others: whatever channels and
+// sizes the mesh had before, the result is the one a fresh mesh gets, texture vertices and faces too.
+TEST(ZqTessellate, AReusedMeshEqualsAFreshOneWhateverChannelsItHadOn) {
+  auto a = MakeWavy(true), b = MakeFlatSquare(3.0);
+  TessApprox fine;
+  fine.type = 0;
+  fine.uSteps = fine.vSteps = 5;
+  struct Step {
+    std::vector<ZqSurface*> surfaces;
+    std::vector<int> aChannels, bChannels;
+  };
+  const Step steps[] = {
+      {{b.get()}, {}, {1, 2}},         // channels made
+      {{a.get(), b.get()}, {2}, {1}},  // both kept, a bigger mesh
+      {{b.get()}, {}, {1}},            // one kept, one dropped, a smaller mesh
+      {{a.get()}, {}, {}},             // every channel dropped
+      {{b.get(), a.get()}, {1}, {1}},  // made again
+  };
+  ZqMesh reused;
+  for (const Step& step : steps) {
+    for (auto& [s, on] : {std::pair{a.get(), step.aChannels}, std::pair{b.get(), step.bChannels}}) {
+      for (int channel : {1, 2}) s->UnsetTextureCoordinates(channel);
+      for (int channel : on) s->SetTextureCoordinates(channel);
+    }
+    std::vector<ZqSurfaceEntry> list;
+    for (ZqSurface* s : step.surfaces) list.push_back({s, 0, 0});
+    const int count = static_cast<int>(list.size());
+    ZqMesh fresh;
+    ASSERT_EQ(TessellateSurfaces(list.data(), count, Matrix3::Identity(), &fresh, &fine, 0, 0, 0, 0, 0), 0);
+    ASSERT_EQ(TessellateSurfaces(list.data(), count, Matrix3::Identity(), &reused, &fine, 0, 0, 0, 0, 0), 0);
+    ASSERT_TRUE(reused.IsValid());
+    ASSERT_EQ(reused.NumVerts(), fresh.NumVerts());
+    ASSERT_EQ(reused.NumFaces(), fresh.NumFaces());
+    for (int i = 0; i < fresh.NumVerts(); ++i) EXPECT_EQ(reused.Vert(i), fresh.Vert(i));
+    for (int f = 0; f < fresh.NumFaces(); ++f)
+      for (int k = 0; k < 3; ++k) EXPECT_EQ(reused.Face(f).v[k], fresh.Face(f).v[k]);
+    ASSERT_EQ(reused.MapChannels(), fresh.MapChannels());
+    for (int channel : fresh.MapChannels()) {
+      ASSERT_EQ(reused.NumMapVerts(channel), fresh.NumMapVerts(channel));
+      for (int i = 0; i < fresh.NumMapVerts(channel); ++i)
+        EXPECT_EQ(reused.MapVerts(channel)[i], fresh.MapVerts(channel)[i]) << channel << " " << i;
+      for (int f = 0; f < fresh.NumFaces(); ++f)
+        for (int k = 0; k < 3; ++k)
+          EXPECT_EQ(reused.MapFaces(channel)[f].t[k], fresh.MapFaces(channel)[f].t[k]) << channel << " " << f;
+    }
+  }
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include "host/ReferenceHolder.h"
 #include "host/SceneFile.h"
 #include "host/SetXFormPacket.h"
+#include "params/KxCV.h"
 #include "params/KxRay.h"
 #include "params/KxTransform.h"
 #include "surfaces/Kx1RailSweepSurface.h"
@@ -148,6 +149,43 @@ TEST_F(Kx1RailSweepSurfaceTest, SnapMovesASectionPlacedOffTheRailOntoIt) {
   Tab<ZqCurve*> none;
   EXPECT_EQ(sweep->GetSnappedSectionCurves(0, none, params), Kx::Failure);
   EXPECT_EQ(SurfaceAt(sweep), nullptr);
+}
+
+TEST_F(Kx1RailSweepSurfaceTest, AMovedRailVertexRebuildsTheSweepOnTheMovedRail) {
+  // A wavy cubic rail along z with a section at each end, the second off the rail.
+  std::vector<ZqControlVertex> cvs;
+  for (int i = 0; i < 7; ++i) cvs.emplace_back(std::sin(0.7 * i), 0.3 * std::cos(0.5 * i), 2.0 * i, 1.0);
+  const double knots[11] = {0, 0, 0, 0, 0.25, 0.5, 0.75, 1, 1, 1, 1};
+  const ZqCVCurve shape(3, 7, cvs.data(), 11, knots, false);
+  KxWholeCVCurve* rail = NewCurve(shape);
+  KxCurve* first = LineCurve({-1, 0, 0}, {1, 0, 0});
+  KxCurve* last = LineCurve({4, 3, 12}, {6, 3, 12});
+  Kx1RailSweepSurface* sweep = NewSweep(rail, {first, last});
+  auto* cv = dynamic_cast<KxCV*>(rail->EditableCVId(3));
+  ASSERT_NE(cv, nullptr);
+  for (int snap : {0, 1}) {
+    sweep->SetSnapCurves(snap);
+    // Back and forth: every rebuild equals a new sweep on a rail of that shape.
+    for (double dx : {0.5, -0.75, 0.5}) {
+      cvs[3].x += dx;
+      ASSERT_EQ(cv->SetCV(0, cvs[3]), Kx::Success);
+      ZqSurface* moved = SurfaceAt(sweep);
+      ASSERT_NE(moved, nullptr);
+      Kx1RailSweepSurface* fresh =
+          NewSweep(NewCurve(ZqCVCurve(3, 7, cvs.data(), 11, knots, false)), {first, last});
+      fresh->SetSnapCurves(snap);
+      ZqSurface* expected = SurfaceAt(fresh);
+      ASSERT_NE(expected, nullptr);
+      double uLo, uHi, vLo, vHi;
+      moved->ParameterRange(uLo, uHi, vLo, vHi);
+      for (int i = 0; i <= 16; ++i) {
+        for (int j = 0; j <= 8; ++j) {
+          const double u = uLo + (uHi - uLo) * i / 16, v = vLo + (vHi - vLo) * j / 8;
+          EXPECT_LT(At(*moved, u, v).distanceTo(At(*expected, u, v)), 1e-9) << snap << " " << dx;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(Kx1RailSweepSurfaceTest, SwitchesAreExclusiveAndTheAxisDrivesTheGizmoAndTheUpVector) {
