@@ -50,7 +50,7 @@ std::string Hex(uint64_t v) {
 // ---------------------------------------------------------------------------------------------------
 // ChunkWriter
 
-void ChunkWriter::Fail(const std::string& text) {
+void ChunkWriter::Fail(const char* text) {
   if (m_firstError.empty()) m_firstError = text;
 }
 
@@ -62,43 +62,62 @@ void ChunkWriter::Grow(size_t count) {
   constexpr size_t kBlock = size_t{64} << 10;
   if (needed <= m_bytes.capacity()) {
     m_bytes.resize(std::min(m_bytes.capacity(), std::max(needed, m_bytes.size() + kBlock)));
-    return;
+  } else {
+    m_bytes.resize(std::max({needed, 2 * m_bytes.size(), size_t{256}}));
   }
-  m_bytes.resize(std::max({needed, 2 * m_bytes.size(), size_t{256}}));
+  Rebind();
 }
 
 void ChunkWriter::StartChunk(unsigned short id) {
-  m_open.push_back(m_size);
-  uint8_t* header = Extend(kChunkHeaderSize);
+  if (m_room - m_size < kChunkHeaderSize || m_depth == m_open.size()) {
+    StartChunkGrowing(id);
+    return;
+  }
+  m_open[m_depth++] = m_size;
+  uint8_t* header = m_data + m_size;
+  m_size += kChunkHeaderSize;
   PutLittleEndian(header, id, 2);
   PutLittleEndian(header + 2, 0, 8);  // the length is patched at the end
-  m_maxDepth = std::max(m_maxDepth, static_cast<int>(m_open.size()));
+  if (static_cast<int>(m_depth) > m_maxDepth) m_maxDepth = static_cast<int>(m_depth);
+}
+
+void ChunkWriter::StartChunkGrowing(unsigned short id) {
+  if (m_depth == m_open.size()) m_open.resize(std::max<size_t>(16, 2 * m_open.size()));
+  if (m_room - m_size < kChunkHeaderSize) Grow(kChunkHeaderSize);
+  StartChunk(id);
 }
 
 void ChunkWriter::FinishChunk() {
-  if (m_open.empty()) {
+  if (m_depth == 0) {
     Fail("FinishChunk without an open chunk");
     return;
   }
-  const size_t start = m_open.back();
-  m_open.pop_back();
-  PutLittleEndian(m_bytes.data() + start + 2, m_size - start, 8);
+  const size_t start = m_open[--m_depth];
+  PutLittleEndian(m_data + start + 2, m_size - start, 8);
 }
 
 IOResult ChunkWriter::WriteBytes(const void* buf, unsigned long count, unsigned long* written) {
+  if ((count == 4 || count == 8) && buf != nullptr && m_room - m_size >= count) {
+    uint8_t* at = m_data + m_size;
+    m_size += count;
+    if (count == 4)
+      std::memcpy(at, buf, 4);
+    else
+      std::memcpy(at, buf, 8);
+    if (written) *written = count;
+    return IOResultOk;
+  }
+  return WriteBytesAtLength(buf, count, written);
+}
+
+IOResult ChunkWriter::WriteBytesAtLength(const void* buf, unsigned long count, unsigned long* written) {
   if (count == 0 || !buf) {
     if (written) *written = 0;
     if (count == 0) return IOResultOk;
     Fail("WriteBytes from a null buffer");
     return IOResultError;
   }
-  uint8_t* at = Extend(count);
-  if (count == 4)
-    std::memcpy(at, buf, 4);
-  else if (count == 8)
-    std::memcpy(at, buf, 8);
-  else
-    std::memcpy(at, buf, count);
+  std::memcpy(Extend(count), buf, count);
   if (written) *written = count;
   return IOResultOk;
 }
@@ -121,6 +140,19 @@ void ChunkWriter::SetReferenceId(ReferenceTarget* p, int id) {
   if (id >= m_nextId) m_nextId = id + 1;
 }
 
+int ChunkWriter::BindReferenceId(ReferenceTarget* p, int id) {
+  if (!p || id < 0) return -1;
+  const auto bound = m_ids.Insert(p, id);
+  if (!bound.second) return *bound.first;
+  if (id >= m_nextId) m_nextId = id + 1;
+  return id;
+}
+
+int ChunkWriter::KnownReferenceId(ReferenceTarget* p) const {
+  const int* id = p ? m_ids.Find(p) : nullptr;
+  return id ? *id : -1;
+}
+
 std::vector<ReferenceTarget*> ChunkWriter::ReferenceTable() const {
   std::vector<ReferenceTarget*> table(static_cast<size_t>(m_nextId), nullptr);
   m_ids.ForEach([&](ReferenceTarget* p, int id) { table[static_cast<size_t>(id)] = p; });
@@ -139,6 +171,11 @@ void ChunkWriter::WriteDouble(double v) {
   PutLittleEndian(Extend(8), bits, 8);
 }
 
+void ChunkWriter::WriteInt32s(const int32_t* values, size_t count) {
+  uint8_t* at = Extend(4 * count);
+  for (size_t i = 0; i < count; ++i) PutLittleEndian(at + 4 * i, static_cast<uint32_t>(values[i]), 4);
+}
+
 void ChunkWriter::WriteChunkHeader(uint16_t id, uint64_t length) {
   uint8_t* header = Extend(kChunkHeaderSize);
   PutLittleEndian(header, id, 2);
@@ -147,12 +184,14 @@ void ChunkWriter::WriteChunkHeader(uint16_t id, uint64_t length) {
 
 void ChunkWriter::UseBuffer(std::vector<uint8_t>&& buffer) {
   if (m_size != 0) return;
+  // Its bytes stay as room: overwritten as the writing comes, cut off at the end, never cleared first.
   m_bytes.swap(buffer);
-  m_bytes.clear();
+  Rebind();
 }
 
 const std::vector<uint8_t>& ChunkWriter::Bytes() const {
   m_bytes.resize(m_size);
+  Rebind();
   return m_bytes;
 }
 
@@ -160,8 +199,9 @@ std::vector<uint8_t> ChunkWriter::TakeBytes() {
   std::vector<uint8_t> out;
   m_bytes.resize(m_size);
   out.swap(m_bytes);
+  Rebind();
   m_size = 0;
-  m_open.clear();
+  m_depth = 0;
   return out;
 }
 
@@ -199,7 +239,8 @@ IOResult ChunkReader::RefuseChunk() {
   if (!PeekHeader(id, length))
     Fail("damaged chunk header at offset " + std::to_string(m_pos));
   else
-    Fail("chunks nested deeper than " + std::to_string(kMaxChunkDepth) + " at offset " + std::to_string(m_pos));
+    Fail("chunks nested deeper than " + std::to_string(kMaxChunkDepth) + " at offset " +
+         std::to_string(m_pos));
   return IOResultError;
 }
 

@@ -44,13 +44,18 @@ class KX_HOST_API ChunkWriter : public ISave {
   int ReferenceIdOf(ReferenceTarget* p) override;
   unsigned long TargetFileVersion() override { return m_targetVersion; }
   unsigned NarrowCodePage() override { return m_codePage; }
-  int ChunkDepth() override { return static_cast<int>(m_open.size()); }
+  int ChunkDepth() override { return static_cast<int>(m_depth); }
 
   void SetTargetFileVersion(unsigned long version) { m_targetVersion = version; }
   void SetNarrowCodePage(unsigned codePage) { m_codePage = codePage; }
 
   // Reference table. SetReferenceId binds p (non-null) to id >= 0.
   void SetReferenceId(ReferenceTarget* p, int id);
+  // Binds p (non-null) to id >= 0 unless it holds an id already; answers the id p holds now, so a
+  // walk numbering objects as it meets them asks the table once per object it meets.
+  int BindReferenceId(ReferenceTarget* p, int id);
+  // The id p holds; -1 for null or an object the table does not hold (no error, nothing added).
+  int KnownReferenceId(ReferenceTarget* p) const;
   void SetStrictReferences(bool strict) { m_strict = strict; }
   // Room for count table entries, so a known number of SetReferenceId calls never rehashes.
   void ReserveReferenceIds(size_t count) { m_ids.Reserve(count); }
@@ -64,6 +69,8 @@ class KX_HOST_API ChunkWriter : public ISave {
   void WriteUInt32(uint32_t v);
   void WriteUInt64(uint64_t v);
   void WriteDouble(double v);
+  // values[0..count) as little-endian int32s, in one append.
+  void WriteInt32s(const int32_t* values, size_t count);
   // A raw chunk header with a length of the caller's choosing, not tracked or back-patched: for
   // damaged data (a length past the parent, a header cut short) and for chunks whose body the
   // caller appends itself.
@@ -79,25 +86,41 @@ class KX_HOST_API ChunkWriter : public ISave {
   const std::vector<uint8_t>& Bytes() const;
   // Hands the buffer over (chunks still open keep their zero length) and leaves the writer empty.
   std::vector<uint8_t> TakeBytes();
-  // Writes into buffer's storage from now on (its bytes dropped, its capacity kept): a writer given the
-  // buffer of an earlier save does not grow it again. Only before the first write.
+  // Writes into buffer's storage from now on (its bytes dropped, its storage kept): a writer given the
+  // buffer of an earlier save neither grows nor clears it again. Only before the first write.
   void UseBuffer(std::vector<uint8_t>&& buffer);
 
  private:
-  void Fail(const std::string& text);
+  // Out of line, so no caller builds the text on its common path.
+  [[gnu::noinline]] void Fail(const char* text);
+  // The ends of StartChunk and WriteBytes that grow storage, copy long runs or fail, kept apart so the
+  // common paths (a header, a value of 4 or 8 bytes, with room for them) call nothing.
+  [[gnu::noinline]] void StartChunkGrowing(unsigned short id);
+  [[gnu::noinline]] IOResult WriteBytesAtLength(const void* buf, unsigned long count, unsigned long* written);
   // Room for count more bytes at the end of what is written; answers where they go.
   uint8_t* Extend(size_t count) {
-    if (m_bytes.size() - m_size < count) Grow(count);
-    uint8_t* at = m_bytes.data() + m_size;
+    if (m_room - m_size < count) Grow(count);
+    uint8_t* at = m_data + m_size;
     m_size += count;
     return at;
   }
-  void Grow(size_t count);
+  [[gnu::noinline]] void Grow(size_t count);
+  // m_data and m_room after m_bytes changed.
+  void Rebind() const {
+    m_data = m_bytes.data();
+    m_room = m_bytes.size();
+  }
 
-  // Storage: its first m_size bytes are written, the rest is room (Bytes() trims it to them).
+  // Storage: its first m_size bytes are written, the rest is room (Bytes() trims it to them). The
+  // room's bytes are initialised (old contents of a reused buffer, or zeros), never shown: every byte
+  // below m_size is written before it counts.
   mutable std::vector<uint8_t> m_bytes;
+  mutable uint8_t* m_data = nullptr;  // m_bytes.data()
+  mutable size_t m_room = 0;          // m_bytes.size()
   size_t m_size = 0;
-  std::vector<size_t> m_open;  // offsets of the headers of the open chunks
+  // Offsets of the headers of the open chunks: the first m_depth entries (the rest is room).
+  std::vector<size_t> m_open;
+  size_t m_depth = 0;
   int m_maxDepth = 0;
   unsigned long m_targetVersion = 0;
   unsigned m_codePage = 65001;

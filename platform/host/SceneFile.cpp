@@ -173,21 +173,107 @@ void WritePreamble(ChunkWriter& w, const SceneFile::Options& options, int32_t co
   w.FinishChunk();
 }
 
+// The class chunk, whose length is known: its header as it stands, then its body at once.
 void WriteClassChunk(ChunkWriter& w, HostClassId classId, uint32_t superClass) {
-  w.StartChunk(kSceneClassChunk);
-  w.WriteUInt32(classId.a);
-  w.WriteUInt32(classId.b);
-  w.WriteUInt32(superClass);
-  w.FinishChunk();
+  w.WriteChunkHeader(kSceneClassChunk, kChunkHeaderSize + kClassBodySize);
+  unsigned char body[kClassBodySize];
+  PutU32LE(body, classId.a);
+  PutU32LE(body + 4, classId.b);
+  PutU32LE(body + 8, superClass);
+  w.WriteBytes(body, kClassBodySize, nullptr);
+}
+
+// The graph a save writes: every object reachable from the root in depth-first pre-order through the
+// slots (root first; object k has reference id k), and each object's slot list as the walk found it,
+// {count, the ids of the slots' targets (-1 for null)}, one list after the other in object order: the
+// slot chunks' bodies, written without asking the id table again.
+struct SavedGraph {
+  std::vector<ReferenceTarget*> objects;
+  std::vector<int32_t> slotLists;
+};
+
+// Numbers the graph below root into the writer's id table as it meets the objects: one table probe
+// per slot that holds a target. An object's slots are read once, when it is met, and followed in order.
+void WalkSavedGraph(ReferenceTarget* root, ChunkWriter& w, SavedGraph& g) {
+  // The root's slots are a first measure of the graph (a model links each of its objects, which hold
+  // a few slots each), so a large graph is not copied as it grows.
+  const size_t expected = static_cast<size_t>(std::max(0, root->ReferenceSlotCount())) + 1;
+  w.ReserveReferenceIds(expected);
+  g.objects.reserve(expected);
+  g.slotLists.reserve(4 * expected);
+  // The targets of the slots not yet followed, a block for each object on the path from the root.
+  std::vector<ReferenceTarget*> pending;
+  pending.reserve(expected);
+  struct Step {
+    size_t begin, next, end;  // the object's block in pending
+    size_t ids;               // where the id of its first slot goes in g.slotLists
+  };
+  std::vector<Step> path;
+  auto meet = [&](ReferenceTarget* object) {
+    g.objects.push_back(object);
+    const size_t countAt = g.slotLists.size();
+    const size_t begin = pending.size();
+    g.slotLists.push_back(0);
+    for (int i = 0; i < object->ReferenceSlotCount(); ++i) {
+      pending.push_back(object->ReferenceSlotTarget(i));
+      g.slotLists.push_back(-1);
+    }
+    g.slotLists[countAt] = static_cast<int32_t>(pending.size() - begin);
+    path.push_back({begin, begin, pending.size(), countAt + 1});
+  };
+  w.BindReferenceId(root, 0);
+  meet(root);
+  while (!path.empty()) {
+    Step& top = path.back();
+    if (top.next == top.end) {
+      pending.resize(top.begin);
+      path.pop_back();
+      continue;
+    }
+    const size_t slot = top.ids + (top.next - top.begin);
+    ReferenceTarget* target = pending[top.next++];
+    if (!target) continue;
+    const int fresh = static_cast<int>(g.objects.size());
+    const int id = w.BindReferenceId(target, fresh);
+    g.slotLists[slot] = id;
+    if (id == fresh) meet(target);
+  }
+}
+
+// Writes object k's slot list, found at at in g.slotLists, and moves at past it. A slot whose target
+// changed since the walk (by a Save) gets its new target's id; false when that one is not in the file.
+bool WriteSlots(ChunkWriter& w, const SavedGraph& g, size_t k, size_t& at) {
+  ReferenceTarget* object = g.objects[k];
+  const int32_t walked = g.slotLists[at];
+  const int32_t* ids = g.slotLists.data() + at + 1;
+  at += 1 + static_cast<size_t>(walked);
+  const int slotCount = std::max(0, object->ReferenceSlotCount());
+  if (slotCount == walked) {
+    bool same = true;
+    for (int i = 0; i < slotCount && same; ++i) {
+      ReferenceTarget* target = object->ReferenceSlotTarget(i);
+      same = ids[i] < 0 ? target == nullptr : target == g.objects[static_cast<size_t>(ids[i])];
+    }
+    if (same) {
+      w.WriteInt32s(ids - 1, 1 + static_cast<size_t>(slotCount));
+      return true;
+    }
+  }
+  w.WriteInt32(slotCount);
+  for (int i = 0; i < slotCount; ++i) {
+    ReferenceTarget* target = object->ReferenceSlotTarget(i);
+    const int id = w.KnownReferenceId(target);
+    if (target && id < 0) return false;
+    w.WriteInt32(id);
+  }
+  return true;
 }
 
 bool SaveScene(ReferenceTarget* root, ChunkWriter& w, std::string& text) {
-  std::vector<ReferenceTarget*> order;
-  FlatHashMap<ReferenceTarget*, int> ids;
-  CollectPreOrder(root, order, ids);
-  w.ReserveReferenceIds(ids.Size());
-  // In file order: the writer's table fills as the objects come.
-  for (size_t k = 0; k < order.size(); ++k) w.SetReferenceId(order[k], static_cast<int>(k));
+  SavedGraph graph;
+  WalkSavedGraph(root, w, graph);
+  const std::vector<ReferenceTarget*>& order = graph.objects;
+  size_t slotListAt = 0;
   w.SetStrictReferences(true);
 
   WritePreamble(w, {static_cast<uint32_t>(w.TargetFileVersion()), w.NarrowCodePage()},
@@ -214,16 +300,9 @@ bool SaveScene(ReferenceTarget* root, ChunkWriter& w, std::string& text) {
     }
     w.FinishChunk();
     w.StartChunk(kSceneSlotsChunk);
-    const int slotCount = std::max(0, object->ReferenceSlotCount());
-    w.WriteInt32(slotCount);
-    for (int i = 0; i < slotCount; ++i) {
-      ReferenceTarget* target = object->ReferenceSlotTarget(i);
-      const int* id = target ? ids.Find(target) : nullptr;
-      if (target && id == nullptr) {
-        text = ObjectText(k, classId, superClass) + " changed its references while saving";
-        return false;
-      }
-      w.WriteInt32(target ? *id : -1);
+    if (!WriteSlots(w, graph, k, slotListAt)) {
+      text = ObjectText(k, classId, superClass) + " changed its references while saving";
+      return false;
     }
     w.FinishChunk();
     w.FinishChunk();
@@ -266,7 +345,8 @@ bool ReadRecord(ChunkReader& r, size_t k, int32_t count, ObjectRecord& rec, Cont
     return false;
   };
   if (!EnterExpected(r, kSceneObjectChunk)) return fail(" is missing or damaged");
-  if (!EnterExpected(r, kSceneClassChunk) || r.BytesLeftInChunk() < kClassBodySize) return fail(" has no class");
+  if (!EnterExpected(r, kSceneClassChunk) || r.BytesLeftInChunk() < kClassBodySize)
+    return fail(" has no class");
   unsigned char classBody[kClassBodySize];
   r.ReadBytes(classBody, kClassBodySize, nullptr);  // in the chunk: checked above
   rec.classId.a = GetU32LE(classBody);
@@ -278,7 +358,8 @@ bool ReadRecord(ChunkReader& r, size_t k, int32_t count, ObjectRecord& rec, Cont
   rec.bodyEnd = rec.bodyBegin + r.BytesLeftInChunk();
   r.LeaveChunk();
   int32_t slotCount = 0;
-  if (!EnterExpected(r, kSceneSlotsChunk) || r.ReadInt32(slotCount) != IOResultOk) return fail(" has no slot list");
+  if (!EnterExpected(r, kSceneSlotsChunk) || r.ReadInt32(slotCount) != IOResultOk)
+    return fail(" has no slot list");
   if (slotCount < 0 || static_cast<uint64_t>(slotCount) > r.BytesLeftInChunk() / 4)
     return fail(" claims " + std::to_string(slotCount) + " slots, more than its bytes hold");
   rec.firstSlot = c.slots.size();
@@ -543,13 +624,14 @@ bool ReadFully(int fd, uint8_t* out, size_t count, std::string& text, const std:
 
 bool SceneFile::Save(ReferenceTarget* root, std::vector<uint8_t>& out, const Options& options,
                      std::string* error) {
-  out.clear();
   if (!root) {
+    out.clear();
     SetError(error, "no root object to save");
     return false;
   }
   if (!WStr::CanConvertCodePage(options.narrowCodePage)) {
     // Every narrow name would be written empty; the caller must choose a page that holds them.
+    out.clear();
     SetError(error,
              "the narrow code page " + std::to_string(options.narrowCodePage) + " cannot be converted");
     return false;
@@ -557,7 +639,8 @@ bool SceneFile::Save(ReferenceTarget* root, std::vector<uint8_t>& out, const Opt
   std::string text;
   try {
     ChunkWriter w;
-    // The caller's buffer, of an earlier save perhaps, is written into: a save as large needs no growth.
+    // The caller's buffer, of an earlier save perhaps, is written over: a save as large neither grows
+    // nor clears it.
     w.UseBuffer(std::move(out));
     out.clear();
     w.SetTargetFileVersion(options.targetVersion);

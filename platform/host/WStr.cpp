@@ -208,22 +208,45 @@ WStr WStr::Format(const wchar_t* fmt, ...) {
   }
 }
 
+namespace {
+
+// The UTF-16 code units of wc into units (a character that is no scalar value becomes U+FFFD); how many.
+int Utf16Units(wchar_t wc, char16_t (&units)[2]) {
+  const char32_t c = static_cast<char32_t>(wc);
+  if (!IsScalarValue(c)) {
+    units[0] = static_cast<char16_t>(kReplacement);
+    return 1;
+  }
+  if (c < 0x10000) {
+    units[0] = static_cast<char16_t>(c);
+    return 1;
+  }
+  const char32_t v = c - 0x10000;
+  units[0] = static_cast<char16_t>(0xD800 + (v >> 10));
+  units[1] = static_cast<char16_t>(0xDC00 + (v & 0x3FF));
+  return 2;
+}
+
+}  // namespace
+
 std::u16string WStr::ToUtf16() const {
   std::u16string out;
   out.reserve(m_text.size());
-  for (const wchar_t wc : m_text) {
-    const char32_t c = static_cast<char32_t>(wc);
-    if (!IsScalarValue(c)) {
-      out += static_cast<char16_t>(kReplacement);
-    } else if (c < 0x10000) {
-      out += static_cast<char16_t>(c);
-    } else {
-      const char32_t v = c - 0x10000;
-      out += static_cast<char16_t>(0xD800 + (v >> 10));
-      out += static_cast<char16_t>(0xDC00 + (v & 0x3FF));
-    }
-  }
+  char16_t units[2];
+  for (const wchar_t wc : m_text) out.append(units, static_cast<size_t>(Utf16Units(wc, units)));
   return out;
+}
+
+size_t WStr::ToUtf16(char16_t* out, size_t limit) const {
+  size_t n = 0;
+  char16_t units[2];
+  for (const wchar_t wc : m_text) {
+    const size_t count = static_cast<size_t>(Utf16Units(wc, units));
+    if (limit - n < count) break;
+    out[n++] = units[0];
+    if (count == 2) out[n++] = units[1];
+  }
+  return n;
 }
 
 WStr WStr::FromUtf16(const char16_t* s, size_t n) {

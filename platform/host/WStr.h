@@ -35,6 +35,9 @@ class KX_HOST_API WStr {
 
   // UTF-16 text without the terminating zero.
   std::u16string ToUtf16() const;
+  // The first code units of ToUtf16, at most limit of them and never half a surrogate pair, into out;
+  // answers how many. Allocates nothing.
+  size_t ToUtf16(char16_t* out, size_t limit) const;
   // From at most n UTF-16 code units, stopping at the first zero; unpaired surrogates become U+FFFD.
   static WStr FromUtf16(const char16_t* s, size_t n);
 

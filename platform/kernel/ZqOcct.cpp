@@ -3,8 +3,8 @@
 #include "kernel/ZqOcct.h"
 
 #include <BSplCLib.hxx>
-#include <Precision.hxx>
 #include <GeomConvert.hxx>
+#include <Precision.hxx>
 #include <TColStd_Array2OfReal.hxx>
 #include <TColgp_Array1OfPnt.hxx>
 #include <TColgp_Array1OfPnt2d.hxx>
@@ -225,14 +225,46 @@ ZqI::errCode TransformSurface(Handle(Geom_Surface) & surface, const TqGeMatrix3d
       surface, m, [](const Handle(Geom_Surface) & s) { return GeomConvert::SurfaceToBSplineSurface(s); });
 }
 
-std::vector<double> FlatKnots(const TColStd_Array1OfReal& knots, const TColStd_Array1OfInteger& mults) {
+namespace {
+
+// The number of flat knots of distinct knots with multiplicities (a negative one counts as none).
+size_t FlatKnotCount(const TColStd_Array1OfReal& knots, const TColStd_Array1OfInteger& mults) {
   const int n = std::min(knots.Length(), mults.Length());
   size_t total = 0;
   for (int k = 0; k < n; ++k) total += static_cast<size_t>(std::max(0, mults(mults.Lower() + k)));
-  std::vector<double> flat;
-  flat.reserve(total);
+  return total;
+}
+
+// The flat knots into out (room for FlatKnotCount of them).
+void FillFlatKnots(const TColStd_Array1OfReal& knots, const TColStd_Array1OfInteger& mults, double* out) {
+  const int n = std::min(knots.Length(), mults.Length());
   for (int k = 0; k < n; ++k)
-    flat.insert(flat.end(), std::max(0, mults(mults.Lower() + k)), knots(knots.Lower() + k));
+    out = std::fill_n(out, std::max(0, mults(mults.Lower() + k)), knots(knots.Lower() + k));
+}
+
+// Room for n doubles: on the stack for the sizes curves usually have, else on the heap.
+class DoubleRun {
+ public:
+  explicit DoubleRun(size_t n) {
+    if (n > kLocal) m_heap.resize(n);
+    m_data = n > kLocal ? m_heap.data() : m_local;
+  }
+  DoubleRun(const DoubleRun&) = delete;
+  DoubleRun& operator=(const DoubleRun&) = delete;
+  double* Data() { return m_data; }
+
+ private:
+  static constexpr size_t kLocal = 128;
+  double m_local[kLocal];
+  std::vector<double> m_heap;
+  double* m_data;
+};
+
+}  // namespace
+
+std::vector<double> FlatKnots(const TColStd_Array1OfReal& knots, const TColStd_Array1OfInteger& mults) {
+  std::vector<double> flat(FlatKnotCount(knots, mults));
+  FillFlatKnots(knots, mults, flat.data());
   return flat;
 }
 
@@ -273,7 +305,8 @@ ZqCurveRecord ToRecord(const Handle(Geom_BSplineCurve) & curve) {
 
 void SegmentCurve(const Handle(Geom_BSplineCurve) & curve, double a, double b) {
   double tol = Precision::PConfusion();
-  for (int i = 2; i <= curve->NbKnots(); ++i) tol = std::min(tol, 0.5 * (curve->Knot(i) - curve->Knot(i - 1)));
+  for (int i = 2; i <= curve->NbKnots(); ++i)
+    tol = std::min(tol, 0.5 * (curve->Knot(i) - curve->Knot(i - 1)));
   curve->Segment(a, b, tol);
 }
 
@@ -283,7 +316,28 @@ Handle(Geom_BSplineCurve) CurveFromRecord(const ZqCurveRecord& rec) {
 }
 
 void WriteCurveBody(ZqWriter& out, const Handle(Geom_BSplineCurve) & curve, const ZqFitRecord& fit) {
-  ZqWriteCurveRecord(out, ToRecord(curve));
+  // What ZqWriteCurveRecord writes of ToRecord's record, write for write (an undo stream keeps each
+  // write apart), taken from the curve itself: no record is built for a save.
+  const int n = curve->NbPoles();
+  out.Int32(curve->Degree());
+  out.Int32(curve->IsPeriodic() ? 1 : 0);
+  out.Int32(curve->IsRational() ? 1 : 0);
+  out.Int32(n);
+  DoubleRun poles(4 * static_cast<size_t>(n));
+  double* pole = poles.Data();
+  for (int i = 1; i <= n; ++i, pole += 4) {
+    const gp_Pnt& p = curve->Pole(i);
+    pole[0] = p.X();
+    pole[1] = p.Y();
+    pole[2] = p.Z();
+    pole[3] = curve->Weight(i);
+  }
+  out.Doubles(poles.Data(), 4 * static_cast<size_t>(n));
+  const size_t knotCount = FlatKnotCount(curve->Knots(), curve->Multiplicities());
+  DoubleRun knots(knotCount);
+  FillFlatKnots(curve->Knots(), curve->Multiplicities(), knots.Data());
+  out.Int32(static_cast<int32_t>(knotCount));
+  out.Doubles(knots.Data(), knotCount);
   ZqWriteFitRecord(out, fit);
 }
 

@@ -12,34 +12,25 @@
 #include "core/KxIdChunks.h"
 #include "core/KxModel.h"
 #include "core/KxNamedObject.h"
+#include "core/KxValueIo.h"
 #include "host/Streams.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-
-// The name as UTF-16, cut to at most limit code units without splitting a surrogate pair.
-std::u16string Utf16Name(const WStr& name, size_t limit) {
-  std::u16string text = name.ToUtf16();
-  if (text.size() > limit) {
-    text.resize(limit);
-    if (!text.empty() && IsHighSurrogate(text.back())) text.pop_back();
-  }
-  return text;
-}
-
 // The bytes of a saved UTF-16 name: at most kKxSavedNameLimit code units and the terminating zero.
 constexpr size_t kSavedUtf16Bytes = 2 * (kKxSavedNameLimit + 1);
 
-// UTF-16LE bytes of text (at most kKxSavedNameLimit units) followed by the terminating zero, into out;
-// the number of bytes.
-size_t Utf16LeBytes(const std::u16string& text, unsigned char (&out)[kSavedUtf16Bytes]) {
+// UTF-16LE bytes of the name, cut to at most kKxSavedNameLimit code units without splitting a
+// surrogate pair, followed by the terminating zero, into out; the number of bytes.
+size_t Utf16LeBytes(const WStr& name, unsigned char (&out)[kSavedUtf16Bytes]) {
+  char16_t units[kKxSavedNameLimit];
+  const size_t count = name.ToUtf16(units, kKxSavedNameLimit);
   size_t n = 0;
-  for (const char16_t u : text) {
-    out[n++] = static_cast<unsigned char>(u & 0xFF);
-    out[n++] = static_cast<unsigned char>(u >> 8);
+  for (size_t i = 0; i < count; ++i) {
+    out[n++] = static_cast<unsigned char>(units[i] & 0xFF);
+    out[n++] = static_cast<unsigned char>(units[i] >> 8);
   }
   out[n++] = 0;
   out[n++] = 0;
@@ -101,8 +92,8 @@ Bytes NarrowNameBytes(const WStr& name, unsigned codePage, size_t limit) {
 IOResult WriteNameChunk(ISave* isave, unsigned short id, int32_t modelRef, const unsigned char* bytes,
                         size_t count) {
   isave->StartChunk(id);
-  IOResult r = KxWriteInt32(isave, modelRef);
-  if (r == IOResultOk) r = KxWriteInt32(isave, static_cast<int32_t>(count));
+  const int32_t head[2] = {modelRef, static_cast<int32_t>(count)};
+  IOResult r = KxWriteInt32s(isave, head, 2);
   unsigned long written = 0;
   if (r == IOResultOk) r = isave->WriteBytes(bytes, static_cast<unsigned long>(count), &written);
   isave->FinishChunk();
@@ -151,7 +142,7 @@ IOResult KxNamedObject::Save(ISave* isave) {
   const unsigned long version = isave->TargetFileVersion();
   if (version == 0 || version >= kKxWideNameFileVersion) {
     unsigned char bytes[kSavedUtf16Bytes];
-    const size_t count = Utf16LeBytes(Utf16Name(m_name, kKxSavedNameLimit), bytes);
+    const size_t count = Utf16LeBytes(m_name, bytes);
     r = WriteNameChunk(isave, kKxWideNameChunk, modelRef, bytes, count);
   } else {
     const Bytes bytes = NarrowNameBytes(m_name, isave->NarrowCodePage(), kKxSavedNameLimit);

@@ -1,6 +1,8 @@
 // Little-endian int32 reads and writes, and the one-value chunk.
 #include "core/KxValueIo.h"
 
+#include <cstring>
+
 #include "host/ByteOrder.h"
 
 IOResult KxWriteInt32(ISave* isave, int32_t value) {
@@ -14,7 +16,11 @@ IOResult KxWriteInt32s(ISave* isave, const int32_t* values, int count) {
   constexpr int kMost = 16;
   if (count < 0 || count > kMost) return IOResultError;
   unsigned char bytes[4 * kMost];
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(bytes, values, 4 * static_cast<size_t>(count));  // already in the saved byte order
+#else
   for (int i = 0; i < count; ++i) PutI32LE(bytes + 4 * i, values[i]);
+#endif
   unsigned long written = 0;
   return isave->WriteBytes(bytes, 4 * static_cast<unsigned long>(count), &written);
 }

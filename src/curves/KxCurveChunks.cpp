@@ -8,8 +8,8 @@ IOResult KxCurve::Save(ISave* isave) {
   const IOResult result = KxGeometry::Save(isave);
   if (result != IOResultOk) return result;
   isave->StartChunk(kKxCurveChunk);
-  IOResult written = KxWriteInt32(isave, m_hasBeenTrimmed);
-  if (written == IOResultOk) written = KxWriteInt32(isave, m_materialId);
+  const int32_t values[2] = {m_hasBeenTrimmed, m_materialId};
+  const IOResult written = KxWriteInt32s(isave, values, 2);
   isave->FinishChunk();
   return written;
 }

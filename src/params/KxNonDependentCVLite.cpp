@@ -2,6 +2,7 @@
 // controllers, unit rescaling, chunks and undo snapshot.
 #include "params/KxNonDependentCVLite.h"
 
+#include <cstring>
 #include <new>
 
 #include "core/KxClassIds.h"
@@ -11,6 +12,7 @@
 #include "core/KxValueIo.h"
 #include "core/KxValueLimits.h"
 #include "host/AnimateMode.h"
+#include "host/ByteOrder.h"
 #include "host/ClassRegistry.h"
 #include "host/Control.h"
 #include "host/Streams.h"
@@ -163,8 +165,12 @@ IOResult KxNonDependentCVLite::Save(ISave* isave) {
   IOResult r = KxCV::Save(isave);
   if (r != IOResultOk) return r;
   isave->StartChunk(kKxLiteCVChunk);
-  r = KxWriteInt32(isave, isave->ReferenceIdOf(m_owner));
-  if (r == IOResultOk) r = KxWriteRaws(isave, m_value.x, m_value.y, m_value.z, m_value.weight);
+  // The owner's id and the four values as KxWriteInt32 and KxWriteRaws write them, in one write.
+  const double values[4] = {m_value.x, m_value.y, m_value.z, m_value.weight};
+  unsigned char bytes[4 + sizeof values];
+  PutI32LE(bytes, isave->ReferenceIdOf(m_owner));
+  std::memcpy(bytes + 4, values, sizeof values);
+  r = isave->WriteBytes(bytes, sizeof bytes, nullptr);
   isave->FinishChunk();
   return r;
 }

@@ -82,6 +82,7 @@ class TestNode : public ReferenceTarget {
   int callbackOrder = 0;               // 0: queue no callback
   int lateCallbackOrder = 0;           // 0: the callback queues nothing
   bool saveLeavesChunkOpen = false;
+  ReferenceTarget* relinkOnSave = nullptr;  // Save re-points slot 0 here
   bool refusesTargets = false;
   bool callbackSawRestoredGraph = false;
 
@@ -139,6 +140,7 @@ IOResult TestNode::Save(ISave* s) {
     s->FinishChunk();
   }
   if (saveLeavesChunkOpen) s->StartChunk(7);
+  if (relinkOnSave) ReplaceReference(0, relinkOnSave);
   return value == -999 ? IOResultError : IOResultOk;
 }
 
@@ -372,6 +374,27 @@ TEST_F(SceneFileTest, SavingTwiceGivesTheSameBytes) {
   EXPECT_EQ(first, second);
   ASSERT_GE(first.size(), 12u);
   EXPECT_EQ(std::string(first.begin(), first.begin() + 8), "KXSCENE1");
+  // Into the buffer of an earlier save, longer or shorter, whose old bytes must not show through.
+  for (const size_t size : {first.size() / 2, first.size(), 3 * first.size()}) {
+    std::vector<uint8_t> reused(size, 0xCD);
+    ASSERT_TRUE(SceneFile::Save(root, reused));
+    EXPECT_EQ(reused, first) << size;
+  }
+}
+
+TEST_F(SceneFileTest, ASlotChangedBySaveIsWrittenAsItStandsAfterwards) {
+  // The root's Save re-points its slot 0 from A to C, both in the file (ids: root 0, A 1, C 2, B 3).
+  TestNode* root = BuildGraph();
+  root->relinkOnSave = root->ReferenceSlotTarget(0)->ReferenceSlotTarget(0);
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(SceneFile::Save(root, bytes, {}, &error)) << error;
+  std::vector<SceneFile::RawObject> objects;
+  ASSERT_TRUE(SceneFile::Decompose(bytes, objects));
+  ASSERT_EQ(objects.size(), 4u);
+  EXPECT_EQ(objects[0].slots, (std::vector<int32_t>{2, -1, 3, 1}));
+  EXPECT_EQ(objects[1].slots, (std::vector<int32_t>{2}));
+  EXPECT_EQ(objects[3].slots, (std::vector<int32_t>{2}));
 }
 
 struct DamageCase {
@@ -607,7 +630,8 @@ TEST_F(SceneFileTest, AFactoryGivingOneObjectForTwoRecordsFailsTheLoadAndLeavesT
   const std::vector<Case> cases = {
       {"named once", {{kNodeClass, 16, ValueBody(1), {1}}, {kSharedClass, 16, ValueBody(2), {}}}, true},
       {"named twice",
-       {{kNodeClass, 16, ValueBody(1), {1, 2}}, {kSharedClass, 16, ValueBody(2), {}},
+       {{kNodeClass, 16, ValueBody(1), {1, 2}},
+        {kSharedClass, 16, ValueBody(2), {}},
         {kSharedClass, 16, ValueBody(3), {}}},
        false},
   };
@@ -686,6 +710,12 @@ TEST_F(SceneFileTest, SaveFailsOnBadObjects) {
       {"save leaves a chunk open",
        [](TestNode* root) { Node(root->ReferenceSlotTarget(2))->saveLeavesChunkOpen = true; }},
       {"save answers an error", [](TestNode* root) { Node(root->ReferenceSlotTarget(0))->value = -999; }},
+      {"save links an object outside the graph",
+       [this](TestNode* root) {
+         TestNode* stray = New(51);
+         m_holder->Add(stray);
+         Node(root->ReferenceSlotTarget(2))->relinkOnSave = stray;
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -59,6 +59,29 @@ TEST(WStr, ToUtf16ReplacesValuesThatAreNotCharacters) {
   EXPECT_EQ(WStr(text).ToUtf16(), (std::u16string{u'x', 0xFFFD, 0xFFFD}));
 }
 
+struct BoundedUtf16Case {
+  std::wstring text;
+  size_t limit;
+  std::u16string expected;
+};
+
+TEST(WStr, BoundedUtf16StopsBeforeWhatDoesNotFitAndNeverSplitsAPair) {
+  std::wstring odd = L"x";
+  odd += static_cast<wchar_t>(0xDC00);  // no character: one unit, U+FFFD
+  const BoundedUtf16Case cases[] = {
+      {L"abc", 8, u"abc"}, {L"abc", 2, u"ab"},       {L"abc", 0, u""}, {L"a😀b", 3, {u'a', 0xD83D, 0xDE00}},
+      {L"a😀b", 2, u"a"},  // the pair does not fit whole
+      {L"😀", 1, u""},      {odd, 2, {u'x', 0xFFFD}},
+  };
+  for (const BoundedUtf16Case& c : cases) {
+    char16_t out[8] = {};
+    const size_t n = WStr(c.text).ToUtf16(out, c.limit);
+    EXPECT_EQ(std::u16string(out, n), c.expected) << c.limit;
+    // The bounded form is a prefix of the whole one.
+    EXPECT_EQ(WStr(c.text).ToUtf16().compare(0, n, out, n), 0);
+  }
+}
+
 struct NarrowCase {
   unsigned codePage;
   std::wstring text;
