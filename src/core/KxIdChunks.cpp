@@ -15,15 +15,24 @@ bool KxReadReferenceIds(ILoad* iload, int64_t n, std::vector<int32_t>& refIds) {
   refIds.clear();
   if (n < 0 || static_cast<uint64_t>(n) > iload->BytesLeftInChunk() / 4) return false;
   refIds.resize(static_cast<size_t>(n));
-  for (int32_t& refId : refIds) {
-    if (KxReadInt32(iload, refId) != IOResultOk) return false;
+  return KxReadReferenceIds(iload, n, refIds.data());
+}
+
+bool KxReadReferenceIds(ILoad* iload, int64_t n, int32_t* refIds) {
+  if (n < 0 || static_cast<uint64_t>(n) > iload->BytesLeftInChunk() / 4) return false;
+  for (int64_t k = 0; k < n; ++k) {
+    if (KxReadInt32(iload, refIds[k]) != IOResultOk) return false;
   }
   return true;
 }
 
 void KxRequestIdFixups(ILoad* iload, const std::vector<int32_t>& refIds, Tab<ReferenceTarget*>& ids,
                        int first) {
-  for (size_t k = 0; k < refIds.size(); ++k) {
+  KxRequestIdFixups(iload, refIds.data(), refIds.size(), ids, first);
+}
+
+void KxRequestIdFixups(ILoad* iload, const int32_t* refIds, size_t n, Tab<ReferenceTarget*>& ids, int first) {
+  for (size_t k = 0; k < n; ++k) {
     ReferenceTarget** slot = ids.Addr(first + static_cast<int>(k));
     if (slot == nullptr) return;
     *slot = nullptr;

@@ -42,6 +42,11 @@ KX_API IOResult KxLoadIdList(ILoad* iload, Tab<ReferenceTarget*>& ids);
 KX_API IOResult KxWriteReferenceIds(ISave* isave, const Tab<ReferenceTarget*>& ids);
 // Reads n reference ids (n checked against the bytes left in the chunk first). False on a short body.
 KX_API bool KxReadReferenceIds(ILoad* iload, int64_t n, std::vector<int32_t>& refIds);
+// The same into refIds[0..n), which the caller sized for n; n is checked against the chunk all the same.
+KX_API bool KxReadReferenceIds(ILoad* iload, int64_t n, int32_t* refIds);
 // Sets ids[first + k] to null and asks the stream to fix it up from refIds[k], for every k.
 KX_API void KxRequestIdFixups(ILoad* iload, const std::vector<int32_t>& refIds, Tab<ReferenceTarget*>& ids,
+                              int first = 0);
+// The same for the n ids at refIds.
+KX_API void KxRequestIdFixups(ILoad* iload, const int32_t* refIds, size_t n, Tab<ReferenceTarget*>& ids,
                               int first = 0);

@@ -16,6 +16,8 @@ int64_t FlatPosition(int i, int j, int size1) {
 // A position already known to lie below the flat count as a Tab index; positions below INT_MIN stay
 // negative, so the container refuses them.
 int ToIndex(int64_t k) { return k < INT_MIN ? INT_MIN : static_cast<int>(k); }
+// Grids up to this many ids load without a heap buffer for their reference ids.
+constexpr int kLocalIds = 32;
 }  // namespace
 
 KxObjectId2dArray::KxObjectId2dArray(int size1, int size2) {
@@ -118,15 +120,20 @@ IOResult KxObjectId2dArray::Load(ILoad* iload) {
   if (r != IOResultOk) return r;
   int32_t size1 = 0;
   int32_t size2 = 0;
-  std::vector<int32_t> refIds;
+  // A curve's grid (a few vertices) is read on the stack; a larger one, checked against the chunk
+  // first, on the heap.
+  int32_t local[kLocalIds];
+  std::vector<int32_t> heap;
   bool ok = KxReadInt32(iload, size1) == IOResultOk && KxReadInt32(iload, size2) == IOResultOk &&
             size1 >= 0 && size2 >= 0;
   const int64_t count = ok ? static_cast<int64_t>(size1) * size2 : 0;
-  ok = ok && count <= INT_MAX && KxReadReferenceIds(iload, count, refIds);
+  const bool small = count <= kLocalIds;
+  ok = ok && count <= INT_MAX &&
+       (small ? KxReadReferenceIds(iload, count, local) : KxReadReferenceIds(iload, count, heap));
   r = iload->LeaveChunk();
   if (!ok) return IOResultError;
   if (r != IOResultOk) return r;
   if (SetSize(size1, size2) != Kx::Success) return IOResultError;
-  KxRequestIdFixups(iload, refIds, m_ids);
+  KxRequestIdFixups(iload, small ? local : heap.data(), static_cast<size_t>(count), m_ids);
   return IOResultOk;
 }

@@ -120,8 +120,12 @@ TEST(KxIdLayoutDamage, GridDimensionsAreCheckedBeforeAllocating) {
       {"huge grid, small body", {40000, 40000, 0, 1}},
       {"short body", {2, 2, 0, 1, 2}},
       {"no sizes", {3}},
+      {"short body of a large grid", {6, 6}},
   };
-  for (const Case& c : cases) {
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  // The large grid (read through the heap buffer) stops four ids short.
+  for (int32_t k = 0; k < 32; ++k) all.back().values.push_back(k);
+  for (const Case& c : all) {
     SCOPED_TRACE(c.name);
     KxObjectId2dArray grid(1, 2);
     grid.Set(1, FakeId(30));

@@ -2,6 +2,7 @@
 // layout.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "IdTestSupport.h"
@@ -83,17 +84,23 @@ TEST(KxObjectId2dArray, RowsAndColumnsAreRangeChecked) {
 }
 
 TEST(KxObjectId2dArray, SaveAndLoadRoundTripTheGrid) {
-  KxObjectId2dArray grid(2, 3);
-  grid.Set(0, 0, FakeId(1));
-  grid.Set(1, 2, FakeId(2));
-  grid.Set(1, 0, FakeId(1));
-  KxObjectId2dArray loaded;
-  EXPECT_EQ(SaveAndLoad(grid, loaded), IOResultOk);
-  long size1 = 0, size2 = 0;
-  loaded.GetSize(size1, size2);
-  EXPECT_EQ(size1, 2);
-  EXPECT_EQ(size2, 3);
-  for (int k = 0; k < 6; ++k) EXPECT_EQ(loaded.Ids()[k], grid.Ids()[k]) << k;
+  // Small grids and large ones (past the ids read without a heap buffer), and an empty one.
+  const int sizes[][2] = {{2, 3}, {4, 8}, {5, 7}, {40, 3}, {0, 4}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
+    KxObjectId2dArray grid(size[0], size[1]);
+    for (int k = 0; k < size[0] * size[1]; k += 2) grid.Set(k, FakeId(1 + (k * 7) % 5));
+    KxObjectId2dArray loaded(3, 3);
+    bool fixupsOk = false;
+    EXPECT_EQ(SaveAndLoad(grid, loaded, &fixupsOk), IOResultOk);
+    EXPECT_TRUE(fixupsOk);
+    long size1 = 0, size2 = 0;
+    loaded.GetSize(size1, size2);
+    EXPECT_EQ(size1, size[0]);
+    EXPECT_EQ(size2, size[1]);
+    ASSERT_EQ(loaded.Ids().Count(), grid.Ids().Count());
+    for (int k = 0; k < grid.Ids().Count(); ++k) EXPECT_EQ(loaded.Ids()[k], grid.Ids()[k]) << k;
+  }
 }
 
 }  // namespace
