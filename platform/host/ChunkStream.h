@@ -177,6 +177,8 @@ class KX_HOST_API ChunkReader : public ILoad {
   // set to null, the rest are dropped unrun) with a text in error.
   bool RunPointerFixups(std::string* error = nullptr);
   const std::vector<PointerFixup>& PendingFixups() const { return m_fixups; }
+  // Room for count fix-ups, for a container that knows about how many its objects will ask for.
+  void ReserveFixups(size_t count) { m_fixups.reserve(count); }
   // Drops queued fix-ups without running them (their targets are going away).
   void DiscardPointerFixups() { m_fixups.clear(); }
 

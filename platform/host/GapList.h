@@ -35,6 +35,7 @@ class KX_HOST_API GapList {
 
   // The slot of position i, 0 <= i < Count().
   int SlotOf(int i) const {
+    if (m_live == static_cast<int>(m_slots.size())) return i;  // no gaps: positions are slots
     int slot = 0;
     int rest = i;
     for (int step = m_capacity; step > 0; step >>= 1) {
@@ -47,6 +48,7 @@ class KX_HOST_API GapList {
   }
   // The position of the entry in a live slot: the number of live slots before it.
   int PositionOfSlot(int slot) const {
+    if (m_live == static_cast<int>(m_slots.size())) return slot;
     int count = 0;
     for (int k = slot; k > 0; k -= k & -k) count += m_tree[static_cast<size_t>(k)];
     return count;
@@ -131,7 +133,19 @@ class KX_HOST_API GapList {
   bool Resize(int count, const T& fill) {
     bool renumbered = false;
     while (m_live > count && m_live > 0) renumbered = Erase(m_live - 1) || renumbered;
-    while (m_live < count) PushBack(fill);
+    if (m_live >= count) return renumbered;
+    // Gaps past the last entry are dropped at once, so the new entries follow the last slot. Many at
+    // once (or past the count tree's room) are counted in one pass; a few are counted one by one.
+    const size_t add = static_cast<size_t>(count - m_live);
+    const size_t size = m_slots.size() + add;
+    if (size <= static_cast<size_t>(m_capacity) && add * 16 < size) {
+      while (m_live < count) PushBack(fill);
+      return renumbered;
+    }
+    m_slots.insert(m_slots.end(), add, fill);
+    m_alive.insert(m_alive.end(), add, 1);
+    m_live = count;
+    Rebuild(false);
     return renumbered;
   }
 

@@ -141,16 +141,17 @@ class KX_HOST_API ReferenceMaker : public Animatable {
   void ReserveLinks(int count) {
     if (count > 0) m_links.Reserve(static_cast<size_t>(count));
   }
+  // Adds one link this -> target (both sides), with no slot, record or notice: for a maker whose
+  // slots only mirror its links (a loader keeping what it made).
+  void AddLink(ReferenceTarget* target);
+  // Removes one link this -> target; false when there was none. With mayDestroy, a target left without
+  // dependents is asked to DestroySelf (deferred while it is inside a host operation).
+  bool RemoveLink(ReferenceTarget* target, bool mayDestroy);
 
  private:
   friend class ReferenceTarget;
   friend class RefChangeRestore;
 
-  // Adds one link this -> target (both sides).
-  void AddLink(ReferenceTarget* target);
-  // Removes one link this -> target; false when there was none. With mayDestroy, a target left without
-  // dependents is asked to DestroySelf (deferred while it is inside a host operation).
-  bool RemoveLink(ReferenceTarget* target, bool mayDestroy);
   void AttachWatcher(RefChangeRestore* record);
   void DetachWatcher(RefChangeRestore* record);
   bool HasLinkTo(const ReferenceTarget* target) const { return m_links.Contains(target); }

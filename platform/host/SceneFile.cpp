@@ -75,17 +75,30 @@ class LoadKeeper {
     while (!m_blocks.empty()) m_blocks.pop_back();
   }
 
-  void Keep(size_t k, ReferenceTarget* object) { BlockOf(k).ReplaceReference(SlotOf(k), object, TRUE); }
+  // Object k must not be kept already.
+  void Keep(size_t k, ReferenceTarget* object) { BlockOf(k).Keep(SlotOf(k), object); }
   // Lets go of object k: it goes unless something else links it.
-  void Release(size_t k) { BlockOf(k).DeleteReference(SlotOf(k)); }
+  void Release(size_t k) { BlockOf(k).Drop(SlotOf(k), true); }
   // Lets go of object k without freeing it (the root, handed over unlinked).
-  void HandOver(size_t k) { BlockOf(k).ReplaceReference(SlotOf(k), nullptr, FALSE); }
+  void HandOver(size_t k) { BlockOf(k).Drop(SlotOf(k), false); }
 
  private:
   static constexpr size_t kBlockSlots = 16;
 
+  // Its slots mirror its links, which it makes and drops itself: a load records nothing and tells
+  // nobody (theHold is suspended), so a keep is a link and nothing more.
   class Block : public ReferenceMaker {
    public:
+    void Keep(int i, ReferenceTarget* object) {
+      AddLink(object);
+      m_slots[static_cast<size_t>(i)] = object;
+    }
+    void Drop(int i, bool mayDestroy) {
+      ReferenceTarget* object = m_slots[static_cast<size_t>(i)];
+      m_slots[static_cast<size_t>(i)] = nullptr;
+      if (object != nullptr) RemoveLink(object, mayDestroy);
+    }
+
     int ReferenceSlotCount() override { return static_cast<int>(kBlockSlots); }
     ReferenceTarget* ReferenceSlotTarget(int i) override {
       return i >= 0 && i < ReferenceSlotCount() ? m_slots[static_cast<size_t>(i)] : nullptr;
@@ -109,16 +122,18 @@ class LoadKeeper {
 };
 
 // Unlinks every object from everything it references (what only they held goes with them), then
-// frees them in reverse order. objects[k] must be kept as object k.
+// frees them in reverse order. objects[k] must be kept as object k, or be null (never made).
 void Teardown(LoadKeeper& keeper, const std::vector<ReferenceTarget*>& objects) {
   for (ReferenceTarget* object : objects) {
+    if (object == nullptr) continue;
     try {
       object->DeleteAllRefsFromMe(TRUE);
     } catch (...) {
       // An object that cannot drop its references still goes below; its links go with it.
     }
   }
-  for (size_t k = objects.size(); k-- > 0;) keeper.Release(k);
+  for (size_t k = objects.size(); k-- > 0;)
+    if (objects[k] != nullptr) keeper.Release(k);
 }
 
 // Every object reachable from root, in depth-first pre-order through the slots (root first). With
@@ -393,8 +408,8 @@ bool PostOrder(const Container& c, std::vector<int32_t>& order, std::string& tex
 ReferenceTarget* BuildScene(ChunkReader& r, const Container& c, std::string& text) {
   HoldSuspension suspension;
   LoadKeeper keeper;
-  std::vector<ReferenceTarget*> created;
-  created.reserve(c.records.size());
+  // By reference id; null until the object is made.
+  std::vector<ReferenceTarget*> created(c.records.size(), nullptr);
   auto fail = [&](const std::string& why) -> ReferenceTarget* {
     r.DiscardPostLoadCallbacks();
     r.DiscardPointerFixups();
@@ -406,7 +421,13 @@ ReferenceTarget* BuildScene(ChunkReader& r, const Container& c, std::string& tex
   std::vector<int32_t> order;
   if (!PostOrder(c, order, text)) return nullptr;
   try {
-    for (size_t k = 0; k < c.records.size(); ++k) {
+    // Each object is made just before it loads, so its load finds it still in the cache: a large
+    // scene's objects made all first would be out of it again by the time each loads.
+    r.SetNarrowCodePage(c.codePage);
+    // Objects ask for a fix-up or two each; the count is bounded by the file's size (ReadContainer).
+    r.ReserveFixups(2 * c.records.size());
+    for (int32_t id : order) {
+      const size_t k = static_cast<size_t>(id);
       const ObjectRecord& rec = c.records[k];
       ReferenceTarget* object = rec.factory();
       if (!object) return fail(ObjectText(k, rec.classId, rec.superClass) + " could not be created");
@@ -414,20 +435,16 @@ ReferenceTarget* BuildScene(ChunkReader& r, const Container& c, std::string& tex
       // only an object linked already is looked for among those made.
       if (object->DependentCount() > 0 && std::find(created.begin(), created.end(), object) != created.end())
         return fail(ObjectText(k, rec.classId, rec.superClass) + ": its factory returned an object twice");
-      created.push_back(object);
+      created[k] = object;
       keeper.Keep(k, object);
-    }
 
-    r.SetNarrowCodePage(c.codePage);
-    for (int32_t k : order) {
-      const ObjectRecord& rec = c.records[static_cast<size_t>(k)];
       r.SetWindow(rec.bodyBegin, rec.bodyEnd, kBodyDepthAllowance);
       const int errorsBefore = r.ErrorCount();
-      if (created[static_cast<size_t>(k)]->Load(&r) != IOResultOk)
-        return fail(ObjectText(static_cast<size_t>(k), rec.classId, rec.superClass) + " failed to load" +
+      if (object->Load(&r) != IOResultOk)
+        return fail(ObjectText(k, rec.classId, rec.superClass) + " failed to load" +
                     (r.ErrorCount() != errorsBefore ? ": " + r.FirstError() : std::string()));
       if (r.ErrorCount() != errorsBefore)
-        return fail(ObjectText(static_cast<size_t>(k), rec.classId, rec.superClass) + ": " + r.FirstError());
+        return fail(ObjectText(k, rec.classId, rec.superClass) + ": " + r.FirstError());
     }
     r.SetWindow(0, 0, 0);  // callbacks read nothing
 
@@ -450,10 +467,12 @@ ReferenceTarget* BuildScene(ChunkReader& r, const Container& c, std::string& tex
   }
 
   // From here the load cannot fail for the container's sake. Every object but the root is linked by
-  // a slot now; the root is handed over unlinked.
+  // a slot now; the root is handed over unlinked. Newest kept first, so each block lets go of its
+  // newest link.
   ReferenceTarget* root = created[static_cast<size_t>(c.rootId)];
-  for (size_t k = 0; k < created.size(); ++k) {
-    if (static_cast<int32_t>(k) == c.rootId) {
+  for (size_t n = order.size(); n-- > 0;) {
+    const auto k = static_cast<size_t>(order[n]);
+    if (order[n] == c.rootId) {
       keeper.HandOver(k);
     } else {
       keeper.Release(k);

@@ -368,7 +368,9 @@ void KxModel::AssignReferenceSlot(int i, ReferenceTarget* target) {
     UnindexPosition(position);
   }
   if (m_objects.Set(position, target) != Kx::Success) return;
-  if (m_slotKeys.size() < static_cast<size_t>(m_objects.Count())) m_slotKeys.resize(m_objects.Count());
+  // A deferred index sizes its keys when it is built.
+  if (!m_indexDeferred && m_slotKeys.size() < static_cast<size_t>(m_objects.Count()))
+    m_slotKeys.resize(m_objects.Count());
   m_longestList = std::max(m_longestList, m_objects.Count());
   IndexPosition(position, target);
   ++m_listVersion;

@@ -535,17 +535,16 @@ class KX_API KxModel : public KxReferenceable {
     KxCVGridOwner* cvs;
     KxPointGridOwner* points;
   };
+  // Whether the vertex and point grids of a listed object name only listed objects (or null) of their
+  // kind: vertices in a vertex grid, points in a point grid.
+  bool GridsHoldListedObjects(const LoadedEntry& entry) const;
   // After a load every owner an object lists holds it (in a reference slot, its vertex grid or its
-  // point grid) and is in the list; any other is dropped from the object's owners.
-  void DropUnacknowledgedOwners(const std::vector<LoadedEntry>& entries);
-  // Whether every vertex and point grid of a listed object names only listed objects (or null) of
-  // its kind: vertices in a vertex grid, points in a point grid.
-  bool GridsHoldListedObjects(const std::vector<LoadedEntry>& entries) const;
-  // After a load every vertex or point that an object's own grid holds lists that object as owner, as
-  // the edits that filled the grid made it (a trimmed curve's grid is its input's, held by the input):
-  // a missing entry is added, so deleting another owner never deletes what this grid still holds.
-  // False when one cannot be added (a light vertex names another owner: a damaged file).
-  bool ListGridHoldersAsOwners(const std::vector<LoadedEntry>& entries);
+  // point grid) and is in the list; any other is dropped from the object's owners. And every vertex or
+  // point that an object's own grid holds lists that object as owner, as the edits that filled the grid
+  // made it (a trimmed curve's grid is its input's, held by the input): a missing entry is added, so
+  // deleting another owner never deletes what this grid still holds. False when one cannot be added (a
+  // light vertex names another owner: a damaged file). The grids must hold listed objects only.
+  bool SettleLoadedOwners(const std::vector<LoadedEntry>& entries);
   void InstallNewMasterControl();
   // The older classes' objects replaced by current ones (sets A to D of the conversion). False, nothing
   // changed, when one of them has no current counterpart; reason then names the first such class.

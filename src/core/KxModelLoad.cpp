@@ -48,6 +48,26 @@ bool IsControlVertexType(Kx::Types type) {
   return type >= Kx::KxNonDependentCVType && type <= Kx::Kx2dCVType;
 }
 
+// Whether no id repeats. Ids of a sound model run from 1 to about their count: a bit per possible id
+// then fits the cache where a table of them would not; sparse ids are tabled.
+bool DistinctIds(const std::vector<unsigned long>& ids, unsigned long largest) {
+  if (largest <= 64 * static_cast<unsigned long>(ids.size()) + 64) {
+    std::vector<uint64_t> seen(static_cast<size_t>(largest) / 64 + 1, 0);
+    for (unsigned long id : ids) {
+      uint64_t& word = seen[id / 64];
+      const uint64_t bit = uint64_t{1} << (id % 64);
+      if ((word & bit) != 0) return false;
+      word |= bit;
+    }
+    return true;
+  }
+  FlatHashMap<unsigned long, char> seen;
+  seen.Reserve(ids.size());
+  for (unsigned long id : ids)
+    if (!seen.Insert(id, 0).second) return false;
+  return true;
+}
+
 // Enters the next chunk, runs read inside it and leaves it; the first error wins.
 template <class Read>
 IOResult ReadInNextChunk(ILoad* iload, Read&& read) {
@@ -203,47 +223,52 @@ bool KxModel::ConvertAfterLoad(int version, std::string& reason) {
       break;
   }
   CompactObjects();
+  // One pass over the list reads what the checks below need of each object while it is at hand (a
+  // large model's objects do not stay cached from one pass to the next).
   // The list holds model objects only: anything else (a damaged entry naming a controller) is never
   // deleted with the objects, nor saved as one.
+  // Persistent ids are given once each and never 0: a list breaking that is damaged, and lookups by
+  // persistent id (a curve's of its vertices) would miss. The oldest layout saves no ids at all, so its
+  // objects come with 0 and are given fresh ones below; every later version saves each object's.
+  const size_t count = static_cast<size_t>(m_objects.Count());
   std::vector<LoadedEntry> entries;
-  entries.reserve(static_cast<size_t>(m_objects.Count()));
-  for (int i = 0; i < m_objects.Count(); ++i) {
-    ReferenceTarget* entry = m_objects.Get(i);
+  entries.reserve(count);
+  std::vector<unsigned long> ids;
+  ids.reserve(count);
+  std::vector<KxObject*> unnumbered;
+  std::vector<KxObject*> strays;  // objects naming another model
+  bool idsSound = true;
+  bool gridsSound = true;
+  unsigned long largest = 0;
+  uint32_t above = 0;  // one above the largest id a counter can pass, 0 for none
+  for (size_t i = 0; i < count; ++i) {
+    ReferenceTarget* entry = m_objects.Get(static_cast<int>(i));
     auto* object = CachedCast<KxObject>(entry);
     if (object == nullptr) {
       reason = "the model's object list names something that is not a model object";
       return false;
     }
     entries.push_back({object, CachedCast<KxCVGridOwner>(entry), CachedCast<KxPointGridOwner>(entry)});
-  }
-  // Persistent ids are given once each and never 0: a list breaking that is damaged, and lookups by
-  // persistent id (a curve's of its vertices) would miss. The oldest layout saves no ids at all, so its
-  // objects come with 0 and are given fresh ones below; every later version saves each object's.
-  FlatHashMap<unsigned long, char> seen;
-  seen.Reserve(entries.size());
-  std::vector<KxObject*> unnumbered;
-  for (const LoadedEntry& entry : entries) {
-    const unsigned long id = entry.object->PersistentId();
+    if (gridsSound && !GridsHoldListedObjects(entries.back())) gridsSound = false;
+    const unsigned long id = object->PersistentId();
     if (id == 0 && version == kModelChunk1000) {
-      unnumbered.push_back(entry.object);
-      continue;
+      unnumbered.push_back(object);
+    } else if (id == 0) {
+      idsSound = false;
+    } else {
+      ids.push_back(id);
+      largest = std::max(largest, id);
+      if (id < UINT32_MAX) above = std::max(above, static_cast<uint32_t>(id) + 1);
     }
-    if (id == 0 || !seen.Insert(id, 0).second) return false;
+    if (object->Model() != this) strays.push_back(object);
   }
+  if (!idsSound || !gridsSound || !DistinctIds(ids, largest)) return false;
   // Every listed object is this model's, whatever model reference its damaged chunks named: one that
   // believed otherwise would leave its vertices and owners untold when it is deleted.
-  for (const LoadedEntry& entry : entries)
-    if (entry.object->Model() != this) entry.object->SetModel(this);
-  if (!GridsHoldListedObjects(entries)) return false;
-  DropUnacknowledgedOwners(entries);
-  if (!ListGridHoldersAsOwners(entries)) return false;
+  for (KxObject* object : strays) object->SetModel(this);
+  if (!SettleLoadedOwners(entries)) return false;
   // A damaged counter must not give a loaded object's persistent id again, nor 0.
-  uint32_t next = std::max<uint32_t>(m_nextPersistentId, 1);
-  for (const LoadedEntry& entry : entries) {
-    const unsigned long id = entry.object->PersistentId();
-    if (id >= next && id < UINT32_MAX) next = static_cast<uint32_t>(id) + 1;
-  }
-  m_nextPersistentId = next;
+  m_nextPersistentId = std::max({m_nextPersistentId, uint32_t{1}, above});
   // Told to the model one by one, so its index finds them by their new ids.
   for (KxObject* object : unnumbered) {
     if (m_nextPersistentId == UINT32_MAX) return false;
@@ -288,7 +313,7 @@ void KxModel::SyncMasterControllers() {
   }
 }
 
-bool KxModel::GridsHoldListedObjects(const std::vector<LoadedEntry>& entries) const {
+bool KxModel::GridsHoldListedObjects(const LoadedEntry& entry) const {
   // Grids name their vertices and points by id, without a reference: an entry this model does not list
   // would be left pointing at whatever the load frees for nobody holding it. An entry of another kind
   // (a curve in a vertex grid) would be taken for a vertex, and made to name the grid's owner as its
@@ -302,34 +327,11 @@ bool KxModel::GridsHoldListedObjects(const std::vector<LoadedEntry>& entries) co
   };
   auto isVertex = [](ReferenceTarget* id) { return CachedCast<KxCV>(id) != nullptr; };
   auto isPoint = [](ReferenceTarget* id) { return CachedCast<KxPoint>(id) != nullptr; };
-  for (const LoadedEntry& entry : entries) {
-    if (entry.cvs != nullptr && !listed(entry.cvs->GetCVArray(), isVertex)) return false;
-    if (entry.points != nullptr && !listed(entry.points->GetPointArray(), isPoint)) return false;
-  }
-  return true;
+  if (entry.cvs != nullptr && !listed(entry.cvs->GetCVArray(), isVertex)) return false;
+  return entry.points == nullptr || listed(entry.points->GetPointArray(), isPoint);
 }
 
-bool KxModel::ListGridHoldersAsOwners(const std::vector<LoadedEntry>& entries) {
-  auto list = [](KxObject* holder, const KxObjectId2dArray& grid) {
-    for (int k = 0; k < grid.Ids().Count(); ++k) {
-      auto* held = CachedCast<KxObject>(grid.Ids()[k]);
-      if (held == nullptr || held->IsOwnedBy(holder->ObjectId()) != 0) continue;
-      held->AddOwner(holder->ObjectId());
-      if (held->IsOwnedBy(holder->ObjectId()) == 0) return false;
-    }
-    return true;
-  };
-  for (const LoadedEntry& entry : entries) {
-    if (entry.cvs == nullptr && entry.points == nullptr) continue;
-    auto* curve = CachedCast<KxCurve>(entry.object);
-    if (curve != nullptr && curve->IsTrimmed() != 0) continue;
-    if (entry.cvs != nullptr && !list(entry.object, entry.cvs->GetCVArray())) return false;
-    if (entry.points != nullptr && !list(entry.object, entry.points->GetPointArray())) return false;
-  }
-  return true;
-}
-
-void KxModel::DropUnacknowledgedOwners(const std::vector<LoadedEntry>& entries) {
+bool KxModel::SettleLoadedOwners(const std::vector<LoadedEntry>& entries) {
   // Whether the owner at a list position vouches for owned: a reference slot of it, or its vertex or
   // point grid, holds it. Small owners are scanned; for a larger one every (owner, owned) pair of the
   // list goes into a table once, so a wide grid is not scanned for each of its entries.
@@ -372,15 +374,42 @@ void KxModel::DropUnacknowledgedOwners(const std::vector<LoadedEntry>& entries) 
     return false;
   };
   // An owner that does not hold what lists it never tells it when it goes: the owned object would keep
-  // a dangling owner. Only a damaged file gives such a pair.
-  for (const LoadedEntry& entry : entries) {
-    KxObject* object = entry.object;
+  // a dangling owner. Only a damaged file gives such a pair. Each object is settled once, before any
+  // grid holder is added to its owners; what one keeps depends on nothing else's owners.
+  std::vector<uint8_t> settled(entries.size(), 0);
+  auto settle = [&](size_t at) {
+    if (settled[at] != 0) return;
+    settled[at] = 1;
+    KxObject* object = entries[at].object;
     for (int k = object->OwnerCount() - 1; k >= 0; --k) {
       ReferenceTarget* owner = object->OwnerId(k);
       const int position = owner != nullptr ? ObjectListPosition(owner) : -1;
       if (position < 0 || !vouches(position, object->ObjectId())) object->RemoveOwner(owner);
     }
+  };
+  // The holder of a grid lists itself with what the grid holds, which is settled first (settling keeps
+  // the holder, which vouches for what its grid holds); the grids name listed objects only
+  // (GridsHoldListedObjects), so each has its entry.
+  auto list = [&](KxObject* holder, const KxObjectId2dArray& grid) {
+    for (int k = 0; k < grid.Ids().Count(); ++k) {
+      auto* held = CachedCast<KxObject>(grid.Ids()[k]);
+      if (held == nullptr || held->IsOwnedBy(holder->ObjectId()) != 0) continue;
+      settle(static_cast<size_t>(ObjectListPosition(grid.Ids()[k])));
+      held->AddOwner(holder->ObjectId());
+      if (held->IsOwnedBy(holder->ObjectId()) == 0) return false;
+    }
+    return true;
+  };
+  for (size_t i = 0; i < entries.size(); ++i) {
+    settle(i);
+    const LoadedEntry& entry = entries[i];
+    if (entry.cvs == nullptr && entry.points == nullptr) continue;
+    auto* curve = CachedCast<KxCurve>(entry.object);
+    if (curve != nullptr && curve->IsTrimmed() != 0) continue;
+    if (entry.cvs != nullptr && !list(entry.object, entry.cvs->GetCVArray())) return false;
+    if (entry.points != nullptr && !list(entry.object, entry.points->GetPointArray())) return false;
   }
+  return true;
 }
 
 void KxModel::CompactObjects() {

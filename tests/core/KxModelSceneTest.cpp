@@ -428,6 +428,41 @@ TEST_F(KxModelSceneTest, PersistentIdZeroFailsWhereTheVersionSavesIdsAndIsRenumb
   EXPECT_EQ(Describe(again), Describe(loaded));
 }
 
+TEST_F(KxModelSceneTest, AnIdGivenTwiceFailsTheLoadAndTheNextIdPassesTheLargestLoaded) {
+  KxReal* a = new KxReal(model, L"A", 1.0, 0);
+  KxReal* b = new KxReal(model, L"B", 2.0, 0);
+  const HostClassId realClass = KxClassIdOf(Kx::KxRealType);
+  const SceneFile::RawObject master = RawOf(model->MasterControl(), KxClassIdOf(Kx::KxMasterControlType));
+  // Ids near their count and ids far beyond it are checked apart, so both kinds are here.
+  struct Row {
+    const char* what;
+    uint32_t a, b;
+    bool loads;
+    uint32_t next;  // the loaded model's next id (the file's counter says 9)
+  };
+  const std::vector<Row> rows = {
+      {"few and distinct", 3, 4, true, 9},
+      {"few, one twice", 5, 5, false, 0},
+      {"above the counter", 4, 12, true, 13},
+      {"sparse and distinct", 7, 3000000000u, true, 3000000001u},
+      {"sparse, one twice", 3000000000u, 3000000000u, false, 0},
+      {"one that no counter passes", 7, UINT32_MAX, true, 9},
+  };
+  for (const Row& row : rows) {
+    a->SetPersistentId(row.a);
+    b->SetPersistentId(row.b);
+    std::string error;
+    KxModel* loaded = Load(
+        SceneFile::Compose({RawModel(ModelBody(2045, 2, 9), {3, 1, 2}), RawOf(a, realClass), RawOf(b, realClass),
+                            master}),
+        &error);
+    EXPECT_EQ(loaded != nullptr, row.loads) << row.what << ": " << error;
+    if (loaded == nullptr) continue;
+    EXPECT_EQ(loaded->NextPersistentId(), row.next) << row.what;
+    EXPECT_NE(loaded->GetObject(row.b), nullptr) << row.what;
+  }
+}
+
 TEST_F(KxModelSceneTest, UndoAndRedoAroundASaveAndALoad) {
   Populate(model);
   KxModel* loaded = Load(Saved(model));
