@@ -80,6 +80,7 @@ void LinkList<T>::Distinct(std::vector<T*>& out) const {
   const Long& l = *m_long;
   out.reserve(l.entries.size() - l.gaps);
   if (Indexed()) {
+    CatchUp();
     // An entry with no older one of its peer is that peer's oldest.
     for (const Entry& e : l.entries)
       if (e.peer && e.older == kNone) out.push_back(e.peer);
@@ -138,10 +139,7 @@ void LinkList<T>::LongAdd(T* peer) {
     if (l.entries.size() > kIndexFrom) BuildIndex();
     return;
   }
-  Peer& p = PeerOf(peer);
-  l.entries.push_back({peer, Older(p)});
-  p.newest = static_cast<uint32_t>(l.entries.size() - 1);
-  ++p.count;
+  l.entries.push_back({peer, kNone});
 }
 
 template <class T>
@@ -157,6 +155,7 @@ bool LinkList<T>::LongRemoveNewest(const T* peer) {
     if (l.entries.size() + 1 < kInline) MoveInPlace();
     return true;
   }
+  CatchUp();
   Peer* p = FindPeer(peer);
   if (!p) return false;
   Entry& entry = l.entries[p->newest];
@@ -171,6 +170,7 @@ bool LinkList<T>::LongRemoveNewest(const T* peer) {
     l.entries.pop_back();
     --l.gaps;
   }
+  l.indexed = l.entries.size();
   if (l.entries.empty() || (l.gaps > kIndexFrom && l.gaps > l.entries.size() - l.gaps)) Compact();
   if (!Indexed() && l.entries.size() + 1 < kInline) MoveInPlace();
   return true;
@@ -183,6 +183,7 @@ int LinkList<T>::LongCount(const T* peer) const {
     for (const Entry& e : m_long->entries) n += e.peer == peer;
     return n;
   }
+  CatchUp();
   const Peer* p = FindPeer(peer);
   return p ? static_cast<int>(p->count) : 0;
 }
@@ -195,12 +196,35 @@ void LinkList<T>::BuildIndex() const {
   while (cells < 2 * l.entries.size() + 2) cells *= 2;
   l.index.assign(cells, Peer{nullptr, kNoEntry, 0});
   l.indexUsed = 0;
-  for (size_t i = 0; i < l.entries.size(); ++i) {
-    Peer& p = PeerOf(l.entries[i].peer);
-    l.entries[i].older = Older(p);
-    p.newest = static_cast<uint32_t>(i);
-    ++p.count;
+  for (size_t i = 0; i < l.entries.size(); ++i) IndexEntry(i);
+  l.indexed = l.entries.size();
+}
+
+template <class T>
+void LinkList<T>::CatchUp() const {
+  Long& l = *m_long;
+  const size_t end = l.entries.size();
+  if (l.indexed >= end) return;
+  // Grown once for the most peers the new entries can bring, so no cell moves while they go in.
+  size_t cells = l.index.size();
+  while (10 * (l.indexUsed + end - l.indexed + 1) > 7 * cells) cells *= 2;
+  if (cells != l.index.size()) Rehash(cells);
+  // The cells of a large index are cold and scattered: each is asked for a few entries early.
+  constexpr size_t kAhead = 8;
+  for (size_t i = l.indexed; i < end; ++i) {
+    if (i + kAhead < end) __builtin_prefetch(&l.index[Home(l.entries[i + kAhead].peer)], 1);
+    IndexEntry(i);
   }
+  l.indexed = end;
+}
+
+template <class T>
+void LinkList<T>::IndexEntry(size_t i) const {
+  Long& l = *m_long;
+  Peer& p = PeerOf(l.entries[i].peer);
+  l.entries[i].older = Older(p);
+  p.newest = static_cast<uint32_t>(i);
+  ++p.count;
 }
 
 template <class T>

@@ -12,8 +12,10 @@
 // peer. Nearly every object of a model has at most a few links on either side, so up to kInline
 // entries live in the list itself and cost no allocation. A longer list moves to a block of its own,
 // whose entries are scanned while few; past kIndexFrom entries an open-addressing hash index (peer ->
-// count and newest entry) keeps adding, removing and counting constant-time on average; a removed
-// entry leaves a gap, and gaps are squeezed out once they outnumber the live entries (or before access
+// count and newest entry) keeps adding, removing and counting constant-time on average. Adding to an
+// indexed list only appends: the entries added since the last look-up are indexed in one pass when
+// the index is next asked, so a run of adds (a copy linking every object of a large model) meets the
+// index's cells as a stream fetched ahead, not one cold cell per add. A removed entry leaves a gap, and gaps are squeezed out once they outnumber the live entries (or before access
 // by position), keeping order. A long list that shrinks to a few entries moves back in place.
 template <class T>
 class KX_HOST_API LinkList {
@@ -73,6 +75,8 @@ class KX_HOST_API LinkList {
     // Empty while the list is short; otherwise a power-of-two table at most 70% full.
     std::vector<Peer> index;
     size_t indexUsed = 0;
+    // Entries before this one are in the index; the later ones wait for CatchUp.
+    size_t indexed = 0;
   };
 
   bool IsLong() const { return m_count == kLongForm; }
@@ -89,6 +93,10 @@ class KX_HOST_API LinkList {
   bool Indexed() const { return !m_long->index.empty(); }
   // Indexes the entries anew (a table sized to them).
   void BuildIndex() const;
+  // Indexes the entries appended since the index last caught up.
+  void CatchUp() const;
+  // Indexes entry i, the newest of its peer so far.
+  void IndexEntry(size_t i) const;
   // Squeezes the gaps out (keeping order) and rebuilds the index; drops it when few entries are left.
   void Compact() const;
   // The index cell of peer, or null.

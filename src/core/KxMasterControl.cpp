@@ -97,9 +97,13 @@ int KxMasterControl::RemapReferences(KxIdToIdMap& map, BOOL notify) {
 // --- The served vertices -----------------------------------------------------------------------------
 
 void KxMasterControl::EnsureIndexed() {
-  if (m_indexed) return;
+  if (m_indexed) {
+    IndexAppended();
+    return;
+  }
   m_order.Clear();
   m_slotOf.Clear();
+  m_unindexed.clear();
   const int count = m_cvs.Count();
   for (int i = 0; i < count; ++i) {
     ReferenceTarget* id = m_cvs.GetIdByIndex(i);
@@ -112,7 +116,20 @@ void KxMasterControl::EnsureIndexed() {
   m_order.ForEach([&](ReferenceTarget* id) { m_cvs.FAdd(id); });
 }
 
+void KxMasterControl::IndexAppended() {
+  if (m_unindexed.empty()) return;
+  m_slotOf.Reserve(static_cast<size_t>(m_order.Count()));
+  // The index of a large set is cold and scattered: each cell is asked for a few ids early.
+  constexpr size_t kAhead = 8;
+  for (size_t i = 0; i < m_unindexed.size(); ++i) {
+    if (i + kAhead < m_unindexed.size()) m_slotOf.Prefetch(m_unindexed[i + kAhead].first);
+    m_slotOf.Insert(m_unindexed[i].first, m_unindexed[i].second);
+  }
+  m_unindexed.clear();
+}
+
 void KxMasterControl::Reindex() {
+  m_unindexed.clear();
   m_slotOf.Clear();
   m_order.ForEachSlot([&](int slot, ReferenceTarget* id) { m_slotOf.Insert(id, slot); });
 }
@@ -140,6 +157,21 @@ void KxMasterControl::AddControlledCV(KxObject* cv) {
     i = m_order.Count() - 1;
     RecordServedChange(cv->ObjectId(), i, true);
   }
+  PlaceAt(i);
+}
+
+void KxMasterControl::AddNewControlledCV(KxObject* cv) {
+  if (cv == nullptr) return;
+  if (!m_indexed) EnsureIndexed();
+  ReferenceTarget* id = cv->ObjectId();
+  m_unindexed.emplace_back(id, m_order.PushBack(id));
+  m_cvs.FAdd(id);
+  const int i = m_order.Count() - 1;
+  RecordServedChange(id, i, true);
+  PlaceAt(i);
+}
+
+void KxMasterControl::PlaceAt(int i) {
   if (m_controller == nullptr) return;
   m_controller->ResizeSubControllers(m_order.Count(), 0);
   if (Control* point = PointControllerAt(i)) m_controller->PlaceSubController(i, point);
@@ -219,6 +251,7 @@ void KxMasterControl::RebuildSubControllers() {
   KxModel* model = ServedModel();
   m_order.Clear();
   m_slotOf.Clear();
+  m_unindexed.clear();
   m_slotOf.Reserve(static_cast<size_t>(m_cvs.Count()));
   // Each vertex's point controller is read while the vertex is at hand: a loaded model's vertices
   // are too many to stay cached until the placing below. Resizing the list cannot change them: each

@@ -19,6 +19,9 @@
 // vertices after loading.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "core/KxExport.h"
 #include "core/KxNamedObject.h"
 #include "core/KxObjectIdSet.h"
@@ -52,6 +55,9 @@ class KX_API KxMasterControl : public KxNamedObject {
   // Adds cv's id to the set (once) and sizes the sub-controller list to the set; a vertex that already
   // has a point controller gets it placed at its index.
   void AddControlledCV(KxObject* cv);
+  // AddControlledCV for a vertex the set cannot hold yet (a copy just made): no look-up, and its index
+  // entry waits to go in with the others appended so, in one pass, when the index is next asked.
+  void AddNewControlledCV(KxObject* cv);
   // Makes room for count more vertices, for a caller about to add that many in a row (a copy of a
   // whole model): its index then grows without re-placing what it holds.
   void ReserveControlledCVs(int count);
@@ -123,6 +129,11 @@ class KX_API KxMasterControl : public KxNamedObject {
   void EnsureIndexed();
   // Index from the list's current slots.
   void Reindex();
+  // Puts the ids appended without their index entries into the index.
+  void IndexAppended();
+  // Sizes the sub-controller list to the set and places there the point controller of the vertex at
+  // set index i, when it has one.
+  void PlaceAt(int i);
   // Puts the undo record of one set change while the hold is open (not for a never-held control).
   void RecordServedChange(ReferenceTarget* id, int index, bool joined);
   // The model the control serves: its own, or while loading the model that holds it in slot 0.
@@ -133,5 +144,6 @@ class KX_API KxMasterControl : public KxNamedObject {
   GapList<ReferenceTarget*> m_order;                 // the ids of m_cvs, in its order
   KxPositionIndex<const ReferenceTarget*> m_slotOf;  // id -> its slot in m_order
   bool m_indexed = true;                             // m_order and m_slotOf hold m_cvs
+  std::vector<std::pair<ReferenceTarget*, int>> m_unindexed;  // ids and slots m_slotOf still lacks
   PostLoad* m_postLoad = nullptr;
 };

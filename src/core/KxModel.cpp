@@ -72,7 +72,11 @@ KxMasterControl* KxModel::MasterControl() const { return CachedCast<KxMasterCont
 
 // --- Registration -----------------------------------------------------------------------------------
 
-int KxModel::AddObject(KxObject* obj, Kx::Types type) {
+int KxModel::AddObject(KxObject* obj, Kx::Types type) { return Register(obj, type, false); }
+
+int KxModel::AddNewCopy(KxObject* copy, Kx::Types type) { return Register(copy, type, true); }
+
+int KxModel::Register(KxObject* obj, Kx::Types type, bool fresh) {
   if (obj == nullptr) return 0;
   obj->SetModel(this);
   obj->SetPersistentId(m_nextPersistentId);
@@ -80,7 +84,13 @@ int KxModel::AddObject(KxObject* obj, Kx::Types type) {
   HoldForUndo(0, 0);
   // A model still waiting for its post-load conversion has no master control yet; the conversion
   // collects the control vertices then.
-  if (IsControlVertexType(type) && MasterControl() != nullptr) MasterControl()->AddControlledCV(obj);
+  if (IsControlVertexType(type) && MasterControl() != nullptr) {
+    if (fresh) {
+      MasterControl()->AddNewControlledCV(obj);
+    } else {
+      MasterControl()->AddControlledCV(obj);
+    }
+  }
   ReplaceReferenceAndNotify(m_objects.Count() + 1, obj->ObjectId());
   InvalidateForEdit(Kx::EditGeometry);
   ObjectAddedNotify(obj->ObjectId(), type);

@@ -388,7 +388,12 @@ class KX_API KxModel : public KxReferenceable {
   std::vector<KxObject*> ListedObjects() const;
   // The members of set that this model lists, in set order.
   std::vector<KxObject*> MembersOf(const KxObjectIdSet& set) const;
-  // Copies every source into this model (AddObject), records the pairs in map, then re-points every
+  // AddObject for a copy just made, which no set of the model holds yet: the master control takes a
+  // vertex without looking for it first.
+  int AddNewCopy(KxObject* copy, Kx::Types type);
+  // AddObject's work; fresh: obj is a copy just made.
+  int Register(KxObject* obj, Kx::Types type, bool fresh);
+  // Copies every source into this model (AddNewCopy), records the pairs in map, then re-points every
   // copy through map with notification; resetTrimmed makes every copied surface top level first. A
   // copied curve is shown unless a copied trimmed curve cuts it.
   // The copies, in order.

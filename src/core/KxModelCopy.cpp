@@ -105,7 +105,7 @@ std::vector<KxObject*> KxModel::CopyAndRegister(const std::vector<KxObject*>& so
     if (i + kObjectsAhead < sources.size()) PrefetchObject(sources[i + kObjectsAhead], false);
     KxObject* copy = NewCopyFor(*source, *this);
     if (copy == nullptr) continue;
-    AddObject(copy, copy->Type());
+    AddNewCopy(copy, copy->Type());
     // A copied surface is top level until the remapping finds a copied trim of it.
     if (resetTrimmed) {
       if (KxSurface* surface = KxSurface::Cast(copy)) surface->SetHasBeenTrimmed(0);

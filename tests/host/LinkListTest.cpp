@@ -116,6 +116,63 @@ TEST(LinkListForms, ReservedRoomChangesNothingTheListHolds) {
   }
 }
 
+// Adds to an indexed list wait for the next question to be indexed: whichever question comes first
+// after a run of adds (repeated peers among them, some already indexed) gets the answer of a list
+// indexed add by add.
+TEST(LinkListForms, FirstQuestionAfterARunOfAddsSeesEveryAdd) {
+  std::vector<std::unique_ptr<Node>> peers;
+  for (int i = 0; i < 300; ++i) peers.push_back(std::make_unique<Node>("p" + std::to_string(i)));
+  enum class First { kRemove, kCount, kDistinct, kAt };
+  for (First first : {First::kRemove, First::kCount, First::kDistinct, First::kAt}) {
+    for (int run : {1, 5, 40, 260}) {
+      const std::string where = "first " + std::to_string(static_cast<int>(first)) + " run " +
+                                std::to_string(run);
+      LinkList<ReferenceMaker> list;
+      std::vector<ReferenceMaker*> model;
+      for (int i = 0; i < 40; ++i) {
+        list.Add(peers[static_cast<size_t>(i)].get());
+        model.push_back(peers[static_cast<size_t>(i)].get());
+      }
+      ASSERT_EQ(list.Count(peers[0].get()), 1) << where;  // indexed up to here
+      for (int i = 0; i < run; ++i) {
+        // Every third add repeats a peer the list held before the run.
+        ReferenceMaker* peer = peers[static_cast<size_t>(i % 3 == 0 ? (i * 7) % 40 : 40 + i % 260)].get();
+        list.Add(peer);
+        model.push_back(peer);
+      }
+      ReferenceMaker* repeated = peers[0].get();
+      switch (first) {
+        case First::kRemove: {
+          ASSERT_TRUE(list.RemoveNewest(repeated)) << where;
+          model.erase(std::next(std::find(model.rbegin(), model.rend(), repeated)).base());
+          break;
+        }
+        case First::kCount:
+          ASSERT_EQ(list.Count(repeated), static_cast<int>(std::count(model.begin(), model.end(), repeated)))
+              << where;
+          break;
+        case First::kDistinct: {
+          std::vector<ReferenceMaker*> distinct;
+          for (ReferenceMaker* m : model)
+            if (std::find(distinct.begin(), distinct.end(), m) == distinct.end()) distinct.push_back(m);
+          ASSERT_EQ(list.Distinct(), distinct) << where;
+          break;
+        }
+        case First::kAt:
+          ASSERT_EQ(list.At(static_cast<int>(model.size()) - 1), model.back()) << where;
+          break;
+      }
+      ExpectHolds(list, model, peers, where);
+      while (!model.empty()) {
+        ReferenceMaker* peer = model[model.size() / 2];
+        model.erase(std::next(std::find(model.rbegin(), model.rend(), peer)).base());
+        ASSERT_TRUE(list.RemoveNewest(peer)) << where;
+      }
+      ExpectHolds(list, model, peers, where + " emptied");
+    }
+  }
+}
+
 class ToldList : public RefGraphTest {
  protected:
   // Dependents that link target in creation order; the ones still linked when it sends must hear it
