@@ -136,11 +136,11 @@ void Teardown(LoadKeeper& keeper, const std::vector<ReferenceTarget*>& objects) 
     if (objects[k] != nullptr) keeper.Release(k);
 }
 
-// Every object reachable from root, in depth-first pre-order through the slots (root first). With
-// linkedOnly, a slot is followed only when its maker really links the target (so it is alive).
-void CollectPreOrder(ReferenceTarget* root, std::vector<ReferenceTarget*>& order,
-                     FlatHashMap<ReferenceTarget*, int>& ids, bool linkedOnly = false) {
-  ids.Insert(root, 0);
+// Every object reachable from root through slots whose makers really link their targets (so they are
+// alive), in depth-first pre-order (root first).
+void CollectLinkedPreOrder(ReferenceTarget* root, std::vector<ReferenceTarget*>& order) {
+  FlatHashMap<ReferenceTarget*, int> met;
+  met.Insert(root, 0);
   order.push_back(root);
   std::vector<std::pair<ReferenceTarget*, int>> stack{{root, 0}};
   while (!stack.empty()) {
@@ -150,13 +150,8 @@ void CollectPreOrder(ReferenceTarget* root, std::vector<ReferenceTarget*>& order
       continue;
     }
     ReferenceTarget* target = top.first->ReferenceSlotTarget(top.second++);
-    if (!target) continue;
-    if (linkedOnly) {
-      if (ids.Contains(target) || top.first->LinkCountTo(target) == 0) continue;
-      ids.Insert(target, static_cast<int>(order.size()));
-    } else if (!ids.Insert(target, static_cast<int>(order.size())).second) {
-      continue;  // met before
-    }
+    if (!target || met.Contains(target) || top.first->LinkCountTo(target) == 0) continue;
+    met.Insert(target, static_cast<int>(order.size()));
     order.push_back(target);
     stack.push_back({target, 0});
   }
@@ -564,8 +559,7 @@ ReferenceTarget* BuildScene(ChunkReader& r, const Container& c, std::string& tex
     // A callback failed half-way; what the graph holds now is unknown, so all of it goes.
     r.DiscardPostLoadCallbacks();
     std::vector<ReferenceTarget*> present;
-    FlatHashMap<ReferenceTarget*, int> ids;
-    CollectPreOrder(root, present, ids, true);
+    CollectLinkedPreOrder(root, present);
     LoadKeeper finalKeeper;
     for (size_t k = 0; k < present.size(); ++k) finalKeeper.Keep(k, present[k]);
     Teardown(finalKeeper, present);

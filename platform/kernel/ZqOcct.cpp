@@ -316,13 +316,8 @@ Handle(Geom_BSplineCurve) CurveFromRecord(const ZqCurveRecord& rec) {
 }
 
 void WriteCurveBody(ZqWriter& out, const Handle(Geom_BSplineCurve) & curve, const ZqFitRecord& fit) {
-  // What ZqWriteCurveRecord writes of ToRecord's record, write for write (an undo stream keeps each
-  // write apart), taken from the curve itself: no record is built for a save.
+  // ToRecord's record, taken from the curve itself into stack runs: no record is built for a save.
   const int n = curve->NbPoles();
-  out.Int32(curve->Degree());
-  out.Int32(curve->IsPeriodic() ? 1 : 0);
-  out.Int32(curve->IsRational() ? 1 : 0);
-  out.Int32(n);
   DoubleRun poles(4 * static_cast<size_t>(n));
   double* pole = poles.Data();
   for (int i = 1; i <= n; ++i, pole += 4) {
@@ -332,12 +327,11 @@ void WriteCurveBody(ZqWriter& out, const Handle(Geom_BSplineCurve) & curve, cons
     pole[2] = p.Z();
     pole[3] = curve->Weight(i);
   }
-  out.Doubles(poles.Data(), 4 * static_cast<size_t>(n));
   const size_t knotCount = FlatKnotCount(curve->Knots(), curve->Multiplicities());
   DoubleRun knots(knotCount);
   FillFlatKnots(curve->Knots(), curve->Multiplicities(), knots.Data());
-  out.Int32(static_cast<int32_t>(knotCount));
-  out.Doubles(knots.Data(), knotCount);
+  ZqWriteCurveRecord(out, curve->Degree(), curve->IsPeriodic(), curve->IsRational(), n, poles.Data(),
+                     static_cast<int32_t>(knotCount), knots.Data());
   ZqWriteFitRecord(out, fit);
 }
 

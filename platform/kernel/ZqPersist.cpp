@@ -189,12 +189,19 @@ bool ZqCheckCurveRecord(const ZqCurveRecord& rec) {
 }
 
 void ZqWriteCurveRecord(ZqWriter& out, const ZqCurveRecord& rec) {
-  out.Int32(rec.degree);
-  out.Int32(rec.periodic ? 1 : 0);
-  out.Int32(rec.rational ? 1 : 0);
-  out.Int32(rec.NumPoles());
-  out.Doubles(rec.poles.data(), rec.poles.size());
-  WriteKnots(out, rec.knots);
+  ZqWriteCurveRecord(out, rec.degree, rec.periodic, rec.rational, rec.NumPoles(), rec.poles.data(),
+                     static_cast<int32_t>(rec.knots.size()), rec.knots.data());
+}
+
+void ZqWriteCurveRecord(ZqWriter& out, int32_t degree, bool periodic, bool rational, int32_t nPoles,
+                        const double* poles, int32_t nKnots, const double* knots) {
+  out.Int32(degree);
+  out.Int32(periodic ? 1 : 0);
+  out.Int32(rational ? 1 : 0);
+  out.Int32(nPoles);
+  out.Doubles(poles, 4 * static_cast<size_t>(nPoles));
+  out.Int32(nKnots);
+  out.Doubles(knots, static_cast<size_t>(nKnots));
 }
 
 bool ZqReadCurveRecord(ZqReader& in, ZqCurveRecord& rec) {

@@ -117,6 +117,9 @@ struct KX_KERNEL_API ZqFitRecord {
 
 // int32 degree, periodic, rational, nPoles; poles; int32 nKnots; knots.
 KX_KERNEL_API void ZqWriteCurveRecord(ZqWriter& out, const ZqCurveRecord& rec);
+// The same record from runs the caller holds: 4 × nPoles pole values, nKnots flat knots.
+KX_KERNEL_API void ZqWriteCurveRecord(ZqWriter& out, int32_t degree, bool periodic, bool rational, int32_t nPoles,
+                                      const double* poles, int32_t nKnots, const double* knots);
 // Reads and checks a curve record: degree 1..25, at least 2 poles, finite values, poles as
 // ZqCheckPoles wants them (weights 1 unless the record is rational), non-decreasing knots, and for an
 // open curve the knot count and a usable domain.

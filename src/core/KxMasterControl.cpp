@@ -151,24 +151,27 @@ Control* KxMasterControl::PointControllerAt(int i) const {
 void KxMasterControl::AddControlledCV(KxObject* cv) {
   if (cv == nullptr) return;
   int i = IndexOf(cv->ObjectId());
-  if (i < 0) {
-    m_slotOf.Insert(cv->ObjectId(), m_order.PushBack(cv->ObjectId()));
-    m_cvs.FAdd(cv->ObjectId());
-    i = m_order.Count() - 1;
-    RecordServedChange(cv->ObjectId(), i, true);
-  }
+  if (i < 0) i = Append(cv->ObjectId(), false);
   PlaceAt(i);
 }
 
 void KxMasterControl::AddNewControlledCV(KxObject* cv) {
   if (cv == nullptr) return;
   if (!m_indexed) EnsureIndexed();
-  ReferenceTarget* id = cv->ObjectId();
-  m_unindexed.emplace_back(id, m_order.PushBack(id));
+  PlaceAt(Append(cv->ObjectId(), true));
+}
+
+int KxMasterControl::Append(ReferenceTarget* id, bool indexLater) {
+  const int slot = m_order.PushBack(id);
+  if (indexLater) {
+    m_unindexed.emplace_back(id, slot);
+  } else {
+    m_slotOf.Insert(id, slot);
+  }
   m_cvs.FAdd(id);
   const int i = m_order.Count() - 1;
   RecordServedChange(id, i, true);
-  PlaceAt(i);
+  return i;
 }
 
 void KxMasterControl::PlaceAt(int i) {

@@ -134,6 +134,9 @@ class KX_API KxMasterControl : public KxNamedObject {
   // Sizes the sub-controller list to the set and places there the point controller of the vertex at
   // set index i, when it has one.
   void PlaceAt(int i);
+  // Serves id, which is not served yet, after the others; its index entry goes in now or, with
+  // indexLater, at the next lookup. Answers its position.
+  int Append(ReferenceTarget* id, bool indexLater);
   // Puts the undo record of one set change while the hold is open (not for a never-held control).
   void RecordServedChange(ReferenceTarget* id, int index, bool joined);
   // The model the control serves: its own, or while loading the model that holds it in slot 0.
