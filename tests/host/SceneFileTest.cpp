@@ -596,7 +596,7 @@ TEST_F(SceneFileTest, DamagedFilesFailWithATextAndLeaveNothingAlive) {
   EXPECT_EQ(root->ReferenceSlotTarget(1), nullptr);
 }
 
-TEST_F(SceneFileTest, FailedLoadUnlinksEverythingThenDestroysInReverseCreationOrder) {
+TEST_F(SceneFileTest, FailedLoadUnlinksEverythingThenDestroysInReverseFileOrder) {
   // Fails at the fix-ups, after every object was loaded and linked.
   const std::vector<uint8_t> badFixup = Body([](ChunkWriter& w) {
     w.StartChunk(kValueChunk);
