@@ -24,27 +24,29 @@ void Release(Slab* slab) {
   std::free(slab);
 }
 
-// The slab this thread carves from; let go of when the thread ends.
-struct Carver {
-  Slab* slab = nullptr;
-  ~Carver() {
-    if (slab != nullptr) Release(slab);
+// The slab this thread carves from, let go of when the thread ends (a callback made after that, by a
+// destructor running at exit, starts a slab of its own).
+thread_local Slab* t_slab = nullptr;
+struct SlabRelease {
+  ~SlabRelease() {
+    if (t_slab != nullptr) Release(t_slab);
+    t_slab = nullptr;
   }
 };
-thread_local Carver t_carver;
+thread_local SlabRelease t_release;
 
 void* Carve(size_t size) noexcept {
   if (size > KxSlabCallback::kLargest) return nullptr;
   size = (size + kGrain - 1) / kGrain * kGrain;
-  Carver& carver = t_carver;
-  Slab* slab = carver.slab;
+  Slab* slab = t_slab;
   if (slab == nullptr || slab->next + size > kSlabBytes) {
     void* block = std::aligned_alloc(kSlabBytes, kSlabBytes);
     if (block == nullptr) return nullptr;
     Slab* fresh = new (block) Slab();
     fresh->next = kHeaderBytes;
     if (slab != nullptr) Release(slab);
-    carver.slab = slab = fresh;
+    (void)&t_release;  // made on the thread's first slab, so the thread's end lets go of its last
+    t_slab = slab = fresh;
   }
   void* p = reinterpret_cast<char*>(slab) + slab->next;
   slab->next += size;
