@@ -1,6 +1,7 @@
 // Control's neutral defaults and the default-controller factories.
 #include "host/Control.h"
 
+#include "host/CachedCast.h"
 #include "host/KeyFrameControllers.h"
 #include "host/MasterPointControl.h"
 
@@ -12,7 +13,7 @@ Control* Control::SubControllerAt(int) { return nullptr; }
 void Control::PlaceSubController(int, Control*) {}
 
 Control* ControlOfKind(ReferenceTarget* target, uint32_t superClass) {
-  auto* control = dynamic_cast<Control*>(target);
+  auto* control = CachedCast<Control>(target);
   return control != nullptr && control->SuperClassID() == superClass ? control : nullptr;
 }
 

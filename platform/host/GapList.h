@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "host/HostExport.h"
@@ -67,6 +68,15 @@ class KX_HOST_API GapList {
       Add(slot, 1);
     }
     return slot;
+  }
+
+  // Replaces every entry by values, in their order, in slots 0 to values.size() - 1: a whole list
+  // counted in one pass instead of an append at a time.
+  void Assign(std::vector<T> values) {
+    m_slots = std::move(values);
+    m_alive.assign(m_slots.size(), 1);
+    m_live = static_cast<int>(m_slots.size());
+    Rebuild(false);
   }
 
   // Erases position i, 0 <= i < Count(). True when the slots were renumbered.

@@ -110,6 +110,11 @@ ReferenceMaker::~ReferenceMaker() {
   }
 }
 
+ReferenceTarget* ReferenceMaker::LiveTarget() {
+  // As the cast would answer, without it: only a live target's constructor set the flag.
+  return m_isTarget ? static_cast<ReferenceTarget*>(this) : nullptr;
+}
+
 int ReferenceMaker::ReferenceSlotCount() { return 0; }
 ReferenceTarget* ReferenceMaker::ReferenceSlotTarget(int) { return nullptr; }
 void ReferenceMaker::AssignReferenceSlot(int, ReferenceTarget*) {}
@@ -170,7 +175,7 @@ bool ReferenceMaker::ReplaceReference(int i, ReferenceTarget* target, BOOL delOl
   if (old == target && (target == nullptr || oldLinked)) return true;
 
   // Releasing the old target may, through a chain of destructions, release this maker too.
-  ReferenceTarget::BusyGuard self(CachedCast<ReferenceTarget>(this));
+  ReferenceTarget::BusyGuard self(LiveTarget());
 
   if (target) AddLink(target);
   AssignReferenceSlot(i, target);
@@ -196,7 +201,7 @@ bool ReferenceMaker::ReplaceReference(int i, ReferenceTarget* target, BOOL delOl
 bool ReferenceMaker::DeleteReference(int i) { return ReplaceReference(i, nullptr, TRUE); }
 
 void ReferenceMaker::DeleteAllRefsFromMe(BOOL delOld) {
-  ReferenceTarget::BusyGuard self(CachedCast<ReferenceTarget>(this));
+  ReferenceTarget::BusyGuard self(LiveTarget());
   for (int i = 0; i < ReferenceSlotCount(); ++i) {
     ReferenceTarget* target = ReferenceSlotTarget(i);
     if (target && HasLinkTo(target)) ReplaceReference(i, nullptr, delOld);

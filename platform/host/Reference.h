@@ -157,6 +157,8 @@ class KX_HOST_API ReferenceMaker : public Animatable {
   bool HasLinkTo(const ReferenceTarget* target) const { return m_links.Contains(target); }
   // True when this maker is an undo record (a RestoreObj); cached on the first link.
   bool IsUndoRecord() const;
+  // This maker as the target it is, while it is a live one; else null.
+  ReferenceTarget* LiveTarget();
 
   LinkList<ReferenceTarget> m_links;
   mutable signed char m_undoRecord = -1;  // unknown until the first link

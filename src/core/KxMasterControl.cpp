@@ -101,14 +101,20 @@ void KxMasterControl::EnsureIndexed() {
     IndexAppended();
     return;
   }
-  m_order.Clear();
   m_slotOf.Clear();
   m_unindexed.clear();
   const int count = m_cvs.Count();
+  m_slotOf.Reserve(static_cast<size_t>(count));
+  // The list is made whole at the end: each id's slot is its place among those kept.
+  std::vector<ReferenceTarget*> kept;
+  kept.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     ReferenceTarget* id = m_cvs.GetIdByIndex(i);
-    if (m_slotOf.First(id) < 0) m_slotOf.Insert(id, m_order.PushBack(id));
+    if (m_slotOf.First(id) >= 0) continue;
+    m_slotOf.Insert(id, static_cast<int>(kept.size()));
+    kept.push_back(id);
   }
+  m_order.Assign(std::move(kept));
   m_indexed = true;
   if (m_order.Count() == count) return;
   // A read set may repeat an id: it keeps its first place.
@@ -252,7 +258,6 @@ KxModel* KxMasterControl::ServedModel() {
 void KxMasterControl::RebuildSubControllers() {
   // Only the ids of the model's own list are known to be live objects; nothing else is looked at.
   KxModel* model = ServedModel();
-  m_order.Clear();
   m_slotOf.Clear();
   m_unindexed.clear();
   m_slotOf.Reserve(static_cast<size_t>(m_cvs.Count()));
@@ -261,14 +266,28 @@ void KxMasterControl::RebuildSubControllers() {
   // vertex links its own.
   std::vector<Control*> points;
   if (m_controller != nullptr) points.reserve(static_cast<size_t>(m_cvs.Count()));
-  for (int i = 0; i < m_cvs.Count(); ++i) {
+  // Each id's vertex and its places in both indexes are fetched a few ids ahead. The list is made
+  // whole at the end: each id's slot is its place among those kept.
+  constexpr int kAhead = 8;
+  const int count = m_cvs.Count();
+  std::vector<ReferenceTarget*> kept;
+  kept.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    if (i + kAhead < count) {
+      ReferenceTarget* ahead = m_cvs.GetIdByIndex(i + kAhead);
+      if (model != nullptr) model->PrefetchListPosition(ahead);
+      m_slotOf.Prefetch(ahead);
+      __builtin_prefetch(ahead);
+    }
     ReferenceTarget* id = m_cvs.GetIdByIndex(i);
     if (model == nullptr || id == nullptr || model->ObjectListPosition(id) < 0) continue;
     auto* cv = CachedCast<KxCV>(id);
     if (cv == nullptr || m_slotOf.First(id) >= 0) continue;
-    m_slotOf.Insert(id, m_order.PushBack(id));
+    m_slotOf.Insert(id, static_cast<int>(kept.size()));
+    kept.push_back(id);
     if (m_controller != nullptr) points.push_back(cv->PointController());
   }
+  m_order.Assign(std::move(kept));
   m_indexed = true;
   // The order keeps the set's first entries in the set's order: as long as the set, it is the set.
   if (m_order.Count() != m_cvs.Count()) {

@@ -289,6 +289,10 @@ int KxModel::ObjectListPosition(const ReferenceTarget* id) const {
   return id != nullptr ? ById().First(id) : -1;
 }
 
+void KxModel::PrefetchListPosition(const ReferenceTarget* id) const {
+  if (!m_indexDeferred) m_byId.Prefetch(id);
+}
+
 const KxPositionIndex<const ReferenceTarget*>& KxModel::ById() const {
   if (m_indexDeferred) BuildIndexes();
   return m_byId;
@@ -325,15 +329,18 @@ void KxModel::BuildIndexes() const {
   // cache and every key lands in a random line of them, which one insertion after another pays for
   // in full.
   m_slotKeys.assign(static_cast<size_t>(count), SlotKey{});
+  constexpr int kAhead = 8;
+  const Tab<ReferenceTarget*>& listed = m_objects.Ids();
   for (int i = 0; i < count; ++i) {
+    if (i + kAhead < count) __builtin_prefetch(listed[i + kAhead]);
     SlotKey& key = m_slotKeys[static_cast<size_t>(i)];
-    key.target = m_objects.Get(i);
-    if (KxObject* object = ObjectOf(m_objects.Get(i))) {
+    ReferenceTarget* target = listed[i];
+    key.target = target;
+    if (KxObject* object = ObjectOf(target)) {
       key.persistentId = static_cast<uint32_t>(object->PersistentId());
       key.hasPersistentId = true;
     }
   }
-  constexpr int kAhead = 8;
   for (int i = 0; i < count; ++i) {
     if (i + kAhead < count) m_byId.Prefetch(m_slotKeys[static_cast<size_t>(i + kAhead)].target);
     const SlotKey& key = m_slotKeys[static_cast<size_t>(i)];

@@ -314,6 +314,10 @@ class KX_API KxModel : public KxReferenceable {
   // Index of the first list entry holding id; -1 for null and when none does. Compares pointers only,
   // so it may be asked about an object that was killed and freed.
   int ObjectListPosition(const ReferenceTarget* id) const;
+  // Starts fetching where ObjectListPosition(id) will look, for a pass over many ids that asks each a
+  // few steps later (a large model's index is far larger than the cache). Nothing while the index
+  // waits to be built.
+  void PrefetchListPosition(const ReferenceTarget* id) const;
   KxMasterControl* MasterControl() const;
   // The persistent id the next registered object gets.
   unsigned long NextPersistentId() const { return m_nextPersistentId; }

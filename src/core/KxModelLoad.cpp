@@ -241,8 +241,11 @@ bool KxModel::ConvertAfterLoad(int version, std::string& reason) {
   bool gridsSound = true;
   unsigned long largest = 0;
   uint32_t above = 0;  // one above the largest id a counter can pass, 0 for none
+  const Tab<ReferenceTarget*>& listed = m_objects.Ids();
+  constexpr size_t kAhead = 8;  // objects fetched ahead of the pass
   for (size_t i = 0; i < count; ++i) {
-    ReferenceTarget* entry = m_objects.Get(static_cast<int>(i));
+    if (i + kAhead < count) __builtin_prefetch(listed[static_cast<int>(i + kAhead)]);
+    ReferenceTarget* entry = listed[static_cast<int>(i)];
     auto* object = CachedCast<KxObject>(entry);
     if (object == nullptr) {
       reason = "the model's object list names something that is not a model object";
@@ -377,13 +380,23 @@ bool KxModel::SettleLoadedOwners(const std::vector<LoadedEntry>& entries) {
   // a dangling owner. Only a damaged file gives such a pair. Each object is settled once, before any
   // grid holder is added to its owners; what one keeps depends on nothing else's owners.
   std::vector<uint8_t> settled(entries.size(), 0);
+  // Neighbouring entries mostly have one owner (a curve's vertices): its position is looked up once.
+  ReferenceTarget* lastOwner = nullptr;
+  int lastPosition = -1;
+  auto positionOf = [&](ReferenceTarget* owner) {
+    if (owner != lastOwner) {
+      lastOwner = owner;
+      lastPosition = ObjectListPosition(owner);
+    }
+    return lastPosition;
+  };
   auto settle = [&](size_t at) {
     if (settled[at] != 0) return;
     settled[at] = 1;
     KxObject* object = entries[at].object;
     for (int k = object->OwnerCount() - 1; k >= 0; --k) {
       ReferenceTarget* owner = object->OwnerId(k);
-      const int position = owner != nullptr ? ObjectListPosition(owner) : -1;
+      const int position = positionOf(owner);
       if (position < 0 || !vouches(position, object->ObjectId())) object->RemoveOwner(owner);
     }
   };
@@ -400,7 +413,9 @@ bool KxModel::SettleLoadedOwners(const std::vector<LoadedEntry>& entries) {
     }
     return true;
   };
+  constexpr size_t kAhead = 8;  // objects fetched ahead of the pass
   for (size_t i = 0; i < entries.size(); ++i) {
+    if (i + kAhead < entries.size()) __builtin_prefetch(entries[i + kAhead].object);
     settle(i);
     const LoadedEntry& entry = entries[i];
     if (entry.cvs == nullptr && entry.points == nullptr) continue;
@@ -417,6 +432,16 @@ void KxModel::CompactObjects() {
   // (built here if it waited for the load) knows each entry's first position.
   const KxPositionIndex<const ReferenceTarget*>& byId = ById();
   bool dense = true;
+  // Without a repeated id only empty entries can go: the list is read, the index not asked.
+  if (!byId.HasRepeats()) {
+    const Tab<ReferenceTarget*>& listed = m_objects.Ids();
+    for (int i = 0; i < listed.Count() && dense; ++i) dense = listed[i] != nullptr;
+    if (dense) {
+      ++m_listVersion;
+      return;
+    }
+    dense = true;
+  }
   for (int i = 0; i < m_objects.Count(); ++i) {
     ReferenceTarget* entry = m_objects.Get(i);
     if (entry == nullptr) {

@@ -64,10 +64,25 @@ class KxObject::ModelFixup : public PostLoadCallback {
   }
   void RunAfterLoad(ILoad*) override {
     if (t_open == this) t_open = nullptr;
-    for (KxObject*& object : m_objects) {
+    // The objects of one load name one model: it is cast once, not once an object. A large load's
+    // objects are out of the cache by now, so each is fetched a few objects ahead.
+    ReferenceTarget* named = nullptr;
+    KxModel* model = nullptr;
+    constexpr size_t kAhead = 8;
+    const size_t count = m_objects.size();
+    for (size_t i = 0; i < count; ++i) {
+      if (i + kAhead < count && m_objects[i + kAhead] != nullptr)
+        __builtin_prefetch(&m_objects[i + kAhead]->m_loadedModel, 1);
+      KxObject*& object = m_objects[i];
       if (object == nullptr) continue;
       object->m_modelFixup = nullptr;
-      object->AdoptLoadedModel();
+      if (object->m_loadedModel != named) {
+        named = object->m_loadedModel;
+        model = CachedCast<KxModel>(named);
+      }
+      // As AdoptLoadedModel: a fix-up never served leaves the object without a model.
+      object->m_model = named == object->ObjectId() ? nullptr : model;
+      object->m_loadedModel = nullptr;
       object = nullptr;
     }
     delete this;

@@ -73,6 +73,9 @@ class KX_API KxPositionIndex {
     if (rest.empty()) m_rest.erase(more);
   }
 
+  // Whether some key sits at more than one position.
+  bool HasRepeats() const { return !m_rest.empty(); }
+
   // The first position of key; -1 when none holds it.
   int First(const Key& key) const {
     const int* first = m_first.Find(key);

@@ -3,6 +3,7 @@
 // snapshot.
 #include <new>
 
+#include "core/KxSlabCallback.h"
 #include "core/KxValueIo.h"
 #include "curves/KxWholeCVCurve.h"
 #include "host/Streams.h"
@@ -36,10 +37,13 @@ IOResult ReadModeChunk(ILoad* iload, Kx::AutoReParam& mode) {
 }  // namespace
 
 // Runs once every pointer of the file is fixed up, before the vertices' own conversion (which may
-// delete a vertex whose owner did not come back): the ids are the loaded vertices, alive.
-class KxWholeCVCurve::PostLoad : public PostLoadCallback {
+// delete a vertex whose owner did not come back): the ids are the loaded vertices, alive. A load makes
+// one a curve, so it is carved from slabs.
+class KxWholeCVCurve::PostLoad : public KxSlabCallback {
  public:
-  explicit PostLoad(KxWholeCVCurve* curve) : m_curve(curve) {}
+  explicit PostLoad(KxWholeCVCurve* curve) : m_curve(curve) {
+    static_assert(sizeof(PostLoad) <= kLargest, "a slab carves it");
+  }
   ~PostLoad() override {
     if (m_curve != nullptr) m_curve->m_postLoad = nullptr;
   }

@@ -15,6 +15,7 @@
 #include "core/KxModelTeardown.h"
 #include "core/KxObjectId2dArray.h"
 #include "core/KxObjectIdSet.h"
+#include "core/KxSlabCallback.h"
 #include "core/KxValueIo.h"
 #include "core/KxValueLimits.h"
 #include "host/AnimateMode.h"
@@ -58,10 +59,13 @@ std::wstring OwnerName(KxObject* owner) {
 }  // namespace
 
 // The conversion run once the file's objects exist and their pointers are fixed. The vertex and the
-// callback know each other, so whichever goes first tells the other.
-class KxCV::PostLoad : public PostLoadCallback {
+// callback know each other, so whichever goes first tells the other. A load makes one a vertex, so
+// it is carved from slabs.
+class KxCV::PostLoad : public KxSlabCallback {
  public:
-  PostLoad(KxCV* cv, unsigned short version) : m_cv(cv), m_version(version) {}
+  PostLoad(KxCV* cv, unsigned short version) : m_cv(cv), m_version(version) {
+    static_assert(sizeof(PostLoad) <= kLargest, "a slab carves it");
+  }
   ~PostLoad() override {
     if (m_cv != nullptr) m_cv->m_postLoad = nullptr;
   }

@@ -10,6 +10,7 @@
 #include "core/KxModel.h"
 #include "core/KxObjectId2dArray.h"
 #include "core/KxObjectIdSet.h"
+#include "core/KxSlabCallback.h"
 #include "core/KxValueIo.h"
 #include "host/Streams.h"
 #include "params/KxNonDependentPoint.h"
@@ -36,10 +37,13 @@ const KxObjectId2dArray* GridOf(KxObject* owner) {
 }  // namespace
 
 // The callback that runs AfterLoad once the file's objects exist and their pointers are fixed. The
-// point and the callback know each other, so whichever goes first tells the other.
-class KxPoint::PostLoad : public PostLoadCallback {
+// point and the callback know each other, so whichever goes first tells the other. A load makes one a
+// point, so it is carved from slabs.
+class KxPoint::PostLoad : public KxSlabCallback {
  public:
-  explicit PostLoad(KxPoint* point) : m_point(point) {}
+  explicit PostLoad(KxPoint* point) : m_point(point) {
+    static_assert(sizeof(PostLoad) <= kLargest, "a slab carves it");
+  }
   ~PostLoad() override {
     if (m_point != nullptr) m_point->m_postLoad = nullptr;
   }

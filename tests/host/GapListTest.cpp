@@ -1,6 +1,6 @@
-// GapList: against a plain vector through long random sequences of appends, erasures, insertions and
-// resizes (renumbering included), slots and positions agreeing both ways, and erasures undone in
-// reverse order after the list was spread out anew.
+// GapList: against a plain vector through long random sequences of appends, erasures, insertions,
+// resizes and whole-list assignments (renumbering included), slots and positions agreeing both ways, and
+// erasures undone in reverse order after the list was spread out anew.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -26,7 +26,7 @@ void ExpectSame(const GapList<int>& list, const std::vector<int>& model) {
 
 struct Mix {
   const char* name;
-  int pushes, erases, inserts, resizes;  // weights
+  int pushes, erases, inserts, resizes, assigns;  // weights
 };
 
 class GapListMixTest : public ::testing::TestWithParam<Mix> {};
@@ -36,7 +36,7 @@ TEST_P(GapListMixTest, MatchesAVectorThroughRandomEdits) {
   std::mt19937 random(20261227);
   GapList<int> list;
   std::vector<int> model;
-  const int total = mix.pushes + mix.erases + mix.inserts + mix.resizes;
+  const int total = mix.pushes + mix.erases + mix.inserts + mix.resizes + mix.assigns;
   int next = 1;
   for (int step = 0; step < 6000; ++step) {
     int pick = std::uniform_int_distribution<int>(0, total - 1)(random);
@@ -51,10 +51,17 @@ TEST_P(GapListMixTest, MatchesAVectorThroughRandomEdits) {
       const int i = std::uniform_int_distribution<int>(0, static_cast<int>(model.size()))(random);
       list.Insert(i, next);
       model.insert(model.begin() + i, next++);
-    } else {
+    } else if ((pick -= mix.resizes) < 0) {
       const int count = std::uniform_int_distribution<int>(0, static_cast<int>(model.size()) + 20)(random);
       list.Resize(count, 0);
       model.resize(static_cast<size_t>(count), 0);
+    } else {
+      // Slots then run 0, 1, ... in order.
+      const int count = std::uniform_int_distribution<int>(0, static_cast<int>(model.size()) + 20)(random);
+      model.clear();
+      for (int k = 0; k < count; ++k) model.push_back(next++);
+      list.Assign(model);
+      for (int k = 0; k < count; ++k) ASSERT_EQ(list.SlotOf(k), k);
     }
     if (step % 97 == 0) ExpectSame(list, model);
   }
@@ -66,9 +73,11 @@ TEST_P(GapListMixTest, MatchesAVectorThroughRandomEdits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Mixes, GapListMixTest,
-                         ::testing::Values(Mix{"Balanced", 4, 3, 3, 0}, Mix{"MostlyErasing", 2, 6, 1, 0},
-                                           Mix{"MostlyInserting", 1, 2, 6, 0},
-                                           Mix{"WithResizes", 4, 3, 3, 1}),
+                         ::testing::Values(Mix{"Balanced", 4, 3, 3, 0, 0},
+                                           Mix{"MostlyErasing", 2, 6, 1, 0, 0},
+                                           Mix{"MostlyInserting", 1, 2, 6, 0, 0},
+                                           Mix{"WithResizes", 4, 3, 3, 1, 0},
+                                           Mix{"WithAssigns", 4, 3, 3, 0, 1}),
                          [](const auto& info) { return info.param.name; });
 
 // Erasing every entry from the front spreads the list out anew on the way; putting them back in
