@@ -97,13 +97,15 @@ void ChunkWriter::FinishChunk() {
 }
 
 IOResult ChunkWriter::WriteBytes(const void* buf, unsigned long count, unsigned long* written) {
-  if ((count == 4 || count == 8) && buf != nullptr && m_room - m_size >= count) {
+  if (count - 1 < kShortWrite && buf != nullptr && m_room - m_size >= count) {
     uint8_t* at = m_data + m_size;
     m_size += count;
     if (count == 4)
       std::memcpy(at, buf, 4);
-    else
+    else if (count == 8)
       std::memcpy(at, buf, 8);
+    else
+      std::memcpy(at, buf, count);
     if (written) *written = count;
     return IOResultOk;
   }

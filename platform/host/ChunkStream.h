@@ -94,7 +94,9 @@ class KX_HOST_API ChunkWriter : public ISave {
   // Out of line, so no caller builds the text on its common path.
   [[gnu::noinline]] void Fail(const char* text);
   // The ends of StartChunk and WriteBytes that grow storage, copy long runs or fail, kept apart so the
-  // common paths (a header, a value of 4 or 8 bytes, with room for them) call nothing.
+  // common paths (a header, a value of 4 or 8 bytes, with room for them) call nothing and a short run
+  // with room only copies.
+  static constexpr unsigned long kShortWrite = 512;
   [[gnu::noinline]] void StartChunkGrowing(unsigned short id);
   [[gnu::noinline]] IOResult WriteBytesAtLength(const void* buf, unsigned long count, unsigned long* written);
   // Room for count more bytes at the end of what is written; answers where they go.
