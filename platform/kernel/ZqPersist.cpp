@@ -79,15 +79,6 @@ void ZqWriter::WriteThrough(const void* data, size_t n) {
   }
 }
 
-void ZqWriter::Int32(int32_t v) {
-  uint8_t b[4];
-  const uint32_t u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(u >> (8 * i));
-  Bytes(b, 4);
-}
-
-void ZqWriter::UInt32(uint32_t v) { Int32(static_cast<int32_t>(v)); }
-
 void ZqWriter::Double(double v) {
   uint64_t u = 0;
   std::memcpy(&u, &v, 8);

@@ -52,8 +52,13 @@ class KX_KERNEL_API ZqWriter {
   ZqWriter(ISave* isave, uint8_t* room, size_t size);
   ZqWriter(const ZqWriter&) = delete;
   ZqWriter& operator=(const ZqWriter&) = delete;
-  void Int32(int32_t v);
-  void UInt32(uint32_t v);
+  void Int32(int32_t v) {
+    uint8_t b[4];
+    const uint32_t u = static_cast<uint32_t>(v);
+    for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(u >> (8 * i));
+    Bytes(b, 4);
+  }
+  void UInt32(uint32_t v) { Int32(static_cast<int32_t>(v)); }
   void Double(double v);
   void Doubles(const double* v, size_t n);
   void Bytes(const void* data, size_t n) {
