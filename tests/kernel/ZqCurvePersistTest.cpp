@@ -253,7 +253,12 @@ TEST(ZqCurvePersist, RecordsOfEveryLengthAreTheirFieldsInOrder) {
     ZqCVCurve curve;
     ASSERT_EQ(LoadFromBytes(written, curve), IOResultOk) << name;
     EXPECT_EQ(curve.NumberOfCV(), body.nPoles) << name;
-    EXPECT_EQ(SaveToBytes(curve), written) << name;
+    // Its own writer, not SaveToBytes: the surface tests' helper of that name writes another outer id.
+    ChunkWriter again;
+    again.StartChunk(1000);
+    EXPECT_EQ(curve.Save(&again), IOResultOk) << name;
+    again.FinishChunk();
+    EXPECT_EQ(again.TakeBytes(), written) << name;
   }
   const ZqCVCurve circle = zqtest::UnitCircle();
   std::vector<uint8_t> full;
