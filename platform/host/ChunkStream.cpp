@@ -7,15 +7,6 @@
 
 namespace {
 
-// Stores the low bytes of v at out, least significant first: a single store on little-endian machines.
-inline void PutLittleEndian(uint8_t* out, uint64_t v, int bytes) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  std::memcpy(out, &v, static_cast<size_t>(bytes));
-#else
-  for (int i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
-#endif
-}
-
 uint64_t GetLittleEndian(const uint8_t* p, int bytes) {
   uint64_t v = 0;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -68,46 +59,10 @@ void ChunkWriter::Grow(size_t count) {
   Rebind();
 }
 
-void ChunkWriter::StartChunk(unsigned short id) {
-  if (m_room - m_size < kChunkHeaderSize || m_depth == m_open.size()) {
-    StartChunkGrowing(id);
-    return;
-  }
-  m_open[m_depth++] = m_size;
-  uint8_t* header = m_data + m_size;
-  m_size += kChunkHeaderSize;
-  PutLittleEndian(header, id, 2);
-  PutLittleEndian(header + 2, 0, 8);  // the length is patched at the end
-  if (static_cast<int>(m_depth) > m_maxDepth) m_maxDepth = static_cast<int>(m_depth);
-}
-
 void ChunkWriter::StartChunkGrowing(unsigned short id) {
   if (m_depth == m_open.size()) m_open.resize(std::max<size_t>(16, 2 * m_open.size()));
   if (m_room - m_size < kChunkHeaderSize) Grow(kChunkHeaderSize);
   StartChunk(id);
-}
-
-void ChunkWriter::FinishChunk() {
-  if (m_depth == 0) {
-    Fail("FinishChunk without an open chunk");
-    return;
-  }
-  const size_t start = m_open[--m_depth];
-  PutLittleEndian(m_data + start + 2, m_size - start, 8);
-}
-
-IOResult ChunkWriter::WriteBytes(const void* buf, unsigned long count, unsigned long* written) {
-  if ((count == 4 || count == 8) && buf != nullptr && m_room - m_size >= count) {
-    uint8_t* at = m_data + m_size;
-    m_size += count;
-    if (count == 4)
-      std::memcpy(at, buf, 4);
-    else
-      std::memcpy(at, buf, 8);
-    if (written) *written = count;
-    return IOResultOk;
-  }
-  return WriteBytesAtLength(buf, count, written);
 }
 
 IOResult ChunkWriter::WriteBytesAtLength(const void* buf, unsigned long count, unsigned long* written) {

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -31,16 +32,51 @@ constexpr int kMaxChunkDepth = 64;
 // (one above the largest so far) and joins the table, unless SetStrictReferences(true) was called:
 // then it answers -1 and the writer records an error, which is what a scene save wants for an object
 // outside the saved closure.
-class KX_HOST_API ChunkWriter : public ISave {
+//
+// The class is final and its common writes inline, so writers holding a ChunkWriter (the scene file's
+// container) write without a virtual call.
+class KX_HOST_API ChunkWriter final : public ISave {
  public:
   ChunkWriter() = default;
 
   // ISave.
-  void StartChunk(unsigned short id) override;
+  void StartChunk(unsigned short id) override {
+    if (m_room - m_size < kChunkHeaderSize || m_depth == m_open.size()) {
+      StartChunkGrowing(id);
+      return;
+    }
+    m_open[m_depth++] = m_size;
+    uint8_t* header = m_data + m_size;
+    m_size += kChunkHeaderSize;
+    PutLittleEndian(header, id, 2);
+    PutLittleEndian(header + 2, 0, 8);  // the length is patched at the end
+    if (static_cast<int>(m_depth) > m_maxDepth) m_maxDepth = static_cast<int>(m_depth);
+  }
   // Closing with no chunk open records an error and changes nothing.
-  void FinishChunk() override;
+  void FinishChunk() override {
+    if (m_depth == 0) {
+      Fail("FinishChunk without an open chunk");
+      return;
+    }
+    const size_t start = m_open[--m_depth];
+    PutLittleEndian(m_data + start + 2, m_size - start, 8);
+  }
   // Appends count bytes; a null buf with a non-zero count is an error. written receives the count.
-  IOResult WriteBytes(const void* buf, unsigned long count, unsigned long* written) override;
+  IOResult WriteBytes(const void* buf, unsigned long count, unsigned long* written) override {
+    if (count - 1 < kShortWrite && buf != nullptr && m_room - m_size >= count) {
+      uint8_t* at = m_data + m_size;
+      m_size += count;
+      if (count == 4)
+        std::memcpy(at, buf, 4);
+      else if (count == 8)
+        std::memcpy(at, buf, 8);
+      else
+        std::memcpy(at, buf, count);
+      if (written) *written = count;
+      return IOResultOk;
+    }
+    return WriteBytesAtLength(buf, count, written);
+  }
   int ReferenceIdOf(ReferenceTarget* p) override;
   unsigned long TargetFileVersion() override { return m_targetVersion; }
   unsigned NarrowCodePage() override { return m_codePage; }
@@ -91,10 +127,21 @@ class KX_HOST_API ChunkWriter : public ISave {
   void UseBuffer(std::vector<uint8_t>&& buffer);
 
  private:
+  // The low bytes of v at out, least significant first: a single store on little-endian machines.
+  static void PutLittleEndian(uint8_t* out, uint64_t v, int bytes) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(out, &v, static_cast<size_t>(bytes));
+#else
+    for (int i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
+#endif
+  }
+
   // Out of line, so no caller builds the text on its common path.
   [[gnu::noinline]] void Fail(const char* text);
   // The ends of StartChunk and WriteBytes that grow storage, copy long runs or fail, kept apart so the
-  // common paths (a header, a value of 4 or 8 bytes, with room for them) call nothing.
+  // common paths (a header, a value of 4 or 8 bytes, with room for them) call nothing and a short run
+  // with room only copies.
+  static constexpr unsigned long kShortWrite = 512;
   [[gnu::noinline]] void StartChunkGrowing(unsigned short id);
   [[gnu::noinline]] IOResult WriteBytesAtLength(const void* buf, unsigned long count, unsigned long* written);
   // Room for count more bytes at the end of what is written; answers where they go.

@@ -208,12 +208,12 @@ void WalkSavedGraph(ReferenceTarget* root, ChunkWriter& w, SavedGraph& g) {
     g.objects.push_back(object);
     const size_t countAt = g.slotLists.size();
     const size_t begin = pending.size();
-    g.slotLists.push_back(0);
-    for (int i = 0; i < object->ReferenceSlotCount(); ++i) {
+    const int count = std::max(0, object->ReferenceSlotCount());
+    g.slotLists.push_back(count);
+    for (int i = 0; i < count; ++i) {
       pending.push_back(object->ReferenceSlotTarget(i));
       g.slotLists.push_back(-1);
     }
-    g.slotLists[countAt] = static_cast<int32_t>(pending.size() - begin);
     path.push_back({begin, begin, pending.size(), countAt + 1});
   };
   w.BindReferenceId(root, 0);

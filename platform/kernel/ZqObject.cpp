@@ -56,7 +56,8 @@ IOResult ZqObject::Save(ISave* isave) const {
 
 IOResult ZqObject::Load(ILoad* iload) {
   if (!ZqEnterChunk(iload, kZqObjectChunk)) return IOResultError;
-  ZqReader in(iload);
+  uint8_t room[kZqRecordRoom];
+  ZqReader in(iload, room, sizeof room);
   uint32_t version = 0;
   int32_t kind = 0;
   bool ok = in.UInt32(version) && in.Int32(kind);

@@ -72,16 +72,22 @@ bool SplitKnots(const std::vector<double>& flat, int degree, bool periodic, int 
   return n >= 0;
 }
 
-// n items on the stack when few, else on the heap: the arrays a record is built from live only while
-// OCCT copies them into its curve.
+// n items on the stack when few, else on the heap: the arrays a record is built from or written from
+// live only while OCCT copies them into its curve or the writer copies them out.
 template <class T, int N>
 class ScratchArray {
  public:
-  explicit ScratchArray(size_t n) {
+  ScratchArray() = default;
+  explicit ScratchArray(size_t n) { Size(n); }
+  ScratchArray(const ScratchArray&) = delete;
+  ScratchArray& operator=(const ScratchArray&) = delete;
+  // Room for n items (what it held is lost when it moves to the heap).
+  T* Size(size_t n) {
     if (n > static_cast<size_t>(N)) {
       m_heap.resize(n);
       m_data = m_heap.data();
     }
+    return m_data;
   }
   T* Data() { return m_data; }
   T& operator[](size_t i) { return m_data[i]; }
@@ -92,31 +98,45 @@ class ScratchArray {
   T* m_data = m_local;
 };
 
-// A curve from a record that passed ZqCheckCurveRecord; null when OCCT cannot build it.
-Handle(Geom_BSplineCurve) CurveFromCheckedRecord(const ZqCurveRecord& rec) {
+// A curve from runs that passed the record checks (ZqCheckPoles, ZqCheckKnots); null when OCCT cannot
+// build it.
+Handle(Geom_BSplineCurve)
+    CurveFromCheckedRuns(const ZqCurveHead& head, const double* pole, const double* flat) {
   return ZqOcct::FenceValue(Handle(Geom_BSplineCurve)(), [&]() -> Handle(Geom_BSplineCurve) {
-    const int n = rec.NumPoles();
-    const size_t flat = rec.knots.size();
-    ScratchArray<double, 32> values(flat);
-    ScratchArray<int, 32> mults(flat);
-    const int distinct = SplitKnotsInto(rec.knots.data(), static_cast<int>(flat), rec.degree, rec.periodic, n,
+    const int n = head.nPoles;
+    const size_t count = static_cast<size_t>(head.nKnots);
+    ScratchArray<double, 32> values(count);
+    ScratchArray<int, 32> mults(count);
+    const int distinct = SplitKnotsInto(flat, static_cast<int>(count), head.degree, head.periodic, n,
                                         values.Data(), mults.Data());
     if (distinct < 0) return nullptr;
     ScratchArray<gp_Pnt, 24> points(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
-      const double* p = &rec.poles[static_cast<size_t>(i) * 4];
+      const double* p = pole + static_cast<size_t>(i) * 4;
       points[static_cast<size_t>(i)].SetCoord(p[0], p[1], p[2]);
     }
     // Views over the scratch arrays: OCCT copies what it keeps.
     const TColgp_Array1OfPnt poles(points[0], 1, n);
     const TColStd_Array1OfReal knots(values[0], 1, distinct);
     const TColStd_Array1OfInteger multiplicities(mults[0], 1, distinct);
-    if (!rec.rational) return new Geom_BSplineCurve(poles, knots, multiplicities, rec.degree, rec.periodic);
+    if (!head.rational)
+      return new Geom_BSplineCurve(poles, knots, multiplicities, head.degree, head.periodic);
     ScratchArray<double, 24> w(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) w[static_cast<size_t>(i)] = rec.poles[static_cast<size_t>(i) * 4 + 3];
+    for (int i = 0; i < n; ++i) w[static_cast<size_t>(i)] = pole[static_cast<size_t>(i) * 4 + 3];
     const TColStd_Array1OfReal weights(w[0], 1, n);
-    return new Geom_BSplineCurve(poles, weights, knots, multiplicities, rec.degree, rec.periodic);
+    return new Geom_BSplineCurve(poles, weights, knots, multiplicities, head.degree, head.periodic);
   });
+}
+
+// The same from a record that passed ZqCheckCurveRecord.
+Handle(Geom_BSplineCurve) CurveFromCheckedRecord(const ZqCurveRecord& rec) {
+  ZqCurveHead head;
+  head.degree = rec.degree;
+  head.periodic = rec.periodic;
+  head.rational = rec.rational;
+  head.nPoles = rec.NumPoles();
+  head.nKnots = static_cast<int32_t>(rec.knots.size());
+  return CurveFromCheckedRuns(head, rec.poles.data(), rec.knots.data());
 }
 
 }  // namespace
@@ -242,24 +262,6 @@ void FillFlatKnots(const TColStd_Array1OfReal& knots, const TColStd_Array1OfInte
     out = std::fill_n(out, std::max(0, mults(mults.Lower() + k)), knots(knots.Lower() + k));
 }
 
-// Room for n doubles: on the stack for the sizes curves usually have, else on the heap.
-class DoubleRun {
- public:
-  explicit DoubleRun(size_t n) {
-    if (n > kLocal) m_heap.resize(n);
-    m_data = n > kLocal ? m_heap.data() : m_local;
-  }
-  DoubleRun(const DoubleRun&) = delete;
-  DoubleRun& operator=(const DoubleRun&) = delete;
-  double* Data() { return m_data; }
-
- private:
-  static constexpr size_t kLocal = 128;
-  double m_local[kLocal];
-  std::vector<double> m_heap;
-  double* m_data;
-};
-
 }  // namespace
 
 std::vector<double> FlatKnots(const TColStd_Array1OfReal& knots, const TColStd_Array1OfInteger& mults) {
@@ -316,30 +318,45 @@ Handle(Geom_BSplineCurve) CurveFromRecord(const ZqCurveRecord& rec) {
 }
 
 void WriteCurveBody(ZqWriter& out, const Handle(Geom_BSplineCurve) & curve, const ZqFitRecord& fit) {
-  // ToRecord's record, taken from the curve itself into stack runs: no record is built for a save.
-  const int n = curve->NbPoles();
-  DoubleRun poles(4 * static_cast<size_t>(n));
+  // ToRecord's record, taken from the curve's own arrays into stack runs: no record is built for a save.
+  const TColgp_Array1OfPnt& points = curve->Poles();
+  const TColStd_Array1OfReal* weights = curve->Weights();  // null when not rational: every weight is 1
+  const int n = points.Length();
+  ScratchArray<double, 128> poles(4 * static_cast<size_t>(n));
   double* pole = poles.Data();
-  for (int i = 1; i <= n; ++i, pole += 4) {
-    const gp_Pnt& p = curve->Pole(i);
+  for (int i = 0; i < n; ++i, pole += 4) {
+    const gp_Pnt& p = points(points.Lower() + i);
     pole[0] = p.X();
     pole[1] = p.Y();
     pole[2] = p.Z();
-    pole[3] = curve->Weight(i);
+    pole[3] = weights != nullptr ? (*weights)(weights->Lower() + i) : 1.0;
   }
-  const size_t knotCount = FlatKnotCount(curve->Knots(), curve->Multiplicities());
-  DoubleRun knots(knotCount);
-  FillFlatKnots(curve->Knots(), curve->Multiplicities(), knots.Data());
-  ZqWriteCurveRecord(out, curve->Degree(), curve->IsPeriodic(), curve->IsRational(), n, poles.Data(),
-                     static_cast<int32_t>(knotCount), knots.Data());
+  const bool periodic = curve->IsPeriodic();
+  if (!periodic) {
+    // An open curve's knot sequence is its flat knots (a periodic one's runs on past its period).
+    const TColStd_Array1OfReal& flat = curve->KnotSequence();
+    ZqWriteCurveRecord(out, curve->Degree(), false, curve->IsRational(), n, poles.Data(), flat.Length(),
+                       &flat(flat.Lower()));
+  } else {
+    const size_t knotCount = FlatKnotCount(curve->Knots(), curve->Multiplicities());
+    ScratchArray<double, 128> knots(knotCount);
+    FillFlatKnots(curve->Knots(), curve->Multiplicities(), knots.Data());
+    ZqWriteCurveRecord(out, curve->Degree(), true, curve->IsRational(), n, poles.Data(),
+                       static_cast<int32_t>(knotCount), knots.Data());
+  }
   ZqWriteFitRecord(out, fit);
 }
 
 Handle(Geom_BSplineCurve) ReadCurveBody(ZqReader& in, ZqFitRecord& fit) {
-  ZqCurveRecord rec;
-  if (!ZqReadCurveRecord(in, rec) || !ZqReadFitRecord(in, fit)) return nullptr;
-  // The reader checked the record as it read it.
-  Handle(Geom_BSplineCurve) curve = CurveFromCheckedRecord(rec);
+  // The runs on the stack for curves of usual sizes: the curve is built from them, no record is kept.
+  ScratchArray<double, 4 * 24> poles;
+  ScratchArray<double, 32> knots;
+  ZqCurveHead head;
+  const auto poleRoom = [&poles](size_t n) { return poles.Size(n); };
+  const auto knotRoom = [&knots](size_t n) { return knots.Size(n); };
+  if (!ZqReadCurveRuns(in, head, poleRoom, knotRoom) || !ZqReadFitRecord(in, fit)) return nullptr;
+  // The reader checked the runs as it read them.
+  Handle(Geom_BSplineCurve) curve = CurveFromCheckedRuns(head, poles.Data(), knots.Data());
   if (curve.IsNull()) in.Fail();
   return curve;
 }

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 #include <utility>
 
+#include "host/ChunkStream.h"
 #include "host/Streams.h"
 #include "kernel/ZqNurbsMath.h"
 
@@ -39,9 +41,22 @@ bool ReadFlag(ZqReader& in, bool& flag) {
   return true;
 }
 
+// Whether a chunk's body in the stream is just the bytes written to it, so that writes may be gathered
+// into one and a body read in one go: the chunk streams of scene files. The undo streams replay every
+// write as it was made (a read takes the next write, whatever its size) and cannot be.
+bool KeepsPlainBytes(ISave* isave) { return isave != nullptr && typeid(*isave) == typeid(ChunkWriter); }
+bool KeepsPlainBytes(ILoad* iload) { return iload != nullptr && typeid(*iload) == typeid(ChunkReader); }
+
 }  // namespace
 
-void ZqWriter::Bytes(const void* data, size_t n) {
+ZqWriter::ZqWriter(ISave* isave, uint8_t* room, size_t size) : m_save(isave) {
+  if (!KeepsPlainBytes(isave)) return;
+  m_room = room;
+  m_at = room;
+  m_end = room + size;
+}
+
+void ZqWriter::Write(const void* data, size_t n) {
   if (!m_ok || n == 0) return;
   unsigned long written = 0;
   if (m_save == nullptr || m_save->WriteBytes(data, static_cast<unsigned long>(n), &written) != IOResultOk ||
@@ -49,14 +64,20 @@ void ZqWriter::Bytes(const void* data, size_t n) {
     m_ok = false;
 }
 
-void ZqWriter::Int32(int32_t v) {
-  uint8_t b[4];
-  const uint32_t u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(u >> (8 * i));
-  Bytes(b, 4);
+void ZqWriter::Flush() {
+  Write(m_room, static_cast<size_t>(m_at - m_room));
+  m_at = m_room;
 }
 
-void ZqWriter::UInt32(uint32_t v) { Int32(static_cast<int32_t>(v)); }
+void ZqWriter::WriteThrough(const void* data, size_t n) {
+  Flush();
+  if (n <= static_cast<size_t>(m_end - m_at)) {
+    std::memcpy(m_at, data, n);
+    m_at += n;
+  } else {
+    Write(data, n);
+  }
+}
 
 void ZqWriter::Double(double v) {
   uint64_t u = 0;
@@ -75,28 +96,26 @@ void ZqWriter::Doubles(const double* v, size_t n) {
 #endif
 }
 
-bool ZqReader::Bytes(void* data, size_t n) {
+ZqReader::ZqReader(ILoad* iload, uint8_t* room, size_t size) : m_load(iload) {
+  if (!KeepsPlainBytes(iload)) return;
+  const uint64_t left = iload->BytesLeftInChunk();
+  if (left > size) return;
+  unsigned long read = 0;
+  if (left != 0 &&
+      (iload->ReadBytes(room, static_cast<unsigned long>(left), &read) != IOResultOk || read != left))
+    Fail();
+  m_at = room;
+  m_end = room + left;
+}
+
+bool ZqReader::StreamBytes(void* data, size_t n) {
   if (!m_ok) return false;
+  // Reading from the room: the chunk has no more bytes.
+  if (m_at != nullptr) return Fail();
   if (n == 0) return true;
   if (m_load == nullptr || m_load->BytesLeftInChunk() < n) return Fail();
   unsigned long read = 0;
   if (m_load->ReadBytes(data, static_cast<unsigned long>(n), &read) != IOResultOk || read != n) return Fail();
-  return true;
-}
-
-bool ZqReader::Int32(int32_t& v) {
-  uint8_t b[4];
-  if (!Bytes(b, 4)) return false;
-  uint32_t u = 0;
-  for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(b[i]) << (8 * i);
-  v = static_cast<int32_t>(u);
-  return true;
-}
-
-bool ZqReader::UInt32(uint32_t& v) {
-  int32_t i = 0;
-  if (!Int32(i)) return false;
-  v = static_cast<uint32_t>(i);
   return true;
 }
 
@@ -115,13 +134,24 @@ bool ZqReader::Finite(double& v) {
   return true;
 }
 
-uint64_t ZqReader::BytesLeft() { return m_ok && m_load != nullptr ? m_load->BytesLeftInChunk() : 0; }
+uint64_t ZqReader::StreamBytesLeft() { return m_ok && m_load != nullptr ? m_load->BytesLeftInChunk() : 0; }
 
 bool ZqReader::Count(int32_t& n, uint64_t bytesEach, int32_t maxCount) {
   if (!Int32(n)) return false;
   if (n < 0 || n > maxCount) return Fail();
   if (static_cast<uint64_t>(n) * bytesEach > BytesLeft()) return Fail();
   return true;
+}
+
+bool ZqReader::Doubles(double* out, size_t n) {
+  if (n > BytesLeft() / sizeof(double)) return Fail();
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  return Bytes(out, n * sizeof(double));
+#else
+  for (size_t i = 0; i < n; ++i)
+    if (!Double(out[i])) return false;
+  return true;
+#endif
 }
 
 bool ZqReader::FiniteDoubles(std::vector<double>& out, int32_t n) {
@@ -157,8 +187,12 @@ IOResult ZqLeaveChunk(ILoad* iload, bool ok) {
 }
 
 bool ZqCheckKnots(int degree, bool periodic, int nPoles, const std::vector<double>& knots) {
+  return ZqCheckKnots(degree, periodic, nPoles, knots.data(), knots.size());
+}
+
+bool ZqCheckKnots(int degree, bool periodic, int nPoles, const double* knots, size_t count) {
   if (degree < 1 || degree > kZqMaxDegree || nPoles < 2) return false;
-  for (size_t i = 0; i < knots.size(); ++i) {
+  for (size_t i = 0; i < count; ++i) {
     if (!std::isfinite(knots[i])) return false;
     if (i == 0) continue;
     const double span = knots[i] - knots[i - 1];
@@ -166,16 +200,18 @@ bool ZqCheckKnots(int degree, bool periodic, int nPoles, const std::vector<doubl
     const double magnitude = std::max(std::fabs(knots[i]), std::fabs(knots[i - 1]));
     if (span > 0.0 && (span < kZqMinKnotSpan || span < kZqKnotResolution * magnitude)) return false;
   }
-  if (!periodic)
-    return ZqNurbsMath::IsValidKnotVector(degree, knots.data(), static_cast<int>(knots.size()), nPoles);
+  if (!periodic) return ZqNurbsMath::IsValidKnotVector(degree, knots, static_cast<int>(count), nPoles);
   // One period: a non-empty domain; the multiplicity count is checked where the curve is built.
-  return knots.size() >= 2 && knots.front() < knots.back() &&
-         static_cast<int>(knots.size()) <= nPoles + degree;
+  return count >= 2 && knots[0] < knots[count - 1] && static_cast<int>(count) <= nPoles + degree;
 }
 
 bool ZqCheckPoles(const std::vector<double>& poles, bool rational) {
-  if (poles.size() % 4 != 0) return false;
-  for (size_t i = 0; i < poles.size(); i += 4) {
+  return ZqCheckPoles(poles.data(), poles.size(), rational);
+}
+
+bool ZqCheckPoles(const double* poles, size_t count, bool rational) {
+  if (count % 4 != 0) return false;
+  for (size_t i = 0; i < count; i += 4) {
     const double* p = &poles[i];
     if (!ZqCheckPole(p[0], p[1], p[2], p[3])) return false;
     if (!rational && p[3] != 1.0) return false;
@@ -204,15 +240,44 @@ void ZqWriteCurveRecord(ZqWriter& out, int32_t degree, bool periodic, bool ratio
   out.Doubles(knots, static_cast<size_t>(nKnots));
 }
 
+bool ZqReadCurveHead(ZqReader& in, ZqCurveHead& head) {
+  if (!in.Int32(head.degree) || !ReadFlag(in, head.periodic) || !ReadFlag(in, head.rational)) return false;
+  if (head.degree < 1 || head.degree > kZqMaxDegree) return in.Fail();
+  if (!in.Count(head.nPoles, 4 * sizeof(double), kMaxItems)) return false;
+  return head.nPoles >= 2 || in.Fail();
+}
+
+bool ZqReadCurvePoles(ZqReader& in, const ZqCurveHead& head, double* poles) {
+  const size_t count = 4 * static_cast<size_t>(head.nPoles);
+  // The pole check refuses what is not finite.
+  if (!in.Doubles(poles, count)) return false;
+  return ZqCheckPoles(poles, count, head.rational) || in.Fail();
+}
+
+bool ZqReadCurveKnotCount(ZqReader& in, ZqCurveHead& head) {
+  return in.Count(head.nKnots, sizeof(double), kMaxItems);
+}
+
+bool ZqReadCurveKnots(ZqReader& in, const ZqCurveHead& head, double* knots) {
+  const size_t count = static_cast<size_t>(head.nKnots);
+  // The knot check refuses what is not finite.
+  if (!in.Doubles(knots, count)) return false;
+  return ZqCheckKnots(head.degree, head.periodic, head.nPoles, knots, count) || in.Fail();
+}
+
 bool ZqReadCurveRecord(ZqReader& in, ZqCurveRecord& rec) {
   ZqCurveRecord r;
-  int32_t nPoles = 0;
-  if (!in.Int32(r.degree) || !ReadFlag(in, r.periodic) || !ReadFlag(in, r.rational)) return false;
-  if (r.degree < 1 || r.degree > kZqMaxDegree) return in.Fail();
-  if (!in.Count(nPoles, 4 * sizeof(double), kMaxItems)) return false;
-  if (nPoles < 2) return in.Fail();
-  if (!ReadPoles(in, nPoles, r.rational, r.poles) || !ReadKnots(in, r.knots)) return false;
-  if (!ZqCheckKnots(r.degree, r.periodic, nPoles, r.knots)) return in.Fail();
+  ZqCurveHead head;
+  const auto into = [](std::vector<double>& run) {
+    return [&run](size_t n) {
+      run.resize(n);
+      return run.data();
+    };
+  };
+  if (!ZqReadCurveRuns(in, head, into(r.poles), into(r.knots))) return false;
+  r.degree = head.degree;
+  r.periodic = head.periodic;
+  r.rational = head.rational;
   rec = std::move(r);
   return true;
 }

@@ -1,6 +1,10 @@
 // The id containers' shared saved layouts: int32 helpers, the id-list chunk and reference-id runs.
 #include "core/KxIdChunks.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "host/ByteOrder.h"
 #include "host/Streams.h"
 
 IOResult KxWriteReferenceIds(ISave* isave, const Tab<ReferenceTarget*>& ids) {
@@ -23,6 +27,34 @@ bool KxReadReferenceIds(ILoad* iload, int64_t n, int32_t* refIds) {
   for (int64_t k = 0; k < n; ++k) {
     if (KxReadInt32(iload, refIds[k]) != IOResultOk) return false;
   }
+  return true;
+}
+
+IOResult KxWriteReferenceIdRun(ISave* isave, const Tab<ReferenceTarget*>& ids) {
+  const size_t n = static_cast<size_t>(std::max(0, ids.Count()));
+  if (n == 0) return IOResultOk;
+  // A curve's few ids on the stack, a surface's many on the heap.
+  constexpr size_t kLocal = 64;
+  unsigned char local[4 * kLocal];
+  std::vector<unsigned char> heap;
+  unsigned char* bytes = local;
+  if (n > kLocal) {
+    heap.resize(4 * n);
+    bytes = heap.data();
+  }
+  for (size_t k = 0; k < n; ++k) PutI32LE(bytes + 4 * k, isave->ReferenceIdOf(ids[static_cast<int>(k)]));
+  return isave->WriteBytes(bytes, static_cast<unsigned long>(4 * n), nullptr);
+}
+
+bool KxReadReferenceIdRun(ILoad* iload, int64_t n, int32_t* refIds) {
+  if (n < 0 || static_cast<uint64_t>(n) > iload->BytesLeftInChunk() / 4) return false;
+  if (n == 0) return true;
+  const unsigned long want = 4 * static_cast<unsigned long>(n);
+  unsigned long read = 0;
+  if (iload->ReadBytes(refIds, want, &read) != IOResultOk || read != want) return false;
+#if !(defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
+  for (int64_t k = 0; k < n; ++k) refIds[k] = GetI32LE(reinterpret_cast<const unsigned char*>(refIds + k));
+#endif
   return true;
 }
 

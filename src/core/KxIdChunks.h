@@ -44,6 +44,11 @@ KX_API IOResult KxWriteReferenceIds(ISave* isave, const Tab<ReferenceTarget*>& i
 KX_API bool KxReadReferenceIds(ILoad* iload, int64_t n, std::vector<int32_t>& refIds);
 // The same into refIds[0..n), which the caller sized for n; n is checked against the chunk all the same.
 KX_API bool KxReadReferenceIds(ILoad* iload, int64_t n, int32_t* refIds);
+// The same bytes as KxWriteReferenceIds in one write, and their read in one read: for a layout whose
+// every writer and reader (scene save and load, undo snapshot and replay) uses these two, as an undo
+// stream replays each write as one value.
+KX_API IOResult KxWriteReferenceIdRun(ISave* isave, const Tab<ReferenceTarget*>& ids);
+KX_API bool KxReadReferenceIdRun(ILoad* iload, int64_t n, int32_t* refIds);
 // Sets ids[first + k] to null and asks the stream to fix it up from refIds[k], for every k.
 KX_API void KxRequestIdFixups(ILoad* iload, const std::vector<int32_t>& refIds, Tab<ReferenceTarget*>& ids,
                               int first = 0);

@@ -108,9 +108,10 @@ Kx::Status KxObjectId2dArray::GetCol(int j, KxObjectIdSet& out) const {
 
 IOResult KxObjectId2dArray::Save(ISave* isave) const {
   isave->StartChunk(kKxIdGridChunk);
-  IOResult r = KxWriteInt32(isave, m_size1);
-  if (r == IOResultOk) r = KxWriteInt32(isave, m_size2);
-  if (r == IOResultOk) r = KxWriteReferenceIds(isave, m_ids);
+  // The two sizes in one write and the ids in another, as Load reads them.
+  const int32_t sizes[2] = {m_size1, m_size2};
+  IOResult r = KxWriteInt32s(isave, sizes, 2);
+  if (r == IOResultOk) r = KxWriteReferenceIdRun(isave, m_ids);
   isave->FinishChunk();
   return r;
 }
@@ -118,18 +119,19 @@ IOResult KxObjectId2dArray::Save(ISave* isave) const {
 IOResult KxObjectId2dArray::Load(ILoad* iload) {
   IOResult r = iload->EnterChunk();
   if (r != IOResultOk) return r;
-  int32_t size1 = 0;
-  int32_t size2 = 0;
+  int32_t sizes[2] = {0, 0};
   // A curve's grid (a few vertices) is read on the stack; a larger one, checked against the chunk
   // first, on the heap.
   int32_t local[kLocalIds];
   std::vector<int32_t> heap;
-  bool ok = KxReadInt32(iload, size1) == IOResultOk && KxReadInt32(iload, size2) == IOResultOk &&
-            size1 >= 0 && size2 >= 0;
+  bool ok = KxReadInt32s(iload, sizes, 2) == IOResultOk && sizes[0] >= 0 && sizes[1] >= 0;
+  const int32_t size1 = sizes[0];
+  const int32_t size2 = sizes[1];
   const int64_t count = ok ? static_cast<int64_t>(size1) * size2 : 0;
   const bool small = count <= kLocalIds;
-  ok = ok && count <= INT_MAX &&
-       (small ? KxReadReferenceIds(iload, count, local) : KxReadReferenceIds(iload, count, heap));
+  ok = ok && count <= INT_MAX && (small || count <= static_cast<int64_t>(iload->BytesLeftInChunk() / 4));
+  if (ok && !small) heap.resize(static_cast<size_t>(count));
+  ok = ok && KxReadReferenceIdRun(iload, count, small ? local : heap.data());
   r = iload->LeaveChunk();
   if (!ok) return IOResultError;
   if (r != IOResultOk) return r;

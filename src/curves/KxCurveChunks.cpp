@@ -33,10 +33,13 @@ IOResult KxCurve::Load(ILoad* iload) {
     case kKxCurveTrimmedChunk:
       read = KxReadInt32(iload, trimmed);
       break;
-    case kKxCurveChunk:
-      read = KxReadInt32(iload, trimmed);
-      if (read == IOResultOk) read = KxReadInt32(iload, material);
+    case kKxCurveChunk: {
+      int32_t values[2] = {trimmed, material};
+      read = KxReadInt32s(iload, values, 2);
+      trimmed = values[0];
+      material = values[1];
       break;
+    }
     default:
       break;
   }

@@ -185,10 +185,17 @@ IOResult KxNonDependentCVLite::Load(ILoad* iload) {
     if (r != IOResultOk) return r;
     IOResult read = IOResultOk;
     if (!haveValue && iload->EnteredChunkId() == kKxLiteCVChunk) {
-      int32_t ownerRef = -1;
+      // The owner's id and the four values, as Save writes them, in one read.
+      unsigned char bytes[4 + 4 * sizeof(double)];
+      read = iload->ReadBytes(bytes, sizeof bytes, nullptr);
+      const int32_t ownerRef = GetI32LE(bytes);
+      double values[4];
+      std::memcpy(values, bytes + 4, sizeof values);
       LocalValue value;
-      read = KxReadInt32(iload, ownerRef);
-      if (read == IOResultOk) read = KxReadRaws(iload, value.x, value.y, value.z, value.weight);
+      value.x = values[0];
+      value.y = values[1];
+      value.z = values[2];
+      value.weight = values[3];
       if (read == IOResultOk && IsStorableValue(value)) {
         m_value = value;
         m_owner = nullptr;

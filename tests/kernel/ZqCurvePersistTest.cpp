@@ -217,6 +217,72 @@ std::vector<DamagedCase> DamagedCurveCases() {
   return cases;
 }
 
+// Records short enough to be gathered and read in one piece and records longer than that: a saved curve
+// is its record's fields in order, byte for byte, and the record read back saves to the same bytes; cut
+// short anywhere, the long one fails and leaves the curve as it was.
+TEST(ZqCurvePersist, RecordsOfEveryLengthAreTheirFieldsInOrder) {
+  CurveBody longBody;  // 60 poles of a clamped cubic: past the room a record is gathered in
+  longBody.degree = 3;
+  longBody.nPoles = 60;
+  longBody.poles.clear();
+  for (int i = 0; i < 60; ++i)
+    longBody.poles.insert(longBody.poles.end(), {0.5 * i, std::sin(i), 0.25 * i, 1});
+  longBody.knots = {0, 0, 0, 0};
+  for (int i = 1; i < 57; ++i) longBody.knots.push_back(i);
+  longBody.knots.insert(longBody.knots.end(), {57, 57, 57, 57});
+  longBody.nKnots = static_cast<int32_t>(longBody.knots.size());
+  const std::vector<std::pair<const char*, CurveBody>> bodies = {
+      {"short", CurveBody()},
+      {"rational", With([](CurveBody& b) { b.rational = 1, b.poles[7] = 0.5; })},
+      {"periodic", With([](CurveBody& b) {
+         b.degree = 3, b.periodic = 1, b.nPoles = 6, b.nKnots = 7, b.knots = {0, 1, 2, 3, 4, 5, 6};
+         b.poles = {1, 0, 0, 1, 0.5, 1, 0, 1, -0.5, 1, 0, 1, -1, 0, 0, 1, -0.5, -1, 0, 1, 0.5, -1, 0, 1};
+       })},
+      {"long", longBody},
+  };
+  for (const auto& [name, body] : bodies) {
+    ChunkWriter w;
+    w.StartChunk(1000);
+    w.StartChunk(kRecordChunk);
+    w.WriteUInt32(1);
+    w.WriteInt32(ZqKind::kCVCurve);
+    body.Write(w);
+    w.FinishChunk();
+    w.FinishChunk();
+    const std::vector<uint8_t> written = w.TakeBytes();
+    ZqCVCurve curve;
+    ASSERT_EQ(LoadFromBytes(written, curve), IOResultOk) << name;
+    EXPECT_EQ(curve.NumberOfCV(), body.nPoles) << name;
+    // Its own writer, not SaveToBytes: the surface tests' helper of that name writes another outer id.
+    ChunkWriter again;
+    again.StartChunk(1000);
+    EXPECT_EQ(curve.Save(&again), IOResultOk) << name;
+    again.FinishChunk();
+    EXPECT_EQ(again.TakeBytes(), written) << name;
+  }
+  const ZqCVCurve circle = zqtest::UnitCircle();
+  std::vector<uint8_t> full;
+  {
+    ChunkWriter w;
+    longBody.Write(w);
+    full = w.TakeBytes();
+  }
+  for (size_t cut = 0; cut < full.size(); cut += 97) {
+    ZqCVCurve target = circle;
+    const std::vector<uint8_t> part(full.begin(), full.begin() + static_cast<long>(cut));
+    EXPECT_EQ(LoadAndCheckSibling(Record(1, ZqKind::kCVCurve,
+                                         [&part](ChunkWriter& w) {
+                                           if (!part.empty())
+                                             w.WriteBytes(part.data(),
+                                                          static_cast<unsigned long>(part.size()), nullptr);
+                                         }),
+                                  target),
+              IOResultError)
+        << "cut at " << cut;
+    ExpectSameCurve(target, circle, 0.0);
+  }
+}
+
 TEST(ZqCurvePersist, DamagedCurveRecordsFailAndLeaveCurveUnchanged) {
   const ZqCVCurve circle = zqtest::UnitCircle();
   for (const DamagedCase& c : DamagedCurveCases()) {
