@@ -10,6 +10,7 @@
 
 #include "host/ChunkStream.h"
 #include "kernel/ZqCVCurve.h"
+#include "ZqPersistTestUtil.h"
 
 namespace zqtest {
 
@@ -29,23 +30,6 @@ inline ZqCVCurve OpenCubic() {
                                   {4, 0, 2, 1}, {6, -1, 2, 1}, {7, 1, 0, 1}};
   const double knots[10] = {0, 0, 0, 0, 0.3, 0.6, 1, 1, 1, 1};
   return ZqCVCurve(3, 6, cvs, 10, knots, false);
-}
-
-// Saves the object inside an outer chunk and returns the bytes.
-inline std::vector<uint8_t> SaveToBytes(const ZqObject& object) {
-  ChunkWriter w;
-  w.StartChunk(1000);
-  EXPECT_EQ(object.Save(&w), IOResultOk);
-  w.FinishChunk();
-  EXPECT_FALSE(w.HasError());
-  return w.TakeBytes();
-}
-
-// Loads the object from bytes written by SaveToBytes (or damaged copies of them).
-inline IOResult LoadFromBytes(const std::vector<uint8_t>& bytes, ZqObject& object) {
-  ChunkReader r(bytes);
-  if (r.EnterChunk() != IOResultOk) return IOResultError;
-  return object.Load(&r);
 }
 
 // Parameters spread over [a, b], both ends included.

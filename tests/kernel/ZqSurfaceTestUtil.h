@@ -12,6 +12,7 @@
 #include "kernel/ZqCVSurface.h"
 #include "kernel/ZqISurfaces.h"
 #include "kernel/ZqObject.h"
+#include "ZqPersistTestUtil.h"
 
 namespace zqtest {
 
@@ -57,23 +58,6 @@ inline std::unique_ptr<ZqSurface> MakeFlatSquare(double size) {
   EXPECT_EQ(ZqI::CreateSurfaceFromNurbsDataWithOutHiddenCVs(4, 4, ptrs.data(), 4, 4, 8, 8, k, k, 0, 0, out),
             ZqI::eOk);
   return std::unique_ptr<ZqSurface>(out);
-}
-
-inline std::vector<uint8_t> SaveToBytes(const ZqObject& object) {
-  ChunkWriter w;
-  w.StartChunk(0x1000);  // the caller's chunk
-  EXPECT_EQ(object.Save(&w), IOResultOk);
-  w.FinishChunk();
-  return w.TakeBytes();
-}
-
-// Loads bytes written by SaveToBytes into object; the result of Load.
-inline IOResult LoadFromBytes(const std::vector<uint8_t>& bytes, ZqObject& object) {
-  ChunkReader r(bytes);
-  if (r.EnterChunk() != IOResultOk) return IOResultError;
-  const IOResult result = object.Load(&r);
-  r.LeaveChunk();
-  return result;
 }
 
 }  // namespace zqtest
