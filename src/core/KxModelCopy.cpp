@@ -56,19 +56,29 @@ bool ReversesOrientation(const TqGeMatrix3d& fromFrame, const TqGeMatrix3d& toFr
 }
 
 // A copied curve whose trimmed successor was not copied would stay hidden with nothing that cuts it:
-// it is shown again. Curves a copied trimmed curve cuts stay hidden.
-void ShowUncutCurves(const std::vector<KxObject*>& made) {
-  std::unordered_set<const KxCurve*> cut;
-  for (KxObject* copy : made) {
+// it is shown again. Curves a copied trimmed curve cuts stay hidden. The curves are gathered by the
+// pass that re-points the copies, each as it is passed, so a large copy is not walked twice more in
+// full only to find them.
+class UncutCurves {
+ public:
+  // After copy's references were re-pointed: a trimmed curve's base is a copy by then.
+  void Note(KxObject* copy) {
     KxCurve* curve = KxCurve::Cast(copy);
-    if (curve != nullptr && curve->IsTrimmed() != 0) cut.insert(curve->BaseCurve());
+    if (curve == nullptr) return;
+    if (curve->IsTrimmed() != 0) m_cut.insert(curve->BaseCurve());
+    m_curves.push_back(curve);
   }
-  for (KxObject* copy : made) {
-    KxCurve* curve = KxCurve::Cast(copy);
-    if (curve != nullptr && curve->HasBeenTrimmed() != 0 && cut.count(curve) == 0)
-      curve->SetHasBeenTrimmed(0);
+
+  void Show() const {
+    for (KxCurve* curve : m_curves) {
+      if (curve->HasBeenTrimmed() != 0 && m_cut.count(curve) == 0) curve->SetHasBeenTrimmed(0);
+    }
   }
-}
+
+ private:
+  std::unordered_set<const KxCurve*> m_cut;
+  std::vector<KxCurve*> m_curves;
+};
 
 }  // namespace
 
@@ -113,11 +123,13 @@ std::vector<KxObject*> KxModel::CopyAndRegister(const std::vector<KxObject*>& so
     map.AddMapping(source->ObjectId(), copy->ObjectId());
     made.push_back(copy);
   }
+  UncutCurves uncut;
   for (size_t i = 0; i < made.size(); ++i) {
     if (i + kObjectsAhead < made.size()) PrefetchObject(made[i + kObjectsAhead], true);
     made[i]->RemapReferences(map, 1);
+    uncut.Note(made[i]);
   }
-  ShowUncutCurves(made);
+  uncut.Show();
   return made;
 }
 
