@@ -158,7 +158,14 @@ void KxMasterControl::AddControlledCV(KxObject* cv) {
 void KxMasterControl::AddNewControlledCV(KxObject* cv) {
   if (cv == nullptr) return;
   if (!m_indexed) EnsureIndexed();
-  PlaceAt(Append(cv->ObjectId(), true));
+  const int i = Append(cv->ObjectId(), true);
+  // A vertex without a point controller only needs its place in the sub-controller list, which is
+  // sized once the whole run is in (SizeSubControllers) rather than one step a vertex.
+  if (m_controller != nullptr && PointControllerAt(i) != nullptr) PlaceAt(i);
+}
+
+void KxMasterControl::SizeSubControllers() {
+  if (m_controller != nullptr) m_controller->ResizeSubControllers(m_order.Count(), 0);
 }
 
 int KxMasterControl::Append(ReferenceTarget* id, bool indexLater) {

@@ -155,6 +155,7 @@ std::vector<KxObject*> KxModel::CopyAndRegister(const Sources& sources, KxIdToId
     map.AddMapping(source->ObjectId(), copy->ObjectId());
     made.push_back(copy);
   }
+  if (KxMasterControl* master = MasterControl()) master->SizeSubControllers();
   UncutCurves uncut;
   for (size_t i = 0; i < made.size(); ++i) {
     if (i + kObjectsAhead < made.size()) PrefetchObject(made[i + kObjectsAhead], true);
