@@ -190,7 +190,9 @@ void KxMasterControl::PlaceAt(int i) {
 void KxMasterControl::ReserveControlledCVs(int count) {
   if (count <= 0) return;
   EnsureIndexed();
-  m_slotOf.Reserve(static_cast<size_t>(m_order.Count()) + static_cast<size_t>(count));
+  // New vertices' index entries wait until the index is next asked, which is sized then for all of
+  // them (IndexAppended): only the waiting list is filled meanwhile.
+  m_unindexed.reserve(m_unindexed.size() + static_cast<size_t>(count));
 }
 
 void KxMasterControl::UpdateCVController(KxObject* cv, Control* pointController) {

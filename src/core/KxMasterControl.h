@@ -61,8 +61,8 @@ class KX_API KxMasterControl : public KxNamedObject {
   void AddNewControlledCV(KxObject* cv);
   // Sizes the sub-controller list to the set, after a run of AddNewControlledCV.
   void SizeSubControllers();
-  // Makes room for count more vertices, for a caller about to add that many in a row (a copy of a
-  // whole model): its index then grows without re-placing what it holds.
+  // Makes room for count more vertices, for a caller about to add that many new ones in a row
+  // (AddNewControlledCV, a copy of a whole model): their index entries wait without moving.
   void ReserveControlledCVs(int count);
   // Places pointController (may be null) at cv's index; nothing for a vertex not in the set.
   void UpdateCVController(KxObject* cv, Control* pointController);
