@@ -164,7 +164,14 @@ void KxMasterControl::AddControlledCV(KxObject* cv) {
 void KxMasterControl::AddNewControlledCV(KxObject* cv) {
   if (cv == nullptr) return;
   if (!m_indexed) EnsureIndexed();
-  PlaceAt(Append(cv->ObjectId(), true));
+  const int i = Append(cv->ObjectId(), true);
+  // A vertex without a point controller only needs its place in the sub-controller list, which is
+  // sized once the whole run is in (SizeSubControllers) rather than one step a vertex.
+  if (m_controller != nullptr && PointControllerAt(i) != nullptr) PlaceAt(i);
+}
+
+void KxMasterControl::SizeSubControllers() {
+  if (m_controller != nullptr) m_controller->ResizeSubControllers(m_order.Count(), 0);
 }
 
 int KxMasterControl::Append(ReferenceTarget* id, bool indexLater) {
@@ -189,7 +196,9 @@ void KxMasterControl::PlaceAt(int i) {
 void KxMasterControl::ReserveControlledCVs(int count) {
   if (count <= 0) return;
   EnsureIndexed();
-  m_slotOf.Reserve(static_cast<size_t>(m_order.Count()) + static_cast<size_t>(count));
+  // New vertices' index entries wait until the index is next asked, which is sized then for all of
+  // them (IndexAppended): only the waiting list is filled meanwhile.
+  m_unindexed.reserve(m_unindexed.size() + static_cast<size_t>(count));
 }
 
 void KxMasterControl::UpdateCVController(KxObject* cv, Control* pointController) {

@@ -56,10 +56,13 @@ class KX_API KxMasterControl : public KxNamedObject {
   // has a point controller gets it placed at its index.
   void AddControlledCV(KxObject* cv);
   // AddControlledCV for a vertex the set cannot hold yet (a copy just made): no look-up, and its index
-  // entry waits to go in with the others appended so, in one pass, when the index is next asked.
+  // entry waits to go in with the others appended so, in one pass, when the index is next asked. The
+  // sub-controller list reaches the set's length at the next SizeSubControllers.
   void AddNewControlledCV(KxObject* cv);
-  // Makes room for count more vertices, for a caller about to add that many in a row (a copy of a
-  // whole model): its index then grows without re-placing what it holds.
+  // Sizes the sub-controller list to the set, after a run of AddNewControlledCV.
+  void SizeSubControllers();
+  // Makes room for count more vertices, for a caller about to add that many new ones in a row
+  // (AddNewControlledCV, a copy of a whole model): their index entries wait without moving.
   void ReserveControlledCVs(int count);
   // Places pointController (may be null) at cv's index; nothing for a vertex not in the set.
   void UpdateCVController(KxObject* cv, Control* pointController);

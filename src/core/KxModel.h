@@ -400,9 +400,10 @@ class KX_API KxModel : public KxReferenceable {
   // Copies every source into this model (AddNewCopy), records the pairs in map, then re-points every
   // copy through map with notification; resetTrimmed makes every copied surface top level first. A
   // copied curve is shown unless a copied trimmed curve cuts it.
-  // The copies, in order.
-  std::vector<KxObject*> CopyAndRegister(const std::vector<KxObject*>& sources, KxIdToIdMap& map,
-                                         bool resetTrimmed);
+  // The copies, in order. Sources gives Count(), At(i) (the source at i, or null) and Head(i) (an
+  // address to fetch ahead).
+  template <class Sources>
+  std::vector<KxObject*> CopyAndRegister(const Sources& sources, KxIdToIdMap& map, bool resetTrimmed);
   // The three tessellation records := other's (deep copies; no undo record, no invalidation).
   void CopyTessRecordsFrom(const KxModel& other);
   // Replacement step: old's dependents hear of successor, every reference to old (the model's

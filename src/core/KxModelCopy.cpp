@@ -35,7 +35,7 @@ constexpr int kObjectsAhead = 4;
 constexpr int kObjectLines = 8;
 
 // Starts fetching the first lines of object, to be read (copied from) or written (remapped).
-void PrefetchObject(const KxObject* object, bool forWriting) {
+void PrefetchObject(const void* object, bool forWriting) {
   const char* bytes = reinterpret_cast<const char*>(object);
   for (int line = 0; line < kObjectLines; ++line) {
     if (forWriting) {
@@ -45,6 +45,35 @@ void PrefetchObject(const KxObject* object, bool forWriting) {
     }
   }
 }
+
+// The sources of a copy: what CopyAndRegister walks, in order. Each gives the object at i (null when
+// there is none) and an address to fetch a few turns ahead.
+class SourceObjects {
+ public:
+  explicit SourceObjects(const std::vector<KxObject*>& objects) : m_objects(objects) {}
+  size_t Count() const { return m_objects.size(); }
+  KxObject* At(size_t i) const { return m_objects[i]; }
+  const void* Head(size_t i) const { return m_objects[i]; }
+
+ private:
+  const std::vector<KxObject*>& m_objects;
+};
+
+// The first count entries of a model's list, each cast when its turn comes: the object is read then
+// anyway, so a whole-model copy meets each source once instead of in a walk of its own first. The
+// length is fixed before anything is added: an import from a model into itself must not walk its own
+// copies.
+class ListedSources {
+ public:
+  ListedSources(const KxObjectIdArray& list, int count) : m_list(list), m_count(count) {}
+  size_t Count() const { return static_cast<size_t>(m_count); }
+  KxObject* At(size_t i) const { return CachedCast<KxObject>(m_list.Get(static_cast<int>(i))); }
+  const void* Head(size_t i) const { return m_list.Get(static_cast<int>(i)); }
+
+ private:
+  const KxObjectIdArray& m_list;
+  int m_count;
+};
 
 // A set large enough to be hashed: closures of whole models are asked for membership per object.
 KxObjectIdSet NewClosureSet() { return KxObjectIdSet(64); }
@@ -56,19 +85,29 @@ bool ReversesOrientation(const TqGeMatrix3d& fromFrame, const TqGeMatrix3d& toFr
 }
 
 // A copied curve whose trimmed successor was not copied would stay hidden with nothing that cuts it:
-// it is shown again. Curves a copied trimmed curve cuts stay hidden.
-void ShowUncutCurves(const std::vector<KxObject*>& made) {
-  std::unordered_set<const KxCurve*> cut;
-  for (KxObject* copy : made) {
+// it is shown again. Curves a copied trimmed curve cuts stay hidden. The curves are gathered by the
+// pass that re-points the copies, each as it is passed, so a large copy is not walked twice more in
+// full only to find them.
+class UncutCurves {
+ public:
+  // After copy's references were re-pointed: a trimmed curve's base is a copy by then.
+  void Note(KxObject* copy) {
     KxCurve* curve = KxCurve::Cast(copy);
-    if (curve != nullptr && curve->IsTrimmed() != 0) cut.insert(curve->BaseCurve());
+    if (curve == nullptr) return;
+    if (curve->IsTrimmed() != 0) m_cut.insert(curve->BaseCurve());
+    m_curves.push_back(curve);
   }
-  for (KxObject* copy : made) {
-    KxCurve* curve = KxCurve::Cast(copy);
-    if (curve != nullptr && curve->HasBeenTrimmed() != 0 && cut.count(curve) == 0)
-      curve->SetHasBeenTrimmed(0);
+
+  void Show() const {
+    for (KxCurve* curve : m_curves) {
+      if (curve->HasBeenTrimmed() != 0 && m_cut.count(curve) == 0) curve->SetHasBeenTrimmed(0);
+    }
   }
-}
+
+ private:
+  std::unordered_set<const KxCurve*> m_cut;
+  std::vector<KxCurve*> m_curves;
+};
 
 }  // namespace
 
@@ -96,13 +135,16 @@ std::vector<KxObject*> KxModel::ListedObjects() const {
   return objects;
 }
 
-std::vector<KxObject*> KxModel::CopyAndRegister(const std::vector<KxObject*>& sources, KxIdToIdMap& map,
-                                                bool resetTrimmed) {
+template <class Sources>
+std::vector<KxObject*> KxModel::CopyAndRegister(const Sources& sources, KxIdToIdMap& map, bool resetTrimmed) {
   std::vector<KxObject*> made;
-  made.reserve(sources.size());
-  for (size_t i = 0; i < sources.size(); ++i) {
-    KxObject* source = sources[i];
-    if (i + kObjectsAhead < sources.size()) PrefetchObject(sources[i + kObjectsAhead], false);
+  made.reserve(sources.Count());
+  for (size_t i = 0; i < sources.Count(); ++i) {
+    if (i + kObjectsAhead < sources.Count()) {
+      if (const void* ahead = sources.Head(i + kObjectsAhead)) PrefetchObject(ahead, false);
+    }
+    KxObject* source = sources.At(i);
+    if (source == nullptr) continue;
     KxObject* copy = NewCopyFor(*source, *this);
     if (copy == nullptr) continue;
     AddNewCopy(copy, copy->Type());
@@ -113,11 +155,14 @@ std::vector<KxObject*> KxModel::CopyAndRegister(const std::vector<KxObject*>& so
     map.AddMapping(source->ObjectId(), copy->ObjectId());
     made.push_back(copy);
   }
+  if (KxMasterControl* master = MasterControl()) master->SizeSubControllers();
+  UncutCurves uncut;
   for (size_t i = 0; i < made.size(); ++i) {
     if (i + kObjectsAhead < made.size()) PrefetchObject(made[i + kObjectsAhead], true);
     made[i]->RemapReferences(map, 1);
+    uncut.Note(made[i]);
   }
-  ShowUncutCurves(made);
+  uncut.Show();
   return made;
 }
 
@@ -139,12 +184,12 @@ KxModel* KxModel::DeepCopy(KxIdToIdMap& map) {
   // The new model indexes its list in one pass once every copy is in it (the first lookup builds
   // the indexes), not object by object while the copies are made.
   copy->m_indexDeferred = true;
-  map.SetSize(m_objects.Count());
-  const std::vector<KxObject*> sources = ListedObjects();
-  copy->ReserveObjects(static_cast<int>(sources.size()));
+  const int count = m_objects.Count();
+  map.SetSize(count);
+  copy->ReserveObjects(count);
   if (MasterControl() != nullptr && copy->MasterControl() != nullptr)
     copy->MasterControl()->ReserveControlledCVs(MasterControl()->ControlledCVs().Count());
-  copy->CopyAndRegister(sources, map, false);
+  copy->CopyAndRegister(ListedSources(m_objects, count), map, false);
   copy->CopyTessRecordsFrom(*this);
   return copy;
 }
@@ -189,7 +234,8 @@ Kx::Status KxModel::MakeDependentCopy(KxObjectIdSet set, KxIdToIdMap& map, KxObj
   }
   map.SetSize(copied.Count());
   made.Clear();
-  for (KxObject* copy : into.CopyAndRegister(MembersOf(copied), map, true)) made.Add(copy->ObjectId());
+  const std::vector<KxObject*> members = MembersOf(copied);
+  for (KxObject* copy : into.CopyAndRegister(SourceObjects(members), map, true)) made.Add(copy->ObjectId());
   return Kx::Success;
 }
 
@@ -210,7 +256,8 @@ Kx::Status KxModel::MakeNonDependentCopy(int t, KxObjectIdSet set, KxIdToIdMap& 
     object->NonDependentCopyAlsoIdSet(free);
   }
   map.SetSize(copied.Count());
-  const std::vector<KxObject*> made = into.CopyAndRegister(MembersOf(copied), map, false);
+  const std::vector<KxObject*> members = MembersOf(copied);
+  const std::vector<KxObject*> made = into.CopyAndRegister(SourceObjects(members), map, false);
 
   KxObjectIdSet freeCopies = NewClosureSet();
   for (int i = 0; i < free.Count(); ++i) {
@@ -260,9 +307,10 @@ Kx::Status KxModel::Import(KxModel* source, const TqGeMatrix3d& fromFrame, const
                            int transform, KxIdToIdMap& map) {
   if (source == nullptr) return Kx::Success;
   HoldForUndo(0, 0);
-  const std::vector<KxObject*> sources = source->ListedObjects();
-  map.SetSize(source->m_objects.Count());
-  const std::vector<KxObject*> imported = CopyAndRegister(sources, map, false);
+  const int count = source->m_objects.Count();
+  map.SetSize(count);
+  const std::vector<KxObject*> imported =
+      CopyAndRegister(ListedSources(source->m_objects, count), map, false);
   if (transform != 0) {
     const bool mirrors = ReversesOrientation(fromFrame, toFrame);
     std::unordered_set<const ReferenceTarget*> rebased;

@@ -128,11 +128,11 @@ int KxNonDependentCVLite::RemapReferences(KxIdToIdMap& map, BOOL notify) {
   if (notify && m_pointController != nullptr) {
     if (KxMasterControl* master = MasterControl()) master->UpdateCVController(this, m_pointController);
   }
+  // The owner's copy is taken as the map gives it, as for any other reference: the id is only ever
+  // dereferenced through the model's index (OwnerObject), and looking it up here for every vertex of
+  // a large copy would cost a scattered index probe each.
   ReferenceTarget* to = nullptr;
-  if (m_owner != nullptr && map.Map(m_owner, to) == Kx::Success && to != nullptr) {
-    KxObject* object = OwnerObject(to);
-    if (object != nullptr) m_owner = object->ObjectId();
-  }
+  if (m_owner != nullptr && map.Map(m_owner, to) == Kx::Success && to != nullptr) m_owner = to;
   return 1;
 }
 

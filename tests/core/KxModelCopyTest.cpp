@@ -14,6 +14,7 @@
 #include "core/KxIdToIdMap.h"
 #include "core/WholeModelSupport.h"
 #include "host/Hold.h"
+#include "host/MasterPointControl.h"
 #include "host/ReferenceHolder.h"
 #include "surfaces/CVSurfaceTestSupport.h"
 #include "curves/KxMirrorCurve.h"
@@ -735,14 +736,22 @@ TEST_F(KxModelCopyTest, ACopiedMasterControlDrivesTheCopiedVerticesWithItsOwnCon
   }
 }
 
-// Each served vertex's sub-controller is its own point controller: in a copy that made room for the
-// source's vertices and then served more than that, and in a load of that copy.
+// The length of the master's sub-controller list: one place a served vertex, no more.
+int SubControllerCount(KxModel* m) {
+  auto* master = dynamic_cast<MasterPointControl*>(m->MasterControl()->MasterController());
+  return master != nullptr ? master->SubControllerCount() : -1;
+}
+
+// Each served vertex's sub-controller is its own point controller, in a list as long as the served
+// set: in a copy that made room for the source's vertices and then served more than that, in a load
+// of that copy, and in copies into a model that serves vertices already.
 TEST_F(KxModelCopyTest, ServedVerticesKeepTheirControllersPastTheCopysRoomAndThroughALoad) {
   auto serves = [](KxModel* m, int count) {
     KxMasterControl* control = m->MasterControl();
     ASSERT_NE(control, nullptr);
     ASSERT_EQ(control->ControlledCVs().Count(), count);
     ASSERT_NE(control->MasterController(), nullptr);
+    EXPECT_EQ(SubControllerCount(m), count);
     int animated = 0;
     for (int i = 0; i < count; ++i) {
       auto* cv = dynamic_cast<KxCV*>(control->ControlledCVs().GetIdByIndex(i));
@@ -773,6 +782,30 @@ TEST_F(KxModelCopyTest, ServedVerticesKeepTheirControllersPastTheCopysRoomAndThr
   KxModel* loaded = Reloaded(copy);
   ASSERT_NE(loaded, nullptr);
   serves(loaded, 12);
+
+  // Copies ending in a vertex without a controller, into a model that serves vertices already: a
+  // whole copy, an import undone and redone, a dependent copy.
+  addVertices(copy, 2, 5, 3);
+  serves(copy, 14);
+  KxIdToIdMap again;
+  serves(Keep(copy->DeepCopy(again)), 14);
+  KxModel* into = Keep(new KxModel());
+  addVertices(into, 3, 2, 2);
+  serves(into, 3);
+  KxIdToIdMap imported;
+  theHold.Begin();
+  ASSERT_EQ(into->Import(copy, imported), Kx::Success);
+  theHold.Accept(L"import");
+  serves(into, 17);
+  ASSERT_TRUE(theHold.Restore());
+  serves(into, 3);
+  theHold.Redo();
+  serves(into, 17);
+  KxObjectIdSet last;
+  for (int i = 10; i < 14; ++i) last.Add(copy->MasterControl()->ControlledCVs().GetIdByIndex(i));
+  KxIdToIdMap dependent;
+  ASSERT_EQ(copy->MakeDependentCopy(last, dependent, into), Kx::Success);
+  serves(into, 21);
 }
 
 }  // namespace
