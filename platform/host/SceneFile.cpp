@@ -329,69 +329,84 @@ struct Container {
   const int32_t* SlotsOf(const ObjectRecord& rec) const { return slots.data() + rec.firstSlot; }
 };
 
-bool EnterExpected(ChunkReader& r, unsigned short id) {
-  return r.EnterChunk() == IOResultOk && r.EnteredChunkId() == id;
+// The container is two fixed levels of chunks (records, and the four chunks of each), so it is read
+// straight from the bytes, under the rule a ChunkReader enters chunks by (ChunkHeaderAt).
+
+// The chunk of the given id at pos when its header fits before end; chunkEnd is where it ends (its
+// body begins kChunkHeaderSize after pos).
+bool ChunkOf(const uint8_t* data, uint64_t pos, uint64_t end, uint16_t id, uint64_t& chunkEnd) {
+  uint16_t found = 0;
+  uint64_t length = 0;
+  if (!ChunkHeaderAt(data, pos, end, found, length) || found != id) return false;
+  chunkEnd = pos + length;
+  return true;
 }
 
-// Reads one object record; r stands at its chunk. Its slots join c.slots.
-bool ReadRecord(ChunkReader& r, size_t k, int32_t count, ObjectRecord& rec, Container& c, std::string& text) {
+// Reads the object record at pos, which must end by end, and moves pos past it. Its slots join c.slots.
+bool ReadRecord(const uint8_t* data, uint64_t& pos, uint64_t end, size_t k, int32_t count, ObjectRecord& rec,
+                Container& c, std::string& text) {
   auto fail = [&](const std::string& what) {
     text = "object record " + std::to_string(k) + what;
     return false;
   };
-  if (!EnterExpected(r, kSceneObjectChunk)) return fail(" is missing or damaged");
-  if (!EnterExpected(r, kSceneClassChunk) || r.BytesLeftInChunk() < kClassBodySize)
+  uint64_t recordEnd = 0;
+  if (!ChunkOf(data, pos, end, kSceneObjectChunk, recordEnd)) return fail(" is missing or damaged");
+  uint64_t at = pos + kChunkHeaderSize;
+  uint64_t classEnd = 0;
+  if (!ChunkOf(data, at, recordEnd, kSceneClassChunk, classEnd) ||
+      classEnd - (at + kChunkHeaderSize) < kClassBodySize)
     return fail(" has no class");
-  unsigned char classBody[kClassBodySize];
-  r.ReadBytes(classBody, kClassBodySize, nullptr);  // in the chunk: checked above
+  const uint8_t* classBody = data + at + kChunkHeaderSize;
   rec.classId.a = GetU32LE(classBody);
   rec.classId.b = GetU32LE(classBody + 4);
   rec.superClass = GetU32LE(classBody + 8);
-  r.LeaveChunk();
-  if (!EnterExpected(r, kSceneBodyChunk)) return fail(" has no body");
-  rec.bodyBegin = r.Position();
-  rec.bodyEnd = rec.bodyBegin + r.BytesLeftInChunk();
-  r.LeaveChunk();
-  int32_t slotCount = 0;
-  if (!EnterExpected(r, kSceneSlotsChunk) || r.ReadInt32(slotCount) != IOResultOk)
+  at = classEnd;
+  uint64_t bodyEnd = 0;
+  if (!ChunkOf(data, at, recordEnd, kSceneBodyChunk, bodyEnd)) return fail(" has no body");
+  rec.bodyBegin = at + kChunkHeaderSize;
+  rec.bodyEnd = bodyEnd;
+  at = bodyEnd;
+  uint64_t slotsEnd = 0;
+  if (!ChunkOf(data, at, recordEnd, kSceneSlotsChunk, slotsEnd) || slotsEnd - (at + kChunkHeaderSize) < 4)
     return fail(" has no slot list");
-  if (slotCount < 0 || static_cast<uint64_t>(slotCount) > r.BytesLeftInChunk() / 4)
+  const uint8_t* list = data + at + kChunkHeaderSize;
+  const int32_t slotCount = GetI32LE(list);
+  if (slotCount < 0 || static_cast<uint64_t>(slotCount) > (slotsEnd - (at + kChunkHeaderSize) - 4) / 4)
     return fail(" claims " + std::to_string(slotCount) + " slots, more than its bytes hold");
   rec.firstSlot = c.slots.size();
   rec.slotCount = static_cast<size_t>(slotCount);
-  // The ids read at once (the count was checked against the chunk's bytes), then decoded and checked.
-  c.slots.resize(rec.firstSlot + rec.slotCount);
-  int32_t* ids = c.slots.data() + rec.firstSlot;
-  r.ReadBytes(ids, 4 * static_cast<unsigned long>(slotCount), nullptr);
   for (int32_t i = 0; i < slotCount; ++i) {
-    const int32_t id = GetI32LE(reinterpret_cast<const unsigned char*>(ids + i));
+    const int32_t id = GetI32LE(list + 4 + 4 * static_cast<size_t>(i));
     if (id < -1 || id >= count)
       return fail(" refers to reference id " + std::to_string(id) + ", which names no object");
-    ids[i] = id;
+    c.slots.push_back(id);
   }
-  r.LeaveChunk();
-  r.LeaveChunk();  // skips anything after the slot list
+  pos = recordEnd;  // skips anything after the slot list
   return true;
 }
 
-// Checks and reads the whole container before any object is made. With resolveClasses, every class
-// must be known to ClassRegistry.
-bool ReadContainer(ChunkReader& r, Container& c, std::string& text, bool resolveClasses = true) {
-  if (!EnterExpected(r, kSceneHeaderChunk) || r.BytesLeftInChunk() < kHeaderBodySize) {
+// Checks and reads the whole container of the scene file data[0, size) (its preamble checked) before
+// any object is made. With resolveClasses, every class must be known to ClassRegistry.
+bool ReadContainer(const uint8_t* data, uint64_t size, Container& c, std::string& text,
+                   bool resolveClasses = true) {
+  uint64_t pos = kPreambleSize;
+  uint64_t headerEnd = 0;
+  if (!ChunkOf(data, pos, size, kSceneHeaderChunk, headerEnd) ||
+      headerEnd - (pos + kChunkHeaderSize) < kHeaderBodySize) {
     text = "the scene header is missing or damaged";
     return false;
   }
-  int32_t count = 0;
-  r.ReadUInt32(c.targetVersion);
-  r.ReadUInt32(c.codePage);
-  r.ReadInt32(count);
-  r.ReadInt32(c.rootId);
-  r.LeaveChunk();
+  const uint8_t* header = data + pos + kChunkHeaderSize;
+  c.targetVersion = GetU32LE(header);
+  c.codePage = GetU32LE(header + 4);
+  const int32_t count = GetI32LE(header + 8);
+  c.rootId = GetI32LE(header + 12);
+  pos = headerEnd;
   if (count < 1) {
     text = "the scene holds no object";
     return false;
   }
-  if (static_cast<uint64_t>(count) > r.BytesLeftInChunk() / kMinObjectRecordSize) {
+  if (static_cast<uint64_t>(count) > (size - pos) / kMinObjectRecordSize) {
     text = "the scene claims " + std::to_string(count) + " objects, more than the file holds";
     return false;
   }
@@ -400,15 +415,13 @@ bool ReadContainer(ChunkReader& r, Container& c, std::string& text, bool resolve
     return false;
   }
   c.records.resize(static_cast<size_t>(count));
+  // Objects hold a few slots each; the count is bounded by the file's size (checked above).
+  c.slots.reserve(4 * c.records.size());
   for (size_t k = 0; k < c.records.size(); ++k) {
-    if (!ReadRecord(r, k, count, c.records[k], c, text)) return false;
+    if (!ReadRecord(data, pos, size, k, count, c.records[k], c, text)) return false;
   }
-  if (r.EnterChunk() != IOResultEnd) {
+  if (pos != size) {
     text = "unexpected data after the last object record";
-    return false;
-  }
-  if (r.ErrorCount() != 0) {
-    text = r.FirstError();
     return false;
   }
   if (!resolveClasses) return true;
@@ -443,30 +456,45 @@ bool PostOrder(const Container& c, std::vector<int32_t>& order, std::string& tex
   enum : uint8_t { kUnseen, kOnPath, kDone };
   const size_t count = c.records.size();
   std::vector<uint8_t> state(count, kUnseen);
-  std::vector<std::pair<int32_t, size_t>> stack{{c.rootId, 0}};
-  state[static_cast<size_t>(c.rootId)] = kOnPath;
+  // An object on the path from the root, with the slots it has not followed yet.
+  struct Step {
+    int32_t id;
+    const int32_t* next;
+    const int32_t* end;
+  };
+  std::vector<Step> path;
+  path.reserve(64);
+  auto enter = [&](int32_t id) {
+    const ObjectRecord& rec = c.records[static_cast<size_t>(id)];
+    state[static_cast<size_t>(id)] = kOnPath;
+    path.push_back({id, c.SlotsOf(rec), c.SlotsOf(rec) + rec.slotCount});
+  };
   order.reserve(count);
-  while (!stack.empty()) {
-    auto& top = stack.back();
-    const ObjectRecord& rec = c.records[static_cast<size_t>(top.first)];
-    const int32_t* slots = c.SlotsOf(rec);
-    if (top.second < rec.slotCount) {
-      const int32_t target = slots[top.second++];
-      if (target < 0) continue;
-      if (state[static_cast<size_t>(target)] == kOnPath) {
-        text = "slot " + std::to_string(top.second - 1) + " of object " + std::to_string(top.first) +
-               " leads back to object " + std::to_string(target) + ": a reference cycle";
-        return false;
+  enter(c.rootId);
+  while (!path.empty()) {
+    Step& top = path.back();
+    // The next slot whose target is not done yet; null slots and done targets are passed over.
+    int32_t target = -1;
+    while (top.next != top.end) {
+      const int32_t id = *top.next++;
+      if (id >= 0 && state[static_cast<size_t>(id)] != kDone) {
+        target = id;
+        break;
       }
-      if (state[static_cast<size_t>(target)] == kUnseen) {
-        state[static_cast<size_t>(target)] = kOnPath;
-        stack.push_back({target, 0});
-      }
+    }
+    if (target < 0) {
+      state[static_cast<size_t>(top.id)] = kDone;
+      order.push_back(top.id);
+      path.pop_back();
       continue;
     }
-    state[static_cast<size_t>(top.first)] = kDone;
-    order.push_back(top.first);
-    stack.pop_back();
+    if (state[static_cast<size_t>(target)] == kOnPath) {
+      const auto slot = top.next - 1 - c.SlotsOf(c.records[static_cast<size_t>(top.id)]);
+      text = "slot " + std::to_string(slot) + " of object " + std::to_string(top.id) +
+             " leads back to object " + std::to_string(target) + ": a reference cycle";
+      return false;
+    }
+    enter(target);  // top is not used past this
   }
   if (order.size() != count) {
     for (size_t k = 0; k < count; ++k) {
@@ -500,8 +528,8 @@ ReferenceTarget* BuildScene(ChunkReader& r, const Container& c, std::string& tex
     // Each object is made just before it loads, so its load finds it still in the cache: a large
     // scene's objects made all first would be out of it again by the time each loads.
     r.SetNarrowCodePage(c.codePage);
-    // Objects ask for a fix-up or two each; the count is bounded by the file's size (ReadContainer).
-    r.ReserveFixups(2 * c.records.size());
+    // Objects ask for a few fix-ups each; the count is bounded by the file's size (ReadContainer).
+    r.ReserveFixups(4 * c.records.size());
     for (int32_t id : order) {
       const size_t k = static_cast<size_t>(id);
       const ObjectRecord& rec = c.records[k];
@@ -584,10 +612,9 @@ bool CheckPreamble(const uint8_t* data, size_t size, std::string& text) {
 
 ReferenceTarget* LoadScene(const uint8_t* data, size_t size, std::string& text) {
   if (!CheckPreamble(data, size, text)) return nullptr;
-  ChunkReader r(data, size);
-  r.SetWindow(kPreambleSize, size, kMaxChunkDepth);
   Container c;
-  if (!ReadContainer(r, c, text)) return nullptr;
+  if (!ReadContainer(data, size, c, text)) return nullptr;
+  ChunkReader r(data, size);
   return BuildScene(r, c, text);
 }
 
@@ -741,10 +768,8 @@ bool SceneFile::Decompose(const std::vector<uint8_t>& in, std::vector<RawObject>
                           int32_t* rootId) {
   std::string text;
   if (!CheckPreamble(in.data(), in.size(), text)) return false;
-  ChunkReader r(in);
-  r.SetWindow(kPreambleSize, in.size(), kMaxChunkDepth);
   Container c;
-  if (!ReadContainer(r, c, text, false)) return false;
+  if (!ReadContainer(in.data(), in.size(), c, text, false)) return false;
   objects.clear();
   for (const ObjectRecord& rec : c.records) {
     RawObject object;
