@@ -433,6 +433,8 @@ class ContainerCursor {
       if (!ReadRecord(m_data, m_pos, m_size, m_next, count, c.records[m_next], c, text)) return false;
     return true;
   }
+  // True once record k has been read.
+  bool HasRead(size_t k) const { return k < m_next; }
   // Reads the records left and checks that nothing follows the last one.
   bool ReadRest(Container& c, std::string& text) {
     if (!c.records.empty() && !ReadThrough(c.records.size() - 1, c, text)) return false;
@@ -627,7 +629,9 @@ ReferenceTarget* BuildScene(ChunkReader& r, ContainerCursor& cursor, Container& 
     r.SetNarrowCodePage(c.codePage);
     // Objects ask for a few fix-ups each; the count is bounded by the file's size (ReadHeader).
     r.ReserveFixups(4 * c.records.size());
-    const auto enter = [&](int32_t id) { return cursor.ReadThrough(static_cast<size_t>(id), c, why); };
+    const auto enter = [&](int32_t id) {
+      return cursor.HasRead(static_cast<size_t>(id)) || cursor.ReadThrough(static_cast<size_t>(id), c, why);
+    };
     const auto emit = [&](int32_t id) {
       const size_t k = static_cast<size_t>(id);
       ObjectRecord& rec = c.records[k];
