@@ -7,25 +7,6 @@
 
 namespace {
 
-uint64_t GetLittleEndian(const uint8_t* p, int bytes) {
-  uint64_t v = 0;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  std::memcpy(&v, p, static_cast<size_t>(bytes));
-#else
-  for (int i = 0; i < bytes; ++i) v |= static_cast<uint64_t>(p[i]) << (8 * i);
-#endif
-  return v;
-}
-
-// The header at pos when it fits before end (PeekHeader's work, inlined where chunks are entered).
-inline bool HeaderAt(const uint8_t* data, uint64_t pos, uint64_t end, uint16_t& id, uint64_t& length) {
-  const uint64_t left = end - pos;
-  if (left < kChunkHeaderSize) return false;
-  id = static_cast<uint16_t>(GetLittleEndian(data + pos, 2));
-  length = GetLittleEndian(data + pos + 2, 8);
-  return length >= kChunkHeaderSize && length <= left;
-}
-
 std::string Hex(uint64_t v) {
   static const char kDigits[] = "0123456789abcdef";
   std::string s;
@@ -164,7 +145,7 @@ std::vector<uint8_t> ChunkWriter::TakeBytes() {
 // ChunkReader
 
 ChunkReader::ChunkReader(const uint8_t* data, size_t size)
-    : m_data(data), m_size(data ? size : 0), m_baseEnd(m_size), m_pos(0) {}
+    : m_data(data), m_size(data ? size : 0), m_pos(0), m_end(m_size) {}
 
 ChunkReader::~ChunkReader() { DiscardPostLoadCallbacks(); }
 
@@ -173,25 +154,10 @@ void ChunkReader::Fail(const std::string& text) {
   if (m_firstError.empty()) m_firstError = text;
 }
 
-bool ChunkReader::PeekHeader(uint16_t& id, uint64_t& length) const {
-  return HeaderAt(m_data, m_pos, LevelEnd(), id, length);
-}
-
-IOResult ChunkReader::EnterChunk() {
-  if (m_pos >= LevelEnd()) return IOResultEnd;
-  uint16_t id = 0;
-  uint64_t length = 0;
-  if (!HeaderAt(m_data, m_pos, LevelEnd(), id, length) || Depth() >= m_maxDepth) return RefuseChunk();
-  m_open.push_back({id, m_pos + length});
-  m_pos += kChunkHeaderSize;
-  m_enteredId = id;
-  return IOResultOk;
-}
-
 IOResult ChunkReader::RefuseChunk() {
   uint16_t id = 0;
   uint64_t length = 0;
-  if (!PeekHeader(id, length))
+  if (!HeaderAt(m_pos, id, length))
     Fail("damaged chunk header at offset " + std::to_string(m_pos));
   else
     Fail("chunks nested deeper than " + std::to_string(kMaxChunkDepth) + " at offset " +
@@ -199,35 +165,23 @@ IOResult ChunkReader::RefuseChunk() {
   return IOResultError;
 }
 
-IOResult ChunkReader::LeaveChunk() {
-  if (m_open.empty()) {
-    Fail("LeaveChunk at the base level");
-    return IOResultError;
-  }
-  m_pos = m_open.back().end;
-  m_open.pop_back();
-  return IOResultOk;
+IOResult ChunkReader::LeaveBase() {
+  Fail("LeaveChunk at the base level");
+  return IOResultError;
 }
 
 unsigned short ChunkReader::UpcomingChunkId() {
   uint16_t id = 0;
   uint64_t length = 0;
-  return PeekHeader(id, length) ? id : 0;
+  return HeaderAt(m_pos, id, length) ? id : 0;
 }
 
-IOResult ChunkReader::ReadBytes(void* buf, unsigned long count, unsigned long* read) {
-  if (buf != nullptr && count <= LevelEnd() - m_pos) {  // the common case: all there
-    if (count == 4)
-      std::memcpy(buf, m_data + m_pos, 4);
-    else if (count == 8)
-      std::memcpy(buf, m_data + m_pos, 8);
-    else if (count > 0)
-      std::memcpy(buf, m_data + m_pos, count);
-    m_pos += count;
-    if (read) *read = count;
-    return IOResultOk;
-  }
-  return ReadBytesShort(buf, count, read);
+IOResult ChunkReader::ReadBytesOther(void* buf, unsigned long count, unsigned long* read) {
+  if (buf == nullptr || count > m_end - m_pos) return ReadBytesShort(buf, count, read);
+  if (count > 0) std::memcpy(buf, m_data + m_pos, count);
+  m_pos += count;
+  if (read) *read = count;
+  return IOResultOk;
 }
 
 IOResult ChunkReader::ReadBytesShort(void* buf, unsigned long count, unsigned long* read) {
@@ -237,7 +191,7 @@ IOResult ChunkReader::ReadBytesShort(void* buf, unsigned long count, unsigned lo
     Fail("ReadBytes into a null buffer");
     return IOResultError;
   }
-  const uint64_t left = LevelEnd() - m_pos;
+  const uint64_t left = m_end - m_pos;
   const uint64_t n = std::min<uint64_t>(count, left);
   auto* out = static_cast<uint8_t*>(buf);
   if (n > 0) std::memcpy(out, m_data + m_pos, n);
@@ -246,39 +200,16 @@ IOResult ChunkReader::ReadBytesShort(void* buf, unsigned long count, unsigned lo
   if (n < count) {
     std::memset(out + n, 0, count - n);
     Fail("read of " + std::to_string(count) + " bytes past the end of chunk " +
-         (m_open.empty() ? std::string("(base)") : Hex(m_open.back().id)) + " at offset " +
+         (m_depth == 0 ? std::string("(base)") : Hex(m_open[m_depth - 1].id)) + " at offset " +
          std::to_string(m_pos));
     return IOResultError;
   }
   return IOResultOk;
 }
 
-IOResult ChunkReader::ReadUInt16(uint16_t& v) {
-  uint8_t b[2];
-  const IOResult r = ReadBytes(b, sizeof(b), nullptr);
-  v = static_cast<uint16_t>(GetLittleEndian(b, 2));
-  return r;
-}
-
-IOResult ChunkReader::ReadInt32(int32_t& v) {
-  uint32_t u = 0;
-  const IOResult r = ReadUInt32(u);
-  v = static_cast<int32_t>(u);
-  return r;
-}
-
-IOResult ChunkReader::ReadUInt32(uint32_t& v) {
-  uint8_t b[4];
-  const IOResult r = ReadBytes(b, sizeof(b), nullptr);
-  v = static_cast<uint32_t>(GetLittleEndian(b, 4));
-  return r;
-}
-
-IOResult ChunkReader::ReadUInt64(uint64_t& v) {
-  uint8_t b[8];
-  const IOResult r = ReadBytes(b, sizeof(b), nullptr);
-  v = GetLittleEndian(b, 8);
-  return r;
+IOResult ChunkReader::ReadValueShort(size_t size) {
+  uint8_t scratch[8];
+  return ReadBytesShort(scratch, static_cast<unsigned long>(size), nullptr);
 }
 
 IOResult ChunkReader::ReadDouble(double& v) {
@@ -288,27 +219,17 @@ IOResult ChunkReader::ReadDouble(double& v) {
   return r;
 }
 
-bool ChunkReader::SetWindow(uint64_t begin, uint64_t end, int maxDepth) {
-  if (begin > end || end > m_size) return false;
-  m_open.clear();
-  m_pos = begin;
-  m_baseEnd = end;
-  m_maxDepth = std::max(0, maxDepth);
-  return true;
-}
-
 void ChunkReader::RequestPointerFixup(int refId, void** where, int /*flags*/) {
   if (!where) return;
   if (!m_fixupsRan) {
     m_fixups.push_back({refId, where});
     return;
   }
-  if (refId >= static_cast<int64_t>(m_objects.size()) || refId < -1) {
-    *where = nullptr;
-    Fail("reference id " + std::to_string(refId) + " names no object");
-    return;
-  }
-  *where = refId < 0 ? nullptr : m_objects[static_cast<size_t>(refId)];
+  if (!ServeFixup({refId, where})) Fail(NoObjectText(refId));
+}
+
+std::string ChunkReader::NoObjectText(int refId) {
+  return "reference id " + std::to_string(refId) + " names no object";
 }
 
 bool ChunkReader::RunPointerFixups(std::string* error) {
@@ -316,32 +237,43 @@ bool ChunkReader::RunPointerFixups(std::string* error) {
   fixups.swap(m_fixups);
   m_fixupsRan = true;
   for (const PointerFixup& f : fixups) {
-    if (f.refId < -1 || f.refId >= static_cast<int64_t>(m_objects.size())) {
-      *f.where = nullptr;
-      const std::string text = "reference id " + std::to_string(f.refId) + " names no object";
+    if (!ServeFixup(f)) {
+      const std::string text = NoObjectText(f.refId);
       Fail(text);
       if (error) *error = text;
       return false;
     }
-    *f.where = f.refId < 0 ? nullptr : m_objects[static_cast<size_t>(f.refId)];
   }
   return true;
 }
 
+ChunkReader::CallbackQueue& ChunkReader::FindQueue(int order) {
+  const auto at = std::lower_bound(m_callbacks.begin(), m_callbacks.end(), order,
+                                   [](const CallbackQueue& q, int o) { return q.order < o; });
+  m_lastQueue = static_cast<size_t>(at - m_callbacks.begin());
+  if (at == m_callbacks.end() || at->order != order) m_callbacks.insert(at, CallbackQueue{order, {}, 0});
+  return m_callbacks[m_lastQueue];
+}
+
 void ChunkReader::QueuePostLoadCallback(PostLoadCallback* callback) {
   if (!callback) return;
-  m_callbacks[callback->RunOrder()].callbacks.push_back(callback);
+  const int order = callback->RunOrder();
+  CallbackQueue& queue = m_lastQueue < m_callbacks.size() && m_callbacks[m_lastQueue].order == order
+                             ? m_callbacks[m_lastQueue]
+                             : FindQueue(order);
+  queue.callbacks.push_back(callback);
   ++m_pendingCallbacks;
 }
 
 PostLoadCallback* ChunkReader::TakeCallback() {
   while (!m_callbacks.empty()) {
-    CallbackQueue& queue = m_callbacks.begin()->second;
+    CallbackQueue& queue = m_callbacks.front();
     if (queue.next < queue.callbacks.size()) {
       --m_pendingCallbacks;
       return queue.callbacks[queue.next++];
     }
     m_callbacks.erase(m_callbacks.begin());
+    m_lastQueue = 0;
   }
   return nullptr;
 }

@@ -9,11 +9,11 @@
 // limited. The scene container (magic, object records) lives in SceneFile, not here.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +24,23 @@
 constexpr uint64_t kChunkHeaderSize = 10;
 // Deepest nesting a reader accepts, counted from the base of the data.
 constexpr int kMaxChunkDepth = 64;
+
+// The header at data[pos] when it fits before end: at least kChunkHeaderSize bytes there, and a length
+// that counts the header and ends by end. The rule every chunk read follows (ChunkReader::EnterChunk
+// enters exactly such a header); for readers that walk a known layout over the bytes themselves.
+inline bool ChunkHeaderAt(const uint8_t* data, uint64_t pos, uint64_t end, uint16_t& id, uint64_t& length) {
+  const uint64_t left = end - pos;
+  if (pos > end || left < kChunkHeaderSize) return false;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(&id, data + pos, 2);
+  std::memcpy(&length, data + pos + 2, 8);
+#else
+  id = static_cast<uint16_t>(data[pos] | data[pos + 1] << 8);
+  length = 0;
+  for (int i = 7; i >= 0; --i) length = length << 8 | data[pos + 2 + i];
+#endif
+  return length >= kChunkHeaderSize && length <= left;
+}
 
 // Writes a chunk tree into a byte buffer it owns.
 //
@@ -189,7 +206,10 @@ class KX_HOST_API ChunkWriter final : public ISave {
 // Errors are also remembered: a damaged header at EnterChunk, a read past the chunk's end, leaving
 // the base level, a fix-up id out of range. A container format checks ErrorCount around a loader
 // that might ignore a result.
-class KX_HOST_API ChunkReader : public ILoad {
+//
+// A load enters, reads and leaves chunks a hundred times an object, so those calls are defined here:
+// a container reading through the class itself has them inlined, and the failing ends are out of line.
+class KX_HOST_API ChunkReader final : public ILoad {
  public:
   struct PointerFixup {
     int refId;
@@ -206,18 +226,47 @@ class KX_HOST_API ChunkReader : public ILoad {
 
   // ILoad. EnterChunk: IOResultOk (entered), IOResultEnd (none left at this level), IOResultError
   // (header or length does not fit, or the depth limit is reached; nothing entered).
-  IOResult EnterChunk() override;
+  IOResult EnterChunk() override {
+    const uint64_t pos = m_pos;
+    const uint64_t end = m_end;
+    if (pos >= end) return IOResultEnd;
+    uint16_t id = 0;
+    uint64_t length = 0;
+    if (!HeaderAt(pos, id, length) || m_depth >= m_maxDepth) return RefuseChunk();
+    m_open[m_depth++] = {id, end};
+    m_end = pos + length;
+    m_pos = pos + kChunkHeaderSize;
+    m_enteredId = id;
+    return IOResultOk;
+  }
   unsigned short EnteredChunkId() override { return m_enteredId; }
   // Skips what is left of the current chunk, sub-chunks included; at the base level an error.
-  IOResult LeaveChunk() override;
+  IOResult LeaveChunk() override {
+    if (m_depth == 0) return LeaveBase();
+    m_pos = m_end;
+    m_end = m_open[--m_depth].parentEnd;
+    return IOResultOk;
+  }
   // Id of the next chunk of this level when its header is sound, else 0.
   unsigned short UpcomingChunkId() override;
   // Copies what the current chunk still has, zero-fills the rest and fails when count was more.
-  IOResult ReadBytes(void* buf, unsigned long count, unsigned long* read) override;
+  IOResult ReadBytes(void* buf, unsigned long count, unsigned long* read) override {
+    // Values of four and eight bytes are most reads: a fixed-size copy is a single load and store.
+    const uint64_t pos = m_pos;
+    if ((count != 4 && count != 8) || buf == nullptr || count > m_end - pos)
+      return ReadBytesOther(buf, count, read);
+    if (count == 4)
+      std::memcpy(buf, m_data + pos, 4);
+    else
+      std::memcpy(buf, m_data + pos, 8);
+    m_pos = pos + count;
+    if (read) *read = count;
+    return IOResultOk;
+  }
   void RequestPointerFixup(int refId, void** where, int flags = 0) override;
   void QueuePostLoadCallback(PostLoadCallback* callback) override;
   unsigned NarrowCodePage() override { return m_codePage; }
-  uint64_t BytesLeftInChunk() override { return LevelEnd() - m_pos; }
+  uint64_t BytesLeftInChunk() override { return m_end - m_pos; }
   // Remembered as an error; RunPostLoadCallbacks stops after the callback that called it.
   void FailLoad(const char* reason) override;
   // Why RunPostLoadCallbacks answered false: a refusal's reason or the exception's note.
@@ -226,18 +275,26 @@ class KX_HOST_API ChunkReader : public ILoad {
   void SetNarrowCodePage(unsigned codePage) { m_codePage = codePage; }
 
   // Little-endian values; on failure the value is zero and the result IOResultError.
-  IOResult ReadUInt16(uint16_t& v);
-  IOResult ReadInt32(int32_t& v);
-  IOResult ReadUInt32(uint32_t& v);
-  IOResult ReadUInt64(uint64_t& v);
+  IOResult ReadUInt16(uint16_t& v) { return ReadValue(v); }
+  IOResult ReadInt32(int32_t& v) { return ReadValue(v); }
+  IOResult ReadUInt32(uint32_t& v) { return ReadValue(v); }
+  IOResult ReadUInt64(uint64_t& v) { return ReadValue(v); }
   IOResult ReadDouble(double& v);
 
   // Makes bytes [begin, end) of the buffer the base level, with at most maxDepth nested chunks below
-  // it, and closes every open chunk. Queued fix-ups and callbacks stay. False (nothing changed) when
-  // the range is not inside the buffer. Lets a container read chunk bodies it located earlier.
-  bool SetWindow(uint64_t begin, uint64_t end, int maxDepth = kMaxChunkDepth);
+  // it (kMaxChunkDepth at most), and closes every open chunk. Queued fix-ups and callbacks stay. False
+  // (nothing changed) when the range is not inside the buffer. Lets a container read chunk bodies it
+  // located earlier.
+  bool SetWindow(uint64_t begin, uint64_t end, int maxDepth = kMaxChunkDepth) {
+    if (begin > end || end > m_size) return false;
+    m_depth = 0;
+    m_pos = begin;
+    m_end = end;
+    m_maxDepth = static_cast<size_t>(std::min(std::max(maxDepth, 0), kMaxChunkDepth));
+    return true;
+  }
   // Number of chunks open above the base level.
-  int Depth() const { return static_cast<int>(m_open.size()); }
+  int Depth() const { return static_cast<int>(m_depth); }
   // Offset of the next byte to read, from the start of the buffer.
   uint64_t Position() const { return m_pos; }
 
@@ -264,30 +321,74 @@ class KX_HOST_API ChunkReader : public ILoad {
   const std::string& FirstError() const { return m_firstError; }
 
  private:
+  // A chunk open above the base level: its id and where the level around it ends (the chunk's own
+  // end is m_end while it is the innermost, or the parentEnd of the chunk inside it).
   struct OpenChunk {
     unsigned short id;
-    uint64_t end;
+    uint64_t parentEnd;
   };
   // The callbacks of one RunOrder in queue order; those before next have been taken.
   struct CallbackQueue {
+    int order;
     std::vector<PostLoadCallback*> callbacks;
     size_t next = 0;
   };
 
-  uint64_t LevelEnd() const { return m_open.empty() ? m_baseEnd : m_open.back().end; }
-  // Reads a header at m_pos that fits the current level; false when it does not.
-  bool PeekHeader(uint16_t& id, uint64_t& length) const;
-  // The failing ends of EnterChunk and ReadBytes, kept apart so the common paths stay lean.
+  // The value T of the bytes at p, least significant first.
+  template <class T>
+  static T LoadLittleEndian(const uint8_t* p) {
+    T v = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(&v, p, sizeof v);
+#else
+    for (size_t i = 0; i < sizeof v; ++i) v = static_cast<T>(v | static_cast<T>(p[i]) << (8 * i));
+#endif
+    return v;
+  }
+  // The header at pos when it fits the current level.
+  bool HeaderAt(uint64_t pos, uint16_t& id, uint64_t& length) const {
+    return ChunkHeaderAt(m_data, pos, m_end, id, length);
+  }
+  template <class T>
+  IOResult ReadValue(T& v) {
+    if (sizeof v > m_end - m_pos) {
+      v = 0;
+      return ReadValueShort(sizeof v);
+    }
+    v = LoadLittleEndian<T>(m_data + m_pos);
+    m_pos += sizeof v;
+    return IOResultOk;
+  }
+
+  // The failing and rare ends of the calls above, kept apart so the common paths stay lean.
   [[gnu::noinline]] IOResult RefuseChunk();
+  [[gnu::noinline]] IOResult LeaveBase();
+  // ReadBytes of any count but four and eight, and every read that fails.
+  [[gnu::noinline]] IOResult ReadBytesOther(void* buf, unsigned long count, unsigned long* read);
   [[gnu::noinline]] IOResult ReadBytesShort(void* buf, unsigned long count, unsigned long* read);
+  // Takes what is left of the chunk and fails, as a short read of size bytes does.
+  [[gnu::noinline]] IOResult ReadValueShort(size_t size);
   void Fail(const std::string& text);
+  // Stores the object of f.refId at f.where (null for -1); false, storing null, for an id the table
+  // does not hold.
+  bool ServeFixup(const PointerFixup& f) {
+    if (f.refId < -1 || f.refId >= static_cast<int64_t>(m_objects.size())) {
+      *f.where = nullptr;
+      return false;
+    }
+    *f.where = f.refId < 0 ? nullptr : m_objects[static_cast<size_t>(f.refId)];
+    return true;
+  }
+  [[gnu::noinline]] static std::string NoObjectText(int refId);
 
   const uint8_t* m_data;
   uint64_t m_size;
-  uint64_t m_baseEnd;
   uint64_t m_pos;
-  int m_maxDepth = kMaxChunkDepth;
-  std::vector<OpenChunk> m_open;
+  uint64_t m_end;  // where the current level ends: its chunk's end, or the base level's
+  // The open chunks are its first m_depth entries.
+  OpenChunk m_open[kMaxChunkDepth];
+  size_t m_depth = 0;
+  size_t m_maxDepth = kMaxChunkDepth;
   unsigned short m_enteredId = 0;
   unsigned m_codePage = 65001;
 
@@ -297,9 +398,13 @@ class KX_HOST_API ChunkReader : public ILoad {
 
   // The next callback to run (lowest order first, queue order within it); null when none is left.
   PostLoadCallback* TakeCallback();
+  // The queue of order, made when there is none; it becomes the last queue.
+  [[gnu::noinline]] CallbackQueue& FindQueue(int order);
 
-  // One queue per RunOrder (a load uses a handful), so queueing and taking are constant time.
-  std::map<int, CallbackQueue> m_callbacks;
+  // One queue per RunOrder, by ascending order (a load uses a handful); m_lastQueue is where the last
+  // callback went, which is where most next ones go.
+  std::vector<CallbackQueue> m_callbacks;
+  size_t m_lastQueue = 0;
   size_t m_pendingCallbacks = 0;
 
   int m_errorCount = 0;

@@ -329,104 +329,163 @@ struct Container {
   const int32_t* SlotsOf(const ObjectRecord& rec) const { return slots.data() + rec.firstSlot; }
 };
 
-bool EnterExpected(ChunkReader& r, unsigned short id) {
-  return r.EnterChunk() == IOResultOk && r.EnteredChunkId() == id;
+// The container is two fixed levels of chunks (records, and the four chunks of each), so it is read
+// straight from the bytes, under the rule a ChunkReader enters chunks by (ChunkHeaderAt).
+
+// The chunk of the given id at pos when its header fits before end; chunkEnd is where it ends (its
+// body begins kChunkHeaderSize after pos).
+bool ChunkOf(const uint8_t* data, uint64_t pos, uint64_t end, uint16_t id, uint64_t& chunkEnd) {
+  uint16_t found = 0;
+  uint64_t length = 0;
+  if (!ChunkHeaderAt(data, pos, end, found, length) || found != id) return false;
+  chunkEnd = pos + length;
+  return true;
 }
 
-// Reads one object record; r stands at its chunk. Its slots join c.slots.
-bool ReadRecord(ChunkReader& r, size_t k, int32_t count, ObjectRecord& rec, Container& c, std::string& text) {
+// Reads the object record at pos, which must end by end, and moves pos past it. Its slots join c.slots.
+bool ReadRecord(const uint8_t* data, uint64_t& pos, uint64_t end, size_t k, int32_t count, ObjectRecord& rec,
+                Container& c, std::string& text) {
   auto fail = [&](const std::string& what) {
     text = "object record " + std::to_string(k) + what;
     return false;
   };
-  if (!EnterExpected(r, kSceneObjectChunk)) return fail(" is missing or damaged");
-  if (!EnterExpected(r, kSceneClassChunk) || r.BytesLeftInChunk() < kClassBodySize)
+  uint64_t recordEnd = 0;
+  if (!ChunkOf(data, pos, end, kSceneObjectChunk, recordEnd)) return fail(" is missing or damaged");
+  uint64_t at = pos + kChunkHeaderSize;
+  uint64_t classEnd = 0;
+  if (!ChunkOf(data, at, recordEnd, kSceneClassChunk, classEnd) ||
+      classEnd - (at + kChunkHeaderSize) < kClassBodySize)
     return fail(" has no class");
-  unsigned char classBody[kClassBodySize];
-  r.ReadBytes(classBody, kClassBodySize, nullptr);  // in the chunk: checked above
+  const uint8_t* classBody = data + at + kChunkHeaderSize;
   rec.classId.a = GetU32LE(classBody);
   rec.classId.b = GetU32LE(classBody + 4);
   rec.superClass = GetU32LE(classBody + 8);
-  r.LeaveChunk();
-  if (!EnterExpected(r, kSceneBodyChunk)) return fail(" has no body");
-  rec.bodyBegin = r.Position();
-  rec.bodyEnd = rec.bodyBegin + r.BytesLeftInChunk();
-  r.LeaveChunk();
-  int32_t slotCount = 0;
-  if (!EnterExpected(r, kSceneSlotsChunk) || r.ReadInt32(slotCount) != IOResultOk)
+  at = classEnd;
+  uint64_t bodyEnd = 0;
+  if (!ChunkOf(data, at, recordEnd, kSceneBodyChunk, bodyEnd)) return fail(" has no body");
+  rec.bodyBegin = at + kChunkHeaderSize;
+  rec.bodyEnd = bodyEnd;
+  at = bodyEnd;
+  uint64_t slotsEnd = 0;
+  if (!ChunkOf(data, at, recordEnd, kSceneSlotsChunk, slotsEnd) || slotsEnd - (at + kChunkHeaderSize) < 4)
     return fail(" has no slot list");
-  if (slotCount < 0 || static_cast<uint64_t>(slotCount) > r.BytesLeftInChunk() / 4)
+  const uint8_t* list = data + at + kChunkHeaderSize;
+  const int32_t slotCount = GetI32LE(list);
+  if (slotCount < 0 || static_cast<uint64_t>(slotCount) > (slotsEnd - (at + kChunkHeaderSize) - 4) / 4)
     return fail(" claims " + std::to_string(slotCount) + " slots, more than its bytes hold");
   rec.firstSlot = c.slots.size();
   rec.slotCount = static_cast<size_t>(slotCount);
-  // The ids read at once (the count was checked against the chunk's bytes), then decoded and checked.
-  c.slots.resize(rec.firstSlot + rec.slotCount);
-  int32_t* ids = c.slots.data() + rec.firstSlot;
-  r.ReadBytes(ids, 4 * static_cast<unsigned long>(slotCount), nullptr);
   for (int32_t i = 0; i < slotCount; ++i) {
-    const int32_t id = GetI32LE(reinterpret_cast<const unsigned char*>(ids + i));
-    if (id < -1 || id >= count)
+    const int32_t id = GetI32LE(list + 4 + 4 * static_cast<size_t>(i));
+    if (id < -1 || id >= count) {
+      c.slots.resize(rec.firstSlot);
       return fail(" refers to reference id " + std::to_string(id) + ", which names no object");
-    ids[i] = id;
+    }
+    c.slots.push_back(id);
   }
-  r.LeaveChunk();
-  r.LeaveChunk();  // skips anything after the slot list
+  pos = recordEnd;  // skips anything after the slot list
   return true;
 }
 
-// Checks and reads the whole container before any object is made. With resolveClasses, every class
-// must be known to ClassRegistry.
-bool ReadContainer(ChunkReader& r, Container& c, std::string& text, bool resolveClasses = true) {
-  if (!EnterExpected(r, kSceneHeaderChunk) || r.BytesLeftInChunk() < kHeaderBodySize) {
-    text = "the scene header is missing or damaged";
-    return false;
+// Reads the container of the scene file data[0, size) (its preamble checked) record by record, in file
+// order, as far as it is asked: a load reads each record just before it makes and loads the objects it
+// leads to, so the record's bytes are read from memory once.
+class ContainerCursor {
+ public:
+  ContainerCursor(const uint8_t* data, uint64_t size) : m_data(data), m_size(size) {}
+
+  // The header: c's version, code page and root id, and a record for each object. False with a text.
+  bool ReadHeader(Container& c, std::string& text) {
+    uint64_t headerEnd = 0;
+    if (!ChunkOf(m_data, m_pos, m_size, kSceneHeaderChunk, headerEnd) ||
+        headerEnd - (m_pos + kChunkHeaderSize) < kHeaderBodySize) {
+      text = "the scene header is missing or damaged";
+      return false;
+    }
+    const uint8_t* header = m_data + m_pos + kChunkHeaderSize;
+    c.targetVersion = GetU32LE(header);
+    c.codePage = GetU32LE(header + 4);
+    const int32_t count = GetI32LE(header + 8);
+    c.rootId = GetI32LE(header + 12);
+    m_pos = headerEnd;
+    if (count < 1) {
+      text = "the scene holds no object";
+      return false;
+    }
+    if (static_cast<uint64_t>(count) > (m_size - m_pos) / kMinObjectRecordSize) {
+      text = "the scene claims " + std::to_string(count) + " objects, more than the file holds";
+      return false;
+    }
+    if (c.rootId < 0 || c.rootId >= count) {
+      text = "the root id " + std::to_string(c.rootId) + " names no object";
+      return false;
+    }
+    c.records.resize(static_cast<size_t>(count));
+    // Objects hold a few slots each; the count is bounded by the file's size (checked above).
+    c.slots.reserve(4 * c.records.size());
+    return true;
   }
-  int32_t count = 0;
-  r.ReadUInt32(c.targetVersion);
-  r.ReadUInt32(c.codePage);
-  r.ReadInt32(count);
-  r.ReadInt32(c.rootId);
-  r.LeaveChunk();
-  if (count < 1) {
-    text = "the scene holds no object";
-    return false;
+  // Reads the records up to record k; false with the text of the first damaged one, which stays the
+  // next to read (asked again, the answer is the same).
+  bool ReadThrough(size_t k, Container& c, std::string& text) {
+    const auto count = static_cast<int32_t>(c.records.size());
+    for (; m_next <= k; ++m_next)
+      if (!ReadRecord(m_data, m_pos, m_size, m_next, count, c.records[m_next], c, text)) return false;
+    return true;
   }
-  if (static_cast<uint64_t>(count) > r.BytesLeftInChunk() / kMinObjectRecordSize) {
-    text = "the scene claims " + std::to_string(count) + " objects, more than the file holds";
-    return false;
+  // True once record k has been read.
+  bool HasRead(size_t k) const { return k < m_next; }
+  // Reads the records left and checks that nothing follows the last one.
+  bool ReadRest(Container& c, std::string& text) {
+    if (!c.records.empty() && !ReadThrough(c.records.size() - 1, c, text)) return false;
+    if (m_pos != m_size) {
+      text = "unexpected data after the last object record";
+      return false;
+    }
+    return true;
   }
-  if (c.rootId < 0 || c.rootId >= count) {
-    text = "the root id " + std::to_string(c.rootId) + " names no object";
-    return false;
+
+ private:
+  const uint8_t* m_data;
+  uint64_t m_size;
+  uint64_t m_pos = kPreambleSize;
+  size_t m_next = 0;  // the next record to read
+};
+
+// The factories of the records' classes. A scene holds few classes: the registry is asked once for
+// each of the last few met.
+class ClassCache {
+ public:
+  // Null for a class the registry does not know.
+  LoadFactory Find(const ObjectRecord& rec) {
+    for (size_t i = 0; i < m_count; ++i)
+      if (m_recent[i].classId == rec.classId && m_recent[i].superClass == rec.superClass)
+        return m_recent[i].factory;
+    const LoadFactory factory = ClassRegistry::Find(rec.classId, rec.superClass);
+    if (factory)
+      m_recent[m_count < kRecent ? m_count++ : m_replace++ % kRecent] = {rec.classId, rec.superClass,
+                                                                         factory};
+    return factory;
   }
-  c.records.resize(static_cast<size_t>(count));
-  for (size_t k = 0; k < c.records.size(); ++k) {
-    if (!ReadRecord(r, k, count, c.records[k], c, text)) return false;
-  }
-  if (r.EnterChunk() != IOResultEnd) {
-    text = "unexpected data after the last object record";
-    return false;
-  }
-  if (r.ErrorCount() != 0) {
-    text = r.FirstError();
-    return false;
-  }
-  if (!resolveClasses) return true;
-  constexpr size_t kRecent = 8;
-  const ObjectRecord* recent[kRecent];
-  size_t recentCount = 0;
+
+ private:
+  struct Known {
+    HostClassId classId;
+    uint32_t superClass;
+    LoadFactory factory;
+  };
+  static constexpr size_t kRecent = 8;
+  Known m_recent[kRecent];
+  size_t m_count = 0;
+  size_t m_replace = 0;
+};
+
+// Gives every record read its factory; false, with a text, at the first (in file order) whose class
+// the registry does not know.
+bool ResolveClasses(Container& c, ClassCache& classes, std::string& text) {
   for (size_t k = 0; k < c.records.size(); ++k) {
     ObjectRecord& rec = c.records[k];
-    // A scene holds few classes: the registry is asked once for each of the last few met.
-    const ObjectRecord** hit = std::find_if(recent, recent + recentCount, [&](const ObjectRecord* seen) {
-      return seen->classId == rec.classId && seen->superClass == rec.superClass;
-    });
-    if (hit != recent + recentCount) {
-      rec.factory = (*hit)->factory;
-      continue;
-    }
-    rec.factory = ClassRegistry::Find(rec.classId, rec.superClass);
-    if (rec.factory) recent[recentCount < kRecent ? recentCount++ : k % kRecent] = &rec;
+    if (!rec.factory) rec.factory = classes.Find(rec);
     if (!rec.factory) {
       text = ObjectText(k, rec.classId, rec.superClass) + " is of an unknown class";
       return false;
@@ -435,55 +494,110 @@ bool ReadContainer(ChunkReader& r, Container& c, std::string& text, bool resolve
   return true;
 }
 
-// Post-order of the saved graph from the root: every object after the targets of its slots. False
-// when some object cannot be reached from the root (nothing would hold it), or when slots lead from an
-// object back to itself: a reference cycle keeps its objects alive once the root is gone, and queries
-// that follow slots would never end.
-bool PostOrder(const Container& c, std::vector<int32_t>& order, std::string& text) {
-  enum : uint8_t { kUnseen, kOnPath, kDone };
-  const size_t count = c.records.size();
-  std::vector<uint8_t> state(count, kUnseen);
-  std::vector<std::pair<int32_t, size_t>> stack{{c.rootId, 0}};
-  state[static_cast<size_t>(c.rootId)] = kOnPath;
-  order.reserve(count);
-  while (!stack.empty()) {
-    auto& top = stack.back();
-    const ObjectRecord& rec = c.records[static_cast<size_t>(top.first)];
-    const int32_t* slots = c.SlotsOf(rec);
-    if (top.second < rec.slotCount) {
-      const int32_t target = slots[top.second++];
-      if (target < 0) continue;
-      if (state[static_cast<size_t>(target)] == kOnPath) {
-        text = "slot " + std::to_string(top.second - 1) + " of object " + std::to_string(top.first) +
+// The saved graph walked from the root in post-order: every object after the targets of its slots.
+// Slots leading from an object back to itself are a reference cycle, which keeps its objects alive
+// once the root is gone and makes queries that follow slots never end; an object the walk never meets
+// would be held by nothing.
+class PostOrderWalk {
+ public:
+  enum class End { kWhole, kStopped, kCycle };
+
+  explicit PostOrderWalk(size_t count) : m_state(count, kUnseen) {}
+
+  // Walks from c's root. enter(id) is asked before object id's slots are followed (it may read the
+  // record), emit(id) once the targets of its slots are emitted; either answering false stops the
+  // walk. A cycle stops it with a text.
+  template <class Enter, class Emit>
+  End Run(const Container& c, Enter enter, Emit emit, std::string& text) {
+    // An object on the path from the root, with the slots it has not followed yet (positions in
+    // c.slots, which may grow as records are read).
+    struct Step {
+      int32_t id;
+      size_t next;
+      size_t end;
+    };
+    std::vector<Step> path;
+    path.reserve(64);
+    auto open = [&](int32_t id) {
+      if (!enter(id)) return false;
+      const ObjectRecord& rec = c.records[static_cast<size_t>(id)];
+      m_state[static_cast<size_t>(id)] = kOnPath;
+      path.push_back({id, rec.firstSlot, rec.firstSlot + rec.slotCount});
+      return true;
+    };
+    if (!open(c.rootId)) return End::kStopped;
+    while (!path.empty()) {
+      Step& top = path.back();
+      // The next slot whose target is not emitted yet; null slots and emitted targets are passed over.
+      int32_t target = -1;
+      while (top.next != top.end) {
+        const int32_t id = c.slots[top.next++];
+        if (id >= 0 && m_state[static_cast<size_t>(id)] != kDone) {
+          target = id;
+          break;
+        }
+      }
+      if (target < 0) {
+        const int32_t id = top.id;
+        m_state[static_cast<size_t>(id)] = kDone;
+        ++m_emitted;
+        path.pop_back();
+        if (!emit(id)) return End::kStopped;
+        continue;
+      }
+      if (m_state[static_cast<size_t>(target)] == kOnPath) {
+        const size_t slot = top.next - 1 - c.records[static_cast<size_t>(top.id)].firstSlot;
+        text = "slot " + std::to_string(slot) + " of object " + std::to_string(top.id) +
                " leads back to object " + std::to_string(target) + ": a reference cycle";
-        return false;
+        return End::kCycle;
       }
-      if (state[static_cast<size_t>(target)] == kUnseen) {
-        state[static_cast<size_t>(target)] = kOnPath;
-        stack.push_back({target, 0});
-      }
-      continue;
+      if (!open(target)) return End::kStopped;  // top is not used past this
     }
-    state[static_cast<size_t>(top.first)] = kDone;
-    order.push_back(top.first);
-    stack.pop_back();
+    return End::kWhole;
   }
-  if (order.size() != count) {
-    for (size_t k = 0; k < count; ++k) {
-      if (state[k] == kUnseen) {
+
+  // After a whole walk: false, with a text naming the first, when it did not meet every object.
+  bool MetAll(std::string& text) const {
+    if (m_emitted == m_state.size()) return true;
+    for (size_t k = 0; k < m_state.size(); ++k) {
+      if (m_state[k] == kUnseen) {
         text = "object " + std::to_string(k) + " cannot be reached from the root";
         break;
       }
     }
     return false;
   }
-  return true;
+
+ private:
+  enum : uint8_t { kUnseen, kOnPath, kDone };
+  std::vector<uint8_t> m_state;
+  size_t m_emitted = 0;
+};
+
+// Reads what is left of the container and checks the whole of it as a check before any object was
+// made would: damaged records or data after the last, then unknown classes, then a cycle or an object
+// the walk does not meet. False with the text of the first fault.
+bool CheckWholeContainer(ContainerCursor& cursor, Container& c, ClassCache& classes, std::string& text) {
+  if (!cursor.ReadRest(c, text) || !ResolveClasses(c, classes, text)) return false;
+  PostOrderWalk walk(c.records.size());
+  const auto yes = [](int32_t) { return true; };
+  return walk.Run(c, yes, yes, text) == PostOrderWalk::End::kWhole && walk.MetAll(text);
 }
 
-// Makes, loads and links the objects of a checked container. On failure every object made is gone.
-ReferenceTarget* BuildScene(ChunkReader& r, const Container& c, std::string& text) {
+// The whole container of a scene file with its preamble checked, without its classes.
+bool ReadContainer(const uint8_t* data, uint64_t size, Container& c, std::string& text) {
+  ContainerCursor cursor(data, size);
+  return cursor.ReadHeader(c, text) && cursor.ReadRest(c, text);
+}
+
+// Makes, loads and links the objects of the container whose header cursor has read, reading its
+// records as the walk meets them. Any fault, of the container or of an object, destroys every object
+// made; the text is the container's first fault when it has one, as if it had been checked whole before
+// any object was made, else the object's.
+ReferenceTarget* BuildScene(ChunkReader& r, ContainerCursor& cursor, Container& c, std::string& text) {
   HoldSuspension suspension;
   LoadKeeper keeper;
+  ClassCache classes;
   // By reference id; null until the object is made.
   std::vector<ReferenceTarget*> created(c.records.size(), nullptr);
   auto fail = [&](const std::string& why) -> ReferenceTarget* {
@@ -493,35 +607,71 @@ ReferenceTarget* BuildScene(ChunkReader& r, const Container& c, std::string& tex
     text = why;
     return nullptr;
   };
+  // A failure before the container was read whole.
+  auto failWhileReading = [&](const std::string& why) -> ReferenceTarget* {
+    fail(why);
+    std::string fault;
+    try {
+      if (!CheckWholeContainer(cursor, c, classes, fault)) text = fault;
+    } catch (...) {
+      // Out of memory again: the object's text stands.
+    }
+    return nullptr;
+  };
 
   std::vector<int32_t> order;
-  if (!PostOrder(c, order, text)) return nullptr;
+  order.reserve(c.records.size());
+  PostOrderWalk walk(c.records.size());
+  std::string why;
   try {
-    // Each object is made just before it loads, so its load finds it still in the cache: a large
-    // scene's objects made all first would be out of it again by the time each loads.
+    // Each object is made just before it loads, right after its record was read, so its load finds
+    // both still in the cache.
     r.SetNarrowCodePage(c.codePage);
-    // Objects ask for a fix-up or two each; the count is bounded by the file's size (ReadContainer).
-    r.ReserveFixups(2 * c.records.size());
-    for (int32_t id : order) {
+    // Objects ask for a few fix-ups each; the count is bounded by the file's size (ReadHeader).
+    r.ReserveFixups(4 * c.records.size());
+    const auto enter = [&](int32_t id) {
+      return cursor.HasRead(static_cast<size_t>(id)) || cursor.ReadThrough(static_cast<size_t>(id), c, why);
+    };
+    const auto emit = [&](int32_t id) {
       const size_t k = static_cast<size_t>(id);
-      const ObjectRecord& rec = c.records[k];
+      ObjectRecord& rec = c.records[k];
+      if (!rec.factory) rec.factory = classes.Find(rec);
+      if (!rec.factory) {
+        why = ObjectText(k, rec.classId, rec.superClass) + " is of an unknown class";
+        return false;
+      }
       ReferenceTarget* object = rec.factory();
-      if (!object) return fail(ObjectText(k, rec.classId, rec.superClass) + " could not be created");
+      if (!object) {
+        why = ObjectText(k, rec.classId, rec.superClass) + " could not be created";
+        return false;
+      }
       // Every object made so far is kept, so one made twice has dependents; a new one has none, and
       // only an object linked already is looked for among those made.
-      if (object->DependentCount() > 0 && std::find(created.begin(), created.end(), object) != created.end())
-        return fail(ObjectText(k, rec.classId, rec.superClass) + ": its factory returned an object twice");
+      if (object->DependentCount() > 0 &&
+          std::find(created.begin(), created.end(), object) != created.end()) {
+        why = ObjectText(k, rec.classId, rec.superClass) + ": its factory returned an object twice";
+        return false;
+      }
       created[k] = object;
       keeper.Keep(k, object);
 
       r.SetWindow(rec.bodyBegin, rec.bodyEnd, kBodyDepthAllowance);
       const int errorsBefore = r.ErrorCount();
-      if (object->Load(&r) != IOResultOk)
-        return fail(ObjectText(k, rec.classId, rec.superClass) + " failed to load" +
-                    (r.ErrorCount() != errorsBefore ? ": " + r.FirstError() : std::string()));
-      if (r.ErrorCount() != errorsBefore)
-        return fail(ObjectText(k, rec.classId, rec.superClass) + ": " + r.FirstError());
-    }
+      if (object->Load(&r) != IOResultOk) {
+        why = ObjectText(k, rec.classId, rec.superClass) + " failed to load" +
+              (r.ErrorCount() != errorsBefore ? ": " + r.FirstError() : std::string());
+        return false;
+      }
+      if (r.ErrorCount() != errorsBefore) {
+        why = ObjectText(k, rec.classId, rec.superClass) + ": " + r.FirstError();
+        return false;
+      }
+      order.push_back(id);
+      return true;
+    };
+    if (walk.Run(c, enter, emit, why) != PostOrderWalk::End::kWhole) return failWhileReading(why);
+    // The records the walk did not need, the classes of all, and whether it met every object.
+    if (!cursor.ReadRest(c, why) || !ResolveClasses(c, classes, why) || !walk.MetAll(why)) return fail(why);
     r.SetWindow(0, 0, 0);  // callbacks read nothing
 
     for (size_t k = 0; k < c.records.size(); ++k) {
@@ -539,7 +689,7 @@ ReferenceTarget* BuildScene(ChunkReader& r, const Container& c, std::string& tex
     std::string fixupError;
     if (!r.RunPointerFixups(&fixupError)) return fail("a pointer fix-up failed: " + fixupError);
   } catch (...) {
-    return fail("an object raised an exception while loading");
+    return failWhileReading("an object raised an exception while loading");
   }
 
   // From here the load cannot fail for the container's sake. Every object but the root is linked by
@@ -584,11 +734,11 @@ bool CheckPreamble(const uint8_t* data, size_t size, std::string& text) {
 
 ReferenceTarget* LoadScene(const uint8_t* data, size_t size, std::string& text) {
   if (!CheckPreamble(data, size, text)) return nullptr;
-  ChunkReader r(data, size);
-  r.SetWindow(kPreambleSize, size, kMaxChunkDepth);
   Container c;
-  if (!ReadContainer(r, c, text)) return nullptr;
-  return BuildScene(r, c, text);
+  ContainerCursor cursor(data, size);
+  if (!cursor.ReadHeader(c, text)) return nullptr;
+  ChunkReader r(data, size);
+  return BuildScene(r, cursor, c, text);
 }
 
 std::string SystemError(const std::string& what, const std::string& path) {
@@ -741,10 +891,8 @@ bool SceneFile::Decompose(const std::vector<uint8_t>& in, std::vector<RawObject>
                           int32_t* rootId) {
   std::string text;
   if (!CheckPreamble(in.data(), in.size(), text)) return false;
-  ChunkReader r(in);
-  r.SetWindow(kPreambleSize, in.size(), kMaxChunkDepth);
   Container c;
-  if (!ReadContainer(r, c, text, false)) return false;
+  if (!ReadContainer(in.data(), in.size(), c, text)) return false;
   objects.clear();
   for (const ObjectRecord& rec : c.records) {
     RawObject object;

@@ -7,16 +7,17 @@
 // ReferenceSlotTarget (root 0): {class {uint32 class a, class b, super class}; body {what the object's
 // Save wrote}; slots {int32 n; n int32 reference ids, -1 = null}}.
 //
-// Loading never trusts the file. The container is checked whole before any object exists (counts
-// against bytes present, classes known to ClassRegistry, slot ids in range, every object reachable
-// from the root, no slot leading back to an object it came from: reference cycles are refused, since
-// nothing could free their objects and queries that follow slots would not end). Objects are then made
-// by their factories and loaded in post-order, each made just before it loads (each after the targets
-// of its slots, the root last), references restored (linked and assigned, neither notified nor
-// recorded; an object refusing the target of a saved slot fails the load), pointer fix-ups run in
-// request order and post-load callbacks by RunOrder, with theHold suspended throughout. Any failure
-// destroys every object made so far and every callback that never ran, and answers null with a text:
-// nothing half-linked reaches the caller.
+// Loading never trusts the file. The container is checked whole (counts against bytes present, classes
+// known to ClassRegistry, slot ids in range, every object reachable from the root, no slot leading back
+// to an object it came from: reference cycles are refused, since nothing could free their objects and
+// queries that follow slots would not end). Objects are made by their factories and loaded in post-order
+// (each after the targets of its slots, the root last), each just after the records leading to it were
+// read, so the file is read from memory once; a fault of the container met past objects already made
+// fails the load as if the container had been checked before any of them existed (the same text). Then
+// references are restored (linked and assigned, neither notified nor recorded; an object refusing the
+// target of a saved slot fails the load), pointer fix-ups run in request order and post-load callbacks
+// by RunOrder, with theHold suspended throughout. Any failure destroys every object made so far and
+// every callback that never ran, and answers null with a text: nothing half-linked reaches the caller.
 #pragma once
 
 #include <cstdint>

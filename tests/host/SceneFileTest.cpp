@@ -596,6 +596,81 @@ TEST_F(SceneFileTest, DamagedFilesFailWithATextAndLeaveNothingAlive) {
   EXPECT_EQ(root->ReferenceSlotTarget(1), nullptr);
 }
 
+// Objects are made as the records leading to them are read, so a container fault may lie past objects
+// already loaded, or past one that fails: the load answers the container's fault all the same (the first,
+// in the order a check of the whole container finds them) and nothing it made lives on.
+TEST_F(SceneFileTest, AContainerFaultPastLoadedObjectsIsTheLoadsAnswer) {
+  const std::vector<uint8_t> value = ValueBody(1);
+  const std::vector<uint8_t> failing = Body([](ChunkWriter& w) {
+    w.StartChunk(kFailChunk);
+    w.FinishChunk();
+  });
+  auto withTrailingByte = [](std::vector<uint8_t> b) {
+    b.push_back(0);
+    return b;
+  };
+  auto withRecordDamaged = [](std::vector<uint8_t> b, size_t k) {
+    size_t header = 0;
+    b[Layout(b, header)[k].record] = 9;  // its chunk id
+    return b;
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {"data after the last record",
+       withTrailingByte(SceneFile::Compose({{kNodeClass, 16, value, {1}}, {kNodeClass, 16, value, {}}})),
+       "unexpected data after the last object record"},
+      {"a damaged record the walk does not need",
+       withRecordDamaged(
+           SceneFile::Compose(
+               {{kNodeClass, 16, value, {1}}, {kNodeClass, 16, value, {}}, {kNodeClass, 16, value, {}}}),
+           2),
+       "object record 2 is missing or damaged"},
+      {"a failing object before a damaged record",
+       withRecordDamaged(
+           SceneFile::Compose(
+               {{kNodeClass, 16, value, {1, 2}}, {kNodeClass, 16, failing, {}}, {kNodeClass, 16, value, {}}}),
+           2),
+       "object record 2 is missing or damaged"},
+      {"a failing object before an unknown class",
+       SceneFile::Compose({{kNodeClass, 16, value, {1, 2}},
+                           {kNodeClass, 16, failing, {}},
+                           {kNeverRegistered, 16, value, {}}}),
+       "object 2 of class"},
+      {"an unknown class no slot leads to",
+       SceneFile::Compose(
+           {{kNodeClass, 16, value, {1}}, {kNodeClass, 16, value, {}}, {kNeverRegistered, 16, value, {}}}),
+       "is of an unknown class"},
+      {"a failing object before a reference cycle",
+       SceneFile::Compose({{kNodeClass, 16, value, {1, 2}},
+                           {kNodeClass, 16, failing, {}},
+                           {kNodeClass, 16, value, {3}},
+                           {kNodeClass, 16, value, {2}}}),
+       "a reference cycle"},
+      {"an object no slot leads to",
+       SceneFile::Compose(
+           {{kNodeClass, 16, value, {1}}, {kNodeClass, 16, value, {}}, {kNodeClass, 16, value, {}}}),
+       "object 2 cannot be reached from the root"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    ReferenceTarget* root = SceneFile::Load(c.bytes, &error);
+    EXPECT_EQ(root, nullptr);
+    EXPECT_NE(error.find(c.text), std::string::npos) << error;
+    EXPECT_EQ(error.find("failed to load"), std::string::npos) << error;
+    EXPECT_EQ(TestNode::s_live, 0);
+    EXPECT_FALSE(theHold.IsSuspended());
+    if (root) {
+      ReferenceHolder h;
+      h.Add(root);
+    }
+  }
+}
+
 TEST_F(SceneFileTest, FailedLoadUnlinksEverythingThenDestroysInReverseFileOrder) {
   // Fails at the fix-ups, after every object was loaded and linked.
   const std::vector<uint8_t> badFixup = Body([](ChunkWriter& w) {
