@@ -63,16 +63,20 @@ class HoldSuspension {
 
 // Links every object of a load while the load may still fail. Unlinking the objects from each other
 // then never frees one early, and releasing the keeper frees each exactly once, in the order chosen.
-// The links are held in blocks of a few objects each: one maker linking a whole scene would keep a
-// link list as long as the scene, whose index every keep and release would look up far off in memory.
+// The links are held in blocks of as many objects as a link list keeps in place, so keeping and
+// releasing an object touch no list block, index or allocation of the keeper's side: one maker
+// linking a whole scene would keep a list as long as the scene, whose index every keep and release
+// would look up far off in memory. The blocks come in runs made together, one allocation each.
 class LoadKeeper {
  public:
-  LoadKeeper() = default;
+  // Room for the handles of count objects is made at once; the blocks as objects are kept.
+  explicit LoadKeeper(size_t count) { m_runs.reserve(count / (kRunBlocks * kBlockSlots) + 1); }
   LoadKeeper(const LoadKeeper&) = delete;
   LoadKeeper& operator=(const LoadKeeper&) = delete;
-  // Anything still kept goes newest first, as one maker's links would.
+  // Anything still kept goes newest first, as one maker's links would: the runs from the last, the
+  // blocks of a run from its last (an array is destroyed in reverse), a block's links newest first.
   ~LoadKeeper() {
-    while (!m_blocks.empty()) m_blocks.pop_back();
+    while (!m_runs.empty()) m_runs.pop_back();
   }
 
   // Object k must not be kept already.
@@ -83,7 +87,8 @@ class LoadKeeper {
   void HandOver(size_t k) { BlockOf(k).Drop(SlotOf(k), false); }
 
  private:
-  static constexpr size_t kBlockSlots = 16;
+  static constexpr size_t kBlockSlots = LinkList<ReferenceTarget>::kInline;
+  static constexpr size_t kRunBlocks = 64;
 
   // Its slots mirror its links, which it makes and drops itself: a load records nothing and tells
   // nobody (theHold is suspended), so a keep is a link and nothing more.
@@ -114,11 +119,18 @@ class LoadKeeper {
   static int SlotOf(size_t k) { return static_cast<int>(k % kBlockSlots); }
   Block& BlockOf(size_t k) {
     const size_t block = k / kBlockSlots;
-    while (m_blocks.size() <= block) m_blocks.push_back(std::make_unique<Block>());
-    return *m_blocks[block];
+    const size_t run = block / kRunBlocks;
+    while (m_runs.size() <= run) AddRun();
+    return m_runs[run][block % kRunBlocks];
+  }
+  void AddRun() {
+    // The heap operators answer null when out of memory; the load fails as on any exception.
+    std::unique_ptr<Block[]> blocks(new Block[kRunBlocks]);
+    if (blocks == nullptr) throw std::bad_alloc();
+    m_runs.push_back(std::move(blocks));
   }
 
-  std::vector<std::unique_ptr<Block>> m_blocks;
+  std::vector<std::unique_ptr<Block[]>> m_runs;
 };
 
 // Unlinks every object from everything it references (what only they held goes with them), then
@@ -596,7 +608,7 @@ bool ReadContainer(const uint8_t* data, uint64_t size, Container& c, std::string
 // any object was made, else the object's.
 ReferenceTarget* BuildScene(ChunkReader& r, ContainerCursor& cursor, Container& c, std::string& text) {
   HoldSuspension suspension;
-  LoadKeeper keeper;
+  LoadKeeper keeper(c.records.size());
   ClassCache classes;
   // By reference id; null until the object is made.
   std::vector<ReferenceTarget*> created(c.records.size(), nullptr);
@@ -710,7 +722,7 @@ ReferenceTarget* BuildScene(ChunkReader& r, ContainerCursor& cursor, Container& 
     r.DiscardPostLoadCallbacks();
     std::vector<ReferenceTarget*> present;
     CollectLinkedPreOrder(root, present);
-    LoadKeeper finalKeeper;
+    LoadKeeper finalKeeper(present.size());
     for (size_t k = 0; k < present.size(); ++k) finalKeeper.Keep(k, present[k]);
     Teardown(finalKeeper, present);
     text = r.CallbackFailure();
