@@ -39,8 +39,6 @@ Hold::~Hold() {
   DeleteRecords(open);
 }
 
-BOOL Hold::Holding() const { return m_beginDepth > 0 && m_suspendDepth == 0 && m_replaying == 0; }
-
 void Hold::Put(RestoreObj* record) {
   if (!record) return;
   if (Holding()) {
@@ -71,13 +69,6 @@ void Hold::Begin() {
 void Hold::CloseOpenRecords() {
   ReplayGuard replay(*this);
   while (m_closedCount < m_open.size()) m_open[m_closedCount++]->HoldClosed();
-}
-
-void Hold::NoteChange() {
-  if (m_beginDepth > 0 || m_suspendDepth > 0 || m_replaying > 0 || m_redo.empty()) return;
-  // The scene has moved on from the state the undone entries left it in; redoing them would
-  // overwrite this change.
-  DiscardRedo();
 }
 
 void Hold::Accept(const wchar_t* name) {

@@ -48,7 +48,7 @@ class KX_HOST_API Hold {
   ~Hold();
 
   // TRUE while a hold is open, not suspended and no records are being replayed or discarded.
-  BOOL Holding() const;
+  BOOL Holding() const { return m_beginDepth > 0 && m_suspendDepth == 0 && m_replaying == 0; }
   // Takes record over: kept in the open hold while Holding(), otherwise closed and deleted at once.
   void Put(RestoreObj* record);
   // Suspend and Resume nest; while suspended nothing is recorded.
@@ -81,7 +81,10 @@ class KX_HOST_API Hold {
   void Flush();
   // Called before the scene changes. A change made while no hold is open, nothing is suspended and no
   // undo, redo or load is replaying discards the redo stack: redoing would overwrite it.
-  void NoteChange();
+  void NoteChange() {
+    // Asked on every reference change: inline, the common case (nothing to discard) costs no call.
+    if (m_beginDepth == 0 && m_suspendDepth == 0 && m_replaying == 0 && !m_redo.empty()) DiscardRedo();
+  }
 
   int OpenRecordCount() const { return static_cast<int>(m_open.size()); }
   // Record i of the open hold, or null.

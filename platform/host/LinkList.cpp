@@ -12,20 +12,8 @@ LinkList<T>::~LinkList() {
 }
 
 template <class T>
-int LinkList<T>::Size() const {
-  if (!IsLong()) return static_cast<int>(m_count);
-  return static_cast<int>(m_long->entries.size() - m_long->gaps);
-}
-
-template <class T>
-void LinkList<T>::Add(T* peer) {
-  if (!IsLong()) {
-    if (m_count < kInline) {
-      m_inline[m_count++] = peer;
-      return;
-    }
-    MoveToBlock();
-  }
+void LinkList<T>::AddBeyondInline(T* peer) {
+  if (!IsLong()) MoveToBlock();
   LongAdd(peer);
 }
 

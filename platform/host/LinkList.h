@@ -26,10 +26,19 @@ class KX_HOST_API LinkList {
   ~LinkList();
 
   // Number of entries (links).
-  int Size() const;
+  int Size() const {
+    return IsLong() ? static_cast<int>(m_long->entries.size() - m_long->gaps) : static_cast<int>(m_count);
+  }
   bool Empty() const { return Size() == 0; }
-  // Appends an entry for peer (never null).
-  void Add(T* peer);
+  // Appends an entry for peer (never null). Inline while the list has room in place (every link of
+  // most objects): a long list's count is kLongForm, never below kInline.
+  void Add(T* peer) {
+    if (m_count < kInline) {
+      m_inline[m_count++] = peer;
+      return;
+    }
+    AddBeyondInline(peer);
+  }
   // Removes the newest entry for peer; false when there is none.
   bool RemoveNewest(const T* peer);
   // The newest entry of all; the list must not be empty.
@@ -87,6 +96,8 @@ class KX_HOST_API LinkList {
   // Moves a long list of at most kInline entries back in place and frees its block.
   void MoveInPlace();
 
+  // Add to a list whose entries in place are all taken, or that is long already.
+  void AddBeyondInline(T* peer);
   void LongAdd(T* peer);
   bool LongRemoveNewest(const T* peer);
   int LongCount(const T* peer) const;

@@ -95,6 +95,40 @@ void Animatable::RescaleWorldUnits(float) {}
 // ---------------------------------------------------------------------------------------------------
 // ReferenceMaker
 
+// Inline: asked by every reference change.
+inline ReferenceTarget* ReferenceMaker::LiveTarget() {
+  // As the cast would answer, without it: only a live target's constructor set the flag.
+  return m_isTarget ? static_cast<ReferenceTarget*>(this) : nullptr;
+}
+
+// The target side of every link made and dropped, inline in the paths that make and drop them.
+inline void ReferenceTarget::AddDependent(ReferenceMaker* maker, bool record) {
+  if (record) {
+    // The first record among the dependents: the told ones, every dependent so far, go apart.
+    if (m_told == nullptr) {
+      m_told = new LinkList<ReferenceMaker>();
+      m_told->AppendAll(m_dependents);
+    }
+    ++m_recordLinks;
+  } else if (m_told != nullptr) {
+    m_told->Add(maker);
+  }
+  m_dependents.Add(maker);
+}
+
+inline void ReferenceTarget::RemoveDependent(ReferenceMaker* maker, bool record) {
+  m_dependents.RemoveNewest(maker);
+  if (!record) {
+    if (m_told != nullptr) m_told->RemoveNewest(maker);
+    return;
+  }
+  // The last record went: the told dependents are every dependent again.
+  if (--m_recordLinks == 0 && m_dependents.Size() <= static_cast<int>(LinkList<ReferenceMaker>::kInline)) {
+    delete m_told;
+    m_told = nullptr;
+  }
+}
+
 ReferenceMaker::~ReferenceMaker() {
   // Records naming this maker must not touch it any more.
   if (m_watchers != nullptr) {
@@ -110,11 +144,6 @@ ReferenceMaker::~ReferenceMaker() {
   }
 }
 
-ReferenceTarget* ReferenceMaker::LiveTarget() {
-  // As the cast would answer, without it: only a live target's constructor set the flag.
-  return m_isTarget ? static_cast<ReferenceTarget*>(this) : nullptr;
-}
-
 int ReferenceMaker::ReferenceSlotCount() { return 0; }
 ReferenceTarget* ReferenceMaker::ReferenceSlotTarget(int) { return nullptr; }
 void ReferenceMaker::AssignReferenceSlot(int, ReferenceTarget*) {}
@@ -126,9 +155,9 @@ RefResult ReferenceMaker::HandleReferenceMessage(Interval, ReferenceTarget*, Cha
 IOResult ReferenceMaker::Save(ISave*) { return IOResultOk; }
 IOResult ReferenceMaker::Load(ILoad*) { return IOResultOk; }
 
-bool ReferenceMaker::IsUndoRecord() const {
+bool ReferenceMaker::FindUndoRecord() const {
   // Decided while the object is whole (it links something); its destructor cannot ask any more.
-  if (m_undoRecord < 0) m_undoRecord = CachedCast<const RestoreObj>(this) != nullptr ? 1 : 0;
+  m_undoRecord = CachedCast<const RestoreObj>(this) != nullptr ? 1 : 0;
   return m_undoRecord == 1;
 }
 
@@ -483,33 +512,6 @@ ReferenceTarget::~ReferenceTarget() {
   }
   delete m_told;
   m_isTarget = false;
-}
-
-void ReferenceTarget::AddDependent(ReferenceMaker* maker, bool record) {
-  if (record) {
-    // The first record among the dependents: the told ones, every dependent so far, go apart.
-    if (m_told == nullptr) {
-      m_told = new LinkList<ReferenceMaker>();
-      m_told->AppendAll(m_dependents);
-    }
-    ++m_recordLinks;
-  } else if (m_told != nullptr) {
-    m_told->Add(maker);
-  }
-  m_dependents.Add(maker);
-}
-
-void ReferenceTarget::RemoveDependent(ReferenceMaker* maker, bool record) {
-  m_dependents.RemoveNewest(maker);
-  if (!record) {
-    if (m_told != nullptr) m_told->RemoveNewest(maker);
-    return;
-  }
-  // The last record went: the told dependents are every dependent again.
-  if (--m_recordLinks == 0 && m_dependents.Size() <= static_cast<int>(LinkList<ReferenceMaker>::kInline)) {
-    delete m_told;
-    m_told = nullptr;
-  }
 }
 
 ReferenceMaker* ReferenceTarget::DependentAt(int i) const {

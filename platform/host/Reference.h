@@ -156,7 +156,8 @@ class KX_HOST_API ReferenceMaker : public Animatable {
   void DetachWatcher(RefChangeRestore* record);
   bool HasLinkTo(const ReferenceTarget* target) const { return m_links.Contains(target); }
   // True when this maker is an undo record (a RestoreObj); cached on the first link.
-  bool IsUndoRecord() const;
+  bool IsUndoRecord() const { return m_undoRecord >= 0 ? m_undoRecord == 1 : FindUndoRecord(); }
+  bool FindUndoRecord() const;
   // This maker as the target it is, while it is a live one; else null.
   ReferenceTarget* LiveTarget();
 
