@@ -250,10 +250,13 @@ size_t WStr::ToUtf16(char16_t* out, size_t limit) const {
 }
 
 WStr WStr::FromUtf16(const char16_t* s, size_t n) {
-  std::wstring out;
   if (s == nullptr) return WStr();
   size_t end = 0;
-  while (end < n && s[end] != 0) ++end;
+  bool surrogates = false;
+  for (; end < n && s[end] != 0; ++end) surrogates |= s[end] >= 0xD800 && s[end] <= 0xDFFF;
+  // Most text has no pairs: a character per unit, copied once into storage of the right size.
+  if (!surrogates) return WStr(std::wstring(s, s + end));
+  std::wstring out;
   out.resize(end);  // a character per unit at most; pairs shrink it below
   size_t w = 0;
   for (size_t i = 0; i < end; ++i) {
