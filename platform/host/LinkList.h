@@ -15,8 +15,9 @@
 // count and newest entry) keeps adding, removing and counting constant-time on average. Adding to an
 // indexed list only appends: the entries added since the last look-up are indexed in one pass when
 // the index is next asked, so a run of adds (a copy linking every object of a large model) meets the
-// index's cells as a stream fetched ahead, not one cold cell per add. A removed entry leaves a gap, and gaps are squeezed out once they outnumber the live entries (or before access
-// by position), keeping order. A long list that shrinks to a few entries moves back in place.
+// index's cells as a stream fetched ahead, not one cold cell per add. A removed entry leaves a gap, and gaps
+// are squeezed out once they outnumber the live entries (or before access by position), keeping order. A long
+// list that shrinks to a few entries moves back in place.
 template <class T>
 class KX_HOST_API LinkList {
  public:
