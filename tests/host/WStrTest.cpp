@@ -45,6 +45,8 @@ TEST(WStr, FromUtf16ReplacesUnpairedSurrogatesAndStopsAtZero) {
       {{0xDE00, 0xD83D}, L"\ufffd\ufffd"},
       {{0xD83D, 0xD83D, 0xDE00}, L"\ufffd\U0001F600"},
       {{u'a', 0, u'b'}, L"a"},
+      {{u'a', 0, 0xD800}, L"a"},
+      {u"A name longer than a short string holds", L"A name longer than a short string holds"},
   };
   for (const Utf16DecodeCase& c : cases) {
     EXPECT_EQ(WStr::FromUtf16(c.in.data(), c.in.size()).str(), c.expected);
