@@ -89,12 +89,9 @@ void LinkList<T>::Reserve(size_t count) {
   if (count <= kInline) return;
   if (!IsLong()) MoveToBlock();
   Long& l = *m_long;
+  // Only the entries: adds append, and the index is sized once for all of them when next asked
+  // (CatchUp), so a table built here would be written twice and perhaps never be needed whole.
   l.entries.reserve(count);
-  if (count <= kIndexFrom) return;
-  if (!Indexed()) BuildIndex();
-  size_t cells = l.index.size();
-  while (10 * (count + 1) > 7 * cells) cells *= 2;
-  if (cells != l.index.size()) Rehash(cells);
 }
 
 template <class T>

@@ -55,7 +55,7 @@ class KX_HOST_API LinkList {
   void Distinct(std::vector<T*>& out) const;
   // Appends every entry of other, in its order.
   void AppendAll(const LinkList& other);
-  // Makes room for count entries of as many peers, so adding them moves and rehashes nothing.
+  // Makes room for count entries, so adding them moves nothing; the index grows once when next asked.
   void Reserve(size_t count);
 
   // Entries held in place before the list moves to a block of its own.

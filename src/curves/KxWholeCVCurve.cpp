@@ -106,7 +106,7 @@ KxWholeCVCurve::KxWholeCVCurve(const KxWholeCVCurve& other)
     : Base(other),
       m_cvs(other.m_cvs),
       m_links(other.m_links),
-      m_template(other.TemplateCopy()),
+      m_template(other.TemplateShare()),
       m_autoReParam(other.m_autoReParam),
       m_transform(other.m_transform) {}
 
@@ -115,7 +115,7 @@ KxWholeCVCurve& KxWholeCVCurve::operator=(const KxWholeCVCurve& other) {
   AssignFrom(other, 1);
   m_cvs = other.m_cvs;
   m_links = other.m_links;
-  m_template = other.TemplateCopy();
+  m_template = other.TemplateShare();
   m_written.clear();
   ForgetNotices();
   m_autoReParam = other.m_autoReParam;

@@ -231,6 +231,10 @@ class KX_API KxWholeCVCurve : public KxWholeCurve<KxCVCurve, KxTrimmedCVCurve> {
   std::unique_ptr<ZqCVCurve> CopyAt(int t);
   // A copy of the template as it stands; null without one.
   std::unique_ptr<ZqCVCurve> TemplateCopy() const;
+  // A template for a copy of this curve: it holds the same kernel curve until either template is
+  // edited (the kernel then edits a copy of its own), so a model copy builds no kernel arrays. Null
+  // without a template.
+  std::unique_ptr<ZqCVCurve> TemplateShare() const;
   // Knots by an explicit spacing (Kx::Parameterization; other values change nothing) or by the
   // automatic mode (Kx::AutoReParam; off and other values change nothing). False when the kernel
   // refuses, the curve unchanged.

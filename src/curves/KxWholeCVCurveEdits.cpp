@@ -31,6 +31,12 @@ std::unique_ptr<ZqCVCurve> KxWholeCVCurve::TemplateCopy() const {
   return copy != nullptr && copy->IsValid() ? std::move(copy) : nullptr;
 }
 
+std::unique_ptr<ZqCVCurve> KxWholeCVCurve::TemplateShare() const {
+  if (m_template == nullptr) return nullptr;
+  std::unique_ptr<ZqCVCurve> copy(m_template->SharingCopy());
+  return copy != nullptr && copy->IsValid() ? std::move(copy) : nullptr;
+}
+
 bool KxWholeCVCurve::SpaceKnots(ZqCVCurve& curve, int parameterization) {
   switch (parameterization) {
     case Kx::ChordLength:

@@ -272,6 +272,46 @@ TEST_F(KxModelCopyTest, NoEditOfOneSideShowsOnTheOther) {
   EXPECT_EQ(Describe(model), sourceBefore);
 }
 
+// A copied curve starts on its source's kernel curve; moving a vertex of either side, again and again
+// (the later moves are made in place), must never show on the other. Each case names the side edited
+// first and whether the source's curve was built before the copy.
+TEST_F(KxModelCopyTest, CopiedCurvesKeepTheirShapeThroughRepeatedVertexMovesOfEitherSide) {
+  struct Case {
+    bool sourceFirst;
+    bool builtBefore;
+  };
+  for (const Case c : {Case{true, true}, Case{true, false}, Case{false, true}, Case{false, false}}) {
+    SCOPED_TRACE(::testing::Message() << "source first " << c.sourceFirst << ", built " << c.builtBefore);
+    KxModel* source = Keep(new KxModel());
+    KxWholeCVCurve* curve =
+        wholemodel::NewCurve(source, L"Arch", Polygon({{0, 0, 0}, {1, 2, 0}, {3, 2, 1}, {4, 0, 0}}, 3));
+    if (c.builtBefore) {
+      ASSERT_EQ(Samples(curve, 0).size(), 5u);
+    }
+    KxIdToIdMap map;
+    KxModel* copy = Keep(source->DeepCopy(map));
+    auto* copied = dynamic_cast<KxWholeCVCurve*>(wholemodel::Named(copy, L"Arch"));
+    ASSERT_NE(copied, nullptr);
+    const std::vector<TqGePoint3d> shape = Samples(curve, 0);
+    ASSERT_TRUE(SamePoints(Samples(copied, 0), shape));
+
+    KxWholeCVCurve* first = c.sourceFirst ? curve : copied;
+    KxWholeCVCurve* second = c.sourceFirst ? copied : curve;
+    for (int move = 1; move <= 3; ++move) {
+      dynamic_cast<KxCV*>(first->EditableCVId(1))->SetCV(0, ZqControlVertex(1, 2 + move, 0, 1));
+      EXPECT_GT(Samples(first, 0)[2].distanceTo(shape[2]), 0.1) << "move " << move;
+      EXPECT_TRUE(SamePoints(Samples(second, 0), shape)) << "move " << move;
+    }
+    // The side left alone moves on its own, and the moved side keeps its last shape.
+    const std::vector<TqGePoint3d> moved = Samples(first, 0);
+    for (int move = 1; move <= 2; ++move) {
+      dynamic_cast<KxCV*>(second->EditableCVId(2))->SetCV(0, ZqControlVertex(3, -move, 1, 1));
+      EXPECT_GT(Samples(second, 0)[2].distanceTo(shape[2]), 0.1) << "move " << move;
+      EXPECT_TRUE(SamePoints(Samples(first, 0), moved)) << "move " << move;
+    }
+  }
+}
+
 // --- Light copy --------------------------------------------------------------------------------------
 
 TEST_F(KxModelCopyTest, ShoalCopyStandsAloneWithoutLinksUndoOrControllers) {
