@@ -95,27 +95,27 @@ std::vector<ReferenceTarget*> ChunkWriter::ReferenceTable() const {
   return table;
 }
 
-void ChunkWriter::WriteUInt16(uint16_t v) { PutLittleEndian(Extend(2), v, 2); }
-void ChunkWriter::WriteInt32(int32_t v) { PutLittleEndian(Extend(4), static_cast<uint32_t>(v), 4); }
-void ChunkWriter::WriteUInt32(uint32_t v) { PutLittleEndian(Extend(4), v, 4); }
-void ChunkWriter::WriteUInt64(uint64_t v) { PutLittleEndian(Extend(8), v, 8); }
+void ChunkWriter::WriteUInt16(uint16_t v) { ChunkPutLittleEndian(Extend(2), v, 2); }
+void ChunkWriter::WriteInt32(int32_t v) { ChunkPutLittleEndian(Extend(4), static_cast<uint32_t>(v), 4); }
+void ChunkWriter::WriteUInt32(uint32_t v) { ChunkPutLittleEndian(Extend(4), v, 4); }
+void ChunkWriter::WriteUInt64(uint64_t v) { ChunkPutLittleEndian(Extend(8), v, 8); }
 
 void ChunkWriter::WriteDouble(double v) {
   uint64_t bits = 0;
   static_assert(sizeof(bits) == sizeof(v), "IEEE double expected");
   std::memcpy(&bits, &v, sizeof(v));
-  PutLittleEndian(Extend(8), bits, 8);
+  ChunkPutLittleEndian(Extend(8), bits, 8);
 }
 
 void ChunkWriter::WriteInt32s(const int32_t* values, size_t count) {
   uint8_t* at = Extend(4 * count);
-  for (size_t i = 0; i < count; ++i) PutLittleEndian(at + 4 * i, static_cast<uint32_t>(values[i]), 4);
+  for (size_t i = 0; i < count; ++i) ChunkPutLittleEndian(at + 4 * i, static_cast<uint32_t>(values[i]), 4);
 }
 
 void ChunkWriter::WriteChunkHeader(uint16_t id, uint64_t length) {
   uint8_t* header = Extend(kChunkHeaderSize);
-  PutLittleEndian(header, id, 2);
-  PutLittleEndian(header + 2, length, 8);
+  ChunkPutLittleEndian(header, id, 2);
+  ChunkPutLittleEndian(header + 2, length, 8);
 }
 
 void ChunkWriter::UseBuffer(std::vector<uint8_t>&& buffer) {

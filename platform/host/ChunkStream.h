@@ -25,20 +25,35 @@ constexpr uint64_t kChunkHeaderSize = 10;
 // Deepest nesting a reader accepts, counted from the base of the data.
 constexpr int kMaxChunkDepth = 64;
 
+// The low bytes of v at out, least significant first: a single store on little-endian machines.
+inline void ChunkPutLittleEndian(uint8_t* out, uint64_t v, int bytes) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(out, &v, static_cast<size_t>(bytes));
+#else
+  for (int i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
+#endif
+}
+
+// The unsigned value T of the bytes at p, least significant first.
+template <class T>
+inline T ChunkGetLittleEndian(const uint8_t* p) {
+  T v = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(&v, p, sizeof v);
+#else
+  for (size_t i = 0; i < sizeof v; ++i) v = static_cast<T>(v | static_cast<T>(p[i]) << (8 * i));
+#endif
+  return v;
+}
+
 // The header at data[pos] when it fits before end: at least kChunkHeaderSize bytes there, and a length
 // that counts the header and ends by end. The rule every chunk read follows (ChunkReader::EnterChunk
 // enters exactly such a header); for readers that walk a known layout over the bytes themselves.
 inline bool ChunkHeaderAt(const uint8_t* data, uint64_t pos, uint64_t end, uint16_t& id, uint64_t& length) {
   const uint64_t left = end - pos;
   if (pos > end || left < kChunkHeaderSize) return false;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  std::memcpy(&id, data + pos, 2);
-  std::memcpy(&length, data + pos + 2, 8);
-#else
-  id = static_cast<uint16_t>(data[pos] | data[pos + 1] << 8);
-  length = 0;
-  for (int i = 7; i >= 0; --i) length = length << 8 | data[pos + 2 + i];
-#endif
+  id = ChunkGetLittleEndian<uint16_t>(data + pos);
+  length = ChunkGetLittleEndian<uint64_t>(data + pos + 2);
   return length >= kChunkHeaderSize && length <= left;
 }
 
@@ -65,8 +80,8 @@ class KX_HOST_API ChunkWriter final : public ISave {
     m_open[m_depth++] = m_size;
     uint8_t* header = m_data + m_size;
     m_size += kChunkHeaderSize;
-    PutLittleEndian(header, id, 2);
-    PutLittleEndian(header + 2, 0, 8);  // the length is patched at the end
+    ChunkPutLittleEndian(header, id, 2);
+    ChunkPutLittleEndian(header + 2, 0, 8);  // the length is patched at the end
     if (static_cast<int>(m_depth) > m_maxDepth) m_maxDepth = static_cast<int>(m_depth);
   }
   // Closing with no chunk open records an error and changes nothing.
@@ -76,7 +91,7 @@ class KX_HOST_API ChunkWriter final : public ISave {
       return;
     }
     const size_t start = m_open[--m_depth];
-    PutLittleEndian(m_data + start + 2, m_size - start, 8);
+    ChunkPutLittleEndian(m_data + start + 2, m_size - start, 8);
   }
   // Appends count bytes; a null buf with a non-zero count is an error. written receives the count.
   IOResult WriteBytes(const void* buf, unsigned long count, unsigned long* written) override {
@@ -144,15 +159,6 @@ class KX_HOST_API ChunkWriter final : public ISave {
   void UseBuffer(std::vector<uint8_t>&& buffer);
 
  private:
-  // The low bytes of v at out, least significant first: a single store on little-endian machines.
-  static void PutLittleEndian(uint8_t* out, uint64_t v, int bytes) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::memcpy(out, &v, static_cast<size_t>(bytes));
-#else
-    for (int i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
-#endif
-  }
-
   // Out of line, so no caller builds the text on its common path.
   [[gnu::noinline]] void Fail(const char* text);
   // The ends of StartChunk and WriteBytes that grow storage, copy long runs or fail, kept apart so the
@@ -334,17 +340,6 @@ class KX_HOST_API ChunkReader final : public ILoad {
     size_t next = 0;
   };
 
-  // The value T of the bytes at p, least significant first.
-  template <class T>
-  static T LoadLittleEndian(const uint8_t* p) {
-    T v = 0;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::memcpy(&v, p, sizeof v);
-#else
-    for (size_t i = 0; i < sizeof v; ++i) v = static_cast<T>(v | static_cast<T>(p[i]) << (8 * i));
-#endif
-    return v;
-  }
   // The header at pos when it fits the current level.
   bool HeaderAt(uint64_t pos, uint16_t& id, uint64_t& length) const {
     return ChunkHeaderAt(m_data, pos, m_end, id, length);
@@ -355,7 +350,7 @@ class KX_HOST_API ChunkReader final : public ILoad {
       v = 0;
       return ReadValueShort(sizeof v);
     }
-    v = LoadLittleEndian<T>(m_data + m_pos);
+    v = ChunkGetLittleEndian<T>(m_data + m_pos);
     m_pos += sizeof v;
     return IOResultOk;
   }
