@@ -568,9 +568,11 @@ class PostOrderWalk {
     return End::kWhole;
   }
 
+  // Whether every object was emitted.
+  bool EmittedAll() const { return m_emitted == m_state.size(); }
   // After a whole walk: false, with a text naming the first, when it did not meet every object.
   bool MetAll(std::string& text) const {
-    if (m_emitted == m_state.size()) return true;
+    if (EmittedAll()) return true;
     for (size_t k = 0; k < m_state.size(); ++k) {
       if (m_state[k] == kUnseen) {
         text = "object " + std::to_string(k) + " cannot be reached from the root";
@@ -682,8 +684,10 @@ ReferenceTarget* BuildScene(ChunkReader& r, ContainerCursor& cursor, Container& 
       return true;
     };
     if (walk.Run(c, enter, emit, why) != PostOrderWalk::End::kWhole) return failWhileReading(why);
-    // The records the walk did not need, the classes of all, and whether it met every object.
-    if (!cursor.ReadRest(c, why) || !ResolveClasses(c, classes, why) || !walk.MetAll(why)) return fail(why);
+    // The records the walk did not need, the classes of all, and whether it met every object. A walk
+    // that made every object gave each its class, so the records are not read again for them.
+    if (!cursor.ReadRest(c, why)) return fail(why);
+    if (!walk.EmittedAll() && (!ResolveClasses(c, classes, why) || !walk.MetAll(why))) return fail(why);
     r.SetWindow(0, 0, 0);  // callbacks read nothing
 
     for (size_t k = 0; k < c.records.size(); ++k) {
