@@ -161,15 +161,11 @@ class KX_API KxObject : public KxReferenceable, public KxRuntimeTypeable {
   class ModelFixup;
 
   void SetStartFlags();
-  // Takes the model from the fixed-up target (null unless it is a model).
-  void AdoptLoadedModel();
   // Tells a callback still queued that this object is gone.
   void DetachModelFixup();
 
   uint32_t m_persistentId = 0;
   KxModel* m_model = nullptr;
-  // Where the stream stores the loaded model reference; the object itself while a fix-up is due.
-  ReferenceTarget* m_loadedModel = nullptr;
   // This object's entry in the queued callback that adopts the loaded models of one load; each clears
   // the other's pointer when it goes.
   KxObject** m_modelFixup = nullptr;

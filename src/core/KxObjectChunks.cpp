@@ -2,6 +2,7 @@
 // the two branches, the model pointer's way back from a scene file, and the object's state snapshot.
 #include <deque>
 #include <new>
+#include <vector>
 
 #include "core/KxCommonChunks.h"
 #include "core/KxIdChunks.h"
@@ -9,6 +10,7 @@
 #include "core/KxObject.h"
 #include "core/KxValueIo.h"
 #include "host/CachedCast.h"
+#include "host/FlatHashMap.h"
 #include "host/Streams.h"
 
 namespace {
@@ -31,12 +33,15 @@ IOResult ReadUInt32(ILoad* iload, uint32_t& value) {
 
 // Adopts the loaded model of every object of one load that asked for it: one callback for the load
 // rather than one per object. Runs ahead of every other post-load callback (order 0), so the model
-// pointers are in place before any conversion looks at them, just as a fix-up would be.
+// pointers are in place before any conversion looks at them, just as a fix-up would be. The objects of
+// a load name one model, mostly: each reference id they name is fixed up once, into the callback's own
+// list, so serving the fix-ups writes into no object, and the callback writes each object once.
 class KxObject::ModelFixup : public PostLoadCallback {
  public:
-  // Adds object to the callback queued on iload, queueing one first if there is none. False without
-  // memory.
-  static bool Add(KxObject* object, ILoad* iload) {
+  // Asks iload for the target of refId on behalf of object: at once when the stream serves it so
+  // (the model is adopted then), else through the callback queued on iload, queueing one first if
+  // there is none. False without memory.
+  static bool Request(KxObject* object, ILoad* iload, int32_t refId) {
     ModelFixup* open = t_open;
     const bool fresh = open == nullptr || open->m_load != iload;
     if (fresh) {
@@ -44,12 +49,28 @@ class KxObject::ModelFixup : public PostLoadCallback {
       if (open == nullptr) return false;
     }
     try {
-      open->m_objects.push_back(object);
+      const uint32_t named = open->Named(refId);
+      if (open->m_targets[named] != Unserved()) {
+        // Served at once (an in-memory stream, or a reader whose fix-ups have run).
+        object->m_model = CachedCast<KxModel>(open->m_targets[named]);
+        if (fresh) delete open;
+        return true;
+      }
+      if (object->m_modelFixup != nullptr) {
+        // Asked again before the callback ran: the later reference holds, as a later fix-up would.
+        Entry& entry = *reinterpret_cast<Entry*>(object->m_modelFixup);
+        if (entry.owner == open) {
+          entry.named = named;
+          return true;
+        }
+        object->DetachModelFixup();
+      }
+      open->m_entries.push_back({object, named, open});
     } catch (const std::bad_alloc&) {
       if (fresh) delete open;
       return false;
     }
-    object->m_modelFixup = &open->m_objects.back();
+    object->m_modelFixup = &open->m_entries.back().object;
     if (fresh) {
       t_open = open;
       iload->QueuePostLoadCallback(open);  // may run or drop it at once (a stream replaying a snapshot)
@@ -59,44 +80,79 @@ class KxObject::ModelFixup : public PostLoadCallback {
 
   ~ModelFixup() override {
     if (t_open == this) t_open = nullptr;
-    for (KxObject* object : m_objects)
-      if (object != nullptr) object->m_modelFixup = nullptr;
+    for (Entry& entry : m_entries)
+      if (entry.object != nullptr) entry.object->m_modelFixup = nullptr;
   }
   void RunAfterLoad(ILoad*) override {
     if (t_open == this) t_open = nullptr;
-    // The objects of one load name one model: it is cast once, not once an object. A large load's
-    // objects are out of the cache by now, so each is fetched a few objects ahead.
-    ReferenceTarget* named = nullptr;
-    KxModel* model = nullptr;
+    // Each named target is cast once, not once an object. A large load's objects are out of the cache
+    // by now, so each is fetched a few objects ahead.
+    std::vector<KxModel*> models(m_targets.size(), nullptr);
+    for (size_t n = 0; n < m_targets.size(); ++n)
+      if (m_targets[n] != Unserved()) models[n] = CachedCast<KxModel>(m_targets[n]);
     constexpr size_t kAhead = 8;
-    const size_t count = m_objects.size();
+    const size_t count = m_entries.size();
     for (size_t i = 0; i < count; ++i) {
-      if (i + kAhead < count && m_objects[i + kAhead] != nullptr)
-        __builtin_prefetch(&m_objects[i + kAhead]->m_loadedModel, 1);
-      KxObject*& object = m_objects[i];
-      if (object == nullptr) continue;
-      object->m_modelFixup = nullptr;
-      if (object->m_loadedModel != named) {
-        named = object->m_loadedModel;
-        model = CachedCast<KxModel>(named);
-      }
-      // As AdoptLoadedModel: a fix-up never served leaves the object without a model.
-      object->m_model = named == object->ObjectId() ? nullptr : model;
-      object->m_loadedModel = nullptr;
-      object = nullptr;
+      if (i + kAhead < count && m_entries[i + kAhead].object != nullptr)
+        __builtin_prefetch(&m_entries[i + kAhead].object->m_model, 1);
+      Entry& entry = m_entries[i];
+      if (entry.object == nullptr) continue;
+      // A fix-up never served leaves the object without a model.
+      entry.object->m_model = models[entry.named];
+      entry.object->m_modelFixup = nullptr;
+      entry.object = nullptr;
     }
     delete this;
   }
   int RunOrder() override { return 0; }
 
  private:
+  // An object waiting for its model (null once it went or was served) and which target it named. The
+  // object holds the address of its entry's first member.
+  struct Entry {
+    KxObject* object;
+    uint32_t named;
+    ModelFixup* owner;
+  };
+
   explicit ModelFixup(ILoad* iload) : m_load(iload) {}
+
+  // What a target holds until its fix-up is served: an address no object has.
+  static ReferenceTarget* Unserved() {
+    static char unserved;
+    return reinterpret_cast<ReferenceTarget*>(&unserved);
+  }
+  // The position of refId's target, its fix-up requested when refId is new. Requests keep the order
+  // of the first object naming each id, so a bad id fails the load at the request it did before.
+  uint32_t Named(int32_t refId) {
+    if (!m_targets.empty() && m_lastId == refId) return m_last;
+    if (const uint32_t* known = m_positions.Find(refId)) {
+      m_last = *known;
+    } else {
+      m_targets.push_back(Unserved());
+      try {
+        m_positions.Insert(refId, static_cast<uint32_t>(m_targets.size() - 1));
+      } catch (...) {
+        m_targets.pop_back();
+        throw;
+      }
+      m_last = static_cast<uint32_t>(m_targets.size() - 1);
+      m_load->RequestPointerFixup(refId, reinterpret_cast<void**>(&m_targets.back()));
+    }
+    m_lastId = refId;
+    return m_last;
+  }
 
   // The callback still taking objects on this thread, and the load it was queued on.
   static thread_local ModelFixup* t_open;
   ILoad* m_load;
-  // A deque so entries keep their place while it grows: each object holds the address of its own.
-  std::deque<KxObject*> m_objects;
+  // Deques so entries keep their place while they grow: each object holds the address of its entry,
+  // and the stream the address of each target.
+  std::deque<Entry> m_entries;
+  std::deque<ReferenceTarget*> m_targets;
+  FlatHashMap<int32_t, uint32_t> m_positions;  // of each named reference id in m_targets
+  int32_t m_lastId = 0;                        // the reference id named last, and its position
+  uint32_t m_last = 0;
 };
 
 thread_local KxObject::ModelFixup* KxObject::ModelFixup::t_open = nullptr;
@@ -106,21 +162,8 @@ void KxObject::DetachModelFixup() {
   m_modelFixup = nullptr;
 }
 
-void KxObject::AdoptLoadedModel() {
-  m_model = m_loadedModel == ObjectId() ? nullptr : CachedCast<KxModel>(m_loadedModel);
-  m_loadedModel = nullptr;
-}
-
 bool KxObject::RequestModelFixup(ILoad* iload, int32_t refId) {
-  m_loadedModel = ObjectId();
-  iload->RequestPointerFixup(refId, reinterpret_cast<void**>(&m_loadedModel));
-  if (m_loadedModel != ObjectId()) {
-    // Served at once (an in-memory stream, or a reader whose fix-ups have run).
-    AdoptLoadedModel();
-    return true;
-  }
-  if (m_modelFixup != nullptr) return true;
-  return ModelFixup::Add(this, iload);
+  return ModelFixup::Request(this, iload, refId);
 }
 
 void KxObject::SetLoadedFlags(int32_t autoCreated, int32_t renderable, int32_t visible) {
