@@ -549,7 +549,11 @@ class KX_API KxModel : public KxReferenceable {
   // made it (a trimmed curve's grid is its input's, held by the input): a missing entry is added, so
   // deleting another owner never deletes what this grid still holds. False when one cannot be added (a
   // light vertex names another owner: a damaged file). The grids must hold listed objects only.
-  bool SettleLoadedOwners(const std::vector<LoadedEntry>& entries);
+  // The settling reads each block of entries right after check has checked it, while the objects are
+  // still cached; it changes an object only once check has passed whole (it answers false, changing
+  // nothing, when check fails).
+  class LoadedListCheck;
+  bool SettleLoadedOwners(LoadedListCheck& check);
   void InstallNewMasterControl();
   // The older classes' objects replaced by current ones (sets A to D of the conversion). False, nothing
   // changed, when one of them has no current counterpart; reason then names the first such class.

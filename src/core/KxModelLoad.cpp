@@ -199,6 +199,107 @@ IOResult KxModel::LoadOldestLayout(ILoad* iload) {
 
 // --- Post-load conversion ---------------------------------------------------------------------------
 
+// The checks of a loaded model's list, run over its entries in list order as far as they are asked
+// for. The list holds model objects only: anything else (a damaged entry naming a controller) is never
+// deleted with the objects, nor saved as one; the first such entry stops the checks with a text. Each
+// entry's grids name listed objects of their kind. Persistent ids are given once each and never 0: a
+// list breaking that is damaged, and lookups by persistent id (a curve's of its vertices) would miss.
+// The oldest layout saves no ids at all, so its objects come with 0 and are given fresh ones after the
+// checks; every later version saves each object's. The checks read the objects, their grids and the
+// model's index, nothing else, so checking ahead of the owners' settling changes nothing either sees.
+class KxModel::LoadedListCheck {
+ public:
+  LoadedListCheck(KxModel& model, int version, std::string& reason)
+      : m_model(model),
+        m_version(version),
+        m_reason(reason),
+        m_listed(model.m_objects.Ids()),
+        m_count(static_cast<size_t>(model.m_objects.Count())) {
+    m_entries.reserve(m_count);
+    m_ids.reserve(m_count);
+  }
+  LoadedListCheck(const LoadedListCheck&) = delete;
+  LoadedListCheck& operator=(const LoadedListCheck&) = delete;
+
+  size_t Count() const { return m_count; }
+  // Checks the entries before end not checked yet; false once a check failed.
+  bool Through(size_t end) {
+    end = std::min(end, m_count);
+    while (m_sound && m_checked < end) CheckNext();
+    return m_sound;
+  }
+  // Entry at, which Through must have checked.
+  const LoadedEntry& Entry(size_t at) const { return m_entries[at]; }
+  // Whether the whole list passes, once no id repeats. It is checked to its end (or its first entry
+  // that is no model object) the first time; then every listed object is made this model's, whatever
+  // model reference its damaged chunks named: one that believed otherwise would leave its vertices and
+  // owners untold when it is deleted.
+  bool Whole() {
+    if (m_judged) return m_passed;
+    m_judged = true;
+    while (!m_notObject && m_checked < m_count) CheckNext();
+    if (m_notObject) {
+      m_reason = "the model's object list names something that is not a model object";
+      return false;
+    }
+    if (!m_idsSound || !m_gridsSound || !DistinctIds(m_ids, m_largest)) return false;
+    for (KxObject* object : m_strays) object->SetModel(&m_model);
+    m_passed = true;
+    return true;
+  }
+  // One above the largest id a counter can pass, 0 for none.
+  uint32_t AboveIds() const { return m_above; }
+  // The oldest layout's objects, which come without ids.
+  const std::vector<KxObject*>& Unnumbered() const { return m_unnumbered; }
+
+ private:
+  void CheckNext() {
+    constexpr size_t kAhead = 8;  // objects fetched ahead of the checks
+    const size_t i = m_checked++;
+    if (i + kAhead < m_count) __builtin_prefetch(m_listed[static_cast<int>(i + kAhead)]);
+    ReferenceTarget* entry = m_listed[static_cast<int>(i)];
+    auto* object = CachedCast<KxObject>(entry);
+    if (object == nullptr) {
+      m_notObject = true;
+      m_sound = false;
+      return;
+    }
+    m_entries.push_back({object, CachedCast<KxCVGridOwner>(entry), CachedCast<KxPointGridOwner>(entry)});
+    if (m_gridsSound && !m_model.GridsHoldListedObjects(m_entries.back())) m_gridsSound = false;
+    const unsigned long id = object->PersistentId();
+    if (id == 0 && m_version == kModelChunk1000) {
+      m_unnumbered.push_back(object);
+    } else if (id == 0) {
+      m_idsSound = false;
+    } else {
+      m_ids.push_back(id);
+      m_largest = std::max(m_largest, id);
+      if (id < UINT32_MAX) m_above = std::max(m_above, static_cast<uint32_t>(id) + 1);
+    }
+    if (object->Model() != &m_model) m_strays.push_back(object);
+    m_sound = m_idsSound && m_gridsSound;
+  }
+
+  KxModel& m_model;
+  const int m_version;
+  std::string& m_reason;
+  const Tab<ReferenceTarget*>& m_listed;
+  const size_t m_count;
+  size_t m_checked = 0;  // entries read; m_entries holds them while every one was a model object
+  std::vector<LoadedEntry> m_entries;
+  std::vector<unsigned long> m_ids;
+  std::vector<KxObject*> m_unnumbered;
+  std::vector<KxObject*> m_strays;  // objects naming another model
+  unsigned long m_largest = 0;
+  uint32_t m_above = 0;
+  bool m_idsSound = true;
+  bool m_gridsSound = true;
+  bool m_notObject = false;
+  bool m_sound = true;  // no check failed so far
+  bool m_judged = false;
+  bool m_passed = false;
+};
+
 bool KxModel::ConvertAfterLoad(int version, std::string& reason) {
   switch (version) {
     case kModelChunk1000:
@@ -223,57 +324,13 @@ bool KxModel::ConvertAfterLoad(int version, std::string& reason) {
       break;
   }
   CompactObjects();
-  // One pass over the list reads what the checks below need of each object while it is at hand (a
-  // large model's objects do not stay cached from one pass to the next).
-  // The list holds model objects only: anything else (a damaged entry naming a controller) is never
-  // deleted with the objects, nor saved as one.
-  // Persistent ids are given once each and never 0: a list breaking that is damaged, and lookups by
-  // persistent id (a curve's of its vertices) would miss. The oldest layout saves no ids at all, so its
-  // objects come with 0 and are given fresh ones below; every later version saves each object's.
-  const size_t count = static_cast<size_t>(m_objects.Count());
-  std::vector<LoadedEntry> entries;
-  entries.reserve(count);
-  std::vector<unsigned long> ids;
-  ids.reserve(count);
-  std::vector<KxObject*> unnumbered;
-  std::vector<KxObject*> strays;  // objects naming another model
-  bool idsSound = true;
-  bool gridsSound = true;
-  unsigned long largest = 0;
-  uint32_t above = 0;  // one above the largest id a counter can pass, 0 for none
-  const Tab<ReferenceTarget*>& listed = m_objects.Ids();
-  constexpr size_t kAhead = 8;  // objects fetched ahead of the pass
-  for (size_t i = 0; i < count; ++i) {
-    if (i + kAhead < count) __builtin_prefetch(listed[static_cast<int>(i + kAhead)]);
-    ReferenceTarget* entry = listed[static_cast<int>(i)];
-    auto* object = CachedCast<KxObject>(entry);
-    if (object == nullptr) {
-      reason = "the model's object list names something that is not a model object";
-      return false;
-    }
-    entries.push_back({object, CachedCast<KxCVGridOwner>(entry), CachedCast<KxPointGridOwner>(entry)});
-    if (gridsSound && !GridsHoldListedObjects(entries.back())) gridsSound = false;
-    const unsigned long id = object->PersistentId();
-    if (id == 0 && version == kModelChunk1000) {
-      unnumbered.push_back(object);
-    } else if (id == 0) {
-      idsSound = false;
-    } else {
-      ids.push_back(id);
-      largest = std::max(largest, id);
-      if (id < UINT32_MAX) above = std::max(above, static_cast<uint32_t>(id) + 1);
-    }
-    if (object->Model() != this) strays.push_back(object);
-  }
-  if (!idsSound || !gridsSound || !DistinctIds(ids, largest)) return false;
-  // Every listed object is this model's, whatever model reference its damaged chunks named: one that
-  // believed otherwise would leave its vertices and owners untold when it is deleted.
-  for (KxObject* object : strays) object->SetModel(this);
-  if (!SettleLoadedOwners(entries)) return false;
+  LoadedListCheck check(*this, version, reason);
+  const bool settled = SettleLoadedOwners(check);
+  if (!check.Whole() || !settled) return false;
   // A damaged counter must not give a loaded object's persistent id again, nor 0.
-  m_nextPersistentId = std::max({m_nextPersistentId, uint32_t{1}, above});
+  m_nextPersistentId = std::max({m_nextPersistentId, uint32_t{1}, check.AboveIds()});
   // Told to the model one by one, so its index finds them by their new ids.
-  for (KxObject* object : unnumbered) {
+  for (KxObject* object : check.Unnumbered()) {
     if (m_nextPersistentId == UINT32_MAX) return false;
     object->SetPersistentId(m_nextPersistentId++);
   }
@@ -334,7 +391,7 @@ bool KxModel::GridsHoldListedObjects(const LoadedEntry& entry) const {
   return entry.points == nullptr || listed(entry.points->GetPointArray(), isPoint);
 }
 
-bool KxModel::SettleLoadedOwners(const std::vector<LoadedEntry>& entries) {
+bool KxModel::SettleLoadedOwners(LoadedListCheck& check) {
   // Whether the owner at a list position vouches for owned: a reference slot of it, or its vertex or
   // point grid, holds it. Small owners are scanned; for a larger one every (owner, owned) pair of the
   // list goes into a table once, so a wide grid is not scanned for each of its entries.
@@ -347,10 +404,15 @@ bool KxModel::SettleLoadedOwners(const std::vector<LoadedEntry>& entries) {
   auto pointIds = [](const LoadedEntry& e) -> const Tab<ReferenceTarget*>* {
     return e.points != nullptr ? &e.points->GetPointArray().Ids() : nullptr;
   };
+  // Each step below answers false to stop: the check failed (nothing was changed), or an owner could
+  // not be added. An entry is read only once the check has read it, and an object is changed only once
+  // the whole list passed.
   auto table = [&] {
-    vouched.Reserve(entries.size() * 2);
+    if (!check.Whole()) return false;
+    vouched.Reserve(check.Count() * 2);
     auto vouch = [&](const void* owner, const void* owned) { vouched.Insert({owner, owned}, 0); };
-    for (const LoadedEntry& entry : entries) {
+    for (size_t i = 0; i < check.Count(); ++i) {
+      const LoadedEntry& entry = check.Entry(i);
       ReferenceTarget* owner = entry.object->ObjectId();
       for (int slot = 0; slot < owner->ReferenceSlotCount(); ++slot)
         vouch(owner, owner->ReferenceSlotTarget(slot));
@@ -358,28 +420,30 @@ bool KxModel::SettleLoadedOwners(const std::vector<LoadedEntry>& entries) {
         for (int k = 0; ids != nullptr && k < ids->Count(); ++k) vouch(owner, (*ids)[k]);
     }
     tabled = true;
+    return true;
   };
-  auto vouches = [&](int position, ReferenceTarget* owned) {
-    const LoadedEntry& entry = entries[static_cast<size_t>(position)];
+  auto vouches = [&](int position, ReferenceTarget* owned, bool& holds) {
+    if (!check.Through(static_cast<size_t>(position) + 1)) return false;
+    const LoadedEntry& entry = check.Entry(static_cast<size_t>(position));
     ReferenceTarget* owner = entry.object->ObjectId();
     const Tab<ReferenceTarget*>* cvs = cvIds(entry);
     const Tab<ReferenceTarget*>* points = pointIds(entry);
     const int slots = owner->ReferenceSlotCount();
     if (tabled || slots + (cvs ? cvs->Count() : 0) + (points ? points->Count() : 0) > kScanned) {
-      if (!tabled) table();
-      return vouched.Contains({owner, owned});
+      if (!tabled && !table()) return false;
+      holds = vouched.Contains({owner, owned});
+      return true;
     }
-    for (int slot = 0; slot < slots; ++slot)
-      if (owner->ReferenceSlotTarget(slot) == owned) return true;
+    holds = false;
+    for (int slot = 0; slot < slots && !holds; ++slot) holds = owner->ReferenceSlotTarget(slot) == owned;
     for (const Tab<ReferenceTarget*>* ids : {cvs, points})
-      for (int k = 0; ids != nullptr && k < ids->Count(); ++k)
-        if ((*ids)[k] == owned) return true;
-    return false;
+      for (int k = 0; ids != nullptr && k < ids->Count() && !holds; ++k) holds = (*ids)[k] == owned;
+    return true;
   };
   // An owner that does not hold what lists it never tells it when it goes: the owned object would keep
   // a dangling owner. Only a damaged file gives such a pair. Each object is settled once, before any
   // grid holder is added to its owners; what one keeps depends on nothing else's owners.
-  std::vector<uint8_t> settled(entries.size(), 0);
+  std::vector<uint8_t> settled(check.Count(), 0);
   // Neighbouring entries mostly have one owner (a curve's vertices): its position is looked up once.
   ReferenceTarget* lastOwner = nullptr;
   int lastPosition = -1;
@@ -391,33 +455,41 @@ bool KxModel::SettleLoadedOwners(const std::vector<LoadedEntry>& entries) {
     return lastPosition;
   };
   auto settle = [&](size_t at) {
-    if (settled[at] != 0) return;
+    if (settled[at] != 0) return true;
+    if (!check.Through(at + 1)) return false;
     settled[at] = 1;
-    KxObject* object = entries[at].object;
+    KxObject* object = check.Entry(at).object;
     for (int k = object->OwnerCount() - 1; k >= 0; --k) {
       ReferenceTarget* owner = object->OwnerId(k);
       const int position = positionOf(owner);
-      if (position < 0 || !vouches(position, object->ObjectId())) object->RemoveOwner(owner);
+      bool kept = false;
+      if (position >= 0 && !vouches(position, object->ObjectId(), kept)) return false;
+      if (kept) continue;
+      if (!check.Whole()) return false;
+      object->RemoveOwner(owner);
     }
+    return true;
   };
   // The holder of a grid lists itself with what the grid holds, which is settled first (settling keeps
-  // the holder, which vouches for what its grid holds); the grids name listed objects only
-  // (GridsHoldListedObjects), so each has its entry.
+  // the holder, which vouches for what its grid holds); the grids name listed objects only (the check
+  // of the holder's entry), so each has its entry.
   auto list = [&](KxObject* holder, const KxObjectId2dArray& grid) {
     for (int k = 0; k < grid.Ids().Count(); ++k) {
       auto* held = CachedCast<KxObject>(grid.Ids()[k]);
       if (held == nullptr || held->IsOwnedBy(holder->ObjectId()) != 0) continue;
-      settle(static_cast<size_t>(ObjectListPosition(grid.Ids()[k])));
+      if (!settle(static_cast<size_t>(ObjectListPosition(grid.Ids()[k]))) || !check.Whole()) return false;
       held->AddOwner(holder->ObjectId());
       if (held->IsOwnedBy(holder->ObjectId()) == 0) return false;
     }
     return true;
   };
-  constexpr size_t kAhead = 8;  // objects fetched ahead of the pass
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (i + kAhead < entries.size()) __builtin_prefetch(entries[i + kAhead].object);
-    settle(i);
-    const LoadedEntry& entry = entries[i];
+  // The list is checked a block ahead of the settling, so a large model's objects are still cached
+  // when they are settled (one pass over all of them, then another, would fetch each twice).
+  constexpr size_t kBlock = 1024;
+  for (size_t i = 0; i < check.Count(); ++i) {
+    if (i % kBlock == 0 && !check.Through(i + kBlock)) return false;
+    if (!settle(i)) return false;
+    const LoadedEntry& entry = check.Entry(i);
     if (entry.cvs == nullptr && entry.points == nullptr) continue;
     auto* curve = CachedCast<KxCurve>(entry.object);
     if (curve != nullptr && curve->IsTrimmed() != 0) continue;

@@ -697,6 +697,104 @@ TEST_F(KxWholeModelDamageTest, ObjectsNamingAnotherModelBelongToTheModelThatList
   ExerciseLoaded(loaded);
 }
 
+// The list's checks run a block of entries ahead of the owners' settling, which changes nothing before
+// the whole list passed: damage far apart in a large list gives the answers it gives in a small one.
+// The first curve's faults are settled in the first block; the second curve, the vertex both share and
+// the last entry lie blocks later.
+TEST_F(KxWholeModelSceneTest, DamageFarApartInALargeListGivesTheAnswersOfASmallOne) {
+  enum class Fault { kForeignOwner, kSharedWithoutOwner };
+  enum class Last { kNothing, kNotAnObject, kIdTwice };
+  struct Row {
+    const char* what;
+    Fault fault;
+    Last last;
+    const char* error;  // part of the failure's text; null when the load succeeds
+  };
+  const std::vector<Row> rows = {
+      {"an owner that does not hold its vertex", Fault::kForeignOwner, Last::kNothing, nullptr},
+      {"a grid's vertex not owned by it", Fault::kSharedWithoutOwner, Last::kNothing, nullptr},
+      {"an owner that does not hold, then no model object", Fault::kForeignOwner, Last::kNotAnObject,
+       "not a model object"},
+      {"a vertex not owned, then no model object", Fault::kSharedWithoutOwner, Last::kNotAnObject,
+       "not a model object"},
+      {"an owner that does not hold, then an id twice", Fault::kForeignOwner, Last::kIdTwice,
+       "cannot be brought to the current form"},
+      {"a vertex not owned, then an id twice", Fault::kSharedWithoutOwner, Last::kIdTwice,
+       "cannot be brought to the current form"},
+  };
+  for (const Row& row : rows) {
+    std::string errors[2];
+    for (const int fillers : {0, 900}) {
+      SCOPED_TRACE(std::string(row.what) + ", fillers " + std::to_string(fillers));
+      auto* scene = new KxModel();
+      holder.Add(scene);
+      KxWholeCVCurve* a = NewCurve(scene, L"A", Polygon({{0, 0, 0}, {4, 0, 0}}));
+      for (int i = 0; i < fillers; ++i)
+        NewCurve(scene, L"Filler", Polygon({{1.0 * i, 1, 0}, {1.0 * i, 2, 0}}));
+      KxWholeCVCurve* b = NewCurve(scene, L"B", Polygon({{4, 0, 0}, {6, 2, 0}}));
+      ReferenceTarget* first = a->EditableCVId(0);
+      unsigned long sharedId = 0;
+      if (row.fault == Fault::kForeignOwner) {
+        dynamic_cast<KxObject*>(first)->AddOwner(b->ObjectId());
+      } else {
+        auto* shared = new KxNonDependentCV(scene, ZqControlVertex(4, 0, 0, 1));
+        for (auto [curve, i] : {std::pair{a, 1}, std::pair{b, 0}}) {
+          ReferenceTarget* old = curve->EditableCVId(i);
+          ASSERT_EQ(curve->FuseCV(old, shared->ObjectId()), Kx::Success);
+          scene->DeleteObject(old, curve);
+        }
+        shared->RemoveOwner(a->ObjectId());
+        sharedId = shared->PersistentId();
+      }
+      if (row.last == Last::kIdTwice) b->SetPersistentId(a->PersistentId());
+      KxNonDependentCV* keyed = nullptr;
+      if (row.last == Last::kNotAnObject) {
+        keyed = new KxNonDependentCV(scene, ZqControlVertex(0, 0, 0, 1));
+        SetAnimateMode(true);
+        keyed->SetCV(10, ZqControlVertex(1, 0, 0, 1));
+        SetAnimateMode(false);
+      }
+      std::vector<SceneFile::RawObject> objects;
+      ASSERT_TRUE(SceneFile::Decompose(Saved(scene), objects));
+      ASSERT_GT(objects[0].slots.size(), fillers > 0 ? 3000u : 0u);
+      if (keyed != nullptr) {
+        // The last list entry, the keyed vertex, names its controller instead.
+        int32_t controller = -1;
+        for (size_t i = 0; i < objects.size() && controller < 0; ++i)
+          if (objects[i].superClass == kPoint3ControlSuperClass) controller = static_cast<int32_t>(i);
+        ASSERT_GE(controller, 0);
+        objects[0].slots.back() = controller;
+      }
+      std::string& error = errors[fillers > 0 ? 1 : 0];
+      KxModel* loaded = Load(SceneFile::Compose(objects), &error);
+      if (row.error != nullptr) {
+        EXPECT_EQ(loaded, nullptr);
+        EXPECT_NE(error.find(row.error), std::string::npos) << error;
+        continue;
+      }
+      ASSERT_NE(loaded, nullptr) << error;
+      EXPECT_TRUE(OwnershipFaults(loaded).empty()) << Lines(OwnershipFaults(loaded));
+      KxObject* loadedA = Named(loaded, L"A");
+      KxObject* loadedB = Named(loaded, L"B");
+      ASSERT_NE(loadedA, nullptr);
+      ASSERT_NE(loadedB, nullptr);
+      if (row.fault == Fault::kForeignOwner) {
+        auto* vertex = dynamic_cast<KxObject*>(dynamic_cast<KxWholeCVCurve*>(loadedA)->EditableCVId(0));
+        ASSERT_NE(vertex, nullptr);
+        ASSERT_EQ(vertex->OwnerCount(), 1);
+        EXPECT_EQ(vertex->OwnerId(0), loadedA->ObjectId());
+      } else {
+        KxObject* shared = loaded->GetObject(sharedId);
+        ASSERT_NE(shared, nullptr);
+        EXPECT_NE(shared->IsOwnedBy(loadedA->ObjectId()), 0);
+        EXPECT_NE(shared->IsOwnedBy(loadedB->ObjectId()), 0);
+      }
+      ExerciseLoaded(loaded);
+    }
+    EXPECT_EQ(errors[1], errors[0]) << row.what;
+  }
+}
+
 TEST_F(KxWholeModelDamageTest, TheCheckedInModelsLoadAndTheirDamageFailsCleanly) {
   for (const char* name : {"whole-model.scene", "small-model.scene"}) {
     const std::vector<uint8_t> saved = ReadFile(std::string(KX_TEST_DATA_DIR) + "/" + name);
