@@ -422,23 +422,24 @@ bool KxModel::SettleLoadedOwners(LoadedListCheck& check) {
     tabled = true;
     return true;
   };
-  auto vouches = [&](int position, ReferenceTarget* owned, bool& holds) {
-    if (!check.Through(static_cast<size_t>(position) + 1)) return false;
+  enum class Vouch { kNo, kYes, kStopped };
+  auto vouches = [&](int position, ReferenceTarget* owned) {
+    if (!check.Through(static_cast<size_t>(position) + 1)) return Vouch::kStopped;
     const LoadedEntry& entry = check.Entry(static_cast<size_t>(position));
     ReferenceTarget* owner = entry.object->ObjectId();
     const Tab<ReferenceTarget*>* cvs = cvIds(entry);
     const Tab<ReferenceTarget*>* points = pointIds(entry);
     const int slots = owner->ReferenceSlotCount();
     if (tabled || slots + (cvs ? cvs->Count() : 0) + (points ? points->Count() : 0) > kScanned) {
-      if (!tabled && !table()) return false;
-      holds = vouched.Contains({owner, owned});
-      return true;
+      if (!tabled && !table()) return Vouch::kStopped;
+      return vouched.Contains({owner, owned}) ? Vouch::kYes : Vouch::kNo;
     }
-    holds = false;
-    for (int slot = 0; slot < slots && !holds; ++slot) holds = owner->ReferenceSlotTarget(slot) == owned;
+    for (int slot = 0; slot < slots; ++slot)
+      if (owner->ReferenceSlotTarget(slot) == owned) return Vouch::kYes;
     for (const Tab<ReferenceTarget*>* ids : {cvs, points})
-      for (int k = 0; ids != nullptr && k < ids->Count() && !holds; ++k) holds = (*ids)[k] == owned;
-    return true;
+      for (int k = 0; ids != nullptr && k < ids->Count(); ++k)
+        if ((*ids)[k] == owned) return Vouch::kYes;
+    return Vouch::kNo;
   };
   // An owner that does not hold what lists it never tells it when it goes: the owned object would keep
   // a dangling owner. Only a damaged file gives such a pair. Each object is settled once, before any
@@ -462,9 +463,9 @@ bool KxModel::SettleLoadedOwners(LoadedListCheck& check) {
     for (int k = object->OwnerCount() - 1; k >= 0; --k) {
       ReferenceTarget* owner = object->OwnerId(k);
       const int position = positionOf(owner);
-      bool kept = false;
-      if (position >= 0 && !vouches(position, object->ObjectId(), kept)) return false;
-      if (kept) continue;
+      const Vouch vouch = position >= 0 ? vouches(position, object->ObjectId()) : Vouch::kNo;
+      if (vouch == Vouch::kStopped) return false;
+      if (vouch == Vouch::kYes) continue;
       if (!check.Whole()) return false;
       object->RemoveOwner(owner);
     }

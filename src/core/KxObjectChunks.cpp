@@ -50,9 +50,9 @@ class KxObject::ModelFixup : public PostLoadCallback {
     }
     try {
       const uint32_t named = open->Named(refId);
-      if (open->m_targets[named] != Unserved()) {
+      if (*open->m_lastTarget != Unserved()) {
         // Served at once (an in-memory stream, or a reader whose fix-ups have run).
-        object->m_model = CachedCast<KxModel>(open->m_targets[named]);
+        object->m_model = CachedCast<KxModel>(*open->m_lastTarget);
         if (fresh) delete open;
         return true;
       }
@@ -118,16 +118,14 @@ class KxObject::ModelFixup : public PostLoadCallback {
   explicit ModelFixup(ILoad* iload) : m_load(iload) {}
 
   // What a target holds until its fix-up is served: an address no object has.
-  static ReferenceTarget* Unserved() {
-    static char unserved;
-    return reinterpret_cast<ReferenceTarget*>(&unserved);
-  }
+  static ReferenceTarget* Unserved() { return reinterpret_cast<ReferenceTarget*>(&s_unserved); }
   // The position of refId's target, its fix-up requested when refId is new. Requests keep the order
   // of the first object naming each id, so a bad id fails the load at the request it did before.
   uint32_t Named(int32_t refId) {
-    if (!m_targets.empty() && m_lastId == refId) return m_last;
+    if (m_lastTarget != nullptr && m_lastId == refId) return m_last;
     if (const uint32_t* known = m_positions.Find(refId)) {
       m_last = *known;
+      m_lastTarget = &m_targets[m_last];
     } else {
       m_targets.push_back(Unserved());
       try {
@@ -137,7 +135,8 @@ class KxObject::ModelFixup : public PostLoadCallback {
         throw;
       }
       m_last = static_cast<uint32_t>(m_targets.size() - 1);
-      m_load->RequestPointerFixup(refId, reinterpret_cast<void**>(&m_targets.back()));
+      m_lastTarget = &m_targets.back();
+      m_load->RequestPointerFixup(refId, reinterpret_cast<void**>(m_lastTarget));
     }
     m_lastId = refId;
     return m_last;
@@ -151,11 +150,15 @@ class KxObject::ModelFixup : public PostLoadCallback {
   std::deque<Entry> m_entries;
   std::deque<ReferenceTarget*> m_targets;
   FlatHashMap<int32_t, uint32_t> m_positions;  // of each named reference id in m_targets
-  int32_t m_lastId = 0;                        // the reference id named last, and its position
+  // The reference id named last, its position and its target (null before the first).
+  int32_t m_lastId = 0;
   uint32_t m_last = 0;
+  ReferenceTarget** m_lastTarget = nullptr;
+  static char s_unserved;  // its address marks a target not fixed up yet
 };
 
 thread_local KxObject::ModelFixup* KxObject::ModelFixup::t_open = nullptr;
+char KxObject::ModelFixup::s_unserved = 0;
 
 void KxObject::DetachModelFixup() {
   if (m_modelFixup != nullptr) *m_modelFixup = nullptr;
