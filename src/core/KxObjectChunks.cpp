@@ -56,16 +56,9 @@ class KxObject::ModelFixup : public PostLoadCallback {
         if (fresh) delete open;
         return true;
       }
-      if (object->m_modelFixup != nullptr) {
-        // Asked again before the callback ran: the later reference holds, as a later fix-up would.
-        Entry& entry = *reinterpret_cast<Entry*>(object->m_modelFixup);
-        if (entry.owner == open) {
-          entry.named = named;
-          return true;
-        }
-        object->DetachModelFixup();
-      }
-      open->m_entries.push_back({object, named, open});
+      // Asked again before the callback ran: the later request holds, as a later fix-up would.
+      if (object->m_modelFixup != nullptr) object->DetachModelFixup();
+      open->m_entries.push_back({object, named});
     } catch (const std::bad_alloc&) {
       if (fresh) delete open;
       return false;
@@ -112,7 +105,6 @@ class KxObject::ModelFixup : public PostLoadCallback {
   struct Entry {
     KxObject* object;
     uint32_t named;
-    ModelFixup* owner;
   };
 
   explicit ModelFixup(ILoad* iload) : m_load(iload) {}
