@@ -80,9 +80,10 @@ class KxCV::PostLoad : public KxSlabCallback {
     // Only the owners that did not come back go; a vertex is deleted only when none came back, so a
     // surviving owner never keeps the id of a killed vertex.
     const int saved = cv->DropMissingOwners();
-    KxModel* model = cv->Model();
     if (m_version == kKxCVOlderChunk) cv->BitFlags().SetBit(KxBitFlags::kFused, cv->IsShared() != 0);
-    if (saved > 0 && cv->OwnerCount() == 0 && model != nullptr) model->DeleteObject(0, cv, nullptr, 1);
+    // The model is read only for a vertex that lost its owners: a large load's vertices are cold here.
+    if (saved == 0 || cv->OwnerCount() != 0) return;
+    if (KxModel* model = cv->Model()) model->DeleteObject(0, cv, nullptr, 1);
   }
 
   KxCV* m_cv;
