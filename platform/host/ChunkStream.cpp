@@ -302,5 +302,7 @@ bool ChunkReader::RunPostLoadCallbacks() {
 }
 
 void ChunkReader::DiscardPostLoadCallbacks() {
+  // A callback may hold the places its fix-ups store into: those go with it.
+  m_fixups.clear();
   while (PostLoadCallback* callback = TakeCallback()) delete callback;
 }

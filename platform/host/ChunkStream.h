@@ -320,7 +320,8 @@ class KX_HOST_API ChunkReader final : public ILoad {
   // stay queued.
   bool RunPostLoadCallbacks();
   int PendingCallbackCount() const { return static_cast<int>(m_pendingCallbacks); }
-  // Deletes the callbacks that have not run.
+  // Deletes the callbacks that have not run, and drops the fix-ups that have not run (a callback may
+  // own the places they would store into).
   void DiscardPostLoadCallbacks();
 
   int ErrorCount() const { return m_errorCount; }

@@ -345,4 +345,27 @@ TEST(ChunkStream, CallbacksThatNeverRanAreDeletedWithTheReader) {
   EXPECT_TRUE(log.empty());
 }
 
+// Requests a fix-up into its own storage, as a callback gathering the targets of a load does.
+class FixupOwningCallback : public PostLoadCallback {
+ public:
+  explicit FixupOwningCallback(ILoad* iload) { iload->RequestPointerFixup(0, &m_target); }
+  void RunAfterLoad(ILoad*) override { delete this; }
+  int RunOrder() override { return 0; }
+
+ private:
+  void* m_target = nullptr;
+};
+
+TEST(ChunkStream, DiscardedCallbacksTakeTheirUnrunFixupsWithThem) {
+  Dummy a{};
+  const std::vector<uint8_t> none;
+  ChunkReader r(none);
+  r.SetReferenceTable({reinterpret_cast<ReferenceTarget*>(&a)});
+  r.QueuePostLoadCallback(new FixupOwningCallback(&r));
+  EXPECT_EQ(r.PendingFixups().size(), 1u);
+  r.DiscardPostLoadCallbacks();
+  EXPECT_TRUE(r.PendingFixups().empty());
+  EXPECT_TRUE(r.RunPointerFixups());  // stores into no freed callback
+}
+
 }  // namespace
