@@ -19,6 +19,7 @@
 #include "host/ChunkStream.h"
 #include "host/ClassRegistry.h"
 #include "host/FlatHashMap.h"
+#include "host/HeapOperators.h"
 #include "host/Hold.h"
 #include "host/Reference.h"
 #include "host/SceneFileTesting.h"
@@ -822,6 +823,7 @@ bool SceneFile::Save(ReferenceTarget* root, std::vector<uint8_t>& out, const Opt
 }
 
 ReferenceTarget* SceneFile::Load(const std::vector<uint8_t>& in, std::string* error) {
+  HeapRun run;  // the loaded objects side by side, in the order they are made
   std::string text;
   ReferenceTarget* root = nullptr;
   try {

@@ -14,6 +14,7 @@
 #include "curves/KxSurfaceOffsetCurve.h"
 #include "geom/TqGeMatrix3d.h"
 #include "host/CachedCast.h"
+#include "host/HeapOperators.h"
 #include "host/Hold.h"
 #include "params/KxExternalModel.h"
 #include "surfaces/KxOffsetSurface.h"
@@ -179,6 +180,7 @@ std::vector<KxObject*> KxModel::MembersOf(const KxObjectIdSet& set) const {
 // --- Whole-model copies ------------------------------------------------------------------------------
 
 KxModel* KxModel::DeepCopy(KxIdToIdMap& map) {
+  HeapRun run;  // the copies side by side, in the order they are made
   auto* copy = new KxModel();
   if (copy == nullptr) return nullptr;
   // The new model indexes its list in one pass once every copy is in it (the first lookup builds
