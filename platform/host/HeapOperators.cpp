@@ -3,6 +3,7 @@
 // object finds its slab, or learns that the heap gave it, from its own address. Each slab counts the
 // objects it holds plus one while a run still carves from it.
 #include "host/HeapOperators.h"
+#include "host/HeapRunTesting.h"
 
 #include <atomic>
 #include <cstdint>
@@ -22,6 +23,15 @@ constexpr std::size_t kRedZone = 0;
 #endif
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// The leak checker sees a slab, not the objects in it: unless a test of the slabs asks for them, runs
+// give each object its own heap block there, so that an object a load or a copy leaks is reported.
+std::atomic<bool> g_carveUnderSanitizer{false};
+bool Carves() { return g_carveUnderSanitizer.load(std::memory_order_relaxed); }
+#else
+constexpr bool Carves() { return true; }
+#endif
 
 constexpr int kPieceShift = 16;
 constexpr std::size_t kSlabBytes = std::size_t{1} << kPieceShift;
@@ -166,7 +176,7 @@ void* Carve(std::size_t size) noexcept {
 }  // namespace
 
 void* OvrexHeapOperators::operator new(std::size_t size) noexcept {
-  if (t_run.depth > 0 && size <= kLargest) {
+  if (t_run.depth > 0 && size <= kLargest && Carves()) {
     if (void* p = Carve(size)) return p;
   }
   return std::malloc(size ? size : 1);
@@ -189,6 +199,14 @@ void OvrexHeapOperators::operator delete(void* p, std::size_t size) noexcept {
 void OvrexHeapOperators::operator delete[](void* p) noexcept { std::free(p); }
 
 HeapRun::HeapRun() { ++t_run.depth; }
+
+void CarveInHeapRunsUnderSanitizerForTesting(bool carve) {
+#if defined(__SANITIZE_ADDRESS__)
+  g_carveUnderSanitizer.store(carve, std::memory_order_relaxed);
+#else
+  (void)carve;
+#endif
+}
 
 HeapRun::~HeapRun() {
   if (--t_run.depth > 0 || t_run.slab == nullptr) return;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/HeapOperators.h"
+#include "host/HeapRunTesting.h"
 
 namespace {
 
@@ -66,11 +67,18 @@ std::vector<Item*> Make(int count) {
   return made;
 }
 
+// Carving even in the sanitizer build, which carves nothing otherwise.
+class HeapRunCarving : public ::testing::Test {
+ protected:
+  void SetUp() override { CarveInHeapRunsUnderSanitizerForTesting(true); }
+  void TearDown() override { CarveInHeapRunsUnderSanitizerForTesting(false); }
+};
+
 bool AllSound(const std::vector<Item*>& items) {
   return std::all_of(items.begin(), items.end(), [](const Item* item) { return item->Sound(); });
 }
 
-TEST(HeapRun, ObjectsOfEverySizeKeepTheirContentsWhateverOrderTheyGoIn) {
+TEST_F(HeapRunCarving, ObjectsOfEverySizeKeepTheirContentsWhateverOrderTheyGoIn) {
   std::vector<Item*> made;
   {
     HeapRun run;
@@ -98,7 +106,7 @@ TEST(HeapRun, ObjectsOfEverySizeKeepTheirContentsWhateverOrderTheyGoIn) {
   }
 }
 
-TEST(HeapRun, RunsNestAndObjectsOutliveThem) {
+TEST_F(HeapRunCarving, RunsNestAndObjectsOutliveThem) {
   std::vector<Item*> made;
   {
     HeapRun outer;
@@ -127,7 +135,7 @@ TEST(HeapRun, RunsNestAndObjectsOutliveThem) {
   }
 }
 
-TEST(HeapRun, ObjectsMadeOnOneThreadMayGoOnAnother) {
+TEST_F(HeapRunCarving, ObjectsMadeOnOneThreadMayGoOnAnother) {
   for (int round = 0; round < 3; ++round) {
     std::vector<Item*> made;
     std::vector<Item*> plain;
@@ -157,7 +165,7 @@ TEST(HeapRun, ObjectsMadeOnOneThreadMayGoOnAnother) {
   }
 }
 
-TEST(HeapRun, ArraysAndPlacementAreTheHeapsAsBefore) {
+TEST_F(HeapRunCarving, ArraysAndPlacementAreTheHeapsAsBefore) {
   HeapRun run;
   auto* items = new Sized<8>[3]{Sized<8>(1), Sized<8>(2), Sized<8>(3)};
   ASSERT_NE(items, nullptr);
