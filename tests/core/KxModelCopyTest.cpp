@@ -173,6 +173,17 @@ class KxModelCopyTest : public ::testing::Test {
     return out;
   }
 
+  // copy describes model object by object, its owners and owned agree, and nothing of it refers to
+  // an object or controller of model.
+  void ExpectOwnCopy(KxModel* copy, const KxIdToIdMap& map) {
+    EXPECT_EQ(Describe(copy), Renumbered(Describe(model), CopyIds(model, map)));
+    EXPECT_EQ(OwnershipFaults(copy), std::vector<std::string>{});
+    const std::set<const void*> sources = Owned(model);
+    for (const void* target : Referenced(copy))
+      EXPECT_EQ(sources.count(target), 0u) << "a copy refers to the source";
+    EXPECT_NE(copy->MasterControl()->MasterController(), model->MasterControl()->MasterController());
+  }
+
   ReferenceHolder holder;
   KxModel* model = nullptr;
 };
@@ -205,14 +216,7 @@ TEST_F(KxModelCopyTest, DeepCopyDescribesTheSameModelWithItsOwnObjects) {
   EXPECT_EQ(copy->ObjectListCount(), listed);
   EXPECT_EQ(copy->GetObject(static_cast<unsigned long>(listed + 1)), nullptr);
 
-  EXPECT_EQ(Describe(copy), Renumbered(Describe(model), CopyIds(model, map)));
-  EXPECT_EQ(OwnershipFaults(copy), std::vector<std::string>{});
-
-  // Nothing of the copy refers to an object or controller of the source.
-  const std::set<const void*> sources = Owned(model);
-  for (const void* target : Referenced(copy))
-    EXPECT_EQ(sources.count(target), 0u) << "a copy refers to the source";
-  EXPECT_NE(copy->MasterControl()->MasterController(), model->MasterControl()->MasterController());
+  ExpectOwnCopy(copy, map);
 
   // Points that trim keep trimming the copies of their trimmed curves.
   for (int i = 0; i < copy->ObjectListCount(); ++i) {
@@ -232,6 +236,46 @@ TEST_F(KxModelCopyTest, DeepCopyDescribesTheSameModelWithItsOwnObjects) {
   KxModel* loaded = Reloaded(copy);
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(Describe(loaded), Describe(copy));
+}
+
+// CV curves listed ahead of every other kind (one of twenty vertices, one placed by a keyed
+// transform, one with a keyed vertex) and more after them: the copy is the same model, refers only to
+// its own objects, and its curves follow their own vertices only.
+TEST_F(KxModelCopyTest, CurvesCopiedAheadOfEveryKindReferOnlyToCopies) {
+  std::vector<TqGePoint3d> many;
+  for (int i = 0; i < 20; ++i) many.emplace_back(i, (i % 3) * 0.5, 0);
+  KxWholeCVCurve* lengthy = wholemodel::NewCurve(model, L"Lengthy", Polygon(many, 3));
+  for (int i = 0; i < 3; ++i)
+    wholemodel::NewCurve(model, L"Cubic", Polygon({{0, 1.0 * i, 0}, {1, i + 1.0, 0}, {3, 1.0 * i, 1}, {4, 0, 0}}, 3));
+  KxWholeCVCurve* placed = wholemodel::NewCurve(model, L"Placed", Polygon({{0, 0, 5}, {2, 0, 5}}));
+  KxWholeCVCurve* keyed = wholemodel::NewCurve(model, L"Keyed", Polygon({{0, 0, 7}, {2, 1, 7}, {4, 0, 7}}, 2));
+  KxWholeCVCurve* after = wholemodel::NewCurve(model, L"After", Polygon({{0, 0, 9}, {2, 0, 9}}));
+  SetAnimateMode(true);
+  placed->SetTransform(10, wholemodel::Assign(KxTransform::GeMat(TransMatrix(Point3(0, 3, 0)))));
+  dynamic_cast<KxCV*>(keyed->EditableCVId(1))->SetCV(10, ZqControlVertex(2, 4, 7, 1));
+  SetAnimateMode(false);
+  wholemodel::Populate(model);
+  wholemodel::NewCurve(model, L"Last", Polygon({{0, -5, 0}, {3, -6, 0}, {5, -5, 0}}, 2));
+
+  KxIdToIdMap map;
+  KxModel* copy = Keep(model->DeepCopy(map));
+  ASSERT_NE(copy, nullptr);
+  ExpectOwnCopy(copy, map);
+
+  for (KxWholeCVCurve* source : {lengthy, placed, keyed, after}) {
+    ReferenceTarget* mapped = nullptr;
+    ASSERT_EQ(map.Map(source->ObjectId(), mapped), Kx::Success);
+    auto* curve = dynamic_cast<KxWholeCVCurve*>(mapped);
+    ASSERT_NE(curve, nullptr);
+    for (int t : {10, 0}) EXPECT_TRUE(SamePoints(Samples(curve, t), Samples(source, t))) << t;
+    const std::vector<TqGePoint3d> sourceBefore = Samples(source, 0);
+    auto* cv = dynamic_cast<KxCV*>(curve->EditableCVId(0));
+    ASSERT_NE(cv, nullptr);
+    EXPECT_EQ(cv->Model(), copy);
+    ASSERT_EQ(cv->SetCV(0, ZqControlVertex(1, -8, 3, 1)), Kx::Success);
+    EXPECT_TRUE(SamePoints(Samples(source, 0), sourceBefore));
+    EXPECT_FALSE(SamePoints(Samples(curve, 0), sourceBefore));
+  }
 }
 
 TEST_F(KxModelCopyTest, NoEditOfOneSideShowsOnTheOther) {
