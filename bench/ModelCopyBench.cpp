@@ -8,12 +8,23 @@
 // types, names and persistent ids as the source, its curves of the same shapes, its vertices served
 // by its own master control. "per_object_us" is ours per curve: it stays flat as N grows when the copy
 // is linear.
+// Floor (BM_DeepCopyFloor): ours against the least any copy of these objects does to memory. Each
+// listed object's bytes (sizeof its class; the transforms' controllers left out) duplicated into a heap
+// block of its own, in list order, each pair put in an open-addressing map sized once, then every
+// block given its object's reference targets as the map re-points them. It makes no objects, so no
+// output is compared; its blocks are freed untimed, as the copies are. The floor grows from size to
+// size as the memory the objects take leaves the caches: its growth is the part of ours that no
+// change of the copy's own work removes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "BenchFloor.h"
 #include "BenchRatio.h"
 #include "core/KxIdToIdMap.h"
 #include "core/KxMasterControl.h"
@@ -119,11 +130,79 @@ void BM_DeepCopy(benchmark::State& state) {
   state.counters["base_per_object_us"] = state.counters["base_us"] / n;
 }
 
+void BM_DeepCopyFloor(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  ReferenceHolder holder;
+  auto* model = new KxModel();
+  holder.Add(model);
+  for (int i = 0; i < n; ++i) new KxWholeCVCurve(model, Cubic(i));
+  std::vector<ReferenceTarget*> listed;
+  std::vector<size_t> sizes;
+  for (int i = 0; i < model->ObjectListCount(); ++i) {
+    ReferenceTarget* object = model->ObjectListEntry(i);
+    listed.push_back(object);
+    sizes.push_back(kxbench::FloorSizeOf(object));
+    if (sizes.back() < kxbench::kFloorSmallest) {
+      state.SkipWithError("an object of a class the floor does not know");
+      return;
+    }
+  }
+  std::vector<void*> blocks;
+  blocks.reserve(listed.size());
+  auto freeBlocks = [&] {
+    for (void* block : blocks) std::free(block);
+    blocks.clear();
+  };
+  bool ok = true;
+  kxbench::Interleave(
+      state, "CV curves: deep copy / bytes copied and re-pointed", n,
+      [&](int reps) {
+        double total = 0.0;
+        for (int k = 0; k < reps && ok; ++k) {
+          KxIdToIdMap map;
+          const auto start = std::chrono::steady_clock::now();
+          KxModel* copy = model->DeepCopy(map);
+          total += Seconds(start);
+          ok = copy != nullptr;
+          if (copy != nullptr) holder.Release(holder.Add(copy));
+        }
+        return total;
+      },
+      [&](int reps) {
+        double total = 0.0;
+        for (int k = 0; k < reps && ok; ++k) {
+          const auto start = std::chrono::steady_clock::now();
+          kxbench::FloorMap map(listed.size());
+          for (size_t i = 0; i < listed.size(); ++i) {
+            void* block = std::malloc(sizes[i]);
+            ok = ok && block != nullptr;
+            if (block == nullptr) break;
+            std::memcpy(block, static_cast<const void*>(listed[i]), sizes[i]);
+            blocks.push_back(block);
+            map.Add(listed[i], block);
+          }
+          for (size_t i = 0; i < blocks.size(); ++i) {
+            const void** targets = static_cast<const void**>(blocks[i]);
+            const int slots = std::min(listed[i]->ReferenceSlotCount(), kxbench::kFloorSlots);
+            for (int slot = 0; slot < slots; ++slot)
+              targets[slot] = map.Map(listed[i]->ReferenceSlotTarget(slot));
+          }
+          total += Seconds(start);
+          freeBlocks();
+        }
+        return total;
+      });
+  if (!ok) state.SkipWithError("a copy failed");
+  state.counters["per_object_us"] = state.counters["ours_us"] / n;
+  state.counters["floor_per_object_us"] = state.counters["base_us"] / n;
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
   b->Arg(1000)->Arg(10000)->Arg(100000)->Apply(kxbench::Rounds)->Iterations(5)->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(BM_DeepCopy)->Apply(Sizes);
+BENCHMARK(BM_DeepCopyFloor)->Apply(Sizes);
 
 }  // namespace
 
