@@ -78,12 +78,33 @@ double Seconds(std::chrono::steady_clock::time_point from) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
 }
 
-void BM_DeepCopy(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  ReferenceHolder holder;
+// A model of n cubics, held by holder.
+KxModel* Build(ReferenceHolder& holder, int n) {
   auto* model = new KxModel();
   holder.Add(model);
   for (int i = 0; i < n; ++i) new KxWholeCVCurve(model, Cubic(i));
+  return model;
+}
+
+// Ours: reps copies of model, each freed untimed once made; the seconds the copies took. ok goes false
+// when one fails.
+double TimeCopies(KxModel* model, ReferenceHolder& holder, int reps, bool& ok) {
+  double total = 0.0;
+  for (int k = 0; k < reps && ok; ++k) {
+    KxIdToIdMap map;
+    const auto start = std::chrono::steady_clock::now();
+    KxModel* copy = model->DeepCopy(map);
+    total += Seconds(start);
+    ok = copy != nullptr;
+    if (copy != nullptr) holder.Release(holder.Add(copy));  // frees the copy
+  }
+  return total;
+}
+
+void BM_DeepCopy(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  ReferenceHolder holder;
+  KxModel* model = Build(holder, n);
 
   std::vector<uint8_t> bytes;
   std::string error;
@@ -101,18 +122,7 @@ void BM_DeepCopy(benchmark::State& state) {
   bool ok = true;
   kxbench::Interleave(
       state, "CV curves: deep copy / save + load", n,
-      [&](int reps) {
-        double total = 0.0;
-        for (int k = 0; k < reps && ok; ++k) {
-          KxIdToIdMap map;
-          const auto start = std::chrono::steady_clock::now();
-          KxModel* copy = model->DeepCopy(map);
-          total += Seconds(start);
-          ok = copy != nullptr;
-          if (copy != nullptr) holder.Release(holder.Add(copy));  // frees the copy
-        }
-        return total;
-      },
+      [&](int reps) { return TimeCopies(model, holder, reps, ok); },
       [&](int reps) {
         double total = 0.0;
         for (int k = 0; k < reps && ok; ++k) {
@@ -133,9 +143,7 @@ void BM_DeepCopy(benchmark::State& state) {
 void BM_DeepCopyFloor(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   ReferenceHolder holder;
-  auto* model = new KxModel();
-  holder.Add(model);
-  for (int i = 0; i < n; ++i) new KxWholeCVCurve(model, Cubic(i));
+  KxModel* model = Build(holder, n);
   std::vector<ReferenceTarget*> listed;
   std::vector<size_t> sizes;
   for (int i = 0; i < model->ObjectListCount(); ++i) {
@@ -156,18 +164,7 @@ void BM_DeepCopyFloor(benchmark::State& state) {
   bool ok = true;
   kxbench::Interleave(
       state, "CV curves: deep copy / bytes copied and re-pointed", n,
-      [&](int reps) {
-        double total = 0.0;
-        for (int k = 0; k < reps && ok; ++k) {
-          KxIdToIdMap map;
-          const auto start = std::chrono::steady_clock::now();
-          KxModel* copy = model->DeepCopy(map);
-          total += Seconds(start);
-          ok = copy != nullptr;
-          if (copy != nullptr) holder.Release(holder.Add(copy));
-        }
-        return total;
-      },
+      [&](int reps) { return TimeCopies(model, holder, reps, ok); },
       [&](int reps) {
         double total = 0.0;
         for (int k = 0; k < reps && ok; ++k) {
