@@ -192,7 +192,6 @@ void OvrexHeapOperators::operator delete(void* p, std::size_t size) noexcept {
     return;
   }
   KX_POISON(p, size);
-  (void)size;
   Release(slab);
 }
 
