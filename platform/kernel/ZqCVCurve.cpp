@@ -78,7 +78,10 @@ ZqCVCurve* ZqCVCurve::SharingCopy() const {
   return ZqOcct::FenceValue<ZqCVCurve*>(nullptr, [this]() -> ZqCVCurve* {
     auto copy = std::make_unique<ZqCVCurve>();
     copy->ZqObject::operator=(*this);
-    if (Geom() != nullptr) copy->SetGeom(Geom()->Share());
+    // Sharing needs the built curve; a record that could not be built has no memory to copy into.
+    const ZqCurveGeom* geom = Geom();
+    if (geom == nullptr && Record() != nullptr) return nullptr;
+    if (geom != nullptr) copy->SetGeom(geom->Share());
     copy->m_fitParameters = m_fitParameters;
     copy->m_fitPoints = m_fitPoints;
     return copy.release();
@@ -106,16 +109,21 @@ bool ZqCVCurve::RefillSharingCopy(ZqCVCurve& copy) const {
 }
 
 int ZqCVCurve::Degree() const {
-  if (!IsValid()) return 0;
-  Handle(Geom_BSplineCurve) bs = Geom()->BSpline();
+  if (const ZqCurveBlock* record = Record()) return record->Head().degree;
+  const ZqCurveGeom* geom = ValidGeom();
+  if (geom == nullptr) return 0;
+  Handle(Geom_BSplineCurve) bs = geom->BSpline();
   return bs.IsNull() ? 0 : bs->Degree();
 }
 
 int ZqCVCurve::NumberOfCV() const {
-  if (!IsValid()) return 0;
+  // A periodic curve's distinct poles are its record's.
+  if (const ZqCurveBlock* record = Record()) return record->Head().nPoles;
+  const ZqCurveGeom* geom = ValidGeom();
+  if (geom == nullptr) return 0;
   // Asked on every vertex edit and rebuild: read through the curve itself, without the handle copy
   // (two atomic count changes) and the cast of BSpline().
-  const Geom_Curve* c = Geom()->curve.get();
+  const Geom_Curve* c = geom->curve.get();
   const Geom_BSplineCurve* bs = c->DynamicType() == STANDARD_TYPE(Geom_BSplineCurve)
                                     ? static_cast<const Geom_BSplineCurve*>(c)
                                     : dynamic_cast<const Geom_BSplineCurve*>(c);
@@ -123,8 +131,9 @@ int ZqCVCurve::NumberOfCV() const {
 }
 
 ZqControlVertex ZqCVCurve::ControlVertex(int i) const {
-  if (i < 0 || i >= NumberOfCV()) return ZqControlVertex();
-  Handle(Geom_BSplineCurve) bs = Geom()->BSpline();
+  const ZqCurveGeom* geom = i < 0 || i >= NumberOfCV() ? nullptr : ValidGeom();
+  if (geom == nullptr) return ZqControlVertex();
+  Handle(Geom_BSplineCurve) bs = geom->BSpline();
   return ZqControlVertex(ZqOcct::ToGe(bs->Pole(i + 1)), bs->Weight(i + 1));
 }
 
@@ -168,8 +177,10 @@ ZqI::errCode ZqCVCurve::EndCVMods() {
 }
 
 ZqI::errCode ZqCVCurve::ApplyVertices(const std::vector<std::pair<int, ZqControlVertex>>& vertices) {
+  ZqCurveGeom* built = ValidGeom();
+  if (built == nullptr) return ZqI::eNoResult;
   return ZqOcct::Fence([&]() {
-    ZqCurveGeom& geom = *Geom();
+    ZqCurveGeom& geom = *built;
     Handle(Geom_BSplineCurve) bs = geom.BSpline();
     if (bs.IsNull()) return ZqI::eNoResult;
     // A curve another kernel curve shares is edited on a copy of our own.
@@ -214,18 +225,19 @@ ZqI::errCode ZqCVCurve::SafeToIncreaseDegree(int& maxDegree) const {
 
 template <class Edit>
 ZqI::errCode ZqCVCurve::EditRecord(bool keepFit, Edit&& edit) {
-  if (!IsValid()) return ZqI::eNoResult;
+  ZqCurveGeom* geom = ValidGeom();
+  if (geom == nullptr) return ZqI::eNoResult;
   // Pending vertices are indexed for the current structure.
   if (m_inMods) return ZqI::eNotSupported;
   return ZqOcct::Fence([&]() {
-    Handle(Geom_BSplineCurve) bs = Geom()->BSpline();
+    Handle(Geom_BSplineCurve) bs = geom->BSpline();
     if (bs.IsNull()) return ZqI::eNoResult;
     ZqCurveRecord out;
     const ZqI::errCode code = edit(ZqOcct::ToRecord(bs), out);
     if (code != ZqI::eOk) return code;
     Handle(Geom_BSplineCurve) result = ZqOcct::CurveFromRecord(out);
     if (result.IsNull()) return ZqI::eNoResult;
-    Geom()->Replace(result);
+    geom->Replace(result);
     if (!keepFit) ClearFitData();
     return ZqI::eOk;
   });
@@ -375,9 +387,10 @@ ZqI::errCode ZqCVCurve::NurbsCurveData(int& order, int& rational, int& numCV, Tq
   order = rational = numCV = numKnots = 0;
   cvs.removeAll();
   knots.removeAll();
-  if (!IsValid()) return ZqI::eNoResult;
+  const ZqCurveGeom* geom = ValidGeom();
+  if (geom == nullptr) return ZqI::eNoResult;
   return ZqOcct::Fence([&]() {
-    Handle(Geom_BSplineCurve) bs = Geom()->BSpline();
+    Handle(Geom_BSplineCurve) bs = geom->BSpline();
     if (bs.IsNull()) return ZqI::eNoResult;
     const ZqCurveRecord rec = ZqOcct::ToRecord(bs);
     order = rec.degree + 1;
@@ -402,23 +415,21 @@ ZqCVCurve* ZqCVCurve::ToCVCurve() const {
 
 bool ZqCVCurve::SaveBody(ZqWriter& out) const {
   if (!IsValid()) return false;
-  Handle(Geom_BSplineCurve) bs = Geom()->BSpline();
-  if (bs.IsNull()) return false;
   ZqFitRecord fit;
   fit.parameters = m_fitParameters;
   for (const TqGePoint3d& p : m_fitPoints) fit.points.insert(fit.points.end(), {p.x, p.y, p.z});
-  ZqOcct::WriteCurveBody(out, bs, fit);
-  return out.Ok();
+  return SaveCurveBody(out, fit);
 }
 
 bool ZqCVCurve::LoadBody(ZqReader& in, uint32_t /*version*/, int /*kind*/) {
   ZqFitRecord fit;
-  Handle(Geom_BSplineCurve) bs = ZqOcct::ReadCurveBody(in, fit);
-  if (bs.IsNull()) return false;
+  std::unique_ptr<ZqCurveBlock> record = ZqOcct::ReadCurveBlock(in, fit);
+  if (!record) return false;
   std::vector<TqGePoint3d> points;
   for (size_t i = 0; i < fit.parameters.size(); ++i)
     points.emplace_back(fit.points[i * 3], fit.points[i * 3 + 1], fit.points[i * 3 + 2]);
-  ZqCurveAccess::SetCurve(*this, bs);
+  // Built on first use: a loaded curve is most often only counted and saved again.
+  SetRecord(std::move(record));
   m_pending.clear();
   m_inMods = false;
   m_fitParameters = std::move(fit.parameters);

@@ -1,7 +1,9 @@
 // The general kernel curve (kind 100) and the shared behaviour of every curve kind: evaluation through
 // the kernel's span evaluator (B-splines) or the adaptor (other kinds), normals that do not fail on straight
 // pieces, transforms by any affine matrix, reversal, re-starting closed curves, knot re-spacing from the
-// control polygon and the B-spline record it saves. Every entry runs inside the exception fence.
+// control polygon and the B-spline record it saves. A loaded curve holds its checked record until its
+// geometry is first needed (Geom() builds it); counts, degree, closure flag and saving answer from the
+// record. Every entry runs inside the exception fence.
 #include "kernel/ZqCurve.h"
 
 #include <GeomConvert.hxx>
@@ -90,6 +92,16 @@ std::unique_ptr<ZqCurveGeom> CloneGeom(const ZqCurveGeom* geom) noexcept {
   }
 }
 
+// The same for a record not yet built: a copy of the record, still not built.
+std::unique_ptr<ZqCurveBlock> CloneRecord(const ZqCurveBlock* record) noexcept {
+  if (record == nullptr) return nullptr;
+  try {
+    return record->Clone();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
 // Unit vector perpendicular to d (|d| > 0).
 gp_Vec AnyPerpendicular(const gp_Vec& d) {
   const double ax = std::fabs(d.X()), ay = std::fabs(d.Y()), az = std::fabs(d.Z());
@@ -132,16 +144,44 @@ Handle(Geom_BSplineCurve) ZqCurveAccess::ToBSpline(const Handle(Geom_Curve) & cu
 
 ZqCurve::ZqCurve() = default;
 
-ZqCurve::ZqCurve(const ZqCurve& other) : ZqObject(other), m_geom(CloneGeom(other.m_geom.get())) {}
+ZqCurve::ZqCurve(const ZqCurve& other)
+    : ZqObject(other), m_geom(CloneGeom(other.m_geom.get())), m_record(CloneRecord(other.m_record.get())) {}
 
 ZqCurve& ZqCurve::operator=(const ZqCurve& other) {
-  if (this != &other) m_geom = CloneGeom(other.m_geom.get());
+  if (this != &other) {
+    m_geom = CloneGeom(other.m_geom.get());
+    m_record = CloneRecord(other.m_record.get());
+  }
   return *this;
 }
 
 ZqCurve::~ZqCurve() = default;
 
-void ZqCurve::SetGeom(std::unique_ptr<ZqCurveGeom> geom) { m_geom = std::move(geom); }
+void ZqCurve::SetGeom(std::unique_ptr<ZqCurveGeom> geom) {
+  m_geom = std::move(geom);
+  m_record.reset();
+}
+
+void ZqCurve::SetRecord(std::unique_ptr<ZqCurveBlock> record) {
+  m_record = std::move(record);
+  m_geom.reset();
+}
+
+void ZqCurve::Build() const noexcept {
+  try {
+    Handle(Geom_BSplineCurve) bs = ZqOcct::CurveFromBlock(*m_record);
+    if (bs.IsNull()) return;
+    m_geom = std::make_unique<ZqCurveGeom>(bs);
+    m_record.reset();
+  } catch (...) {
+    // No memory: the record stays, and the curve answers as one without geometry where it needs it.
+  }
+}
+
+ZqCurveGeom* ZqCurve::ValidGeom() const {
+  ZqCurveGeom* geom = Geom();
+  return geom != nullptr && !geom->curve.IsNull() ? geom : nullptr;
+}
 
 ZqCurve* ZqCurve::Cast(ZqObject* object) {
   return object != nullptr && object->IsCurve() ? static_cast<ZqCurve*>(object) : nullptr;
@@ -155,31 +195,35 @@ ZqObject* ZqCurve::Copy() const {
   return ZqOcct::FenceValue<ZqObject*>(nullptr, [this]() -> ZqObject* { return new ZqCurve(*this); });
 }
 
-bool ZqCurve::IsValid() const { return m_geom != nullptr && !m_geom->curve.IsNull(); }
+// A record read back always builds (ZqOcct::ReadCurveBlock refuses every other): it is valid unbuilt.
+bool ZqCurve::IsValid() const { return m_record != nullptr || (m_geom != nullptr && !m_geom->curve.IsNull()); }
 
 ZqI::errCode ZqCurve::ParameterRange(double& start, double& end) const {
   start = end = 0.0;
-  if (!IsValid()) return ZqI::eNoResult;
-  start = m_geom->adaptor.FirstParameter();
-  end = m_geom->adaptor.LastParameter();
+  const ZqCurveGeom* geom = ValidGeom();
+  if (geom == nullptr) return ZqI::eNoResult;
+  start = geom->adaptor.FirstParameter();
+  end = geom->adaptor.LastParameter();
   return ZqI::eOk;
 }
 
 ZqI::errCode ZqCurve::Evaluate(double u, TqGePoint3d& point) const {
-  if (!IsValid()) return ZqI::eNoResult;
+  const ZqCurveGeom* geom = ValidGeom();
+  if (geom == nullptr) return ZqI::eNoResult;
   return ZqOcct::Fence([&]() {
     double d[3];
-    const ZqI::errCode code = CurveDerivatives(*m_geom, u, 0, d);
+    const ZqI::errCode code = CurveDerivatives(*geom, u, 0, d);
     if (code == ZqI::eOk) point = TqGePoint3d(d[0], d[1], d[2]);
     return code;
   });
 }
 
 ZqI::errCode ZqCurve::EvaluateDerivative(double u, TqGePoint3d& point, TqGeVector3d& tangent) const {
-  if (!IsValid()) return ZqI::eNoResult;
+  const ZqCurveGeom* geom = ValidGeom();
+  if (geom == nullptr) return ZqI::eNoResult;
   return ZqOcct::Fence([&]() {
     double d[6];
-    const ZqI::errCode code = CurveDerivatives(*m_geom, u, 1, d);
+    const ZqI::errCode code = CurveDerivatives(*geom, u, 1, d);
     if (code != ZqI::eOk) return code;
     point = TqGePoint3d(d[0], d[1], d[2]);
     tangent = TqGeVector3d(d[3], d[4], d[5]);
@@ -189,10 +233,11 @@ ZqI::errCode ZqCurve::EvaluateDerivative(double u, TqGePoint3d& point, TqGeVecto
 
 ZqI::errCode ZqCurve::EvaluateSecondDerivative(double u, TqGePoint3d& point, TqGeVector3d& d1,
                                                TqGeVector3d& d2) const {
-  if (!IsValid()) return ZqI::eNoResult;
+  const ZqCurveGeom* geom = ValidGeom();
+  if (geom == nullptr) return ZqI::eNoResult;
   return ZqOcct::Fence([&]() {
     double d[9];
-    const ZqI::errCode code = CurveDerivatives(*m_geom, u, 2, d);
+    const ZqI::errCode code = CurveDerivatives(*geom, u, 2, d);
     if (code != ZqI::eOk) return code;
     point = TqGePoint3d(d[0], d[1], d[2]);
     d1 = TqGeVector3d(d[3], d[4], d[5]);
@@ -240,39 +285,42 @@ ZqI::errCode ZqCurve::GetEndId(double u, ZqCurveEndId& end) const {
 }
 
 ZqI::errCode ZqCurve::Transform(const TqGeMatrix3d& m) {
-  if (!IsValid()) return ZqI::eNoResult;
+  ZqCurveGeom* geom = ValidGeom();
+  if (geom == nullptr) return ZqI::eNoResult;
   return ZqOcct::Fence([&]() {
-    Handle(Geom_Curve) c = Handle(Geom_Curve)::DownCast(m_geom->curve->Copy());
+    Handle(Geom_Curve) c = Handle(Geom_Curve)::DownCast(geom->curve->Copy());
     const ZqI::errCode code = ZqOcct::TransformCurve(c, m);
-    if (code == ZqI::eOk) m_geom->Replace(c);
+    if (code == ZqI::eOk) geom->Replace(c);
     return code;
   });
 }
 
 ZqI::errCode ZqCurve::Reverse() {
-  if (!IsValid()) return ZqI::eNoResult;
+  ZqCurveGeom* geom = ValidGeom();
+  if (geom == nullptr) return ZqI::eNoResult;
   return ZqOcct::Fence([&]() {
     // As a B-spline, so the range is kept (u -> start + end - u) whatever the curve was.
     Handle(Geom_BSplineCurve) bs =
-        Handle(Geom_BSplineCurve)::DownCast(ZqCurveAccess::ToBSpline(m_geom->curve)->Copy());
+        Handle(Geom_BSplineCurve)::DownCast(ZqCurveAccess::ToBSpline(geom->curve)->Copy());
     bs->Reverse();
-    m_geom->Replace(bs);
+    geom->Replace(bs);
     return ZqI::eOk;
   });
 }
 
 ZqI::errCode ZqCurve::MakeParameterStart(double u) {
-  if (!IsValid()) return ZqI::eNoResult;
+  ZqCurveGeom* geom = ValidGeom();
+  if (geom == nullptr) return ZqI::eNoResult;
   if (!IsClosed()) return ZqI::eBadInput;
   if (!std::isfinite(u)) return ZqI::eBadInput;
   return ZqOcct::Fence([&]() {
     Handle(Geom_BSplineCurve) bs =
-        Handle(Geom_BSplineCurve)::DownCast(ZqCurveAccess::ToBSpline(m_geom->curve)->Copy());
+        Handle(Geom_BSplineCurve)::DownCast(ZqCurveAccess::ToBSpline(geom->curve)->Copy());
     const double a = bs->FirstParameter(), b = bs->LastParameter();
     if (bs->IsPeriodic()) {
       // SetOrigin walks u into the period one period at a time (forever for a large u): fold it first.
       bs->SetOrigin(ZqCurveParam::IntoPeriod(u, a, b), Precision::PConfusion());
-      m_geom->Replace(bs);
+      geom->Replace(bs);
       return ZqI::eOk;
     }
     const double slack = Slack(a, b);
@@ -286,31 +334,37 @@ ZqI::errCode ZqCurve::MakeParameterStart(double u) {
     if (!join.Add(tail, 10.0 * Precision::Confusion(), Standard_True)) return ZqI::eNoResult;
     Handle(Geom_BSplineCurve) joined = join.BSplineCurve();
     if (joined.IsNull()) return ZqI::eNoResult;
-    m_geom->Replace(joined);
+    geom->Replace(joined);
     return ZqI::eOk;
   });
 }
 
 bool ZqCurve::IsClosed() const {
-  if (!IsValid()) return false;
+  const ZqCurveGeom* geom = ValidGeom();
+  if (geom == nullptr) return false;
   if (IsPeriodic()) return true;
   // Ends within the global tolerance, the one coincidence test of the system.
-  return ZqOcct::FenceValue(false, [this]() {
-    const gp_Pnt p0 = m_geom->adaptor.Value(m_geom->adaptor.FirstParameter());
-    const gp_Pnt p1 = m_geom->adaptor.Value(m_geom->adaptor.LastParameter());
+  return ZqOcct::FenceValue(false, [geom]() {
+    const gp_Pnt p0 = geom->adaptor.Value(geom->adaptor.FirstParameter());
+    const gp_Pnt p1 = geom->adaptor.Value(geom->adaptor.LastParameter());
     return ZqOcct::ToGe(p0).isEqualTo(ZqOcct::ToGe(p1));
   });
 }
 
 bool ZqCurve::IsPeriodic() const {
-  return IsValid() &&
-         ZqOcct::FenceValue(false, [this]() { return m_geom->curve->IsPeriodic() == Standard_True; });
+  // A record is periodic as its curve is (OCCT keeps the flag it is built with).
+  if (m_record) return m_record->Head().periodic;
+  const ZqCurveGeom* geom = ValidGeom();
+  return geom != nullptr &&
+         ZqOcct::FenceValue(false, [geom]() { return geom->curve->IsPeriodic() == Standard_True; });
 }
 
 int ZqCurve::Order() const {
-  if (!IsValid()) return 0;
-  return ZqOcct::FenceValue(0, [this]() {
-    Handle(Geom_BSplineCurve) bs = ZqCurveAccess::ToBSpline(m_geom->curve);
+  if (m_record) return m_record->Head().degree + 1;
+  const ZqCurveGeom* geom = ValidGeom();
+  if (geom == nullptr) return 0;
+  return ZqOcct::FenceValue(0, [geom]() {
+    Handle(Geom_BSplineCurve) bs = ZqCurveAccess::ToBSpline(geom->curve);
     return bs.IsNull() ? 0 : bs->Degree() + 1;
   });
 }
@@ -338,9 +392,10 @@ ZqI::errCode ZqCurve::SetCentripetalKnots() { return RespaceKnots(KnotSpacing::k
 ZqI::errCode ZqCurve::SetUniformKnots() { return RespaceKnots(KnotSpacing::kUniform); }
 
 ZqI::errCode ZqCurve::RespaceKnots(KnotSpacing spacing) {
-  if (!IsValid()) return ZqI::eNoResult;
+  ZqCurveGeom* geom = ValidGeom();
+  if (geom == nullptr) return ZqI::eNoResult;
   return ZqOcct::Fence([&]() {
-    Handle(Geom_BSplineCurve) bs = ZqCurveAccess::ToBSpline(m_geom->curve);
+    Handle(Geom_BSplineCurve) bs = ZqCurveAccess::ToBSpline(geom->curve);
     if (bs.IsNull()) return ZqI::eNotSupported;
     Handle(Geom_BSplineCurve) out =
         Respaced(bs, spacing == KnotSpacing::kCentripetal
@@ -348,7 +403,7 @@ ZqI::errCode ZqCurve::RespaceKnots(KnotSpacing spacing) {
                          : (spacing == KnotSpacing::kUniform ? ZqCurveEdits::KnotSpacing::kUniform
                                                              : ZqCurveEdits::KnotSpacing::kChordLength));
     if (out.IsNull()) return ZqI::eNoResult;
-    m_geom->Replace(out);
+    geom->Replace(out);
     return ZqI::eOk;
   });
 }
@@ -363,9 +418,10 @@ int ZqCurve::PointNearestToStart(double u) const {
 }
 
 ZqCVCurve* ZqCurve::ToCVCurve() const {
-  if (!IsValid()) return nullptr;
-  return ZqOcct::FenceValue<ZqCVCurve*>(nullptr, [this]() -> ZqCVCurve* {
-    Handle(Geom_BSplineCurve) bs = ZqCurveAccess::ToBSpline(m_geom->curve);
+  const ZqCurveGeom* geom = ValidGeom();
+  if (geom == nullptr) return nullptr;
+  return ZqOcct::FenceValue<ZqCVCurve*>(nullptr, [geom]() -> ZqCVCurve* {
+    Handle(Geom_BSplineCurve) bs = ZqCurveAccess::ToBSpline(geom->curve);
     if (bs.IsNull()) return nullptr;
     return ZqCurveAccess::NewCVCurve(Handle(Geom_BSplineCurve)::DownCast(bs->Copy()));
   });
@@ -373,18 +429,25 @@ ZqCVCurve* ZqCurve::ToCVCurve() const {
 
 bool ZqCurve::AcceptsKind(int kind) const { return kind == ZqKind::kCurve || kind == ZqKind::kCVCurve; }
 
-bool ZqCurve::SaveBody(ZqWriter& out) const {
-  if (!IsValid()) return false;
-  Handle(Geom_BSplineCurve) bs = ZqCurveAccess::ToBSpline(m_geom->curve);
+bool ZqCurve::SaveCurveBody(ZqWriter& out, const ZqFitRecord& fit) const {
+  if (m_record && m_record->SavesAsRead()) {
+    ZqOcct::WriteCurveBody(out, *m_record, fit);
+    return out.Ok();
+  }
+  const ZqCurveGeom* geom = ValidGeom();
+  if (geom == nullptr) return false;
+  Handle(Geom_BSplineCurve) bs = ZqCurveAccess::ToBSpline(geom->curve);
   if (bs.IsNull()) return false;
-  ZqOcct::WriteCurveBody(out, bs, ZqFitRecord());
+  ZqOcct::WriteCurveBody(out, bs, fit);
   return out.Ok();
 }
 
+bool ZqCurve::SaveBody(ZqWriter& out) const { return SaveCurveBody(out, ZqFitRecord()); }
+
 bool ZqCurve::LoadBody(ZqReader& in, uint32_t /*version*/, int /*kind*/) {
   ZqFitRecord fit;
-  Handle(Geom_BSplineCurve) bs = ZqOcct::ReadCurveBody(in, fit);
-  if (bs.IsNull()) return false;
-  m_geom = std::make_unique<ZqCurveGeom>(bs);
+  std::unique_ptr<ZqCurveBlock> record = ZqOcct::ReadCurveBlock(in, fit);
+  if (!record) return false;
+  SetRecord(std::move(record));
   return true;
 }

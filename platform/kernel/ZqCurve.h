@@ -18,7 +18,9 @@
 #include "kernel/ZqObject.h"
 
 class ZqCVCurve;
+class ZqCurveBlock;
 struct ZqCurveGeom;
+struct ZqFitRecord;
 
 class KX_KERNEL_API ZqCurve : public ZqObject {
  public:
@@ -89,14 +91,38 @@ class KX_KERNEL_API ZqCurve : public ZqObject {
   bool LoadBody(ZqReader& in, uint32_t version, int kind) override;
   bool AcceptsKind(int kind) const override;
 
-  // The curve's own OCCT geometry (kernel only); null for kinds with another representation.
-  ZqCurveGeom* Geom() const { return m_geom.get(); }
+  // The curve's own OCCT geometry (kernel only), built first when the curve still holds the record it
+  // was loaded from; null for kinds with another representation, and for a record whose build found
+  // no memory (the record is then kept). Every use of the geometry goes through here.
+  ZqCurveGeom* Geom() const {
+    if (m_record) Build();
+    return m_geom.get();
+  }
+  // Geom() when it holds a curve, else null.
+  ZqCurveGeom* ValidGeom() const;
+  // Replaces the geometry (a record not yet built included).
   void SetGeom(std::unique_ptr<ZqCurveGeom> geom);
+  // Takes a record read by ZqOcct::ReadCurveBlock in place of the geometry, to be built on first use.
+  void SetRecord(std::unique_ptr<ZqCurveBlock> record);
+  // The record the curve was loaded from while its geometry is not built; null once it is (or never was
+  // loaded). What it answers is what the built curve would.
+  const ZqCurveBlock* Record() const { return m_record.get(); }
+  // The B-spline body: the record and fit data (ZqOcct::WriteCurveBody), from the record when it was not
+  // built and saves as read.
+  bool SaveCurveBody(ZqWriter& out, const ZqFitRecord& fit) const;
   // Which knot spacing SetXxxKnots applies.
   enum class KnotSpacing { kChordLength, kCentripetal, kUniform };
   virtual ZqI::errCode RespaceKnots(KnotSpacing spacing);
 
  private:
   friend struct ZqCurveAccess;
-  std::unique_ptr<ZqCurveGeom> m_geom;
+  // Builds the geometry from m_record and drops the record; leaves both as they are when that fails.
+  void Build() const noexcept;
+
+  // A loaded curve keeps its checked record (one small block) and builds the OCCT curve and evaluators
+  // only when something needs them: most loaded curves are only asked their counts and saved again.
+  // Const queries build, so both are mutable; the library is single-threaded (as the span evaluator's
+  // lazy build already assumes). At most one of the two is set.
+  mutable std::unique_ptr<ZqCurveGeom> m_geom;
+  mutable std::unique_ptr<ZqCurveBlock> m_record;
 };

@@ -97,9 +97,13 @@ struct ZqCurveGeom {
 };
 
 struct ZqCurveAccess {
-  static ZqCurveGeom* Geom(const ZqCurve& c) { return c.m_geom.get(); }
+  // The curve's geometry (built first from a loaded record), or null.
+  static ZqCurveGeom* Geom(const ZqCurve& c) { return c.Geom(); }
   // The curve's OCCT curve, or null.
-  static Handle(Geom_Curve) Curve(const ZqCurve& c) { return c.m_geom ? c.m_geom->curve : nullptr; }
+  static Handle(Geom_Curve) Curve(const ZqCurve& c) {
+    const ZqCurveGeom* geom = c.Geom();
+    return geom != nullptr ? geom->curve : nullptr;
+  }
   // Replaces the geometry of c (null empties it); the kernel object takes the handle over.
   static void SetCurve(ZqCurve& c, const Handle(Geom_Curve) & curve) {
     c.SetGeom(curve.IsNull() ? nullptr : std::make_unique<ZqCurveGeom>(curve));

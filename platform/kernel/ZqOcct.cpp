@@ -99,7 +99,7 @@ class ScratchArray {
 };
 
 // A curve from runs that passed the record checks (ZqCheckPoles, ZqCheckKnots); null when OCCT cannot
-// build it.
+// build it (for runs that also pass KnotsFitPoles, only without memory).
 Handle(Geom_BSplineCurve)
     CurveFromCheckedRuns(const ZqCurveHead& head, const double* pole, const double* flat) {
   return ZqOcct::FenceValue(Handle(Geom_BSplineCurve)(), [&]() -> Handle(Geom_BSplineCurve) {
@@ -137,6 +137,36 @@ Handle(Geom_BSplineCurve) CurveFromCheckedRecord(const ZqCurveRecord& rec) {
   head.nPoles = rec.NumPoles();
   head.nKnots = static_cast<int32_t>(rec.knots.size());
   return CurveFromCheckedRuns(head, rec.poles.data(), rec.knots.data());
+}
+
+// Whether the flat knots of runs that passed the record checks split into multiplicities OCCT accepts
+// for the degree and pole count (with those the constructors cannot fail but for memory: the record
+// checks already hold the degree to 1..25, two poles or more, weights far above gp::Resolution and
+// distinct knots further apart than Epsilon of their magnitude).
+bool KnotsFitPoles(const ZqCurveHead& head, const double* flat) {
+  const size_t count = static_cast<size_t>(head.nKnots);
+  ScratchArray<double, 32> values(count);
+  ScratchArray<int, 32> mults(count);
+  return SplitKnotsInto(flat, static_cast<int>(count), head.degree, head.periodic, head.nPoles, values.Data(),
+                        mults.Data()) >= 0;
+}
+
+// How OCCT's rational constructor takes weights (it keeps them only when they are not all one value, by
+// a tolerance of Epsilon of a weight): kOneValue when they are identical, kDistinct when some differ by
+// far more than any such tolerance, kUndecided between (OCCT's exact tolerance decides).
+enum class WeightsForm { kOneValue, kDistinct, kUndecided };
+
+WeightsForm WeightsOf(const double* poles, int n) {
+  const double first = poles[3];
+  double spread = 0.0, largest = 0.0;
+  for (int i = 0; i < n; ++i) {
+    const double w = poles[static_cast<size_t>(i) * 4 + 3];
+    spread = std::max(spread, std::fabs(w - first));
+    largest = std::max(largest, w);
+  }
+  if (spread == 0.0) return WeightsForm::kOneValue;
+  // Some two neighbours then differ by at least spread / (n - 1), far above a few roundings of any weight.
+  return spread > 1e-12 * n * largest ? WeightsForm::kDistinct : WeightsForm::kUndecided;
 }
 
 }  // namespace
@@ -347,18 +377,45 @@ void WriteCurveBody(ZqWriter& out, const Handle(Geom_BSplineCurve) & curve, cons
   ZqWriteFitRecord(out, fit);
 }
 
-Handle(Geom_BSplineCurve) ReadCurveBody(ZqReader& in, ZqFitRecord& fit) {
-  // The runs on the stack for curves of usual sizes: the curve is built from them, no record is kept.
+void WriteCurveBody(ZqWriter& out, const ZqCurveBlock& block, const ZqFitRecord& fit) {
+  block.Write(out);
+  ZqWriteFitRecord(out, fit);
+}
+
+std::unique_ptr<ZqCurveBlock> ReadCurveBlock(ZqReader& in, ZqFitRecord& fit) {
+  // The runs on the stack for curves of usual sizes, then one block of their size.
   ScratchArray<double, 4 * 24> poles;
   ScratchArray<double, 32> knots;
   ZqCurveHead head;
   const auto poleRoom = [&poles](size_t n) { return poles.Size(n); };
   const auto knotRoom = [&knots](size_t n) { return knots.Size(n); };
   if (!ZqReadCurveRuns(in, head, poleRoom, knotRoom) || !ZqReadFitRecord(in, fit)) return nullptr;
-  // The reader checked the runs as it read them.
-  Handle(Geom_BSplineCurve) curve = CurveFromCheckedRuns(head, poles.Data(), knots.Data());
-  if (curve.IsNull()) in.Fail();
-  return curve;
+  // The reader checked the runs as it read them; what it leaves to OCCT's constructors (multiplicities
+  // against the degree and the pole count) is checked here, so that the block builds when it is used.
+  if (!KnotsFitPoles(head, knots.Data())) {
+    in.Fail();
+    return nullptr;
+  }
+  // Equal knots are one distinct knot to OCCT, which keeps the first of them (0 and -0 are equal).
+  double* flat = knots.Data();
+  for (int k = 1; k < head.nKnots; ++k)
+    if (flat[k] == flat[k - 1]) flat[k] = flat[k - 1];
+  bool savesAsRead = true;
+  if (head.rational) {
+    const WeightsForm form = WeightsOf(poles.Data(), head.nPoles);
+    if (form == WeightsForm::kOneValue) {
+      // OCCT drops one repeated weight: the curve is non-rational, and saves its weights as 1.
+      head.rational = false;
+      for (int i = 0; i < head.nPoles; ++i) poles[static_cast<size_t>(i) * 4 + 3] = 1.0;
+    } else if (form == WeightsForm::kUndecided) {
+      savesAsRead = false;
+    }
+  }
+  return ZqCurveBlock::Make(head, poles.Data(), knots.Data(), savesAsRead);
+}
+
+Handle(Geom_BSplineCurve) CurveFromBlock(const ZqCurveBlock& block) {
+  return CurveFromCheckedRuns(block.Head(), block.Poles(), block.Knots());
 }
 
 ZqCurveRecord ToRecord(const Handle(Geom2d_BSplineCurve) & curve, const std::vector<double>* zs) {

@@ -15,6 +15,7 @@
 #include <TColStd_HArray1OfInteger.hxx>
 #include <TColStd_HArray1OfReal.hxx>
 #include <exception>
+#include <memory>
 #include <gp_GTrsf.hxx>
 #include <gp_Pnt.hxx>
 #include <gp_Pnt2d.hxx>
@@ -108,9 +109,17 @@ ZqCurveRecord ToRecord(const Handle(Geom2d_BSplineCurve) & curve, const std::vec
 Handle(Geom2d_BSplineCurve) Curve2dFromRecord(const ZqCurveRecord& rec, std::vector<double>* zs);
 // The saved body of a 3-D curve: its record, then its fit data (ZqFitRecord; empty when none).
 void WriteCurveBody(ZqWriter& out, const Handle(Geom_BSplineCurve) & curve, const ZqFitRecord& fit);
-// Reads a body written by WriteCurveBody: the curve, with fit receiving the fit data; null (and in
-// failed) for damaged data.
-Handle(Geom_BSplineCurve) ReadCurveBody(ZqReader& in, ZqFitRecord& fit);
+// The same from a block that was not built (its record, as the built curve would write it).
+void WriteCurveBody(ZqWriter& out, const ZqCurveBlock& block, const ZqFitRecord& fit);
+// Reads a body written by WriteCurveBody: the checked record in one block, not yet built, with fit
+// receiving the fit data; null (and in failed) for damaged data and for every record OCCT would refuse
+// to build, so that a block read here always builds (memory allowing). The block's fields are those the
+// built curve gives back (equal knots take one value; a rational record whose weights are all one value
+// is the non-rational curve it builds), and it saves as read unless its weights are so nearly equal that
+// OCCT's tolerance decides whether the curve is rational.
+std::unique_ptr<ZqCurveBlock> ReadCurveBlock(ZqReader& in, ZqFitRecord& fit);
+// The curve of a block read by ReadCurveBlock; null only when OCCT could not allocate it.
+Handle(Geom_BSplineCurve) CurveFromBlock(const ZqCurveBlock& block);
 // Surfaces (fit parameters are not part of the OCCT surface; the caller keeps them).
 // Weight of pole (i, j), 1-based. A non-rational surface's weights are 1; its table is not read, because
 // OCCT may leave it 0 after SetUNotPeriodic.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <typeinfo>
 #include <utility>
 
@@ -280,6 +281,35 @@ bool ZqReadCurveRecord(ZqReader& in, ZqCurveRecord& rec) {
   r.rational = head.rational;
   rec = std::move(r);
   return true;
+}
+
+// The runs start right after the block, so they must be aligned for doubles there.
+static_assert(sizeof(ZqCurveBlock) % alignof(double) == 0, "runs follow the block");
+
+std::unique_ptr<ZqCurveBlock> ZqCurveBlock::Allocate(const ZqCurveHead& head, bool savesAsRead) {
+  const size_t values = 4 * static_cast<size_t>(head.nPoles) + static_cast<size_t>(head.nKnots);
+  void* memory = ::operator new(sizeof(ZqCurveBlock) + values * sizeof(double));
+  return std::unique_ptr<ZqCurveBlock>(new (memory) ZqCurveBlock(head, savesAsRead));
+}
+
+std::unique_ptr<ZqCurveBlock> ZqCurveBlock::Make(const ZqCurveHead& head, const double* poles,
+                                                 const double* knots, bool savesAsRead) {
+  std::unique_ptr<ZqCurveBlock> block = Allocate(head, savesAsRead);
+  double* runs = reinterpret_cast<double*>(block.get() + 1);
+  std::copy_n(poles, 4 * static_cast<size_t>(head.nPoles), runs);
+  std::copy_n(knots, static_cast<size_t>(head.nKnots), runs + 4 * static_cast<size_t>(head.nPoles));
+  return block;
+}
+
+std::unique_ptr<ZqCurveBlock> ZqCurveBlock::Clone() const {
+  std::unique_ptr<ZqCurveBlock> block = Allocate(m_head, m_savesAsRead);
+  std::copy_n(Poles(), Values(), reinterpret_cast<double*>(block.get() + 1));
+  return block;
+}
+
+void ZqCurveBlock::Write(ZqWriter& out) const {
+  ZqWriteCurveRecord(out, m_head.degree, m_head.periodic, m_head.rational, m_head.nPoles, Poles(),
+                     m_head.nKnots, Knots());
 }
 
 void ZqWriteFitRecord(ZqWriter& out, const ZqFitRecord& rec) {

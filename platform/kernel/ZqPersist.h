@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "host/HostTypes.h"
@@ -219,6 +220,37 @@ bool ZqReadCurveRuns(ZqReader& in, ZqCurveHead& head, PoleRoom&& poleRoom, KnotR
   if (!ZqReadCurveKnotCount(in, head)) return false;
   return ZqReadCurveKnots(in, head, knotRoom(static_cast<size_t>(head.nKnots)));
 }
+// A curve record that passed the reader's checks, held in one heap block (the head, then 4 x nPoles pole
+// values, then nKnots flat knots) by a kernel curve that builds its geometry only on first use. Whoever
+// makes one says whether its fields are exactly what the built curve would write (savesAsRead); such a
+// block saves without being built.
+class KX_KERNEL_API ZqCurveBlock {
+ public:
+  // A block holding copies of the runs; throws std::bad_alloc without memory.
+  static std::unique_ptr<ZqCurveBlock> Make(const ZqCurveHead& head, const double* poles, const double* knots,
+                                            bool savesAsRead);
+  std::unique_ptr<ZqCurveBlock> Clone() const;
+  ZqCurveBlock(const ZqCurveBlock&) = delete;
+  ZqCurveBlock& operator=(const ZqCurveBlock&) = delete;
+  // The block and its runs are one allocation.
+  static void operator delete(void* p) { ::operator delete(p); }
+
+  const ZqCurveHead& Head() const { return m_head; }
+  const double* Poles() const { return reinterpret_cast<const double*>(this + 1); }
+  const double* Knots() const { return Poles() + 4 * static_cast<size_t>(m_head.nPoles); }
+  bool SavesAsRead() const { return m_savesAsRead; }
+  // The record as ZqWriteCurveRecord writes it.
+  void Write(ZqWriter& out) const;
+
+ private:
+  ZqCurveBlock(const ZqCurveHead& head, bool savesAsRead) : m_head(head), m_savesAsRead(savesAsRead) {}
+  static std::unique_ptr<ZqCurveBlock> Allocate(const ZqCurveHead& head, bool savesAsRead);
+  size_t Values() const { return 4 * static_cast<size_t>(m_head.nPoles) + static_cast<size_t>(m_head.nKnots); }
+
+  alignas(double) ZqCurveHead m_head;  // so that the runs after the block are aligned
+  bool m_savesAsRead;
+};
+
 // int32 n; n x {f64 parameter; f64 x, y, z}.
 KX_KERNEL_API void ZqWriteFitRecord(ZqWriter& out, const ZqFitRecord& rec);
 KX_KERNEL_API bool ZqReadFitRecord(ZqReader& in, ZqFitRecord& rec);
