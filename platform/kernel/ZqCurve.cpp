@@ -196,7 +196,9 @@ ZqObject* ZqCurve::Copy() const {
 }
 
 // A record read back always builds (ZqOcct::ReadCurveBlock refuses every other): it is valid unbuilt.
-bool ZqCurve::IsValid() const { return m_record != nullptr || (m_geom != nullptr && !m_geom->curve.IsNull()); }
+bool ZqCurve::IsValid() const {
+  return m_record != nullptr || (m_geom != nullptr && !m_geom->curve.IsNull());
+}
 
 ZqI::errCode ZqCurve::ParameterRange(double& start, double& end) const {
   start = end = 0.0;

@@ -287,8 +287,7 @@ bool ZqReadCurveRecord(ZqReader& in, ZqCurveRecord& rec) {
 static_assert(sizeof(ZqCurveBlock) % alignof(double) == 0, "runs follow the block");
 
 std::unique_ptr<ZqCurveBlock> ZqCurveBlock::Allocate(const ZqCurveHead& head, bool savesAsRead) {
-  const size_t values = 4 * static_cast<size_t>(head.nPoles) + static_cast<size_t>(head.nKnots);
-  void* memory = ::operator new(sizeof(ZqCurveBlock) + values * sizeof(double));
+  void* memory = ::operator new(sizeof(ZqCurveBlock) + Values(head) * sizeof(double));
   return std::unique_ptr<ZqCurveBlock>(new (memory) ZqCurveBlock(head, savesAsRead));
 }
 
@@ -303,7 +302,7 @@ std::unique_ptr<ZqCurveBlock> ZqCurveBlock::Make(const ZqCurveHead& head, const 
 
 std::unique_ptr<ZqCurveBlock> ZqCurveBlock::Clone() const {
   std::unique_ptr<ZqCurveBlock> block = Allocate(m_head, m_savesAsRead);
-  std::copy_n(Poles(), Values(), reinterpret_cast<double*>(block.get() + 1));
+  std::copy_n(Poles(), Values(m_head), reinterpret_cast<double*>(block.get() + 1));
   return block;
 }
 

@@ -245,7 +245,10 @@ class KX_KERNEL_API ZqCurveBlock {
  private:
   ZqCurveBlock(const ZqCurveHead& head, bool savesAsRead) : m_head(head), m_savesAsRead(savesAsRead) {}
   static std::unique_ptr<ZqCurveBlock> Allocate(const ZqCurveHead& head, bool savesAsRead);
-  size_t Values() const { return 4 * static_cast<size_t>(m_head.nPoles) + static_cast<size_t>(m_head.nKnots); }
+  // The number of run values of a head.
+  static size_t Values(const ZqCurveHead& head) {
+    return 4 * static_cast<size_t>(head.nPoles) + static_cast<size_t>(head.nKnots);
+  }
 
   alignas(double) ZqCurveHead m_head;  // so that the runs after the block are aligned
   bool m_savesAsRead;

@@ -1,4 +1,5 @@
-// Saved kernel curves and value types: every kind reads back what it wrote and evaluates identically,
+// Saved kernel curves and value types: every kind reads back what it wrote and evaluates identically, a
+// loaded curve answers, saves, copies and edits before it is built as the built curve does,
 // and damaged records (cut short, negative or huge counts, knots out of order, bad weights or degrees,
 // wrong kinds, hostile nesting) fail the load cleanly, leave the object as it was and leave the stream
 // readable after the record.
@@ -148,6 +149,13 @@ struct DamagedCase {
   std::function<void(ChunkWriter&)> body;
 };
 
+// n poles along a zigzag, every weight 1.
+std::vector<double> UnitWeightPoles(int n) {
+  std::vector<double> poles;
+  for (int i = 0; i < n; ++i) poles.insert(poles.end(), {double(i), double(i % 2), 0.25 * i, 1});
+  return poles;
+}
+
 CurveBody With(const std::function<void(CurveBody&)>& change) {
   CurveBody b;
   change(b);
@@ -198,6 +206,20 @@ std::vector<DamagedCase> DamagedCurveCases() {
       // Consistent counts, but a period of 3 poles cannot carry degree 4.
       {"periodic degree past poles", 101, 1, Writes(With([](CurveBody& b) {
          b.degree = 4, b.periodic = 1, b.nKnots = 4, b.knots = {0, 1, 2, 3};
+       }))},
+      // Counts that fit, multiplicities OCCT refuses: the load fails, not the curve's first use.
+      {"interior multiplicity above degree", 101, 1, Writes(With([](CurveBody& b) {
+         b.nPoles = 6, b.poles = UnitWeightPoles(6), b.nKnots = 9,
+         b.knots = {0, 0, 0, 0.5, 0.5, 0.5, 1, 1, 1};
+       }))},
+      {"end multiplicity above order", 101, 1, Writes(With([](CurveBody& b) {
+         b.nPoles = 4, b.poles = UnitWeightPoles(4), b.nKnots = 7, b.knots = {0, 0, 0, 0, 1, 1, 1};
+       }))},
+      {"periodic interior multiplicity above degree", 101, 1, Writes(With([](CurveBody& b) {
+         b.periodic = 1, b.nPoles = 4, b.poles = UnitWeightPoles(4), b.nKnots = 5, b.knots = {0, 1, 1, 1, 2};
+       }))},
+      {"periodic pole count off the knots", 101, 1, Writes(With([](CurveBody& b) {
+         b.periodic = 1, b.nPoles = 5, b.poles = UnitWeightPoles(5), b.nKnots = 5, b.knots = {0, 1, 2, 3, 4};
        }))},
   };
   // The body cut short at every length.
@@ -473,8 +495,11 @@ TEST(ZqCurvePersist, PlausibleRecordsLoadSafelyOrFail) {
       continue;
     }
     ++loaded;
+    // Saved before anything builds it, and again once built: the same bytes.
+    const std::vector<uint8_t> unbuilt = SaveToBytes(c);
     double a = 0, e = 0;
     ASSERT_EQ(c.ParameterRange(a, e), ZqI::eOk);
+    EXPECT_EQ(SaveToBytes(c), unbuilt);
     for (double u : zqtest::Samples(a, e, 17)) {
       TqGePoint3d p;
       TqGeVector3d n;
@@ -483,6 +508,272 @@ TEST(ZqCurvePersist, PlausibleRecordsLoadSafelyOrFail) {
     }
   }
   EXPECT_GT(loaded, 150);
+}
+
+}  // namespace
+
+// A loaded curve builds its OCCT curve only when first used. Before that it answers its counts, degree,
+// closure and save from the record it read; each must be what the built curve answers, and what the
+// curve built at once from the same values answers: OCCT drops a rational record's weights when they are
+// all one value, and keeps the first of equal knots (0 and -0).
+namespace {
+
+struct UnbuiltCase {
+  const char* name;
+  CurveBody body;
+  // The point at u = 0.5 where known (the default poles), else NaN.
+  TqGePoint3d half;
+  double tol;
+};
+
+CurveBody Weighted(std::vector<double> weights) {
+  return With([&](CurveBody& b) {
+    b.rational = 1;
+    for (size_t i = 0; i < weights.size(); ++i) b.poles[i * 4 + 3] = weights[i];
+  });
+}
+
+CurveBody PeriodicCubic(bool rational) {
+  return With([&](CurveBody& b) {
+    b.degree = 3, b.periodic = 1, b.rational = rational ? 1 : 0, b.nPoles = 6, b.nKnots = 7;
+    b.knots = {0, 1, 2, 3, 4, 5, 6};
+    b.poles = {1, 0, 0, 1, 0.5, 1, 0, 1, -0.5, 1, 0, 1, -1, 0, 0, 1, -0.5, -1, 0, 1, 0.5, -1, 0, 1};
+    if (rational) b.poles[7] = 2.5, b.poles[19] = 0.5;
+  });
+}
+
+// Open, rational, longer than the stack runs a record is read into.
+CurveBody LongRational() {
+  CurveBody b;
+  b.degree = 3, b.rational = 1, b.nPoles = 40;
+  b.poles.clear();
+  for (int i = 0; i < 40; ++i)
+    b.poles.insert(b.poles.end(), {0.5 * i, std::sin(i), 0.25 * i, 1.0 + 0.1 * (i % 3)});
+  b.knots = {0, 0, 0, 0};
+  for (int i = 1; i < 37; ++i) b.knots.push_back(i);
+  b.knots.insert(b.knots.end(), {37, 37, 37, 37});
+  b.nKnots = static_cast<int32_t>(b.knots.size());
+  return b;
+}
+
+std::vector<UnbuiltCase> UnbuiltCases() {
+  const double nan = std::nan("");
+  const TqGePoint3d none(nan, nan, nan), plain(1, 0.5, 0);
+  return {
+      {"non-rational", CurveBody(), plain, 1e-15},
+      {"rational", Weighted({1, 2, 1}), TqGePoint3d(1, 2.0 / 3.0, 0), 1e-15},
+      {"rational flag, weights all 1", Weighted({1, 1, 1}), plain, 1e-15},
+      {"rational, weights all 2", Weighted({2, 2, 2}), plain, 1e-15},
+      {"rational, weights a rounding apart", Weighted({1, 1 + 0x1p-52, 1}), plain, 1e-15},
+      {"rational, weights 1e-11 apart", Weighted({1, 1 + 1e-11, 1}), plain, 1e-11},
+      {"first knot -0", With([](CurveBody& b) { b.knots = {-0.0, 0, 0, 1, 1, 1}; }), plain, 1e-15},
+      {"later knots -0", With([](CurveBody& b) { b.knots = {0, -0.0, -0.0, 1, 1, 1}; }), plain, 1e-15},
+      {"periodic", PeriodicCubic(false), none, 0},
+      {"periodic rational", PeriodicCubic(true), none, 0},
+      {"long rational", LongRational(), none, 0},
+  };
+}
+
+std::vector<uint8_t> BodyRecord(const CurveBody& body) { return Record(1, ZqKind::kCVCurve, Writes(body)); }
+
+// The curve the constructor builds at once from the body's values (rational when a weight is not 1).
+ZqCVCurve BuiltAtOnce(const CurveBody& b) {
+  std::vector<ZqControlVertex> cvs;
+  for (int i = 0; i < b.nPoles; ++i)
+    cvs.emplace_back(b.poles[i * 4], b.poles[i * 4 + 1], b.poles[i * 4 + 2], b.poles[i * 4 + 3]);
+  return ZqCVCurve(b.degree, b.nPoles, cvs.data(), b.nKnots, b.knots.data(), b.periodic != 0);
+}
+
+void ExpectSameNurbsData(const ZqCurve& a, const ZqCurve& b, const std::string& name) {
+  int oa = 0, ra = 0, na = 0, ka = 0, ob = 0, rb = 0, nb = 0, kb = 0;
+  TqArray<ZqControlVertex> ca, cb;
+  TqArray<double> ta, tb;
+  ASSERT_EQ(a.NurbsCurveData(oa, ra, na, ca, ka, ta), ZqI::eOk) << name;
+  ASSERT_EQ(b.NurbsCurveData(ob, rb, nb, cb, kb, tb), ZqI::eOk) << name;
+  EXPECT_EQ(oa, ob) << name;
+  EXPECT_EQ(ra, rb) << name;
+  ASSERT_EQ(na, nb) << name;
+  ASSERT_EQ(ka, kb) << name;
+  for (int i = 0; i < na; ++i) EXPECT_EQ(ca[i], cb[i]) << name << " vertex " << i;
+  for (int i = 0; i < ka; ++i) EXPECT_EQ(std::signbit(ta[i]), std::signbit(tb[i])) << name << " knot " << i;
+  for (int i = 0; i < ka; ++i) EXPECT_EQ(ta[i], tb[i]) << name << " knot " << i;
+}
+
+TEST(ZqCurveUnbuilt, AnswersAndSavesAsTheBuiltCurve) {
+  for (const UnbuiltCase& c : UnbuiltCases()) {
+    const ZqCVCurve reference = BuiltAtOnce(c.body);
+    ASSERT_TRUE(reference.IsValid()) << c.name;
+    const std::vector<uint8_t> referenceBytes = SaveToBytes(reference);
+    ZqCVCurve loaded;
+    ASSERT_EQ(LoadFromBytes(BodyRecord(c.body), loaded), IOResultOk) << c.name;
+    // Not yet built: these answer from the record.
+    EXPECT_TRUE(loaded.IsValid()) << c.name;
+    EXPECT_EQ(loaded.NumberOfCV(), reference.NumberOfCV()) << c.name;
+    EXPECT_EQ(loaded.Degree(), reference.Degree()) << c.name;
+    EXPECT_EQ(loaded.Order(), reference.Order()) << c.name;
+    EXPECT_EQ(loaded.IsPeriodic(), reference.IsPeriodic()) << c.name;
+    int maxDegree = 0;
+    EXPECT_EQ(loaded.SafeToIncreaseDegree(maxDegree), ZqI::eOk) << c.name;
+    EXPECT_EQ(maxDegree, std::min(c.body.nPoles - 1, 25)) << c.name;
+    EXPECT_EQ(SaveToBytes(loaded), referenceBytes) << c.name;
+    const ZqCVCurve copy = loaded;  // a copy of the record, itself unbuilt
+    EXPECT_EQ(SaveToBytes(copy), referenceBytes) << c.name;
+    // Built by use: the same points and data, and still the same bytes.
+    if (!std::isnan(c.half.x)) {
+      TqGePoint3d p;
+      ASSERT_EQ(loaded.Evaluate(0.5, p), ZqI::eOk) << c.name;
+      zqtest::ExpectNear(p, c.half, c.tol);
+    }
+    ExpectSameCurve(loaded, reference, 0.0);
+    ExpectSameNurbsData(loaded, reference, c.name);
+    EXPECT_EQ(SaveToBytes(loaded), referenceBytes) << c.name;
+    ExpectSameNurbsData(copy, reference, c.name);
+    ExpectSameCurve(copy, reference, 0.0);
+    // The general kind reads the same record (without fit data) the same way.
+    ZqCurve general;
+    ASSERT_EQ(LoadFromBytes(BodyRecord(c.body), general), IOResultOk) << c.name;
+    EXPECT_EQ(general.Order(), reference.Order()) << c.name;
+    EXPECT_EQ(general.IsPeriodic(), reference.IsPeriodic()) << c.name;
+    std::unique_ptr<ZqObject> again(ZqI::Factory(ZqKind::kCurve));
+    ASSERT_EQ(LoadFromBytes(SaveToBytes(general), *again), IOResultOk) << c.name;
+    ExpectSameCurve(*ZqCurve::Cast(again.get()), reference, 0.0);
+  }
+}
+
+// Copies of an unbuilt curve are curves of their own: editing one moves neither the original nor the
+// other copies, and each evaluates where the saved curve did.
+TEST(ZqCurveUnbuilt, CopiesAreIndependentCurves) {
+  for (const UnbuiltCase& c : UnbuiltCases()) {
+    const ZqCVCurve reference = BuiltAtOnce(c.body);
+    ZqCVCurve loaded;
+    ASSERT_EQ(LoadFromBytes(BodyRecord(c.body), loaded), IOResultOk) << c.name;
+    ZqCVCurve constructed(loaded);
+    ZqCVCurve assigned;
+    assigned = loaded;
+    std::unique_ptr<ZqObject> copied(loaded.Copy());
+    std::unique_ptr<ZqCVCurve> converted(loaded.ToCVCurve());
+    ASSERT_TRUE(copied && converted) << c.name;
+    TqGeMatrix3d shift;
+    shift.setToTranslation(TqGeVector3d(1, 2, 3));
+    ASSERT_EQ(constructed.Transform(shift), ZqI::eOk) << c.name;
+    double a = 0, b = 0;
+    ASSERT_EQ(reference.ParameterRange(a, b), ZqI::eOk);
+    for (double u : zqtest::Samples(a, b, 11)) {
+      TqGePoint3d p, q;
+      ASSERT_EQ(reference.Evaluate(u, p), ZqI::eOk);
+      ASSERT_EQ(constructed.Evaluate(u, q), ZqI::eOk) << c.name;
+      zqtest::ExpectNear(q, p + TqGeVector3d(1, 2, 3), 1e-12);
+    }
+    const std::vector<const ZqCurve*> others = {&loaded, &assigned, ZqCurve::Cast(copied.get()),
+                                                converted.get()};
+    for (const ZqCurve* other : others) ExpectSameCurve(*other, reference, 0.0);
+    // A sharing copy of an unbuilt curve: edits of the copy leave the original.
+    std::unique_ptr<ZqCVCurve> sharing(assigned.SharingCopy());
+    ASSERT_TRUE(sharing) << c.name;
+    ASSERT_EQ(sharing->Transform(shift), ZqI::eOk) << c.name;
+    ExpectSameCurve(assigned, reference, 0.0);
+    ExpectSameCurve(*sharing, constructed, 0.0);
+  }
+}
+
+// Every operation on an unbuilt curve acts as on the curve built at once: the same code, the same points
+// and the same saved bytes afterwards.
+TEST(ZqCurveUnbuilt, EditsActAsOnTheBuiltCurve) {
+  TqGeMatrix3d shift, stretch;
+  shift.setToTranslation(TqGeVector3d(1, -2, 0.5));
+  stretch.setToScaling(1.0);
+  stretch(0, 0) = 3.0;  // non-uniform: the B-spline's poles are mapped
+  stretch(1, 2) = 0.5;
+  const ZqControlVertex moved(0.5, 4, -1, 1.5);
+  const std::vector<std::pair<const char*, std::function<ZqI::errCode(ZqCVCurve&)>>> edits = {
+      {"translate", [&](ZqCVCurve& c) { return c.Transform(shift); }},
+      {"affine", [&](ZqCVCurve& c) { return c.Transform(stretch); }},
+      {"reverse", [](ZqCVCurve& c) { return c.Reverse(); }},
+      {"new start", [](ZqCVCurve& c) { return c.MakeParameterStart(0.4); }},
+      {"set vertex", [&](ZqCVCurve& c) { return c.SetControlVertexInner(1, &moved); }},
+      {"bulk vertices",
+       [&](ZqCVCurve& c) {
+         c.BeginCVMods();
+         c.SetControlVertexInner(0, &moved);
+         c.SetControlVertexInner(2, &moved);
+         return c.EndCVMods();
+       }},
+      {"insert vertex",
+       [](ZqCVCurve& c) {
+         int index = -1;
+         return c.InsertCV(0.45, index);
+       }},
+      {"remove vertex", [](ZqCVCurve& c) { return c.RemoveControlPoint(1); }},
+      {"add knot", [](ZqCVCurve& c) { return c.AddKnot(0.55); }},
+      {"degree", [](ZqCVCurve& c) { return c.ChangeDegree(1); }},
+      {"uniform knots", [](ZqCVCurve& c) { return c.SetUniformKnots(); }},
+      {"close", [](ZqCVCurve& c) { return c.ChangeToPeriodic(); }},
+      {"open", [](ZqCVCurve& c) { return c.ChangeToOpen(); }},
+      {"extend", [](ZqCVCurve& c) { return c.Extend(0.9, TqGePoint3d(9, 9, 9)); }},
+      {"point and tangent",
+       [](ZqCVCurve& c) {
+         return c.EditCurveByPositionAndTangent(0.3, TqGePoint3d(1, 1, 1), TqGeVector3d(1, 0, 0));
+       }},
+      {"refit", [](ZqCVCurve& c) { return c.RedistributeControlPoints(7); }},
+  };
+  for (const UnbuiltCase& c : UnbuiltCases()) {
+    for (const auto& [name, edit] : edits) {
+      const std::string what = std::string(c.name) + ", " + name;
+      ZqCVCurve reference = BuiltAtOnce(c.body);
+      ZqCVCurve loaded;
+      ASSERT_EQ(LoadFromBytes(BodyRecord(c.body), loaded), IOResultOk) << what;
+      const ZqI::errCode expected = edit(reference);
+      EXPECT_EQ(edit(loaded), expected) << what;
+      EXPECT_EQ(SaveToBytes(loaded), SaveToBytes(reference)) << what;
+      ExpectSameCurve(loaded, reference, 0.0);
+    }
+  }
+}
+
+// Whichever query comes first builds the curve, and the built curve is the saved one (the records OCCT
+// refuses fail at load instead: DamagedCurveRecordsFailAndLeaveCurveUnchanged).
+TEST(ZqCurveUnbuilt, WhateverIsAskedFirstBuildsTheSavedCurve) {
+  const std::vector<std::pair<const char*, std::function<void(const ZqCVCurve&, const ZqCVCurve&)>>>
+      firstUses = {
+          {"range",
+           [](const ZqCVCurve& k, const ZqCVCurve& r) {
+             double a = 0, b = 0, ra = 0, rb = 0;
+             EXPECT_EQ(k.ParameterRange(a, b), ZqI::eOk);
+             r.ParameterRange(ra, rb);
+             EXPECT_EQ(a, ra);
+             EXPECT_EQ(b, rb);
+           }},
+          {"vertex",
+           [](const ZqCVCurve& k, const ZqCVCurve& r) { EXPECT_EQ(k.ControlVertex(1), r.ControlVertex(1)); }},
+          {"knots",
+           [](const ZqCVCurve& k, const ZqCVCurve& r) { EXPECT_EQ(k.NumberOfKnots(), r.NumberOfKnots()); }},
+          {"closed", [](const ZqCVCurve& k, const ZqCVCurve& r) { EXPECT_EQ(k.IsClosed(), r.IsClosed()); }},
+          {"second derivative",
+           [](const ZqCVCurve& k, const ZqCVCurve& r) {
+             TqGePoint3d p, rp;
+             TqGeVector3d d1, d2, r1, r2;
+             EXPECT_EQ(k.EvaluateSecondDerivative(0.5, p, d1, d2),
+                       r.EvaluateSecondDerivative(0.5, rp, r1, r2));
+             EXPECT_EQ(p, rp);
+             EXPECT_EQ(d2, r2);
+           }},
+          {"normal",
+           [](const ZqCVCurve& k, const ZqCVCurve& r) {
+             TqGeVector3d n, rn;
+             EXPECT_EQ(k.EvaluateNormal(0.25, n), r.EvaluateNormal(0.25, rn));
+             EXPECT_EQ(n, rn);
+           }},
+      };
+  for (const UnbuiltCase& c : UnbuiltCases()) {
+    const ZqCVCurve reference = BuiltAtOnce(c.body);
+    for (const auto& [name, use] : firstUses) {
+      ZqCVCurve loaded;
+      ASSERT_EQ(LoadFromBytes(BodyRecord(c.body), loaded), IOResultOk) << c.name;
+      SCOPED_TRACE(std::string(c.name) + ", first " + name);
+      use(loaded, reference);
+      ExpectSameCurve(loaded, reference, 0.0);
+    }
+  }
 }
 
 }  // namespace
