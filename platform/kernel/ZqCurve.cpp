@@ -82,21 +82,13 @@ Handle(Geom_BSplineCurve) Respaced(const Handle(Geom_BSplineCurve) & c, ZqCurveE
   return ZqOcct::CurveFromRecord(rec);
 }
 
-// A deep copy of geom; null for none or when the copy fails (a copy constructor cannot report it).
-std::unique_ptr<ZqCurveGeom> CloneGeom(const ZqCurveGeom* geom) noexcept {
-  if (geom == nullptr) return nullptr;
+// A deep copy of a geometry, or of a record not yet built (the copy is not built either); null for none
+// or when the copy fails (a copy constructor cannot report it).
+template <class Part>
+std::unique_ptr<Part> CloneOf(const Part* part) noexcept {
+  if (part == nullptr) return nullptr;
   try {
-    return geom->Clone();
-  } catch (...) {
-    return nullptr;
-  }
-}
-
-// The same for a record not yet built: a copy of the record, still not built.
-std::unique_ptr<ZqCurveBlock> CloneRecord(const ZqCurveBlock* record) noexcept {
-  if (record == nullptr) return nullptr;
-  try {
-    return record->Clone();
+    return part->Clone();
   } catch (...) {
     return nullptr;
   }
@@ -145,12 +137,12 @@ Handle(Geom_BSplineCurve) ZqCurveAccess::ToBSpline(const Handle(Geom_Curve) & cu
 ZqCurve::ZqCurve() = default;
 
 ZqCurve::ZqCurve(const ZqCurve& other)
-    : ZqObject(other), m_geom(CloneGeom(other.m_geom.get())), m_record(CloneRecord(other.m_record.get())) {}
+    : ZqObject(other), m_geom(CloneOf(other.m_geom.get())), m_record(CloneOf(other.m_record.get())) {}
 
 ZqCurve& ZqCurve::operator=(const ZqCurve& other) {
   if (this != &other) {
-    m_geom = CloneGeom(other.m_geom.get());
-    m_record = CloneRecord(other.m_record.get());
+    m_geom = CloneOf(other.m_geom.get());
+    m_record = CloneOf(other.m_record.get());
   }
   return *this;
 }

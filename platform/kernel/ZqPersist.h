@@ -220,6 +220,7 @@ bool ZqReadCurveRuns(ZqReader& in, ZqCurveHead& head, PoleRoom&& poleRoom, KnotR
   if (!ZqReadCurveKnotCount(in, head)) return false;
   return ZqReadCurveKnots(in, head, knotRoom(static_cast<size_t>(head.nKnots)));
 }
+
 // A curve record that passed the reader's checks, held in one heap block (the head, then 4 x nPoles pole
 // values, then nKnots flat knots) by a kernel curve that builds its geometry only on first use. Whoever
 // makes one says whether its fields are exactly what the built curve would write (savesAsRead); such a
