@@ -107,11 +107,17 @@ void UseSurface(ZqSurface& s) {
   Mesh(s, &fine, sheet);
 }
 
+// The record object saves to; empty when it does not save.
+std::vector<uint8_t> SavedBytes(const ZqObject& object) {
+  ChunkWriter w;
+  if (object.Save(&w) != IOResultOk) return {};
+  return w.TakeBytes();
+}
+
 // Saves object into a record and loads it into a fresh object of its kind: what loaded must read back.
 void SavedRecordLoadsAgain(const ZqObject& object) {
-  ChunkWriter w;
-  if (object.Save(&w) != IOResultOk) return;
-  const std::vector<uint8_t> bytes = w.TakeBytes();
+  const std::vector<uint8_t> bytes = SavedBytes(object);
+  if (bytes.empty()) return;
   std::unique_ptr<ZqObject> back(ZqI::Factory(object.Kind()));
   Check(back != nullptr, "a saved kind can be made again");
   ChunkReader r(bytes);
@@ -148,10 +154,16 @@ int KernelRecord(const uint8_t* data, size_t size) {
     return 0;
   }
   Check(object->IsValid(), "a loaded object is valid");
+  // Saved before anything is asked of it: a loaded curve then still holds the record it read.
+  const std::vector<uint8_t> saved = SavedBytes(*object);
   SavedRecordLoadsAgain(*object);
   std::unique_ptr<ZqObject> copy(object->Copy());
   if (ZqCurve* c = ZqCurve::Cast(object.get())) {
     UseCurve(*c);
+    double a = 0, e = 0;
+    if (kind == ZqKind::kCurve || kind == ZqKind::kCVCurve)
+      Check(c->ParameterRange(a, e) == ZqI::eOk, "a loaded B-spline curve builds when first used");
+    Check(SavedBytes(*c) == saved, "a curve saves the same bytes before and after its first use");
     if (ZqCurve* moved = ZqCurve::Cast(copy.get())) {
       if (moved->Transform(Skew()) == ZqI::eOk) UseCurve(*moved);
     }
