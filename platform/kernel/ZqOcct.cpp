@@ -404,7 +404,7 @@ std::unique_ptr<ZqCurveBlock> ReadCurveBlock(ZqReader& in, ZqFitRecord& fit) {
   if (head.rational) {
     const WeightsForm form = WeightsOf(poles.Data(), head.nPoles);
     if (form == WeightsForm::kOneValue) {
-      // OCCT drops one repeated weight: the curve is non-rational, and saves its weights as 1.
+      // OCCT drops weights that are all one value: the curve is non-rational and saves weights of 1.
       head.rational = false;
       for (int i = 0; i < head.nPoles; ++i) poles[static_cast<size_t>(i) * 4 + 3] = 1.0;
     } else if (form == WeightsForm::kUndecided) {
