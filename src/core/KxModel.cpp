@@ -305,11 +305,12 @@ int KxModel::ObjectListPositionNear(const ReferenceTarget* id, int near) const {
   constexpr int kNear = 8;
   if (id == nullptr) return -1;
   const KxPositionIndex<const ReferenceTarget*>& byId = ById();
-  if (!byId.HasRepeats() && near >= 0) {
-    const Tab<ReferenceTarget*>& listed = m_objects.Ids();
-    const int end = std::min(listed.Count(), near + kNear);
-    for (int i = near; i < end; ++i)
-      if (listed[i] == id) return i;
+  const int count = m_objects.Count();
+  if (!byId.HasRepeats() && near >= 0 && near < count) {
+    ReferenceTarget* const* entry = m_objects.Ids().Addr(near);
+    const int end = std::min(count, near + kNear);
+    for (int i = near; i < end; ++i, ++entry)
+      if (*entry == id) return i;
   }
   return byId.First(id);
 }
