@@ -96,9 +96,9 @@ class KX_API KxNonDependentCVLite : public KxCV {
   // callback, ahead of the value: the passes after a load read them and not the value, so a large
   // load's vertices are mostly fetched one line for them, not two.
   ReferenceTarget* m_owner = nullptr;
-  Control* m_pointController = nullptr;
-  Control* m_weightController = nullptr;
   // Whether the loaded owner reference was not null (the owner's fix-up must bring it back).
   bool m_ownerSaved = false;
+  Control* m_pointController = nullptr;
+  Control* m_weightController = nullptr;
   LocalValue m_value;
 };
