@@ -275,21 +275,26 @@ void KxMasterControl::RebuildSubControllers() {
   // vertex links its own.
   std::vector<Control*> points;
   if (m_controller != nullptr) points.reserve(static_cast<size_t>(m_cvs.Count()));
-  // Each id's vertex and its places in both indexes are fetched a few ids ahead. The list is made
-  // whole at the end: each id's slot is its place among those kept.
+  // Each id's vertex and its place in the control's index are fetched a few ids ahead (its place in
+  // the model's list is found beside the one before). The list is made whole at the end: each id's
+  // slot is its place among those kept.
   constexpr int kAhead = 8;
   const int count = m_cvs.Count();
   std::vector<ReferenceTarget*> kept;
   kept.reserve(static_cast<size_t>(count));
+  int near = 0;
   for (int i = 0; i < count; ++i) {
     if (i + kAhead < count) {
       ReferenceTarget* ahead = m_cvs.GetIdByIndex(i + kAhead);
-      if (model != nullptr) model->PrefetchListPosition(ahead);
       m_slotOf.Prefetch(ahead);
       __builtin_prefetch(ahead);
     }
     ReferenceTarget* id = m_cvs.GetIdByIndex(i);
-    if (model == nullptr || id == nullptr || model->ObjectListPosition(id) < 0) continue;
+    if (model == nullptr || id == nullptr) continue;
+    // The set mostly keeps the list's order: each vertex is looked for after the one before.
+    const int position = model->ObjectListPositionNear(id, near);
+    if (position < 0) continue;
+    near = position + 1;
     auto* cv = CachedCast<KxCV>(id);
     if (cv == nullptr || m_slotOf.First(id) >= 0) continue;
     m_slotOf.Insert(id, static_cast<int>(kept.size()));

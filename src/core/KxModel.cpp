@@ -23,6 +23,8 @@ constexpr uint32_t kModelInterfaceId = 0x13B0u;
 
 KxObject* ObjectOf(ReferenceTarget* id) { return CachedCast<KxObject>(id); }
 
+constexpr int kIndexAhead = 8;  // keys whose index slots (or objects) are fetched ahead of the insertions
+
 bool IsControlVertexType(Kx::Types type) {
   return type >= Kx::KxNonDependentCVType && type <= Kx::Kx2dCVType;
 }
@@ -269,6 +271,11 @@ void KxModel::IndexPosition(int position, ReferenceTarget* target) const {
   SlotKey& key = m_slotKeys[static_cast<size_t>(position)];
   key.target = target;
   m_byId.Insert(target, position);
+  if (m_persistentIdsDeferred) {
+    // The build reads this position's object.
+    m_notedKeys = std::min(m_notedKeys, static_cast<size_t>(position));
+    return;
+  }
   KxObject* object = ObjectOf(target);
   if (object == nullptr) return;
   key.persistentId = static_cast<uint32_t>(object->PersistentId());
@@ -281,7 +288,10 @@ void KxModel::UnindexPosition(int position) {
   SlotKey& key = m_slotKeys[static_cast<size_t>(position)];
   if (key.target == nullptr) return;
   m_byId.Erase(key.target, position);
-  if (key.hasPersistentId) m_byPersistentId.Erase(key.persistentId, position);
+  if (m_persistentIdsDeferred)
+    m_notedKeys = std::min(m_notedKeys, static_cast<size_t>(position));
+  else if (key.hasPersistentId)
+    m_byPersistentId.Erase(key.persistentId, position);
   key = SlotKey{};
 }
 
@@ -289,22 +299,41 @@ int KxModel::ObjectListPosition(const ReferenceTarget* id) const {
   return id != nullptr ? ById().First(id) : -1;
 }
 
-void KxModel::PrefetchListPosition(const ReferenceTarget* id) const {
-  if (!m_indexDeferred) m_byId.Prefetch(id);
+int KxModel::ObjectListPositionNear(const ReferenceTarget* id, int near) const {
+  // The list beside near is at hand where a large model's index is not; without repeats the only
+  // entry holding id is its first.
+  constexpr int kNear = 8;
+  if (id == nullptr) return -1;
+  const KxPositionIndex<const ReferenceTarget*>& byId = ById();
+  const int count = m_objects.Count();
+  if (!byId.HasRepeats() && near >= 0 && near < count) {
+    ReferenceTarget* const* entry = m_objects.Ids().Addr(near);
+    const int end = std::min(count, near + kNear);
+    for (int i = near; i < end; ++i, ++entry)
+      if (*entry == id) return i;
+  }
+  return byId.First(id);
 }
 
 const KxPositionIndex<const ReferenceTarget*>& KxModel::ById() const {
-  if (m_indexDeferred) BuildIndexes();
+  if (m_indexDeferred) BuildIdIndex();
   return m_byId;
 }
 
 const KxPositionIndex<uint32_t>& KxModel::ByPersistentId() const {
-  if (m_indexDeferred) BuildIndexes();
+  if (m_indexDeferred) BuildIdIndex();
+  if (m_persistentIdsDeferred) BuildPersistentIdIndex();
   return m_byPersistentId;
 }
 
 void KxModel::PersistentIdChanged(KxObject* object, uint32_t) {
   if (m_indexDeferred) return;  // the build reads the new id
+  if (m_persistentIdsDeferred) {
+    // As above, for every position of the object; a key noted before the change is stale.
+    m_byId.Of(object->ObjectId()).ForEach(
+        [&](int position) { m_notedKeys = std::min(m_notedKeys, static_cast<size_t>(position)); });
+    return;
+  }
   // A copy: re-indexing a position changes the positions of the id.
   m_byId.Of(object->ObjectId()).ForEach([&](int position) {
     UnindexPosition(position);
@@ -318,39 +347,52 @@ void KxModel::RebuildPersistentIdIndex() {
 }
 
 void KxModel::BuildIndexes() const {
+  BuildIdIndex();
+  BuildPersistentIdIndex();
+}
+
+void KxModel::BuildIdIndex() const {
   m_indexDeferred = false;
+  m_persistentIdsDeferred = true;
+  m_notedKeys = 0;
   const int count = m_objects.Count();
-  m_byPersistentId.Clear();
   m_byId.Clear();
-  m_byPersistentId.Reserve(static_cast<size_t>(count));
   m_byId.Reserve(static_cast<size_t>(count));
-  // The keys first, from the objects in list order, then each index in a pass of its own that asks
-  // for a key's slot a few keys before inserting it: a large model's indexes are far larger than the
-  // cache and every key lands in a random line of them, which one insertion after another pays for
-  // in full.
+  // The keys first, then the index in a pass of its own that asks for a key's slot a few keys before
+  // inserting it: a large model's indexes are far larger than the cache and every key lands in a
+  // random line of them, which one insertion after another pays for in full.
   m_slotKeys.assign(static_cast<size_t>(count), SlotKey{});
-  constexpr int kAhead = 8;
   const Tab<ReferenceTarget*>& listed = m_objects.Ids();
+  for (int i = 0; i < count; ++i) m_slotKeys[static_cast<size_t>(i)].target = listed[i];
   for (int i = 0; i < count; ++i) {
-    if (i + kAhead < count) __builtin_prefetch(listed[i + kAhead]);
-    SlotKey& key = m_slotKeys[static_cast<size_t>(i)];
-    ReferenceTarget* target = listed[i];
-    key.target = target;
-    if (KxObject* object = ObjectOf(target)) {
+    if (i + kIndexAhead < count) m_byId.Prefetch(m_slotKeys[static_cast<size_t>(i + kIndexAhead)].target);
+    const SlotKey& key = m_slotKeys[static_cast<size_t>(i)];
+    if (key.target != nullptr) m_byId.Insert(key.target, i);
+  }
+}
+
+void KxModel::BuildPersistentIdIndex() const {
+  m_persistentIdsDeferred = false;
+  const size_t count = m_slotKeys.size();
+  m_byPersistentId.Clear();
+  m_byPersistentId.Reserve(count);
+  // Positions past the run the load's list check noted have their objects read here.
+  const size_t noted = std::min(m_notedKeys, count);
+  m_notedKeys = 0;
+  for (size_t i = noted; i < count; ++i) {
+    if (i + kIndexAhead < count) __builtin_prefetch(m_slotKeys[i + kIndexAhead].target);
+    SlotKey& key = m_slotKeys[i];
+    key.persistentId = 0;
+    key.hasPersistentId = false;
+    if (KxObject* object = ObjectOf(const_cast<ReferenceTarget*>(key.target))) {
       key.persistentId = static_cast<uint32_t>(object->PersistentId());
       key.hasPersistentId = true;
     }
   }
-  for (int i = 0; i < count; ++i) {
-    if (i + kAhead < count) m_byId.Prefetch(m_slotKeys[static_cast<size_t>(i + kAhead)].target);
-    const SlotKey& key = m_slotKeys[static_cast<size_t>(i)];
-    if (key.target != nullptr) m_byId.Insert(key.target, i);
-  }
-  for (int i = 0; i < count; ++i) {
-    if (i + kAhead < count)
-      m_byPersistentId.Prefetch(m_slotKeys[static_cast<size_t>(i + kAhead)].persistentId);
-    const SlotKey& key = m_slotKeys[static_cast<size_t>(i)];
-    if (key.hasPersistentId) m_byPersistentId.Insert(key.persistentId, i);
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kIndexAhead < count) m_byPersistentId.Prefetch(m_slotKeys[i + kIndexAhead].persistentId);
+    const SlotKey& key = m_slotKeys[i];
+    if (key.hasPersistentId) m_byPersistentId.Insert(key.persistentId, static_cast<int>(i));
   }
 }
 

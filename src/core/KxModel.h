@@ -15,6 +15,7 @@
 // deletion, replacement and the trims cost the same at any model size.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_set>
@@ -314,10 +315,10 @@ class KX_API KxModel : public KxReferenceable {
   // Index of the first list entry holding id; -1 for null and when none does. Compares pointers only,
   // so it may be asked about an object that was killed and freed.
   int ObjectListPosition(const ReferenceTarget* id) const;
-  // Starts fetching where ObjectListPosition(id) will look, for a pass over many ids that asks each a
-  // few steps later (a large model's index is far larger than the cache). Nothing while the index
-  // waits to be built.
-  void PrefetchListPosition(const ReferenceTarget* id) const;
+  // As ObjectListPosition, for a pass that expects id at near or a few entries after it (a curve's
+  // vertices follow it in the list): while no entry repeats, those entries are compared first and
+  // the index is asked only when none holds id.
+  int ObjectListPositionNear(const ReferenceTarget* id, int near) const;
   KxMasterControl* MasterControl() const;
   // The persistent id the next registered object gets.
   unsigned long NextPersistentId() const { return m_nextPersistentId; }
@@ -384,6 +385,21 @@ class KX_API KxModel : public KxReferenceable {
   const KxPositionIndex<uint32_t>& ByPersistentId() const;
   // Builds both indexes from the list and ends their deferral.
   void BuildIndexes() const;
+  // Builds the id index from the list, which reads no object, and defers the persistent-id index.
+  void BuildIdIndex() const;
+  // While the persistent-id index is deferred: the persistent id of the object at position, read by
+  // a pass that reads the object anyway, in list order from position 0. The build takes the ids of
+  // that run as noted and reads only the objects past it.
+  void NoteLoadedPersistentId(size_t position, unsigned long id) const {
+    // Only the next position extends the run: an id noted out of turn is not known to be the only
+    // one changed since the run was cut.
+    if (!m_persistentIdsDeferred || position != m_notedKeys || position >= m_slotKeys.size()) return;
+    m_slotKeys[position].persistentId = static_cast<uint32_t>(id);
+    m_slotKeys[position].hasPersistentId = true;
+    ++m_notedKeys;
+  }
+  // Builds the persistent-id index, the id index being built, and ends its deferral.
+  void BuildPersistentIdIndex() const;
   // Empties every slot holding object, found through the index.
   void DropKilledObject(ReferenceTarget* object);
   // Rebuilds the top-level set from the list.
@@ -427,6 +443,12 @@ class KX_API KxModel : public KxReferenceable {
   // A model being loaded fills its list slot by slot and compacts it afterwards: its indexes are built
   // once, when first asked for (at the latest by the compaction), instead of entry by entry.
   mutable bool m_indexDeferred = false;
+  // The id index reads no object: it is built alone when first asked for, the persistent-id index
+  // when that is. A load builds it once the list check read every object's id (the keys of positions
+  // before m_notedKeys hold them), not in a pass of its own over the objects. Any change of a
+  // position's entry or id cuts the run before it.
+  mutable bool m_persistentIdsDeferred = false;
+  mutable size_t m_notedKeys = 0;
   // The longest the object list has been: the bound of a snapshot's list length.
   int m_longestList = 0;
   // Membership version of the list, and the one the top-level set was built for.
@@ -541,8 +563,8 @@ class KX_API KxModel : public KxReferenceable {
     KxPointGridOwner* points;
   };
   // Whether the vertex and point grids of a listed object name only listed objects (or null) of their
-  // kind: vertices in a vertex grid, points in a point grid.
-  bool GridsHoldListedObjects(const LoadedEntry& entry) const;
+  // kind: vertices in a vertex grid, points in a point grid. The entry is the one at position.
+  bool GridsHoldListedObjects(const LoadedEntry& entry, int position) const;
   // After a load every owner an object lists holds it (in a reference slot, its vertex grid or its
   // point grid) and is in the list; any other is dropped from the object's owners. And every vertex or
   // point that an object's own grid holds lists that object as owner, as the edits that filled the grid

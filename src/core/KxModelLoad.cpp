@@ -206,7 +206,8 @@ IOResult KxModel::LoadOldestLayout(ILoad* iload) {
 // list breaking that is damaged, and lookups by persistent id (a curve's of its vertices) would miss.
 // The oldest layout saves no ids at all, so its objects come with 0 and are given fresh ones after the
 // checks; every later version saves each object's. The checks read the objects, their grids and the
-// model's index, nothing else, so checking ahead of the owners' settling changes nothing either sees.
+// model's index, nothing else, so checking ahead of the owners' settling changes nothing either sees;
+// each id read is noted for the model's persistent-id index, built once the checks are done.
 class KxModel::LoadedListCheck {
  public:
   LoadedListCheck(KxModel& model, int version, std::string& reason)
@@ -265,8 +266,10 @@ class KxModel::LoadedListCheck {
       return;
     }
     m_entries.push_back({object, CachedCast<KxCVGridOwner>(entry), CachedCast<KxPointGridOwner>(entry)});
-    if (m_gridsSound && !m_model.GridsHoldListedObjects(m_entries.back())) m_gridsSound = false;
+    if (m_gridsSound && !m_model.GridsHoldListedObjects(m_entries.back(), static_cast<int>(i)))
+      m_gridsSound = false;
     const unsigned long id = object->PersistentId();
+    m_model.NoteLoadedPersistentId(i, id);
     if (id == 0 && m_version == kModelChunk1000) {
       m_unnumbered.push_back(object);
     } else if (id == 0) {
@@ -326,7 +329,10 @@ bool KxModel::ConvertAfterLoad(int version, std::string& reason) {
   CompactObjects();
   LoadedListCheck check(*this, version, reason);
   const bool settled = SettleLoadedOwners(check);
-  if (!check.Whole() || !settled) return false;
+  const bool whole = check.Whole();
+  // Built from the ids the check noted: no pass of its own over the objects.
+  if (m_persistentIdsDeferred) BuildPersistentIdIndex();
+  if (!whole || !settled) return false;
   // A damaged counter must not give a loaded object's persistent id again, nor 0.
   m_nextPersistentId = std::max({m_nextPersistentId, uint32_t{1}, check.AboveIds()});
   // Told to the model one by one, so its index finds them by their new ids.
@@ -373,7 +379,7 @@ void KxModel::SyncMasterControllers() {
   }
 }
 
-bool KxModel::GridsHoldListedObjects(const LoadedEntry& entry) const {
+bool KxModel::GridsHoldListedObjects(const LoadedEntry& entry, int position) const {
   // Grids name their vertices and points by id, without a reference: an entry this model does not list
   // would be left pointing at whatever the load frees for nobody holding it. An entry of another kind
   // (a curve in a vertex grid) would be taken for a vertex, and made to name the grid's owner as its
@@ -381,7 +387,7 @@ bool KxModel::GridsHoldListedObjects(const LoadedEntry& entry) const {
   auto listed = [&](const KxObjectId2dArray& grid, auto isKind) {
     for (int k = 0; k < grid.Ids().Count(); ++k) {
       ReferenceTarget* id = grid.Ids()[k];
-      if (id != nullptr && (ObjectListPosition(id) < 0 || !isKind(id))) return false;
+      if (id != nullptr && (ObjectListPositionNear(id, position + 1) < 0 || !isKind(id))) return false;
     }
     return true;
   };

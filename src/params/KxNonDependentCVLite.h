@@ -92,10 +92,13 @@ class KX_API KxNonDependentCVLite : public KxCV {
   // The owner's placement at t (identity without an owner), its validity narrowing valid.
   TqGeMatrix3d OwnerFrame(int t, Interval& valid);
 
+  // The owner, the controllers and the saved-owner flag lie together beside the vertex's post-load
+  // callback, ahead of the value: the passes after a load read them and not the value, so a large
+  // load's vertices are mostly fetched one line for them, not two.
   ReferenceTarget* m_owner = nullptr;
-  LocalValue m_value;
-  Control* m_pointController = nullptr;
-  Control* m_weightController = nullptr;
   // Whether the loaded owner reference was not null (the owner's fix-up must bring it back).
   bool m_ownerSaved = false;
+  Control* m_pointController = nullptr;
+  Control* m_weightController = nullptr;
+  LocalValue m_value;
 };

@@ -172,6 +172,32 @@ TEST_F(KxModelTest, IdChangedBehindTheModelsBackIsFoundAfterARebuildAndStillDrop
   EXPECT_FALSE(IsAlive(killed));
 }
 
+TEST_F(KxModelTest, ListPositionNearAHintAnswersAsTheIndexDoes) {
+  std::vector<ReferenceTarget*> ids;
+  std::vector<TestNamed*> objects;
+  for (int i = 0; i < 12; ++i) objects.push_back(new TestNamed(model));
+  objects[3]->Kill();  // leaves an empty entry
+  for (int i = 0; i < 12; ++i)
+    if (i != 3) ids.push_back(objects[static_cast<size_t>(i)]->ObjectId());
+  // Listed elsewhere only: never at the hint or after it.
+  auto* foreignModel = new KxModel();
+  ReferenceHolder foreignHolder;
+  foreignHolder.Add(foreignModel);
+  ids.push_back((new TestNamed(foreignModel))->ObjectId());
+  auto agrees = [&](const char* what) {
+    for (ReferenceTarget* id : ids)
+      for (int near = -2; near <= model->ObjectListCount() + 2; ++near)
+        EXPECT_EQ(model->ObjectListPositionNear(id, near), model->ObjectListPosition(id)) << what << " " << near;
+    EXPECT_EQ(model->ObjectListPositionNear(nullptr, 0), -1) << what;
+  };
+  agrees("distinct entries");
+  // An object listed twice: a hint at its later entry still finds the first.
+  ASSERT_TRUE(model->ReplaceReference(model->ObjectListCount() + 1, ids[5], TRUE));
+  ASSERT_EQ(model->ObjectListPosition(ids[5]), 6);
+  agrees("a repeated entry");
+  foreignHolder.Release(0);
+}
+
 TEST_F(KxModelTest, NonReferencedObjectWithoutModelStaysUnregistered) {
   auto* cv = new TestCV(nullptr, Kx::KxNonDependentCVType);
   EXPECT_EQ(cv->Model(), nullptr);
