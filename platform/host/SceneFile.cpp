@@ -182,14 +182,17 @@ void WritePreamble(ChunkWriter& w, const SceneFile::Options& options, int32_t co
   w.FinishChunk();
 }
 
-// The class chunk, whose length is known: its header as it stands, then its body at once.
+// The class chunk, whose length is known: its header as it stands and its body, in one write.
 void WriteClassChunk(ChunkWriter& w, HostClassId classId, uint32_t superClass) {
-  w.WriteChunkHeader(kSceneClassChunk, kChunkHeaderSize + kClassBodySize);
-  unsigned char body[kClassBodySize];
+  constexpr uint64_t kChunkSize = kChunkHeaderSize + kClassBodySize;
+  unsigned char chunk[kChunkSize];
+  ChunkPutLittleEndian(chunk, kSceneClassChunk, 2);
+  ChunkPutLittleEndian(chunk + 2, kChunkSize, 8);
+  unsigned char* body = chunk + kChunkHeaderSize;
   PutU32LE(body, classId.a);
   PutU32LE(body + 4, classId.b);
   PutU32LE(body + 8, superClass);
-  w.WriteBytes(body, kClassBodySize, nullptr);
+  w.WriteBytes(chunk, kChunkSize, nullptr);
 }
 
 // The graph a save writes: every object reachable from the root in depth-first pre-order through the
