@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/Reference.h"
+
 namespace {
 
 std::string Hex(uint64_t v) {
@@ -58,39 +60,60 @@ IOResult ChunkWriter::WriteBytesAtLength(const void* buf, unsigned long count, u
   return IOResultOk;
 }
 
+int ChunkWriter::IndexedNumber(ReferenceTarget* p) {
+  for (; m_indexed < m_numbered.size(); ++m_indexed)
+    if (m_numbered[m_indexed] != nullptr) m_numberIndex.Insert(m_numbered[m_indexed], static_cast<int>(m_indexed));
+  const int* number = m_numberIndex.Find(p);
+  return number ? *number : -1;
+}
+
 int ChunkWriter::ReferenceIdOf(ReferenceTarget* p) {
   if (!p) return -1;
-  if (const int* id = m_ids.Find(p)) return *id;
+  const int id = LookUpId(p);
+  if (id >= 0) return id;
   if (m_strict) {
     Fail("a saved object refers to an object outside the saved graph");
     return -1;
   }
-  const int id = m_nextId;
-  SetReferenceId(p, id);
-  return id;
+  const int next = m_nextId;
+  SetReferenceId(p, next);
+  return next;
 }
 
 void ChunkWriter::SetReferenceId(ReferenceTarget* p, int id) {
   if (!p || id < 0) return;
+  if (!m_numbered.empty()) {
+    int number = HintedNumber(p);
+    if (number < 0) number = IndexedNumber(p);
+    if (number >= 0) {
+      m_numbered[static_cast<size_t>(number)] = nullptr;
+      m_numberIndex.Erase(p);
+    }
+  }
   m_ids[p] = id;
   if (id >= m_nextId) m_nextId = id + 1;
 }
 
-int ChunkWriter::BindReferenceId(ReferenceTarget* p, int id) {
-  if (!p || id < 0) return -1;
-  const auto bound = m_ids.Insert(p, id);
-  if (!bound.second) return *bound.first;
-  if (id >= m_nextId) m_nextId = id + 1;
-  return id;
+std::pair<int, bool> ChunkWriter::NumberAnew(ReferenceTarget* p) {
+  if (!p || !m_ids.Empty()) return {-1, false};
+  const int number = static_cast<int>(m_numbered.size());
+  m_numbered.push_back(p);
+  int32_t& hint = static_cast<Animatable*>(p)->m_saveNumber;
+  if (hint != number) hint = number;  // a graph saved again as before leaves its lines clean
+  m_nextId = number + 1;
+  return {number, true};
 }
 
-int ChunkWriter::KnownReferenceId(ReferenceTarget* p) const {
-  const int* id = p ? m_ids.Find(p) : nullptr;
-  return id ? *id : -1;
+int ChunkWriter::KnownReferenceId(ReferenceTarget* p) { return p ? LookUpId(p) : -1; }
+
+int ChunkWriter::LookUpIdInTables(ReferenceTarget* p) {
+  if (const int* id = m_ids.Find(p)) return *id;
+  return m_numbered.empty() ? -1 : IndexedNumber(p);
 }
 
 std::vector<ReferenceTarget*> ChunkWriter::ReferenceTable() const {
   std::vector<ReferenceTarget*> table(static_cast<size_t>(m_nextId), nullptr);
+  std::copy(m_numbered.begin(), m_numbered.end(), table.begin());
   m_ids.ForEach([&](ReferenceTarget* p, int id) { table[static_cast<size_t>(id)] = p; });
   return table;
 }

@@ -15,10 +15,12 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/FlatHashMap.h"
 #include "host/HostExport.h"
+#include "host/Reference.h"
 #include "host/Streams.h"
 
 constexpr uint64_t kChunkHeaderSize = 10;
@@ -64,6 +66,13 @@ inline bool ChunkHeaderAt(const uint8_t* data, uint64_t pos, uint64_t end, uint1
 // (one above the largest so far) and joins the table, unless SetStrictReferences(true) was called:
 // then it answers -1 and the writer records an error, which is what a scene save wants for an object
 // outside the saved closure.
+//
+// Numbering: a walk over a graph numbers the objects it meets 0, 1, 2, ... (NumberReferenceTarget),
+// without a table: the writer keeps them in a list by number, and each object keeps a hint of its
+// number (ReferenceTarget's save number), which a lookup trusts only when the list holds the object
+// under it. A scene's table would be far larger than the cache, and a walk or a lookup probes it at
+// a random line per object; the hint lies in the line holding the object's class pointer, which the
+// walk reads anyway. A writer that numbers nothing never looks at the objects it is given.
 //
 // The class is final and its common writes inline, so writers holding a ChunkWriter (the scene file's
 // container) write without a virtual call.
@@ -117,16 +126,24 @@ class KX_HOST_API ChunkWriter final : public ISave {
   void SetTargetFileVersion(unsigned long version) { m_targetVersion = version; }
   void SetNarrowCodePage(unsigned codePage) { m_codePage = codePage; }
 
-  // Reference table. SetReferenceId binds p (non-null) to id >= 0.
+  // Reference table. SetReferenceId binds p (non-null) to id >= 0, in place of any number p holds.
   void SetReferenceId(ReferenceTarget* p, int id);
-  // Binds p (non-null) to id >= 0 unless it holds an id already; answers the id p holds now, so a
-  // walk numbering objects as it meets them asks the table once per object it meets.
-  int BindReferenceId(ReferenceTarget* p, int id);
+  // Gives p (a live object, non-null) the next number as its id unless it holds an id already;
+  // answers the id p holds now and whether it was numbered by this call. Only on a writer that holds
+  // no ids yet but numbers: otherwise {-1, false}, nothing numbered. The numbers stand below every id
+  // given out later.
+  std::pair<int, bool> NumberReferenceTarget(ReferenceTarget* p) {
+    // The walk trusts the hints: nothing saves while it reads slots, so no other writer overwrote one.
+    const int held = p != nullptr && m_ids.Empty() ? HintedNumber(p) : -1;
+    return held >= 0 ? std::pair<int, bool>(held, false) : NumberAnew(p);
+  }
+  // The numbered objects by number (null where SetReferenceId took one over).
+  const std::vector<ReferenceTarget*>& NumberedTargets() const { return m_numbered; }
+  // Room for count numbered objects, so a walk of a known size never copies the list.
+  void ReserveNumberedTargets(size_t count) { m_numbered.reserve(count); }
   // The id p holds; -1 for null or an object the table does not hold (no error, nothing added).
-  int KnownReferenceId(ReferenceTarget* p) const;
+  int KnownReferenceId(ReferenceTarget* p);
   void SetStrictReferences(bool strict) { m_strict = strict; }
-  // Room for count table entries, so a known number of SetReferenceId calls never rehashes.
-  void ReserveReferenceIds(size_t count) { m_ids.Reserve(count); }
   // The table as a list indexed by id (entries without an object are null): hand it to
   // ChunkReader::SetReferenceTable to read the data back with the same objects.
   std::vector<ReferenceTarget*> ReferenceTable() const;
@@ -194,8 +211,32 @@ class KX_HOST_API ChunkWriter final : public ISave {
   int m_maxDepth = 0;
   unsigned long m_targetVersion = 0;
   unsigned m_codePage = 65001;
+  // The number p holds by its hint; -1 when the hint does not name p in m_numbered.
+  int HintedNumber(ReferenceTarget* p) const {
+    const int32_t hint = static_cast<Animatable*>(p)->m_saveNumber;
+    return static_cast<uint32_t>(hint) < m_numbered.size() && m_numbered[static_cast<size_t>(hint)] == p ? hint
+                                                                                                          : -1;
+  }
+  // NumberReferenceTarget of an object without a hint naming it.
+  std::pair<int, bool> NumberAnew(ReferenceTarget* p);
+  // KnownReferenceId of a non-null object.
+  int LookUpId(ReferenceTarget* p) {
+    if (!m_numbered.empty()) {
+      const int number = HintedNumber(p);
+      if (number >= 0) return number;
+    }
+    return LookUpIdInTables(p);
+  }
+  [[gnu::noinline]] int LookUpIdInTables(ReferenceTarget* p);
+  // The number p holds although its hint was written over since (by another writer numbering it while
+  // an object saved), or -1: looked up in m_numberIndex, made when first needed.
+  [[gnu::noinline]] int IndexedNumber(ReferenceTarget* p);
+
   FlatHashMap<ReferenceTarget*, int> m_ids;
   int m_nextId = 0;
+  std::vector<ReferenceTarget*> m_numbered;
+  FlatHashMap<ReferenceTarget*, int> m_numberIndex;  // of m_numbered's first m_indexed entries
+  size_t m_indexed = 0;
   bool m_strict = false;
   std::string m_firstError;
 };

@@ -91,7 +91,11 @@ class KX_HOST_API Animatable : public OvrexHeapOperators {
   virtual void RescaleWorldUnits(float f);
 
  private:
+  friend class ChunkWriter;
   uint32_t m_hostFlags = 0;
+  // The number the last writer numbering this object gave it, a hint the writer checks against its
+  // own list (ChunkWriter). It fills the room after the flag word, in the class pointer's line.
+  int32_t m_saveNumber = -1;
 };
 
 // An object that references targets through slots it declares. The host operations below keep the

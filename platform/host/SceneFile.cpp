@@ -21,6 +21,7 @@
 #include "host/FlatHashMap.h"
 #include "host/HeapOperators.h"
 #include "host/Hold.h"
+#include "host/Prefetch.h"
 #include "host/Reference.h"
 #include "host/SceneFileTesting.h"
 #include "host/WStr.h"
@@ -181,33 +182,35 @@ void WritePreamble(ChunkWriter& w, const SceneFile::Options& options, int32_t co
   w.FinishChunk();
 }
 
-// The class chunk, whose length is known: its header as it stands, then its body at once.
+// The class chunk, whose length is known: its header as it stands and its body, in one write.
 void WriteClassChunk(ChunkWriter& w, HostClassId classId, uint32_t superClass) {
-  w.WriteChunkHeader(kSceneClassChunk, kChunkHeaderSize + kClassBodySize);
-  unsigned char body[kClassBodySize];
+  constexpr uint64_t kChunkSize = kChunkHeaderSize + kClassBodySize;
+  unsigned char chunk[kChunkSize];
+  ChunkPutLittleEndian(chunk, kSceneClassChunk, 2);
+  ChunkPutLittleEndian(chunk + 2, kChunkSize, 8);
+  unsigned char* body = chunk + kChunkHeaderSize;
   PutU32LE(body, classId.a);
   PutU32LE(body + 4, classId.b);
   PutU32LE(body + 8, superClass);
-  w.WriteBytes(body, kClassBodySize, nullptr);
+  w.WriteBytes(chunk, kChunkSize, nullptr);
 }
 
 // The graph a save writes: every object reachable from the root in depth-first pre-order through the
-// slots (root first; object k has reference id k), and each object's slot list as the walk found it,
-// {count, the ids of the slots' targets (-1 for null)}, one list after the other in object order: the
-// slot chunks' bodies, written without asking the id table again.
+// slots (root first; object k has reference id k, numbered in the writer: its NumberedTargets), and
+// each object's slot list as the walk found it, {count, the ids of the slots' targets (-1 for null)},
+// one list after the other in object order: the slot chunks' bodies, written without asking for the
+// ids again.
 struct SavedGraph {
-  std::vector<ReferenceTarget*> objects;
   std::vector<int32_t> slotLists;
 };
 
-// Numbers the graph below root into the writer's id table as it meets the objects: one table probe
-// per slot that holds a target. An object's slots are read once, when it is met, and followed in order.
+// Numbers the graph below root in the writer as it meets the objects. An object's slots are read
+// once, when it is met, and followed in order.
 void WalkSavedGraph(ReferenceTarget* root, ChunkWriter& w, SavedGraph& g) {
   // The root's slots are a first measure of the graph (a model links each of its objects, which hold
   // a few slots each), so a large graph is not copied as it grows.
   const size_t expected = static_cast<size_t>(std::max(0, root->ReferenceSlotCount())) + 1;
-  w.ReserveReferenceIds(expected);
-  g.objects.reserve(expected);
+  w.ReserveNumberedTargets(expected);
   g.slotLists.reserve(4 * expected);
   // The targets of the slots not yet followed, a block for each object on the path from the root.
   std::vector<ReferenceTarget*> pending;
@@ -218,7 +221,6 @@ void WalkSavedGraph(ReferenceTarget* root, ChunkWriter& w, SavedGraph& g) {
   };
   std::vector<Step> path;
   auto meet = [&](ReferenceTarget* object) {
-    g.objects.push_back(object);
     const size_t countAt = g.slotLists.size();
     const size_t begin = pending.size();
     const int count = std::max(0, object->ReferenceSlotCount());
@@ -229,8 +231,12 @@ void WalkSavedGraph(ReferenceTarget* root, ChunkWriter& w, SavedGraph& g) {
     }
     path.push_back({begin, begin, pending.size(), countAt + 1});
   };
-  w.BindReferenceId(root, 0);
+  w.NumberReferenceTarget(root);
   meet(root);
+  // A block as long as the root's is read far ahead of its targets' turn: each is fetched a few
+  // slots early, its first lines (its hint, and its slots when it is new), as it is met a moment later.
+  constexpr size_t kAhead = 8;
+  constexpr int kLines = 4;
   while (!path.empty()) {
     Step& top = path.back();
     if (top.next == top.end) {
@@ -238,20 +244,21 @@ void WalkSavedGraph(ReferenceTarget* root, ChunkWriter& w, SavedGraph& g) {
       path.pop_back();
       continue;
     }
+    if (top.next + kAhead < top.end) PrefetchLines(pending[top.next + kAhead], kLines);
     const size_t slot = top.ids + (top.next - top.begin);
     ReferenceTarget* target = pending[top.next++];
     if (!target) continue;
-    const int fresh = static_cast<int>(g.objects.size());
-    const int id = w.BindReferenceId(target, fresh);
-    g.slotLists[slot] = id;
-    if (id == fresh) meet(target);
+    const std::pair<int, bool> numbered = w.NumberReferenceTarget(target);
+    g.slotLists[slot] = numbered.first;
+    if (numbered.second) meet(target);
   }
 }
 
 // Writes object k's slot list, found at at in g.slotLists, and moves at past it. A slot whose target
 // changed since the walk (by a Save) gets its new target's id; false when that one is not in the file.
 bool WriteSlots(ChunkWriter& w, const SavedGraph& g, size_t k, size_t& at) {
-  ReferenceTarget* object = g.objects[k];
+  const std::vector<ReferenceTarget*>& objects = w.NumberedTargets();
+  ReferenceTarget* object = objects[k];
   const int32_t walked = g.slotLists[at];
   const int32_t* ids = g.slotLists.data() + at + 1;
   at += 1 + static_cast<size_t>(walked);
@@ -260,7 +267,7 @@ bool WriteSlots(ChunkWriter& w, const SavedGraph& g, size_t k, size_t& at) {
     bool same = true;
     for (int i = 0; i < slotCount && same; ++i) {
       ReferenceTarget* target = object->ReferenceSlotTarget(i);
-      same = ids[i] < 0 ? target == nullptr : target == g.objects[static_cast<size_t>(ids[i])];
+      same = ids[i] < 0 ? target == nullptr : target == objects[static_cast<size_t>(ids[i])];
     }
     if (same) {
       w.WriteInt32s(ids - 1, 1 + static_cast<size_t>(slotCount));
@@ -277,10 +284,14 @@ bool WriteSlots(ChunkWriter& w, const SavedGraph& g, size_t k, size_t& at) {
   return true;
 }
 
+constexpr size_t kSaveAhead = 2;
+constexpr int kPrefetchedLines = 8;
+
 bool SaveScene(ReferenceTarget* root, ChunkWriter& w, std::string& text) {
   SavedGraph graph;
   WalkSavedGraph(root, w, graph);
-  const std::vector<ReferenceTarget*>& order = graph.objects;
+  // Objects save through ISave, which numbers nothing more and takes no number over: the list stands.
+  const std::vector<ReferenceTarget*>& order = w.NumberedTargets();
   size_t slotListAt = 0;
   w.SetStrictReferences(true);
 
@@ -288,6 +299,9 @@ bool SaveScene(ReferenceTarget* root, ChunkWriter& w, std::string& text) {
                 static_cast<int32_t>(order.size()), 0);
   for (size_t k = 0; k < order.size(); ++k) {
     ReferenceTarget* object = order[k];
+    // A large scene's objects left the cache since the walk met them: each is fetched while the two
+    // before it save, its first lines at least (objects are a few hundred bytes).
+    if (k + kSaveAhead < order.size()) PrefetchLines(order[k + kSaveAhead], kPrefetchedLines);
     const HostClassId classId = object->ClassID();
     const uint32_t superClass = object->SuperClassID();
     w.StartChunk(kSceneObjectChunk);

@@ -16,6 +16,7 @@
 #include "host/CachedCast.h"
 #include "host/HeapOperators.h"
 #include "host/Hold.h"
+#include "host/Prefetch.h"
 #include "params/KxExternalModel.h"
 #include "surfaces/KxOffsetSurface.h"
 #include "surfaces/KxSurface.h"
@@ -36,16 +37,7 @@ constexpr int kObjectsAhead = 4;
 constexpr int kObjectLines = 8;
 
 // Starts fetching the first lines of object, to be read (copied from) or written (remapped).
-void PrefetchObject(const void* object, bool forWriting) {
-  const char* bytes = reinterpret_cast<const char*>(object);
-  for (int line = 0; line < kObjectLines; ++line) {
-    if (forWriting) {
-      __builtin_prefetch(bytes + 64 * line, 1);
-    } else {
-      __builtin_prefetch(bytes + 64 * line, 0);
-    }
-  }
-}
+void PrefetchObject(const void* object, bool forWriting) { PrefetchLines(object, kObjectLines, forWriting); }
 
 // The sources of a copy: what CopyAndRegister walks, in order. Each gives the object at i (null when
 // there is none) and an address to fetch a few turns ahead.

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/ChunkStream.h"
+#include "host/Reference.h"
 
 namespace {
 
@@ -262,6 +264,52 @@ TEST(ChunkStream, ReferenceIdsRoundTripThroughFixups) {
   void* late = nullptr;
   r.RequestPointerFixup(2, &late);
   EXPECT_EQ(late, pc);
+}
+
+// Numbered objects keep a hint of their number inside themselves, which any writer numbering them
+// overwrites: a writer's ids must not depend on the hints being its own.
+TEST(ChunkStream, NumberedObjectsKeepTheirIdsWhateverOtherWritersNumberedThem) {
+  ReferenceTarget a, b, c, outside;
+  ChunkWriter earlier;  // leaves hints that name other objects in a later writer's list
+  for (ReferenceTarget* p : {&c, &b, &a}) earlier.NumberReferenceTarget(p);
+
+  ChunkWriter w;
+  EXPECT_EQ(w.NumberReferenceTarget(&a), std::make_pair(0, true));
+  EXPECT_EQ(w.NumberReferenceTarget(&b), std::make_pair(1, true));
+  EXPECT_EQ(w.NumberReferenceTarget(&a), std::make_pair(0, false));
+  EXPECT_EQ(w.NumberReferenceTarget(&c), std::make_pair(2, true));
+  EXPECT_EQ(w.NumberReferenceTarget(nullptr), std::make_pair(-1, false));
+  EXPECT_EQ(w.NumberedTargets(), (std::vector<ReferenceTarget*>{&a, &b, &c}));
+
+  // Another writer numbers the same objects in another order meanwhile (a save while one saves).
+  ChunkWriter nested;
+  for (ReferenceTarget* p : {&c, &a}) nested.NumberReferenceTarget(p);
+  EXPECT_EQ(nested.ReferenceIdOf(&c), 0);
+  EXPECT_EQ(nested.ReferenceIdOf(&a), 1);
+
+  w.SetStrictReferences(true);
+  const std::vector<std::pair<ReferenceTarget*, int>> expected = {{&a, 0}, {&b, 1}, {&c, 2}, {nullptr, -1}};
+  for (const auto& [p, id] : expected) {
+    EXPECT_EQ(w.ReferenceIdOf(p), id);
+    EXPECT_EQ(w.KnownReferenceId(p), id);
+  }
+  EXPECT_FALSE(w.HasError());
+  EXPECT_EQ(w.KnownReferenceId(&outside), -1);
+  EXPECT_FALSE(w.HasError());
+  EXPECT_EQ(w.ReferenceIdOf(&outside), -1);
+  EXPECT_TRUE(w.HasError());
+
+  // Ids given out afterwards come above the numbers; a set id takes a number over.
+  ChunkWriter open;
+  open.NumberReferenceTarget(&a);
+  open.NumberReferenceTarget(&b);
+  EXPECT_EQ(open.ReferenceIdOf(&c), 2);
+  open.SetReferenceId(&a, 5);
+  EXPECT_EQ(open.ReferenceIdOf(&a), 5);
+  EXPECT_EQ(open.ReferenceIdOf(&b), 1);
+  EXPECT_EQ(open.ReferenceTable(), (std::vector<ReferenceTarget*>{nullptr, &b, &c, nullptr, nullptr, &a}));
+  // Numbering is for a writer that holds no other ids.
+  EXPECT_EQ(open.NumberReferenceTarget(&outside), std::make_pair(-1, false));
 }
 
 TEST(ChunkStream, StrictWriterRefusesUnknownObjectsAndFixupOutOfRangeFails) {

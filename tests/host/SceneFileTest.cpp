@@ -83,6 +83,7 @@ class TestNode : public ReferenceTarget {
   int lateCallbackOrder = 0;           // 0: the callback queues nothing
   bool saveLeavesChunkOpen = false;
   ReferenceTarget* relinkOnSave = nullptr;  // Save re-points slot 0 here
+  ReferenceTarget* nestedSaveRoot = nullptr;  // Save saves the graph below it first, into a buffer
   bool refusesTargets = false;
   bool callbackSawRestoredGraph = false;
 
@@ -141,6 +142,14 @@ IOResult TestNode::Save(ISave* s) {
   }
   if (saveLeavesChunkOpen) s->StartChunk(7);
   if (relinkOnSave) ReplaceReference(0, relinkOnSave);
+  static bool savingNested = false;  // the nested graph's own objects save nothing more
+  if (nestedSaveRoot && !savingNested) {
+    savingNested = true;
+    std::vector<uint8_t> nested;
+    const bool saved = SceneFile::Save(nestedSaveRoot, nested);
+    savingNested = false;
+    if (!saved) return IOResultError;
+  }
   return value == -999 ? IOResultError : IOResultOk;
 }
 
@@ -395,6 +404,27 @@ TEST_F(SceneFileTest, ASlotChangedBySaveIsWrittenAsItStandsAfterwards) {
   EXPECT_EQ(objects[0].slots, (std::vector<int32_t>{2, -1, 3, 1}));
   EXPECT_EQ(objects[1].slots, (std::vector<int32_t>{2}));
   EXPECT_EQ(objects[3].slots, (std::vector<int32_t>{2}));
+}
+
+TEST_F(SceneFileTest, ASaveMadeWhileAnObjectSavesChangesNothingOfTheFile) {
+  TestNode* root = BuildGraph();
+  std::vector<uint8_t> plain;
+  ASSERT_TRUE(SceneFile::Save(root, plain));
+  // Every object first saves a graph of its own, which numbers the file's objects otherwise: X, B, C,
+  // A, root there; root, A, C, B in the file.
+  TestNode* a = Node(root->ReferenceSlotTarget(0));
+  TestNode* b = Node(root->ReferenceSlotTarget(2));
+  TestNode* c = Node(a->ReferenceSlotTarget(0));
+  TestNode* x = New(20);
+  m_holder->Add(x);
+  x->ReplaceReference(0, b);
+  x->ReplaceReference(1, a);
+  x->ReplaceReference(2, root);
+  for (TestNode* node : {root, a, b, c}) node->nestedSaveRoot = x;
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(SceneFile::Save(root, bytes, {}, &error)) << error;
+  EXPECT_EQ(bytes, plain);
 }
 
 struct DamageCase {
