@@ -129,6 +129,9 @@ ZqCVCurve* ZqCurveAccess::NewCVCurve(const Handle(Geom_BSplineCurve) & curve) {
 
 Handle(Geom_BSplineCurve) ZqCurveAccess::ToBSpline(const Handle(Geom_Curve) & curve) {
   if (curve.IsNull()) return nullptr;
+  // Most kept curves are B-splines themselves: a type compare is much cheaper than the cast.
+  if (curve->DynamicType() == STANDARD_TYPE(Geom_BSplineCurve))
+    return Handle(Geom_BSplineCurve)(static_cast<Geom_BSplineCurve*>(curve.get()));
   Handle(Geom_BSplineCurve) bs = Handle(Geom_BSplineCurve)::DownCast(curve);
   if (!bs.IsNull()) return bs;
   return GeomConvert::CurveToBSplineCurve(curve);

@@ -280,16 +280,19 @@ namespace {
 // The number of flat knots of distinct knots with multiplicities (a negative one counts as none).
 size_t FlatKnotCount(const TColStd_Array1OfReal& knots, const TColStd_Array1OfInteger& mults) {
   const int n = std::min(knots.Length(), mults.Length());
+  const int* mult = n > 0 ? &mults.First() : nullptr;
   size_t total = 0;
-  for (int k = 0; k < n; ++k) total += static_cast<size_t>(std::max(0, mults(mults.Lower() + k)));
+  for (int k = 0; k < n; ++k) total += static_cast<size_t>(std::max(0, mult[k]));
   return total;
 }
 
 // The flat knots into out (room for FlatKnotCount of them).
 void FillFlatKnots(const TColStd_Array1OfReal& knots, const TColStd_Array1OfInteger& mults, double* out) {
   const int n = std::min(knots.Length(), mults.Length());
-  for (int k = 0; k < n; ++k)
-    out = std::fill_n(out, std::max(0, mults(mults.Lower() + k)), knots(knots.Lower() + k));
+  if (n <= 0) return;
+  const double* knot = &knots.First();
+  const int* mult = &mults.First();
+  for (int k = 0; k < n; ++k) out = std::fill_n(out, std::max(0, mult[k]), knot[k]);
 }
 
 }  // namespace
@@ -354,12 +357,14 @@ void WriteCurveBody(ZqWriter& out, const Handle(Geom_BSplineCurve) & curve, cons
   const int n = points.Length();
   ScratchArray<double, 128> poles(4 * static_cast<size_t>(n));
   double* pole = poles.Data();
+  // Through the arrays' storage: their element calls check the index each time.
+  const gp_Pnt* point = &points.First();
+  const double* weight = weights != nullptr ? &weights->First() : nullptr;
   for (int i = 0; i < n; ++i, pole += 4) {
-    const gp_Pnt& p = points(points.Lower() + i);
-    pole[0] = p.X();
-    pole[1] = p.Y();
-    pole[2] = p.Z();
-    pole[3] = weights != nullptr ? (*weights)(weights->Lower() + i) : 1.0;
+    pole[0] = point[i].X();
+    pole[1] = point[i].Y();
+    pole[2] = point[i].Z();
+    pole[3] = weight != nullptr ? weight[i] : 1.0;
   }
   const bool periodic = curve->IsPeriodic();
   if (!periodic) {
