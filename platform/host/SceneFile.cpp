@@ -350,7 +350,8 @@ struct Container {
   uint32_t targetVersion = 0;
   unsigned codePage = 65001;
   int32_t rootId = 0;
-  std::vector<ObjectRecord> records;
+  size_t count = 0;                    // the objects the header claims
+  std::vector<ObjectRecord> records;  // those read so far, in file order (record k is object k)
   std::vector<int32_t> slots;  // the slot lists of all records, one after the other
 
   const int32_t* SlotsOf(const ObjectRecord& rec) const { return slots.data() + rec.firstSlot; }
@@ -447,24 +448,30 @@ class ContainerCursor {
       text = "the root id " + std::to_string(c.rootId) + " names no object";
       return false;
     }
-    c.records.resize(static_cast<size_t>(count));
-    // Objects hold a few slots each; the count is bounded by the file's size (checked above).
-    c.slots.reserve(4 * c.records.size());
+    c.count = static_cast<size_t>(count);
+    // Room only: each record is written once, when it is read (a large scene's records would leave
+    // the cache between a clearing here and their reading). Objects hold a few slots each; the count
+    // is bounded by the file's size (checked above).
+    c.records.reserve(c.count);
+    c.slots.reserve(4 * c.count);
     return true;
   }
   // Reads the records up to record k; false with the text of the first damaged one, which stays the
   // next to read (asked again, the answer is the same).
   bool ReadThrough(size_t k, Container& c, std::string& text) {
-    const auto count = static_cast<int32_t>(c.records.size());
-    for (; m_next <= k; ++m_next)
-      if (!ReadRecord(m_data, m_pos, m_size, m_next, count, c.records[m_next], c, text)) return false;
+    const auto count = static_cast<int32_t>(c.count);
+    for (; m_next <= k; ++m_next) {
+      ObjectRecord rec;
+      if (!ReadRecord(m_data, m_pos, m_size, m_next, count, rec, c, text)) return false;
+      c.records.push_back(rec);
+    }
     return true;
   }
   // True once record k has been read.
   bool HasRead(size_t k) const { return k < m_next; }
   // Reads the records left and checks that nothing follows the last one.
   bool ReadRest(Container& c, std::string& text) {
-    if (!c.records.empty() && !ReadThrough(c.records.size() - 1, c, text)) return false;
+    if (c.count != 0 && !ReadThrough(c.count - 1, c, text)) return false;
     if (m_pos != m_size) {
       text = "unexpected data after the last object record";
       return false;
@@ -608,7 +615,7 @@ class PostOrderWalk {
 // the walk does not meet. False with the text of the first fault.
 bool CheckWholeContainer(ContainerCursor& cursor, Container& c, ClassCache& classes, std::string& text) {
   if (!cursor.ReadRest(c, text) || !ResolveClasses(c, classes, text)) return false;
-  PostOrderWalk walk(c.records.size());
+  PostOrderWalk walk(c.count);
   const auto yes = [](int32_t) { return true; };
   return walk.Run(c, yes, yes, text) == PostOrderWalk::End::kWhole && walk.MetAll(text);
 }
@@ -625,10 +632,10 @@ bool ReadContainer(const uint8_t* data, uint64_t size, Container& c, std::string
 // any object was made, else the object's.
 ReferenceTarget* BuildScene(ChunkReader& r, ContainerCursor& cursor, Container& c, std::string& text) {
   HoldSuspension suspension;
-  LoadKeeper keeper(c.records.size());
+  LoadKeeper keeper(c.count);
   ClassCache classes;
   // By reference id; null until the object is made.
-  std::vector<ReferenceTarget*> created(c.records.size(), nullptr);
+  std::vector<ReferenceTarget*> created(c.count, nullptr);
   auto fail = [&](const std::string& why) -> ReferenceTarget* {
     r.DiscardPostLoadCallbacks();
     r.DiscardPointerFixups();
@@ -649,15 +656,15 @@ ReferenceTarget* BuildScene(ChunkReader& r, ContainerCursor& cursor, Container& 
   };
 
   std::vector<int32_t> order;
-  order.reserve(c.records.size());
-  PostOrderWalk walk(c.records.size());
+  order.reserve(c.count);
+  PostOrderWalk walk(c.count);
   std::string why;
   try {
     // Each object is made just before it loads, right after its record was read, so its load finds
     // both still in the cache.
     r.SetNarrowCodePage(c.codePage);
     // Objects ask for a few fix-ups each; the count is bounded by the file's size (ReadHeader).
-    r.ReserveFixups(4 * c.records.size());
+    r.ReserveFixups(4 * c.count);
     const auto enter = [&](int32_t id) {
       return cursor.HasRead(static_cast<size_t>(id)) || cursor.ReadThrough(static_cast<size_t>(id), c, why);
     };
