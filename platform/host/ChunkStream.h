@@ -347,6 +347,8 @@ class KX_HOST_API ChunkReader final : public ILoad {
 
   // Objects by reference id, for the fix-ups.
   void SetReferenceTable(std::vector<ReferenceTarget*> objects) { m_objects = std::move(objects); }
+  // The table given last (empty before any).
+  const std::vector<ReferenceTarget*>& ReferenceTable() const { return m_objects; }
   // Runs the queued fix-ups in request order. False at the first id outside the table (that slot is
   // set to null, the rest are dropped unrun) with a text in error.
   bool RunPointerFixups(std::string* error = nullptr);
