@@ -299,13 +299,16 @@ class KX_HOST_API ChunkReader final : public ILoad {
   // Copies what the current chunk still has, zero-fills the rest and fails when count was more.
   IOResult ReadBytes(void* buf, unsigned long count, unsigned long* read) override {
     // Values of four and eight bytes are most reads: a fixed-size copy is a single load and store.
+    // The rest are mostly short runs (names, matrices, small arrays): a few fixed-size copies.
     const uint64_t pos = m_pos;
-    if ((count != 4 && count != 8) || buf == nullptr || count > m_end - pos)
+    if (count - 4 > kShortRead - 4 || buf == nullptr || count > m_end - pos)
       return ReadBytesOther(buf, count, read);
     if (count == 4)
       std::memcpy(buf, m_data + pos, 4);
-    else
+    else if (count == 8)
       std::memcpy(buf, m_data + pos, 8);
+    else
+      CopyShort(static_cast<uint8_t*>(buf), m_data + pos, count);
     m_pos = pos + count;
     if (read) *read = count;
     return IOResultOk;
@@ -399,10 +402,31 @@ class KX_HOST_API ChunkReader final : public ILoad {
     return IOResultOk;
   }
 
+  // Copies count bytes, 4 to kShortRead of them, by two to four copies of a fixed size that overlap
+  // where count is not their multiple.
+  static constexpr unsigned long kShortRead = 64;
+  static void CopyShort(uint8_t* to, const uint8_t* from, unsigned long count) {
+    if (count >= 32) {
+      std::memcpy(to, from, 16);
+      std::memcpy(to + 16, from + 16, 16);
+      std::memcpy(to + count - 32, from + count - 32, 16);
+      std::memcpy(to + count - 16, from + count - 16, 16);
+    } else if (count >= 16) {
+      std::memcpy(to, from, 16);
+      std::memcpy(to + count - 16, from + count - 16, 16);
+    } else if (count >= 8) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + count - 8, from + count - 8, 8);
+    } else {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + count - 4, from + count - 4, 4);
+    }
+  }
+
   // The failing and rare ends of the calls above, kept apart so the common paths stay lean.
   [[gnu::noinline]] IOResult RefuseChunk();
   [[gnu::noinline]] IOResult LeaveBase();
-  // ReadBytes of any count but four and eight, and every read that fails.
+  // ReadBytes of a count below four or above kShortRead, and every read that fails.
   [[gnu::noinline]] IOResult ReadBytesOther(void* buf, unsigned long count, unsigned long* read);
   [[gnu::noinline]] IOResult ReadBytesShort(void* buf, unsigned long count, unsigned long* read);
   // Takes what is left of the chunk and fails, as a short read of size bytes does.
