@@ -168,7 +168,7 @@ std::vector<uint8_t> ChunkWriter::TakeBytes() {
 // ChunkReader
 
 ChunkReader::ChunkReader(const uint8_t* data, size_t size)
-    : m_data(data), m_size(data ? size : 0), m_pos(0), m_end(m_size) {}
+    : m_data(data), m_size(data ? size : 0), m_end(m_size) {}
 
 ChunkReader::~ChunkReader() { DiscardPostLoadCallbacks(); }
 
@@ -223,7 +223,7 @@ IOResult ChunkReader::ReadBytesShort(void* buf, unsigned long count, unsigned lo
   if (n < count) {
     std::memset(out + n, 0, count - n);
     Fail("read of " + std::to_string(count) + " bytes past the end of chunk " +
-         (m_depth == 0 ? std::string("(base)") : Hex(m_open[m_depth - 1].id)) + " at offset " +
+         (m_top == m_open ? std::string("(base)") : Hex(m_top[-1].id)) + " at offset " +
          std::to_string(m_pos));
     return IOResultError;
   }

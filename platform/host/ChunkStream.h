@@ -279,8 +279,8 @@ class KX_HOST_API ChunkReader final : public ILoad {
     if (pos >= end) return IOResultEnd;
     uint16_t id = 0;
     uint64_t length = 0;
-    if (!HeaderAt(pos, id, length) || m_depth >= m_maxDepth) return RefuseChunk();
-    m_open[m_depth++] = {id, end};
+    if (!HeaderAt(pos, id, length) || m_top == m_limit) return RefuseChunk();
+    *m_top++ = {id, end};
     m_end = pos + length;
     m_pos = pos + kChunkHeaderSize;
     m_enteredId = id;
@@ -289,9 +289,9 @@ class KX_HOST_API ChunkReader final : public ILoad {
   unsigned short EnteredChunkId() override { return m_enteredId; }
   // Skips what is left of the current chunk, sub-chunks included; at the base level an error.
   IOResult LeaveChunk() override {
-    if (m_depth == 0) return LeaveBase();
+    if (m_top == m_open) return LeaveBase();
     m_pos = m_end;
-    m_end = m_open[--m_depth].parentEnd;
+    m_end = (--m_top)->parentEnd;
     return IOResultOk;
   }
   // Id of the next chunk of this level when its header is sound, else 0.
@@ -337,14 +337,14 @@ class KX_HOST_API ChunkReader final : public ILoad {
   // located earlier.
   bool SetWindow(uint64_t begin, uint64_t end, int maxDepth = kMaxChunkDepth) {
     if (begin > end || end > m_size) return false;
-    m_depth = 0;
+    m_top = m_open;
     m_pos = begin;
     m_end = end;
-    m_maxDepth = static_cast<size_t>(std::min(std::max(maxDepth, 0), kMaxChunkDepth));
+    m_limit = m_open + std::min(std::max(maxDepth, 0), kMaxChunkDepth);
     return true;
   }
   // Number of chunks open above the base level.
-  int Depth() const { return static_cast<int>(m_depth); }
+  int Depth() const { return static_cast<int>(m_top - m_open); }
   // Offset of the next byte to read, from the start of the buffer.
   uint64_t Position() const { return m_pos; }
 
@@ -444,14 +444,16 @@ class KX_HOST_API ChunkReader final : public ILoad {
   }
   [[gnu::noinline]] static std::string NoObjectText(int refId);
 
+  // The position and the end of the level are apart: side by side, the compiler packs EnterChunk's
+  // stores of the two into vector operations that cost more than they save.
+  uint64_t m_pos = 0;
   const uint8_t* m_data;
   uint64_t m_size;
-  uint64_t m_pos;
   uint64_t m_end;  // where the current level ends: its chunk's end, or the base level's
-  // The open chunks are its first m_depth entries.
+  // The open chunks, from m_open up to m_top; m_limit is as far as they may go.
   OpenChunk m_open[kMaxChunkDepth];
-  size_t m_depth = 0;
-  size_t m_maxDepth = kMaxChunkDepth;
+  OpenChunk* m_top = m_open;
+  OpenChunk* m_limit = m_open + kMaxChunkDepth;
   unsigned short m_enteredId = 0;
   unsigned m_codePage = 65001;
 
