@@ -244,10 +244,14 @@ IOResult ChunkReader::ReadDouble(double& v) {
 
 void ChunkReader::RequestPointerFixup(int refId, void** where, int /*flags*/) {
   if (!where) return;
-  if (!m_fixupsRan) {
-    m_fixups.push_back({refId, where});
+  if (m_fixupsRan) {
+    ServeLateFixup(refId, where);
     return;
   }
+  m_fixups.push_back({refId, where});
+}
+
+void ChunkReader::ServeLateFixup(int refId, void** where) {
   if (!ServeFixup({refId, where})) Fail(NoObjectText(refId));
 }
 
@@ -289,6 +293,17 @@ void ChunkReader::QueuePostLoadCallback(PostLoadCallback* callback) {
 }
 
 PostLoadCallback* ChunkReader::TakeCallback() {
+  if (!m_callbacks.empty()) {
+    CallbackQueue& queue = m_callbacks.front();
+    if (queue.next < queue.callbacks.size()) {
+      --m_pendingCallbacks;
+      return queue.callbacks[queue.next++];
+    }
+  }
+  return TakeCallbackPastDrained();
+}
+
+PostLoadCallback* ChunkReader::TakeCallbackPastDrained() {
   while (!m_callbacks.empty()) {
     CallbackQueue& queue = m_callbacks.front();
     if (queue.next < queue.callbacks.size()) {

@@ -443,6 +443,8 @@ class KX_HOST_API ChunkReader final : public ILoad {
     return true;
   }
   [[gnu::noinline]] static std::string NoObjectText(int refId);
+  // A request once the fix-ups have run: served at once.
+  [[gnu::noinline]] void ServeLateFixup(int refId, void** where);
 
   // The position and the end of the level are apart: side by side, the compiler packs EnterChunk's
   // stores of the two into vector operations that cost more than they save.
@@ -463,6 +465,8 @@ class KX_HOST_API ChunkReader final : public ILoad {
 
   // The next callback to run (lowest order first, queue order within it); null when none is left.
   PostLoadCallback* TakeCallback();
+  // TakeCallback once the first queue is drained: drops the drained queues first.
+  [[gnu::noinline]] PostLoadCallback* TakeCallbackPastDrained();
   // The queue of order, made when there is none; it becomes the last queue.
   [[gnu::noinline]] CallbackQueue& FindQueue(int order);
 
