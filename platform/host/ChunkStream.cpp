@@ -168,7 +168,7 @@ std::vector<uint8_t> ChunkWriter::TakeBytes() {
 // ChunkReader
 
 ChunkReader::ChunkReader(const uint8_t* data, size_t size)
-    : m_data(data), m_size(data ? size : 0), m_pos(0), m_end(m_size) {}
+    : m_data(data), m_size(data ? size : 0), m_end(m_size) {}
 
 ChunkReader::~ChunkReader() { DiscardPostLoadCallbacks(); }
 
@@ -223,7 +223,7 @@ IOResult ChunkReader::ReadBytesShort(void* buf, unsigned long count, unsigned lo
   if (n < count) {
     std::memset(out + n, 0, count - n);
     Fail("read of " + std::to_string(count) + " bytes past the end of chunk " +
-         (m_depth == 0 ? std::string("(base)") : Hex(m_open[m_depth - 1].id)) + " at offset " +
+         (m_top == m_open ? std::string("(base)") : Hex(m_top[-1].id)) + " at offset " +
          std::to_string(m_pos));
     return IOResultError;
   }
@@ -244,10 +244,14 @@ IOResult ChunkReader::ReadDouble(double& v) {
 
 void ChunkReader::RequestPointerFixup(int refId, void** where, int /*flags*/) {
   if (!where) return;
-  if (!m_fixupsRan) {
-    m_fixups.push_back({refId, where});
+  if (m_fixupsRan) {
+    ServeLateFixup(refId, where);
     return;
   }
+  m_fixups.push_back({refId, where});
+}
+
+void ChunkReader::ServeLateFixup(int refId, void** where) {
   if (!ServeFixup({refId, where})) Fail(NoObjectText(refId));
 }
 
@@ -289,6 +293,17 @@ void ChunkReader::QueuePostLoadCallback(PostLoadCallback* callback) {
 }
 
 PostLoadCallback* ChunkReader::TakeCallback() {
+  if (!m_callbacks.empty()) {
+    CallbackQueue& queue = m_callbacks.front();
+    if (queue.next < queue.callbacks.size()) {
+      --m_pendingCallbacks;
+      return queue.callbacks[queue.next++];
+    }
+  }
+  return TakeCallbackPastDrained();
+}
+
+PostLoadCallback* ChunkReader::TakeCallbackPastDrained() {
   while (!m_callbacks.empty()) {
     CallbackQueue& queue = m_callbacks.front();
     if (queue.next < queue.callbacks.size()) {

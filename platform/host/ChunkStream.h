@@ -279,8 +279,8 @@ class KX_HOST_API ChunkReader final : public ILoad {
     if (pos >= end) return IOResultEnd;
     uint16_t id = 0;
     uint64_t length = 0;
-    if (!HeaderAt(pos, id, length) || m_depth >= m_maxDepth) return RefuseChunk();
-    m_open[m_depth++] = {id, end};
+    if (!HeaderAt(pos, id, length) || m_top == m_limit) return RefuseChunk();
+    *m_top++ = {id, end};
     m_end = pos + length;
     m_pos = pos + kChunkHeaderSize;
     m_enteredId = id;
@@ -289,9 +289,9 @@ class KX_HOST_API ChunkReader final : public ILoad {
   unsigned short EnteredChunkId() override { return m_enteredId; }
   // Skips what is left of the current chunk, sub-chunks included; at the base level an error.
   IOResult LeaveChunk() override {
-    if (m_depth == 0) return LeaveBase();
+    if (m_top == m_open) return LeaveBase();
     m_pos = m_end;
-    m_end = m_open[--m_depth].parentEnd;
+    m_end = (--m_top)->parentEnd;
     return IOResultOk;
   }
   // Id of the next chunk of this level when its header is sound, else 0.
@@ -299,13 +299,16 @@ class KX_HOST_API ChunkReader final : public ILoad {
   // Copies what the current chunk still has, zero-fills the rest and fails when count was more.
   IOResult ReadBytes(void* buf, unsigned long count, unsigned long* read) override {
     // Values of four and eight bytes are most reads: a fixed-size copy is a single load and store.
+    // The rest are mostly short runs (names, matrices, small arrays): a few fixed-size copies.
     const uint64_t pos = m_pos;
-    if ((count != 4 && count != 8) || buf == nullptr || count > m_end - pos)
+    if (count - 4 > kShortRead - 4 || buf == nullptr || count > m_end - pos)
       return ReadBytesOther(buf, count, read);
     if (count == 4)
       std::memcpy(buf, m_data + pos, 4);
-    else
+    else if (count == 8)
       std::memcpy(buf, m_data + pos, 8);
+    else
+      CopyShort(static_cast<uint8_t*>(buf), m_data + pos, count);
     m_pos = pos + count;
     if (read) *read = count;
     return IOResultOk;
@@ -334,19 +337,21 @@ class KX_HOST_API ChunkReader final : public ILoad {
   // located earlier.
   bool SetWindow(uint64_t begin, uint64_t end, int maxDepth = kMaxChunkDepth) {
     if (begin > end || end > m_size) return false;
-    m_depth = 0;
+    m_top = m_open;
     m_pos = begin;
     m_end = end;
-    m_maxDepth = static_cast<size_t>(std::min(std::max(maxDepth, 0), kMaxChunkDepth));
+    m_limit = m_open + std::min(std::max(maxDepth, 0), kMaxChunkDepth);
     return true;
   }
   // Number of chunks open above the base level.
-  int Depth() const { return static_cast<int>(m_depth); }
+  int Depth() const { return static_cast<int>(m_top - m_open); }
   // Offset of the next byte to read, from the start of the buffer.
   uint64_t Position() const { return m_pos; }
 
   // Objects by reference id, for the fix-ups.
   void SetReferenceTable(std::vector<ReferenceTarget*> objects) { m_objects = std::move(objects); }
+  // The table given last (empty before any).
+  const std::vector<ReferenceTarget*>& ReferenceTable() const { return m_objects; }
   // Runs the queued fix-ups in request order. False at the first id outside the table (that slot is
   // set to null, the rest are dropped unrun) with a text in error.
   bool RunPointerFixups(std::string* error = nullptr);
@@ -397,10 +402,31 @@ class KX_HOST_API ChunkReader final : public ILoad {
     return IOResultOk;
   }
 
+  // Copies count bytes, 4 to kShortRead of them, by two to four copies of a fixed size that overlap
+  // where count is not their multiple.
+  static constexpr unsigned long kShortRead = 64;
+  static void CopyShort(uint8_t* to, const uint8_t* from, unsigned long count) {
+    if (count >= 32) {
+      std::memcpy(to, from, 16);
+      std::memcpy(to + 16, from + 16, 16);
+      std::memcpy(to + count - 32, from + count - 32, 16);
+      std::memcpy(to + count - 16, from + count - 16, 16);
+    } else if (count >= 16) {
+      std::memcpy(to, from, 16);
+      std::memcpy(to + count - 16, from + count - 16, 16);
+    } else if (count >= 8) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + count - 8, from + count - 8, 8);
+    } else {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + count - 4, from + count - 4, 4);
+    }
+  }
+
   // The failing and rare ends of the calls above, kept apart so the common paths stay lean.
   [[gnu::noinline]] IOResult RefuseChunk();
   [[gnu::noinline]] IOResult LeaveBase();
-  // ReadBytes of any count but four and eight, and every read that fails.
+  // ReadBytes of a count below four or above kShortRead, and every read that fails.
   [[gnu::noinline]] IOResult ReadBytesOther(void* buf, unsigned long count, unsigned long* read);
   [[gnu::noinline]] IOResult ReadBytesShort(void* buf, unsigned long count, unsigned long* read);
   // Takes what is left of the chunk and fails, as a short read of size bytes does.
@@ -417,15 +443,19 @@ class KX_HOST_API ChunkReader final : public ILoad {
     return true;
   }
   [[gnu::noinline]] static std::string NoObjectText(int refId);
+  // A request once the fix-ups have run: served at once.
+  [[gnu::noinline]] void ServeLateFixup(int refId, void** where);
 
+  // The position and the end of the level are apart: side by side, the compiler packs EnterChunk's
+  // stores of the two into vector operations that cost more than they save.
+  uint64_t m_pos = 0;
   const uint8_t* m_data;
   uint64_t m_size;
-  uint64_t m_pos;
   uint64_t m_end;  // where the current level ends: its chunk's end, or the base level's
-  // The open chunks are its first m_depth entries.
+  // The open chunks, from m_open up to m_top; m_limit is as far as they may go.
   OpenChunk m_open[kMaxChunkDepth];
-  size_t m_depth = 0;
-  size_t m_maxDepth = kMaxChunkDepth;
+  OpenChunk* m_top = m_open;
+  OpenChunk* m_limit = m_open + kMaxChunkDepth;
   unsigned short m_enteredId = 0;
   unsigned m_codePage = 65001;
 
@@ -435,6 +465,8 @@ class KX_HOST_API ChunkReader final : public ILoad {
 
   // The next callback to run (lowest order first, queue order within it); null when none is left.
   PostLoadCallback* TakeCallback();
+  // TakeCallback once the first queue is drained: drops the drained queues first.
+  [[gnu::noinline]] PostLoadCallback* TakeCallbackPastDrained();
   // The queue of order, made when there is none; it becomes the last queue.
   [[gnu::noinline]] CallbackQueue& FindQueue(int order);
 

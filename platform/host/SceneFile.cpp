@@ -336,25 +336,44 @@ bool SaveScene(ReferenceTarget* root, ChunkWriter& w, std::string& text) {
   return true;
 }
 
+// Where an object's parts lie: its class in the file, its body, and its slot list in Container::slots.
+// Records are written as a load reads them and read back by reference id, so they stay narrow: the
+// class is read from the file bytes when it is wanted.
 struct ObjectRecord {
-  HostClassId classId;
-  uint32_t superClass = 0;
+  uint64_t classAt = 0;  // its class chunk's body: the class id, then the super class
   uint64_t bodyBegin = 0;
   uint64_t bodyEnd = 0;
-  size_t firstSlot = 0;  // its slots in Container::slots
-  size_t slotCount = 0;
-  LoadFactory factory = nullptr;
+  size_t slotsAt = 0;  // its slot count in Container::slots, the ids of its slots after it
+};
+
+// An object's class as its record names it.
+struct RecordClass {
+  HostClassId id;
+  uint32_t superClass = 0;
 };
 
 struct Container {
+  const uint8_t* data = nullptr;  // the file the records point into
   uint32_t targetVersion = 0;
   unsigned codePage = 65001;
   int32_t rootId = 0;
-  size_t count = 0;                    // the objects the header claims
+  size_t count = 0;                   // the objects the header claims
   std::vector<ObjectRecord> records;  // those read so far, in file order (record k is object k)
-  std::vector<int32_t> slots;  // the slot lists of all records, one after the other
+  // The slot lists of all records, one after the other: each its count, then its ids. A pass over
+  // every slot reads this alone.
+  std::vector<int32_t> slots;
 
-  const int32_t* SlotsOf(const ObjectRecord& rec) const { return slots.data() + rec.firstSlot; }
+  size_t SlotCountOf(const ObjectRecord& rec) const { return static_cast<size_t>(slots[rec.slotsAt]); }
+  const int32_t* SlotsOf(const ObjectRecord& rec) const { return slots.data() + rec.slotsAt + 1; }
+  RecordClass ClassOf(const ObjectRecord& rec) const {
+    const uint8_t* body = data + rec.classAt;
+    return {{GetU32LE(body), GetU32LE(body + 4)}, GetU32LE(body + 8)};
+  }
+  // "object k of class ...", for the texts of faults.
+  std::string ObjectTextOf(size_t k) const {
+    const RecordClass rc = ClassOf(records[k]);
+    return ObjectText(k, rc.id, rc.superClass);
+  }
 };
 
 // The container is two fixed levels of chunks (records, and the four chunks of each), so it is read
@@ -370,44 +389,52 @@ bool ChunkOf(const uint8_t* data, uint64_t pos, uint64_t end, uint16_t id, uint6
   return true;
 }
 
-// Reads the object record at pos, which must end by end, and moves pos past it. Its slots join c.slots.
+// The texts of record k's faults, made out of line so that reading a sound record builds no string.
+[[gnu::noinline]] bool RecordFault(size_t k, const char* what, std::string& text) {
+  text = "object record " + std::to_string(k) + what;
+  return false;
+}
+[[gnu::noinline]] bool RecordFault(size_t k, const char* before, int32_t value, const char* after,
+                                   std::string& text) {
+  text = "object record " + std::to_string(k) + before + std::to_string(value) + after;
+  return false;
+}
+
+// Reads the object record at pos, which must end by end, into rec, and moves pos past it. Its slot
+// list joins c.slots; a damaged record leaves c.slots as it was.
 bool ReadRecord(const uint8_t* data, uint64_t& pos, uint64_t end, size_t k, int32_t count, ObjectRecord& rec,
                 Container& c, std::string& text) {
-  auto fail = [&](const std::string& what) {
-    text = "object record " + std::to_string(k) + what;
-    return false;
-  };
   uint64_t recordEnd = 0;
-  if (!ChunkOf(data, pos, end, kSceneObjectChunk, recordEnd)) return fail(" is missing or damaged");
+  if (!ChunkOf(data, pos, end, kSceneObjectChunk, recordEnd))
+    return RecordFault(k, " is missing or damaged", text);
   uint64_t at = pos + kChunkHeaderSize;
   uint64_t classEnd = 0;
   if (!ChunkOf(data, at, recordEnd, kSceneClassChunk, classEnd) ||
       classEnd - (at + kChunkHeaderSize) < kClassBodySize)
-    return fail(" has no class");
-  const uint8_t* classBody = data + at + kChunkHeaderSize;
-  rec.classId.a = GetU32LE(classBody);
-  rec.classId.b = GetU32LE(classBody + 4);
-  rec.superClass = GetU32LE(classBody + 8);
+    return RecordFault(k, " has no class", text);
+  rec.classAt = at + kChunkHeaderSize;
   at = classEnd;
   uint64_t bodyEnd = 0;
-  if (!ChunkOf(data, at, recordEnd, kSceneBodyChunk, bodyEnd)) return fail(" has no body");
+  if (!ChunkOf(data, at, recordEnd, kSceneBodyChunk, bodyEnd)) return RecordFault(k, " has no body", text);
   rec.bodyBegin = at + kChunkHeaderSize;
   rec.bodyEnd = bodyEnd;
   at = bodyEnd;
   uint64_t slotsEnd = 0;
   if (!ChunkOf(data, at, recordEnd, kSceneSlotsChunk, slotsEnd) || slotsEnd - (at + kChunkHeaderSize) < 4)
-    return fail(" has no slot list");
+    return RecordFault(k, " has no slot list", text);
   const uint8_t* list = data + at + kChunkHeaderSize;
   const int32_t slotCount = GetI32LE(list);
   if (slotCount < 0 || static_cast<uint64_t>(slotCount) > (slotsEnd - (at + kChunkHeaderSize) - 4) / 4)
-    return fail(" claims " + std::to_string(slotCount) + " slots, more than its bytes hold");
-  rec.firstSlot = c.slots.size();
-  rec.slotCount = static_cast<size_t>(slotCount);
-  for (int32_t i = 0; i < slotCount; ++i) {
-    const int32_t id = GetI32LE(list + 4 + 4 * static_cast<size_t>(i));
-    if (id < -1 || id >= count) {
-      c.slots.resize(rec.firstSlot);
-      return fail(" refers to reference id " + std::to_string(id) + ", which names no object");
+    return RecordFault(k, " claims ", slotCount, " slots, more than its bytes hold", text);
+  rec.slotsAt = c.slots.size();
+  c.slots.push_back(slotCount);
+  const uint8_t* ids = list + 4;
+  for (size_t i = 0; i < static_cast<size_t>(slotCount); ++i) {
+    const int32_t id = GetI32LE(ids + 4 * i);
+    // -1 (null) up to count - 1, in one comparison.
+    if (static_cast<uint32_t>(id) + 1 > static_cast<uint32_t>(count)) {
+      c.slots.resize(rec.slotsAt);
+      return RecordFault(k, " refers to reference id ", id, ", which names no object", text);
     }
     c.slots.push_back(id);
   }
@@ -424,6 +451,7 @@ class ContainerCursor {
 
   // The header: c's version, code page and root id, and a record for each object. False with a text.
   bool ReadHeader(Container& c, std::string& text) {
+    c.data = m_data;
     uint64_t headerEnd = 0;
     if (!ChunkOf(m_data, m_pos, m_size, kSceneHeaderChunk, headerEnd) ||
         headerEnd - (m_pos + kChunkHeaderSize) < kHeaderBodySize) {
@@ -450,10 +478,10 @@ class ContainerCursor {
     }
     c.count = static_cast<size_t>(count);
     // Room only: each record is written once, when it is read (a large scene's records would leave
-    // the cache between a clearing here and their reading). Objects hold a few slots each; the count
-    // is bounded by the file's size (checked above).
+    // the cache between a clearing here and their reading). Objects hold a few slots each besides
+    // their counts; the count is bounded by the file's size (checked above).
     c.records.reserve(c.count);
-    c.slots.reserve(4 * c.count);
+    c.slots.reserve(5 * c.count);
     return true;
   }
   // Reads the records up to record k; false with the text of the first damaged one, which stays the
@@ -491,14 +519,12 @@ class ContainerCursor {
 class ClassCache {
  public:
   // Null for a class the registry does not know.
-  LoadFactory Find(const ObjectRecord& rec) {
+  LoadFactory Find(const RecordClass& rc) {
     for (size_t i = 0; i < m_count; ++i)
-      if (m_recent[i].classId == rec.classId && m_recent[i].superClass == rec.superClass)
-        return m_recent[i].factory;
-    const LoadFactory factory = ClassRegistry::Find(rec.classId, rec.superClass);
+      if (m_recent[i].classId == rc.id && m_recent[i].superClass == rc.superClass) return m_recent[i].factory;
+    const LoadFactory factory = ClassRegistry::Find(rc.id, rc.superClass);
     if (factory)
-      m_recent[m_count < kRecent ? m_count++ : m_replace++ % kRecent] = {rec.classId, rec.superClass,
-                                                                         factory};
+      m_recent[m_count < kRecent ? m_count++ : m_replace++ % kRecent] = {rc.id, rc.superClass, factory};
     return factory;
   }
 
@@ -514,14 +540,12 @@ class ClassCache {
   size_t m_replace = 0;
 };
 
-// Gives every record read its factory; false, with a text, at the first (in file order) whose class
-// the registry does not know.
-bool ResolveClasses(Container& c, ClassCache& classes, std::string& text) {
+// Whether the registry knows the class of every record read; false, with a text, at the first (in file
+// order) whose class it does not know.
+bool ResolveClasses(const Container& c, ClassCache& classes, std::string& text) {
   for (size_t k = 0; k < c.records.size(); ++k) {
-    ObjectRecord& rec = c.records[k];
-    if (!rec.factory) rec.factory = classes.Find(rec);
-    if (!rec.factory) {
-      text = ObjectText(k, rec.classId, rec.superClass) + " is of an unknown class";
+    if (!classes.Find(c.ClassOf(c.records[k]))) {
+      text = c.ObjectTextOf(k) + " is of an unknown class";
       return false;
     }
   }
@@ -556,7 +580,8 @@ class PostOrderWalk {
       if (!enter(id)) return false;
       const ObjectRecord& rec = c.records[static_cast<size_t>(id)];
       m_state[static_cast<size_t>(id)] = kOnPath;
-      path.push_back({id, rec.firstSlot, rec.firstSlot + rec.slotCount});
+      const size_t first = rec.slotsAt + 1;
+      path.push_back({id, first, first + c.SlotCountOf(rec)});
       return true;
     };
     if (!open(c.rootId)) return End::kStopped;
@@ -580,7 +605,7 @@ class PostOrderWalk {
         continue;
       }
       if (m_state[static_cast<size_t>(target)] == kOnPath) {
-        const size_t slot = top.next - 1 - c.records[static_cast<size_t>(top.id)].firstSlot;
+        const size_t slot = top.next - 1 - (c.records[static_cast<size_t>(top.id)].slotsAt + 1);
         text = "slot " + std::to_string(slot) + " of object " + std::to_string(top.id) +
                " leads back to object " + std::to_string(target) + ": a reference cycle";
         return End::kCycle;
@@ -634,12 +659,14 @@ ReferenceTarget* BuildScene(ChunkReader& r, ContainerCursor& cursor, Container& 
   HoldSuspension suspension;
   LoadKeeper keeper(c.count);
   ClassCache classes;
-  // By reference id; null until the object is made.
+  // By reference id; null until the object is made. The reader takes it over as the fix-ups' table,
+  // without a copy: made is where it is.
   std::vector<ReferenceTarget*> created(c.count, nullptr);
+  const std::vector<ReferenceTarget*>* made = &created;
   auto fail = [&](const std::string& why) -> ReferenceTarget* {
     r.DiscardPostLoadCallbacks();
     r.DiscardPointerFixups();
-    Teardown(keeper, created);
+    Teardown(keeper, *made);
     text = why;
     return nullptr;
   };
@@ -670,22 +697,22 @@ ReferenceTarget* BuildScene(ChunkReader& r, ContainerCursor& cursor, Container& 
     };
     const auto emit = [&](int32_t id) {
       const size_t k = static_cast<size_t>(id);
-      ObjectRecord& rec = c.records[k];
-      if (!rec.factory) rec.factory = classes.Find(rec);
-      if (!rec.factory) {
-        why = ObjectText(k, rec.classId, rec.superClass) + " is of an unknown class";
+      const ObjectRecord& rec = c.records[k];
+      const LoadFactory factory = classes.Find(c.ClassOf(rec));
+      if (!factory) {
+        why = c.ObjectTextOf(k) + " is of an unknown class";
         return false;
       }
-      ReferenceTarget* object = rec.factory();
+      ReferenceTarget* object = factory();
       if (!object) {
-        why = ObjectText(k, rec.classId, rec.superClass) + " could not be created";
+        why = c.ObjectTextOf(k) + " could not be created";
         return false;
       }
       // Every object made so far is kept, so one made twice has dependents; a new one has none, and
       // only an object linked already is looked for among those made.
       if (object->DependentCount() > 0 &&
           std::find(created.begin(), created.end(), object) != created.end()) {
-        why = ObjectText(k, rec.classId, rec.superClass) + ": its factory returned an object twice";
+        why = c.ObjectTextOf(k) + ": its factory returned an object twice";
         return false;
       }
       created[k] = object;
@@ -694,12 +721,12 @@ ReferenceTarget* BuildScene(ChunkReader& r, ContainerCursor& cursor, Container& 
       r.SetWindow(rec.bodyBegin, rec.bodyEnd, kBodyDepthAllowance);
       const int errorsBefore = r.ErrorCount();
       if (object->Load(&r) != IOResultOk) {
-        why = ObjectText(k, rec.classId, rec.superClass) + " failed to load" +
+        why = c.ObjectTextOf(k) + " failed to load" +
               (r.ErrorCount() != errorsBefore ? ": " + r.FirstError() : std::string());
         return false;
       }
       if (r.ErrorCount() != errorsBefore) {
-        why = ObjectText(k, rec.classId, rec.superClass) + ": " + r.FirstError();
+        why = c.ObjectTextOf(k) + ": " + r.FirstError();
         return false;
       }
       order.push_back(id);
@@ -712,18 +739,24 @@ ReferenceTarget* BuildScene(ChunkReader& r, ContainerCursor& cursor, Container& 
     if (!walk.EmittedAll() && (!ResolveClasses(c, classes, why) || !walk.MetAll(why))) return fail(why);
     r.SetWindow(0, 0, 0);  // callbacks read nothing
 
-    for (size_t k = 0; k < c.records.size(); ++k) {
-      const int32_t* slots = c.SlotsOf(c.records[k]);
-      for (size_t i = 0; i < c.records[k].slotCount; ++i) {
+    // The slot lists lie in object order, so the records are not read again for them.
+    const int32_t* list = c.slots.data();
+    for (size_t k = 0; k < c.count; ++k) {
+      const auto slotCount = static_cast<size_t>(list[0]);
+      const int32_t* slots = list + 1;
+      list = slots + slotCount;
+      ReferenceTarget* object = created[k];
+      for (size_t i = 0; i < slotCount; ++i) {
         if (slots[i] < 0) continue;
         // An object refusing a saved target (a damaged file) keeps no link to it; the load fails.
-        if (!created[k]->ReplaceReference(static_cast<int>(i), created[static_cast<size_t>(slots[i])], TRUE))
-          return fail(ObjectText(k, c.records[k].classId, c.records[k].superClass) + " refused object " +
-                      std::to_string(slots[i]) + " in its slot " + std::to_string(i));
+        if (!object->ReplaceReference(static_cast<int>(i), created[static_cast<size_t>(slots[i])], TRUE))
+          return fail(c.ObjectTextOf(k) + " refused object " + std::to_string(slots[i]) + " in its slot " +
+                      std::to_string(i));
       }
     }
 
-    r.SetReferenceTable(created);
+    r.SetReferenceTable(std::move(created));
+    made = &r.ReferenceTable();
     std::string fixupError;
     if (!r.RunPointerFixups(&fixupError)) return fail("a pointer fix-up failed: " + fixupError);
   } catch (...) {
@@ -733,7 +766,7 @@ ReferenceTarget* BuildScene(ChunkReader& r, ContainerCursor& cursor, Container& 
   // From here the load cannot fail for the container's sake. Every object but the root is linked by
   // a slot now; the root is handed over unlinked. Newest kept first, so each block lets go of its
   // newest link.
-  ReferenceTarget* root = created[static_cast<size_t>(c.rootId)];
+  ReferenceTarget* root = (*made)[static_cast<size_t>(c.rootId)];
   for (size_t n = order.size(); n-- > 0;) {
     const auto k = static_cast<size_t>(order[n]);
     if (order[n] == c.rootId) {
@@ -935,11 +968,12 @@ bool SceneFile::Decompose(const std::vector<uint8_t>& in, std::vector<RawObject>
   objects.clear();
   for (const ObjectRecord& rec : c.records) {
     RawObject object;
-    object.classId = rec.classId;
-    object.superClass = rec.superClass;
+    const RecordClass rc = c.ClassOf(rec);
+    object.classId = rc.id;
+    object.superClass = rc.superClass;
     object.body.assign(in.begin() + static_cast<std::ptrdiff_t>(rec.bodyBegin),
                        in.begin() + static_cast<std::ptrdiff_t>(rec.bodyEnd));
-    object.slots.assign(c.SlotsOf(rec), c.SlotsOf(rec) + rec.slotCount);
+    object.slots.assign(c.SlotsOf(rec), c.SlotsOf(rec) + c.SlotCountOf(rec));
     objects.push_back(std::move(object));
   }
   if (options) *options = {c.targetVersion, c.codePage};

@@ -151,6 +151,32 @@ TEST(ChunkStream, ReadPastChunkEndZeroFillsAndFails) {
   EXPECT_EQ(v, 0x11223344);
 }
 
+// Every count up to past the longest short run: the bytes come exactly, the position moves by the
+// count, and nothing past the count is written.
+TEST(ChunkStream, ReadsOfEveryShortCountCopyExactlyTheirBytes) {
+  std::vector<uint8_t> body(100);
+  for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<uint8_t>(i * 7 + 1);
+  ChunkWriter w;
+  w.StartChunk(1);
+  w.WriteBytes(body.data(), body.size(), nullptr);
+  w.FinishChunk();
+  const std::vector<uint8_t> b = w.TakeBytes();
+  for (unsigned long count = 0; count <= 80; ++count) {
+    ChunkReader r(b);
+    ASSERT_EQ(r.EnterChunk(), IOResultOk);
+    uint8_t first = 0;
+    ASSERT_EQ(r.ReadBytes(&first, 1, nullptr), IOResultOk);  // later reads start off alignment
+    std::vector<uint8_t> buf(count + 16, 0xAA);
+    unsigned long got = 999;
+    ASSERT_EQ(r.ReadBytes(buf.data(), count, &got), IOResultOk) << count;
+    EXPECT_EQ(got, count);
+    EXPECT_EQ(r.Position(), kChunkHeaderSize + 1 + count);
+    for (size_t i = 0; i < count; ++i) ASSERT_EQ(buf[i], body[1 + i]) << count << " at " << i;
+    for (size_t i = count; i < buf.size(); ++i) ASSERT_EQ(buf[i], 0xAA) << count << " at " << i;
+    EXPECT_EQ(r.ErrorCount(), 0);
+  }
+}
+
 struct DamagedHeaderCase {
   const char* name;
   std::vector<uint8_t> bytes;
