@@ -26,14 +26,19 @@ IOResult KxWriteInt32s(ISave* isave, const int32_t* values, int count) {
 }
 
 IOResult KxReadInt32(ILoad* iload, int32_t& value) {
-  unsigned char bytes[4] = {0, 0, 0, 0};
   unsigned long read = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // The saved byte order already: straight into the value.
+  const IOResult r = iload->ReadBytes(&value, 4, &read);
+#else
+  unsigned char bytes[4] = {0, 0, 0, 0};
   const IOResult r = iload->ReadBytes(bytes, 4, &read);
+  if (r == IOResultOk && read == 4) value = GetI32LE(bytes);
+#endif
   if (r != IOResultOk || read != 4) {
     value = 0;
     return IOResultError;
   }
-  value = GetI32LE(bytes);
   return IOResultOk;
 }
 
