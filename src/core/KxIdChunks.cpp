@@ -92,6 +92,8 @@ namespace {
 // Reads the reference ids of the entry chunks of the current level, at most limit of them (negative:
 // no limit). Chunks of other ids are skipped. False on a damaged chunk or more entries than limit.
 bool ReadEntryChunks(ILoad* iload, int64_t limit, std::vector<int32_t>& refIds) {
+  // An empty list (most owner sets) has no chunk to look for.
+  if (iload->BytesLeftInChunk() == 0) return true;
   for (;;) {
     const IOResult entered = iload->EnterChunk();
     if (entered == IOResultEnd) return true;
