@@ -92,6 +92,8 @@ namespace {
 // Reads the reference ids of the entry chunks of the current level, at most limit of them (negative:
 // no limit). Chunks of other ids are skipped. False on a damaged chunk or more entries than limit.
 bool ReadEntryChunks(ILoad* iload, int64_t limit, std::vector<int32_t>& refIds) {
+  // An empty list (most owner sets) has no chunk to look for.
+  if (iload->BytesLeftInChunk() == 0) return true;
   for (;;) {
     const IOResult entered = iload->EnterChunk();
     if (entered == IOResultEnd) return true;
@@ -114,6 +116,9 @@ bool ReadCountedList(ILoad* iload, int32_t& count, std::vector<int32_t>& refIds)
   if (iload->LeaveChunk() != IOResultOk || !countRead) return false;
   if (count < 0 || static_cast<uint64_t>(count) > iload->BytesLeftInChunk() / kKxIdEntryChunkBytes)
     return false;
+  // The chunk holds room for them all, so the room is bounded by the file: taken at once, a long list
+  // (a model's hundreds of thousands of vertices) is not copied as it grows.
+  refIds.reserve(static_cast<size_t>(count));
   return ReadEntryChunks(iload, count, refIds);
 }
 

@@ -37,22 +37,6 @@ size_t Utf16LeBytes(const WStr& name, unsigned char (&out)[kSavedUtf16Bytes]) {
   return n;
 }
 
-// The name read from count UTF-16LE bytes (an even count), up to the first zero or the end.
-WStr NameFromUtf16Le(const unsigned char* bytes, size_t count) {
-  constexpr size_t kLocal = kSavedUtf16Bytes;  // every name this library saves
-  char16_t local[kLocal / 2];
-  std::u16string heap;
-  char16_t* text = local;
-  const size_t n = count / 2;
-  if (count > kLocal) {
-    heap.resize(n);
-    text = &heap[0];
-  }
-  for (size_t i = 0; i < n; ++i)
-    text[i] = static_cast<char16_t>(bytes[2 * i] | (static_cast<unsigned>(bytes[2 * i + 1]) << 8));
-  return WStr::FromUtf16(text, n);
-}
-
 // The name's wide characters as they are in memory, at most limit - 1 of them, and a terminating
 // zero (for undo snapshots only).
 Bytes RawWideBytes(const WStr& name, size_t limit) {
@@ -117,6 +101,31 @@ IOResult ReadAll(ILoad* iload, unsigned char* out, int32_t count) {
   const IOResult r = iload->ReadBytes(out, static_cast<unsigned long>(count), &read);
   if (r != IOResultOk) return r;
   return read == static_cast<unsigned long>(count) ? IOResultOk : IOResultError;
+}
+
+// The name of count UTF-16LE bytes (an even count, checked against the chunk), up to the first zero
+// or the end. The bytes are read straight into the code units: every name this library saves fits
+// the buffer on the stack, a longer one (another writer's) is read whole all the same.
+IOResult ReadUtf16LeName(ILoad* iload, int32_t count, WStr& name) {
+  constexpr size_t kLocal = kSavedUtf16Bytes / 2;
+  char16_t local[kLocal];
+  std::u16string heap;
+  char16_t* units = local;
+  const size_t n = static_cast<size_t>(count) / 2;
+  if (n > kLocal) {
+    heap.resize(n);
+    units = &heap[0];
+  }
+  const IOResult r = ReadAll(iload, reinterpret_cast<unsigned char*>(units), count);
+  if (r != IOResultOk) return r;
+#if !(defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
+  for (size_t i = 0; i < n; ++i) {
+    const auto* b = reinterpret_cast<const unsigned char*>(units + i);
+    units[i] = static_cast<char16_t>(b[0] | (static_cast<unsigned>(b[1]) << 8));
+  }
+#endif
+  name = WStr::FromUtf16(units, n);
+  return IOResultOk;
 }
 
 // An int32 byte count and that many bytes. IOResultError, out untouched, when the count is negative,
@@ -184,17 +193,19 @@ IOResult KxNamedObject::LoadNamedChunkBody(ILoad* iload) {
 
 IOResult KxNamedObject::LoadNameSubChunk(ILoad* iload, unsigned short id) {
   if (id != kKxNarrowNameChunk && id != kKxWideNameChunk) return IOResultOk;
+  const bool wide = id == kKxWideNameChunk;
   int32_t modelRef = -1;
   IOResult r = KxReadInt32(iload, modelRef);
   if (r != IOResultOk) return r;
   // The same model as chunk 2000 names.
   if (!RequestModelFixup(iload, modelRef)) return IOResultError;
   int32_t count = 0;
-  r = ReadByteCount(iload, id == kKxWideNameChunk, count);
+  r = ReadByteCount(iload, wide, count);
   if (r != IOResultOk) return r;
-  // Every name this library saves fits the buffer on the stack; a longer one (another writer's) is
-  // read whole all the same.
-  unsigned char local[kSavedUtf16Bytes];
+  if (wide) return ReadUtf16LeName(iload, count, m_name);
+  // Every narrow name this library saves fits the buffer on the stack; a longer one is read whole all
+  // the same.
+  unsigned char local[kKxSavedNameLimit + 1];
   Bytes heap;
   unsigned char* bytes = local;
   if (static_cast<size_t>(count) > sizeof local) {
@@ -203,12 +214,8 @@ IOResult KxNamedObject::LoadNameSubChunk(ILoad* iload, unsigned short id) {
   }
   r = ReadAll(iload, bytes, count);
   if (r != IOResultOk) return r;
-  const size_t size = static_cast<size_t>(count);
-  if (id == kKxWideNameChunk) {
-    m_name = NameFromUtf16Le(bytes, size);
-  } else {
-    m_name = WStr::FromNarrow(iload->NarrowCodePage(), reinterpret_cast<const char*>(bytes), size);
-  }
+  m_name = WStr::FromNarrow(iload->NarrowCodePage(), reinterpret_cast<const char*>(bytes),
+                            static_cast<size_t>(count));
   return IOResultOk;
 }
 

@@ -56,8 +56,15 @@ class KxObject::ModelFixup : public PostLoadCallback {
         if (fresh) delete open;
         return true;
       }
-      // Asked again before the callback ran: the later request holds, as a later fix-up would.
-      if (object->m_modelFixup != nullptr) object->DetachModelFixup();
+      // Asked again before the callback ran: the later request holds, as a later fix-up would. The
+      // same target asked again at once (a named object's name chunk names its model too) is the
+      // request already waiting.
+      if (object->m_modelFixup != nullptr) {
+        if (!open->m_entries.empty() && object->m_modelFixup == &open->m_entries.back().object &&
+            open->m_entries.back().named == named)
+          return true;
+        object->DetachModelFixup();
+      }
       open->m_entries.push_back({object, named});
     } catch (const std::bad_alloc&) {
       if (fresh) delete open;

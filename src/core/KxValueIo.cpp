@@ -26,27 +26,38 @@ IOResult KxWriteInt32s(ISave* isave, const int32_t* values, int count) {
 }
 
 IOResult KxReadInt32(ILoad* iload, int32_t& value) {
-  unsigned char bytes[4] = {0, 0, 0, 0};
   unsigned long read = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // The saved byte order already: straight into the value.
+  const IOResult r = iload->ReadBytes(&value, 4, &read);
+#else
+  unsigned char bytes[4] = {0, 0, 0, 0};
   const IOResult r = iload->ReadBytes(bytes, 4, &read);
+  if (r == IOResultOk && read == 4) value = GetI32LE(bytes);
+#endif
   if (r != IOResultOk || read != 4) {
     value = 0;
     return IOResultError;
   }
-  value = GetI32LE(bytes);
   return IOResultOk;
 }
 
 IOResult KxReadInt32s(ILoad* iload, int32_t* values, int count) {
   constexpr int kMost = 16;
   if (count < 0 || count > kMost) return IOResultError;
-  unsigned char bytes[4 * kMost];
   const unsigned long want = 4 * static_cast<unsigned long>(count);
   unsigned long read = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // The saved byte order already: straight into the values.
+  const IOResult r = iload->ReadBytes(values, want, &read);
+  return r == IOResultOk && read == want ? IOResultOk : IOResultError;
+#else
+  unsigned char bytes[4 * kMost];
   const IOResult r = iload->ReadBytes(bytes, want, &read);
   if (r != IOResultOk || read != want) return IOResultError;
   for (int i = 0; i < count; ++i) values[i] = GetI32LE(bytes + 4 * i);
   return IOResultOk;
+#endif
 }
 
 IOResult KxWriteInt32Chunk(ISave* isave, unsigned short id, int32_t value) {

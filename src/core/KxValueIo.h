@@ -15,7 +15,7 @@ KX_API IOResult KxWriteInt32s(ISave* isave, const int32_t* values, int count);
 // value := the next four bytes as a little-endian int32; IOResultError (value 0) when they are not there.
 KX_API IOResult KxReadInt32(ILoad* iload, int32_t& value);
 // values[0..count) := the next 4 * count bytes as little-endian int32s, read at once (count at most 16);
-// IOResultError (values untouched) when they are not all there.
+// IOResultError when they are not all there (values then hold no meaning).
 KX_API IOResult KxReadInt32s(ILoad* iload, int32_t* values, int count);
 // A chunk id holding one little-endian int32.
 KX_API IOResult KxWriteInt32Chunk(ISave* isave, unsigned short id, int32_t value);

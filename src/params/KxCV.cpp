@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -160,8 +161,9 @@ WStr KxCV::CVName() {
 }
 
 const wchar_t* KxCV::Name() {
-  m_nameBuffer = CVName();
-  return m_nameBuffer.data();
+  if (m_nameBuffer == nullptr) m_nameBuffer = std::make_unique<WStr>();
+  *m_nameBuffer = CVName();
+  return m_nameBuffer->data();
 }
 
 Kx::Status KxCV::GetPosition(int i, int& u, int& v) {

@@ -199,6 +199,8 @@ class KX_API KxCV : public KxNonReferencedObject {
   void DetachPostLoad();
 
   std::unique_ptr<ZqControlVertex> m_cachedCV;
-  WStr m_nameBuffer;
+  // Made at the first Name() call: a load makes hundreds of thousands of vertices that are never
+  // asked, each 24 bytes smaller without it (a light vertex fills four cache lines exactly).
+  std::unique_ptr<WStr> m_nameBuffer;
   PostLoad* m_postLoad = nullptr;
 };

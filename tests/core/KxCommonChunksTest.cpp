@@ -480,6 +480,37 @@ TEST_F(KxCommonChunksTest, NameWithoutTerminatorOrWithAnUnpairedSurrogateStillLo
   EXPECT_STREQ(loaded.Name(), L"A\uFFFD");
 }
 
+// Another writer's names may be longer than any this library saves: they load whole, in both forms.
+TEST_F(KxCommonChunksTest, NamesLongerThanAnySavedOneLoadWhole) {
+  std::u16string wide;
+  std::string narrow;
+  for (int i = 0; i < 600; ++i) {
+    wide.push_back(static_cast<char16_t>(u'a' + i % 26));
+    narrow.push_back(static_cast<char>('a' + i % 26));
+  }
+  const std::wstring text(narrow.begin(), narrow.end());
+  struct LongCase {
+    unsigned short id;
+    std::vector<uint8_t> bytes;
+    std::wstring name;
+  };
+  const LongCase cases[] = {{kKxWideNameChunk, Utf16Le(wide + u"\U0001F600"), text + L"\U0001F600"},
+                            {kKxNarrowNameChunk, Narrow(narrow), text}};
+  for (const LongCase& c : cases) {
+    SCOPED_TRACE(c.id);
+    const auto body = NamedBody([&](ChunkWriter& w) {
+      w.StartChunk(c.id);
+      w.WriteInt32(-1);
+      w.WriteInt32(static_cast<int32_t>(c.bytes.size()));
+      w.WriteBytes(c.bytes.data(), static_cast<unsigned long>(c.bytes.size()), nullptr);
+      w.FinishChunk();
+    });
+    SavedNamed loaded;
+    ASSERT_EQ(LoadInto(&loaded, body), IOResultOk);
+    EXPECT_EQ(std::wstring(loaded.Name()), c.name);
+  }
+}
+
 TEST_F(KxCommonChunksTest, TruncatedBaseChunksFailTheLoad) {
   const std::vector<std::vector<uint8_t>> bodies = {
       {},
