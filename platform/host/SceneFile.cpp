@@ -712,9 +712,17 @@ ReferenceTarget* BuildScene(ChunkReader& r, ContainerCursor& cursor, Container& 
     if (!walk.EmittedAll() && (!ResolveClasses(c, classes, why) || !walk.MetAll(why))) return fail(why);
     r.SetWindow(0, 0, 0);  // callbacks read nothing
 
+    // A model's slots name every object of a large scene, each in a line that left the cache since it
+    // loaded: the lines a link writes into its target are fetched a few slots ahead.
+    constexpr size_t kLinkAhead = 8;
     for (size_t k = 0; k < c.records.size(); ++k) {
       const int32_t* slots = c.SlotsOf(c.records[k]);
-      for (size_t i = 0; i < c.records[k].slotCount; ++i) {
+      const size_t slotCount = c.records[k].slotCount;
+      for (size_t i = 0; i < slotCount; ++i) {
+        if (i + kLinkAhead < slotCount && slots[i + kLinkAhead] >= 0) {
+          if (const ReferenceTarget* ahead = created[static_cast<size_t>(slots[i + kLinkAhead])])
+            ahead->PrefetchDependents();
+        }
         if (slots[i] < 0) continue;
         // An object refusing a saved target (a damaged file) keeps no link to it; the load fails.
         if (!created[k]->ReplaceReference(static_cast<int>(i), created[static_cast<size_t>(slots[i])], TRUE))
