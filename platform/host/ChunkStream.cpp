@@ -30,15 +30,13 @@ void ChunkWriter::Fail(const char* text) {
 
 void ChunkWriter::Grow(size_t count) {
   const size_t needed = m_size + count;
-  // Inside the storage's capacity (a reused buffer's may be far more than this save needs) the room
-  // grows a block at a time, since growing zero-fills it; beyond it, doubling keeps appends amortised
-  // constant.
+  // The storage doubles, which keeps appends amortised constant, but the room in it grows a block at
+  // a time, since growing zero-fills it: the pages of new storage are touched only as far as the
+  // writing goes, and a reused buffer's capacity (perhaps far more than this save needs) is not
+  // cleared ahead of it.
   constexpr size_t kBlock = size_t{64} << 10;
-  if (needed <= m_bytes.capacity()) {
-    m_bytes.resize(std::min(m_bytes.capacity(), std::max(needed, m_bytes.size() + kBlock)));
-  } else {
-    m_bytes.resize(std::max({needed, 2 * m_bytes.size(), size_t{256}}));
-  }
+  if (needed > m_bytes.capacity()) m_bytes.reserve(std::max({needed, 2 * m_bytes.capacity(), size_t{256}}));
+  m_bytes.resize(std::min(m_bytes.capacity(), std::max(needed, m_bytes.size() + kBlock)));
   Rebind();
 }
 

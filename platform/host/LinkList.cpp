@@ -22,8 +22,10 @@ bool LinkList<T>::RemoveNewest(const T* peer) {
   if (IsLong()) return LongRemoveNewest(peer);
   for (uint32_t i = m_count; i-- > 0;) {
     if (m_inline[i] != peer) continue;
-    // Later entries move down one place, so the order stays.
-    for (uint32_t j = i + 1; j < m_count; ++j) m_inline[j - 1] = m_inline[j];
+    // Later entries move down one place, so the order stays: a loop of a fixed count over the places,
+    // which the compiler unrolls, where one up to m_count would become a call to memmove.
+    for (uint32_t j = 1; j < kInline; ++j)
+      if (j > i) m_inline[j - 1] = m_inline[j];
     m_inline[--m_count] = nullptr;
     return true;
   }

@@ -208,6 +208,12 @@ class KX_HOST_API ReferenceTarget : public ReferenceMaker {
 
   // Dependent entries (one per link), in creation order.
   int DependentCount() const { return m_dependents.Size(); }
+  // Starts fetching the lines that adding or removing a link of this target writes, for a walk over
+  // many targets that left the cache (a load linking every object it made).
+  void PrefetchDependents() const {
+    __builtin_prefetch(&m_dependents, 1);
+    __builtin_prefetch(&m_told, 1);
+  }
   ReferenceMaker* DependentAt(int i) const;
   // Number of links maker holds to this target.
   int DependentLinkCount(const ReferenceMaker* maker) const;

@@ -739,7 +739,10 @@ ReferenceTarget* BuildScene(ChunkReader& r, ContainerCursor& cursor, Container& 
     if (!walk.EmittedAll() && (!ResolveClasses(c, classes, why) || !walk.MetAll(why))) return fail(why);
     r.SetWindow(0, 0, 0);  // callbacks read nothing
 
-    // The slot lists lie in object order, so the records are not read again for them.
+    // The slot lists lie in object order, so the records are not read again for them. A model's slots
+    // name every object of a large scene, each in a line that left the cache since it loaded: the lines
+    // a link writes into its target are fetched a few slots ahead.
+    constexpr size_t kLinkAhead = 8;
     const int32_t* list = c.slots.data();
     for (size_t k = 0; k < c.count; ++k) {
       const auto slotCount = static_cast<size_t>(list[0]);
@@ -747,6 +750,10 @@ ReferenceTarget* BuildScene(ChunkReader& r, ContainerCursor& cursor, Container& 
       list = slots + slotCount;
       ReferenceTarget* object = created[k];
       for (size_t i = 0; i < slotCount; ++i) {
+        if (i + kLinkAhead < slotCount && slots[i + kLinkAhead] >= 0) {
+          if (const ReferenceTarget* ahead = created[static_cast<size_t>(slots[i + kLinkAhead])])
+            ahead->PrefetchDependents();
+        }
         if (slots[i] < 0) continue;
         // An object refusing a saved target (a damaged file) keeps no link to it; the load fails.
         if (!object->ReplaceReference(static_cast<int>(i), created[static_cast<size_t>(slots[i])], TRUE))
