@@ -479,14 +479,26 @@ bool KxModel::SettleLoadedOwners(LoadedListCheck& check) {
   };
   // The holder of a grid lists itself with what the grid holds, which is settled first (settling keeps
   // the holder, which vouches for what its grid holds); the grids name listed objects only (the check
-  // of the holder's entry), so each has its entry.
-  auto list = [&](KxObject* holder, const KxObjectId2dArray& grid) {
+  // of the holder's entry), so each has its entry. One whose only owner is the holder is settled here:
+  // settling it would keep that owner and nothing else (a curve's vertices, which follow it).
+  auto list = [&](KxObject* holder, int position, const KxObjectId2dArray& grid) {
+    ReferenceTarget* const holderId = holder->ObjectId();
+    int near = position + 1;
     for (int k = 0; k < grid.Ids().Count(); ++k) {
-      auto* held = CachedCast<KxObject>(grid.Ids()[k]);
-      if (held == nullptr || held->IsOwnedBy(holder->ObjectId()) != 0) continue;
-      if (!settle(static_cast<size_t>(ObjectListPosition(grid.Ids()[k]))) || !check.Whole()) return false;
-      held->AddOwner(holder->ObjectId());
-      if (held->IsOwnedBy(holder->ObjectId()) == 0) return false;
+      ReferenceTarget* id = grid.Ids()[k];
+      auto* held = CachedCast<KxObject>(id);
+      if (held == nullptr) continue;
+      if (held->IsOwnedBy(holderId) != 0) {
+        if (held->OwnerCount() != 1 || held->OwnerId(0) != holderId) continue;
+        const int at = ObjectListPositionNear(id, near);
+        if (at < 0) continue;
+        settled[static_cast<size_t>(at)] = 1;
+        near = at + 1;
+        continue;
+      }
+      if (!settle(static_cast<size_t>(ObjectListPosition(id))) || !check.Whole()) return false;
+      held->AddOwner(holderId);
+      if (held->IsOwnedBy(holderId) == 0) return false;
     }
     return true;
   };
@@ -500,8 +512,9 @@ bool KxModel::SettleLoadedOwners(LoadedListCheck& check) {
     if (entry.cvs == nullptr && entry.points == nullptr) continue;
     auto* curve = CachedCast<KxCurve>(entry.object);
     if (curve != nullptr && curve->IsTrimmed() != 0) continue;
-    if (entry.cvs != nullptr && !list(entry.object, entry.cvs->GetCVArray())) return false;
-    if (entry.points != nullptr && !list(entry.object, entry.points->GetPointArray())) return false;
+    const int position = static_cast<int>(i);
+    if (entry.cvs != nullptr && !list(entry.object, position, entry.cvs->GetCVArray())) return false;
+    if (entry.points != nullptr && !list(entry.object, position, entry.points->GetPointArray())) return false;
   }
   return true;
 }
