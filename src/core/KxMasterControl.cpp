@@ -110,8 +110,7 @@ void KxMasterControl::EnsureIndexed() {
   kept.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     ReferenceTarget* id = m_cvs.GetIdByIndex(i);
-    if (m_slotOf.First(id) >= 0) continue;
-    m_slotOf.Insert(id, static_cast<int>(kept.size()));
+    if (!m_slotOf.InsertFirst(id, static_cast<int>(kept.size()))) continue;
     kept.push_back(id);
   }
   m_order.Assign(std::move(kept));
@@ -296,8 +295,7 @@ void KxMasterControl::RebuildSubControllers() {
     if (position < 0) continue;
     near = position + 1;
     auto* cv = CachedCast<KxCV>(id);
-    if (cv == nullptr || m_slotOf.First(id) >= 0) continue;
-    m_slotOf.Insert(id, static_cast<int>(kept.size()));
+    if (cv == nullptr || !m_slotOf.InsertFirst(id, static_cast<int>(kept.size()))) continue;
     kept.push_back(id);
     if (m_controller != nullptr) points.push_back(cv->PointController());
   }

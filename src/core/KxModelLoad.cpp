@@ -102,8 +102,12 @@ class LoadedBases {
     for (const Known& known : m_known)
       if (known.type == type) return Apply(known, whole);
     Known& learnt = m_known[m_next++ % kKnown];
-    learnt = {type, OffsetOf<KxObject>(p, whole), OffsetOf<KxCVGridOwner>(p, whole),
-              OffsetOf<KxPointGridOwner>(p, whole), OffsetOf<KxCV>(p, whole), OffsetOf<KxPoint>(p, whole)};
+    learnt = {type,
+              OffsetOf<KxObject>(p, whole),
+              OffsetOf<KxCVGridOwner>(p, whole),
+              OffsetOf<KxPointGridOwner>(p, whole),
+              OffsetOf<KxCV>(p, whole),
+              OffsetOf<KxPoint>(p, whole)};
     return Apply(learnt, whole);
   }
 
