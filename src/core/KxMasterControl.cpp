@@ -308,7 +308,14 @@ void KxMasterControl::RebuildSubControllers() {
   }
   if (m_controller == nullptr) return;
   m_controller->ResizeSubControllers(m_order.Count(), 0);
-  for (size_t i = 0; i < points.size(); ++i) m_controller->PlaceSubController(static_cast<int>(i), points[i]);
+  // Once the list has the set's length, an empty slot for a vertex without a point controller (most
+  // of a loaded model's) is already what placing would make it.
+  const bool sized = m_controller->ReferenceSlotCount() == m_order.Count();
+  for (size_t i = 0; i < points.size(); ++i) {
+    const int at = static_cast<int>(i);
+    if (sized && points[i] == nullptr && m_controller->ReferenceSlotTarget(at) == nullptr) continue;
+    m_controller->PlaceSubController(at, points[i]);
+  }
 }
 
 // --- The animation tree ------------------------------------------------------------------------------

@@ -480,6 +480,42 @@ TEST_F(KxMasterControlTest, LoadedSetEntriesThatAreNoVerticesOfTheModelAreDroppe
   EXPECT_EQ(loadedControl->SubAnimAt(2), vertices[3]->PointController());
 }
 
+// A loaded master controller whose slot for a vertex without a point controller names something
+// (another vertex's controller, an object that is no controller at all) has that slot emptied, as it
+// would be when placing every vertex's controller anew.
+TEST_F(KxMasterControlTest, LoadedSlotOfAnUnkeyedVertexIsEmptied) {
+  auto* real = new KxReal(m_model, L"R", 1.0, 0);
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(SceneFile::Save(m_model, bytes));
+  std::vector<SceneFile::RawObject> objects;
+  SceneFile::Options options;
+  int32_t root = 0;
+  ASSERT_TRUE(SceneFile::Decompose(bytes, objects, &options, &root));
+  int master = -1, realId = -1;
+  for (size_t r = 0; r < objects.size(); ++r) {
+    if (objects[r].classId == Master(m_model)->ClassID()) master = static_cast<int>(r);
+    if (objects[r].classId == real->ClassID()) realId = static_cast<int>(r);
+  }
+  ASSERT_GE(master, 0);
+  ASSERT_GE(realId, 0);
+  const std::vector<int32_t> slots = objects[static_cast<size_t>(master)].slots;
+  ASSERT_EQ(slots.size(), 5u);
+  ASSERT_EQ(slots[1], -1);  // vertex 1 is not keyed
+  for (int32_t stale : {slots[0], static_cast<int32_t>(realId)}) {
+    SCOPED_TRACE(stale);
+    std::vector<SceneFile::RawObject> damaged = objects;
+    damaged[static_cast<size_t>(master)].slots[1] = stale;
+    std::string error;
+    ReferenceTarget* loadedRoot = SceneFile::Load(SceneFile::Compose(damaged, options, root), &error);
+    ASSERT_NE(loadedRoot, nullptr) << error;
+    Held(loadedRoot);
+    auto* loaded = dynamic_cast<KxModel*>(loadedRoot);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(Master(loaded)->ReferenceSlotTarget(1), nullptr);
+    ExpectInStep(loaded);
+  }
+}
+
 TEST_F(KxMasterControlTest, DamagedSetFailsTheLoad) {
   ChunkWriter body;
   body.StartChunk(kKxMasterControlChunk);
