@@ -110,8 +110,7 @@ void KxMasterControl::EnsureIndexed() {
   kept.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     ReferenceTarget* id = m_cvs.GetIdByIndex(i);
-    if (m_slotOf.First(id) >= 0) continue;
-    m_slotOf.Insert(id, static_cast<int>(kept.size()));
+    if (!m_slotOf.InsertFirst(id, static_cast<int>(kept.size()))) continue;
     kept.push_back(id);
   }
   m_order.Assign(std::move(kept));
@@ -296,8 +295,7 @@ void KxMasterControl::RebuildSubControllers() {
     if (position < 0) continue;
     near = position + 1;
     auto* cv = CachedCast<KxCV>(id);
-    if (cv == nullptr || m_slotOf.First(id) >= 0) continue;
-    m_slotOf.Insert(id, static_cast<int>(kept.size()));
+    if (cv == nullptr || !m_slotOf.InsertFirst(id, static_cast<int>(kept.size()))) continue;
     kept.push_back(id);
     if (m_controller != nullptr) points.push_back(cv->PointController());
   }
@@ -310,7 +308,14 @@ void KxMasterControl::RebuildSubControllers() {
   }
   if (m_controller == nullptr) return;
   m_controller->ResizeSubControllers(m_order.Count(), 0);
-  for (size_t i = 0; i < points.size(); ++i) m_controller->PlaceSubController(static_cast<int>(i), points[i]);
+  // Once the list has the set's length, an empty slot for a vertex without a point controller (most
+  // of a loaded model's) is already what placing would make it.
+  const bool sized = m_controller->ReferenceSlotCount() == m_order.Count();
+  for (size_t i = 0; i < points.size(); ++i) {
+    const int at = static_cast<int>(i);
+    if (sized && points[i] == nullptr && m_controller->ReferenceSlotTarget(at) == nullptr) continue;
+    m_controller->PlaceSubController(at, points[i]);
+  }
 }
 
 // --- The animation tree ------------------------------------------------------------------------------

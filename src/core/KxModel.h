@@ -562,9 +562,6 @@ class KX_API KxModel : public KxReferenceable {
     KxCVGridOwner* cvs;
     KxPointGridOwner* points;
   };
-  // Whether the vertex and point grids of a listed object name only listed objects (or null) of their
-  // kind: vertices in a vertex grid, points in a point grid. The entry is the one at position.
-  bool GridsHoldListedObjects(const LoadedEntry& entry, int position) const;
   // After a load every owner an object lists holds it (in a reference slot, its vertex grid or its
   // point grid) and is in the list; any other is dropped from the object's owners. And every vertex or
   // point that an object's own grid holds lists that object as owner, as the edits that filled the grid

@@ -3,8 +3,11 @@
 // vertices, the compaction of the object list) and the registration of the model and its master
 // control with the host's class registry.
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <new>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -77,6 +80,63 @@ IOResult ReadInNextChunk(ILoad* iload, Read&& read) {
   const IOResult left = iload->LeaveChunk();
   return r != IOResultOk ? r : left;
 }
+
+// The bases a loaded list's checks ask of an object, found from the last few dynamic types met: a
+// model's list mixes a handful of classes, and a cached cast for each base of each object costs more
+// than the checks it serves. Without virtual bases (CachedCast's own condition) the offset of a base
+// in an object depends on the object's dynamic type alone.
+class LoadedBases {
+ public:
+  struct Bases {
+    KxObject* object = nullptr;
+    KxCVGridOwner* cvs = nullptr;
+    KxPointGridOwner* points = nullptr;
+    KxCV* cv = nullptr;
+    KxPoint* point = nullptr;
+  };
+
+  Bases Of(ReferenceTarget* p) {
+    if (p == nullptr) return {};
+    const std::type_info* type = &typeid(*p);
+    char* whole = static_cast<char*>(dynamic_cast<void*>(p));
+    for (const Known& known : m_known)
+      if (known.type == type) return Apply(known, whole);
+    Known& learnt = m_known[m_next++ % kKnown];
+    learnt = {type,
+              OffsetOf<KxObject>(p, whole),
+              OffsetOf<KxCVGridOwner>(p, whole),
+              OffsetOf<KxPointGridOwner>(p, whole),
+              OffsetOf<KxCV>(p, whole),
+              OffsetOf<KxPoint>(p, whole)};
+    return Apply(learnt, whole);
+  }
+
+ private:
+  static constexpr size_t kKnown = 4;
+  static constexpr std::ptrdiff_t kAbsent = PTRDIFF_MIN;  // the object is not of that kind
+  struct Known {
+    const std::type_info* type = nullptr;
+    std::ptrdiff_t object, cvs, points, cv, point;
+  };
+
+  template <class To>
+  static std::ptrdiff_t OffsetOf(ReferenceTarget* p, char* whole) {
+    To* to = CachedCast<To>(p);
+    return to != nullptr ? reinterpret_cast<char*>(to) - whole : kAbsent;
+  }
+  template <class To>
+  static To* At(char* whole, std::ptrdiff_t offset) {
+    return offset != kAbsent ? reinterpret_cast<To*>(whole + offset) : nullptr;
+  }
+  static Bases Apply(const Known& known, char* whole) {
+    return {At<KxObject>(whole, known.object), At<KxCVGridOwner>(whole, known.cvs),
+            At<KxPointGridOwner>(whole, known.points), At<KxCV>(whole, known.cv),
+            At<KxPoint>(whole, known.point)};
+  }
+
+  Known m_known[kKnown] = {};
+  size_t m_next = 0;
+};
 
 }  // namespace
 
@@ -252,22 +312,43 @@ class KxModel::LoadedListCheck {
   uint32_t AboveIds() const { return m_above; }
   // The oldest layout's objects, which come without ids.
   const std::vector<KxObject*>& Unnumbered() const { return m_unnumbered; }
+  // The object behind id (null for a non-object), as CachedCast finds it.
+  KxObject* ObjectOf(ReferenceTarget* id) { return m_bases.Of(id).object; }
 
  private:
+  // Whether the vertex and point grids of the entry at position name only listed objects (or null) of
+  // their kind: vertices in a vertex grid, points in a point grid. Grids name their vertices and points
+  // by id, without a reference: an entry this model does not list would be left pointing at whatever
+  // the load frees for nobody holding it. An entry of another kind (a curve in a vertex grid) would be
+  // taken for a vertex, and made to name the grid's owner as its own.
+  bool GridsHoldListedObjects(const LoadedEntry& entry, int position) {
+    auto listed = [&](const KxObjectId2dArray& grid, auto isKind) {
+      for (int k = 0; k < grid.Ids().Count(); ++k) {
+        ReferenceTarget* id = grid.Ids()[k];
+        if (id != nullptr && (m_model.ObjectListPositionNear(id, position + 1) < 0 || !isKind(id)))
+          return false;
+      }
+      return true;
+    };
+    auto isVertex = [&](ReferenceTarget* id) { return m_bases.Of(id).cv != nullptr; };
+    auto isPoint = [&](ReferenceTarget* id) { return m_bases.Of(id).point != nullptr; };
+    if (entry.cvs != nullptr && !listed(entry.cvs->GetCVArray(), isVertex)) return false;
+    return entry.points == nullptr || listed(entry.points->GetPointArray(), isPoint);
+  }
+
   void CheckNext() {
     constexpr size_t kAhead = 8;  // objects fetched ahead of the checks
     const size_t i = m_checked++;
     if (i + kAhead < m_count) __builtin_prefetch(m_listed[static_cast<int>(i + kAhead)]);
-    ReferenceTarget* entry = m_listed[static_cast<int>(i)];
-    auto* object = CachedCast<KxObject>(entry);
+    const LoadedBases::Bases bases = m_bases.Of(m_listed[static_cast<int>(i)]);
+    KxObject* object = bases.object;
     if (object == nullptr) {
       m_notObject = true;
       m_sound = false;
       return;
     }
-    m_entries.push_back({object, CachedCast<KxCVGridOwner>(entry), CachedCast<KxPointGridOwner>(entry)});
-    if (m_gridsSound && !m_model.GridsHoldListedObjects(m_entries.back(), static_cast<int>(i)))
-      m_gridsSound = false;
+    m_entries.push_back({object, bases.cvs, bases.points});
+    if (m_gridsSound && !GridsHoldListedObjects(m_entries.back(), static_cast<int>(i))) m_gridsSound = false;
     const unsigned long id = object->PersistentId();
     m_model.NoteLoadedPersistentId(i, id);
     if (id == 0 && m_version == kModelChunk1000) {
@@ -288,6 +369,7 @@ class KxModel::LoadedListCheck {
   std::string& m_reason;
   const Tab<ReferenceTarget*>& m_listed;
   const size_t m_count;
+  LoadedBases m_bases;
   size_t m_checked = 0;  // entries read; m_entries holds them while every one was a model object
   std::vector<LoadedEntry> m_entries;
   std::vector<unsigned long> m_ids;
@@ -379,24 +461,6 @@ void KxModel::SyncMasterControllers() {
   }
 }
 
-bool KxModel::GridsHoldListedObjects(const LoadedEntry& entry, int position) const {
-  // Grids name their vertices and points by id, without a reference: an entry this model does not list
-  // would be left pointing at whatever the load frees for nobody holding it. An entry of another kind
-  // (a curve in a vertex grid) would be taken for a vertex, and made to name the grid's owner as its
-  // own.
-  auto listed = [&](const KxObjectId2dArray& grid, auto isKind) {
-    for (int k = 0; k < grid.Ids().Count(); ++k) {
-      ReferenceTarget* id = grid.Ids()[k];
-      if (id != nullptr && (ObjectListPositionNear(id, position + 1) < 0 || !isKind(id))) return false;
-    }
-    return true;
-  };
-  auto isVertex = [](ReferenceTarget* id) { return CachedCast<KxCV>(id) != nullptr; };
-  auto isPoint = [](ReferenceTarget* id) { return CachedCast<KxPoint>(id) != nullptr; };
-  if (entry.cvs != nullptr && !listed(entry.cvs->GetCVArray(), isVertex)) return false;
-  return entry.points == nullptr || listed(entry.points->GetPointArray(), isPoint);
-}
-
 bool KxModel::SettleLoadedOwners(LoadedListCheck& check) {
   // Whether the owner at a list position vouches for owned: a reference slot of it, or its vertex or
   // point grid, holds it. Small owners are scanned; for a larger one every (owner, owned) pair of the
@@ -479,14 +543,26 @@ bool KxModel::SettleLoadedOwners(LoadedListCheck& check) {
   };
   // The holder of a grid lists itself with what the grid holds, which is settled first (settling keeps
   // the holder, which vouches for what its grid holds); the grids name listed objects only (the check
-  // of the holder's entry), so each has its entry.
-  auto list = [&](KxObject* holder, const KxObjectId2dArray& grid) {
+  // of the holder's entry), so each has its entry. One whose only owner is the holder is settled here:
+  // settling it would keep that owner and nothing else (a curve's vertices, which follow it).
+  auto list = [&](KxObject* holder, int position, const KxObjectId2dArray& grid) {
+    ReferenceTarget* const holderId = holder->ObjectId();
+    int near = position + 1;
     for (int k = 0; k < grid.Ids().Count(); ++k) {
-      auto* held = CachedCast<KxObject>(grid.Ids()[k]);
-      if (held == nullptr || held->IsOwnedBy(holder->ObjectId()) != 0) continue;
-      if (!settle(static_cast<size_t>(ObjectListPosition(grid.Ids()[k]))) || !check.Whole()) return false;
-      held->AddOwner(holder->ObjectId());
-      if (held->IsOwnedBy(holder->ObjectId()) == 0) return false;
+      ReferenceTarget* id = grid.Ids()[k];
+      KxObject* held = check.ObjectOf(id);
+      if (held == nullptr) continue;
+      if (held->IsOwnedBy(holderId) != 0) {
+        if (held->OwnerCount() != 1 || held->OwnerId(0) != holderId) continue;
+        const int at = ObjectListPositionNear(id, near);
+        if (at < 0) continue;
+        settled[static_cast<size_t>(at)] = 1;
+        near = at + 1;
+        continue;
+      }
+      if (!settle(static_cast<size_t>(ObjectListPosition(id))) || !check.Whole()) return false;
+      held->AddOwner(holderId);
+      if (held->IsOwnedBy(holderId) == 0) return false;
     }
     return true;
   };
@@ -500,8 +576,9 @@ bool KxModel::SettleLoadedOwners(LoadedListCheck& check) {
     if (entry.cvs == nullptr && entry.points == nullptr) continue;
     auto* curve = CachedCast<KxCurve>(entry.object);
     if (curve != nullptr && curve->IsTrimmed() != 0) continue;
-    if (entry.cvs != nullptr && !list(entry.object, entry.cvs->GetCVArray())) return false;
-    if (entry.points != nullptr && !list(entry.object, entry.points->GetPointArray())) return false;
+    const int position = static_cast<int>(i);
+    if (entry.cvs != nullptr && !list(entry.object, position, entry.cvs->GetCVArray())) return false;
+    if (entry.points != nullptr && !list(entry.object, position, entry.points->GetPointArray())) return false;
   }
   return true;
 }

@@ -90,18 +90,22 @@ class KxObject::ModelFixup : public PostLoadCallback {
     std::vector<KxModel*> models(m_targets.size(), nullptr);
     for (size_t n = 0; n < m_targets.size(); ++n)
       if (m_targets[n] != Unserved()) models[n] = CachedCast<KxModel>(m_targets[n]);
+    // Walked by iterators: indexing a deque costs a division an entry.
     constexpr size_t kAhead = 8;
-    const size_t count = m_entries.size();
-    for (size_t i = 0; i < count; ++i) {
-      if (i + kAhead < count && m_entries[i + kAhead].object != nullptr)
-        __builtin_prefetch(&m_entries[i + kAhead].object->m_model, 1);
-      Entry& entry = m_entries[i];
+    auto ahead = m_entries.begin();
+    for (size_t n = 0; n < kAhead && ahead != m_entries.end(); ++n) ++ahead;
+    for (Entry& entry : m_entries) {
+      if (ahead != m_entries.end()) {
+        if (ahead->object != nullptr) __builtin_prefetch(&ahead->object->m_model, 1);
+        ++ahead;
+      }
       if (entry.object == nullptr) continue;
       // A fix-up never served leaves the object without a model.
       entry.object->m_model = models[entry.named];
       entry.object->m_modelFixup = nullptr;
-      entry.object = nullptr;
     }
+    // Every object is served: none is left for the destructor to detach.
+    m_entries.clear();
     delete this;
   }
   int RunOrder() override { return 0; }

@@ -52,6 +52,10 @@ class KX_API KxPositionIndex {
     }
   }
 
+  // Inserts key at position when no position holds it yet; whether it did. One probe where First and
+  // then Insert take two.
+  bool InsertFirst(const Key& key, int position) { return m_first.Insert(key, position).second; }
+
   void Erase(const Key& key, int position) {
     int* first = m_first.Find(key);
     if (first == nullptr) return;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "core/KxClassIds.h"
@@ -25,6 +26,7 @@
 #include "host/Hold.h"
 #include "host/Point3.h"
 #include "host/Streams.h"
+#include "params/KxNonDependentCVLite.h"
 
 namespace {
 
@@ -64,7 +66,8 @@ std::wstring OwnerName(KxObject* owner) {
 // it is carved from slabs.
 class KxCV::PostLoad : public KxSlabCallback {
  public:
-  PostLoad(KxCV* cv, unsigned short version) : m_cv(cv), m_version(version) {
+  // lite: cv is exactly a light vertex, asked without its virtual table (cold by the time this runs).
+  PostLoad(KxCV* cv, unsigned short version, bool lite) : m_cv(cv), m_version(version), m_lite(lite) {
     static_assert(sizeof(PostLoad) <= kLargest, "a slab carves it");
   }
   ~PostLoad() override {
@@ -80,15 +83,19 @@ class KxCV::PostLoad : public KxSlabCallback {
   void Run(KxCV* cv) {
     // Only the owners that did not come back go; a vertex is deleted only when none came back, so a
     // surviving owner never keeps the id of a killed vertex.
-    const int saved = cv->DropMissingOwners();
+    auto* lite = m_lite ? static_cast<KxNonDependentCVLite*>(cv) : nullptr;
+    const int saved =
+        lite != nullptr ? lite->KxNonDependentCVLite::DropMissingOwners() : cv->DropMissingOwners();
     if (m_version == kKxCVOlderChunk) cv->BitFlags().SetBit(KxBitFlags::kFused, cv->IsShared() != 0);
     // The model is read only for a vertex that lost its owners: a large load's vertices are cold here.
-    if (saved == 0 || cv->OwnerCount() != 0) return;
+    if (saved == 0) return;
+    if ((lite != nullptr ? lite->KxNonDependentCVLite::OwnerCount() : cv->OwnerCount()) != 0) return;
     if (KxModel* model = cv->Model()) model->DeleteObject(0, cv, nullptr, 1);
   }
 
   KxCV* m_cv;
   unsigned short m_version;
+  bool m_lite;
 };
 
 KxCV::KxCV() = default;
@@ -409,7 +416,7 @@ IOResult KxCV::Load(ILoad* iload) {
   if (read != IOResultOk) return read;
   if (left != IOResultOk) return left;
   if (m_postLoad == nullptr) {
-    auto* callback = new (std::nothrow) PostLoad(this, id);
+    auto* callback = new (std::nothrow) PostLoad(this, id, typeid(*this) == typeid(KxNonDependentCVLite));
     if (callback == nullptr) return IOResultError;
     m_postLoad = callback;
     iload->QueuePostLoadCallback(callback);

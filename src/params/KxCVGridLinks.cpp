@@ -79,10 +79,11 @@ KxCVEntry KxCVEntryOf(ReferenceTarget* id) {
   return entry;
 }
 
-void KxNoteGridPersistentIds(KxObjectId2dArray& grid, std::vector<KxCVLink>& links) {
-  const int n = grid.Ids().Count();
-  links.assign(static_cast<size_t>(n), KxCVLink());
-  for (int k = 0; k < n; ++k) KxSetGridEntry(grid, links, k, KxCVEntryOf(KxCVGridId(grid, k)));
+void KxNoteGridPersistentIds(const KxObjectId2dArray& grid, std::vector<KxCVLink>& links) {
+  // Read straight off the grid, which keeps its ids: a load notes every vertex of every curve.
+  const Tab<ReferenceTarget*>& ids = grid.Ids();
+  links.assign(static_cast<size_t>(ids.Count()), KxCVLink());
+  for (int k = 0; k < ids.Count(); ++k) links[static_cast<size_t>(k)] = KxCVEntryOf(ids[k]).link;
 }
 
 IOResult KxSaveCVLinkState(ISave* isave, const std::vector<KxCVLink>& links) {

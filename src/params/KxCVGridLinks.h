@@ -110,7 +110,7 @@ KX_API void KxSetGridEntry(KxObjectId2dArray& grid, std::vector<KxCVLink>& links
 // Entry for id (known alive) with its persistent id noted.
 KX_API KxCVEntry KxCVEntryOf(ReferenceTarget* id);
 // Links made anew from the persistent ids of every id of grid (all known alive).
-KX_API void KxNoteGridPersistentIds(KxObjectId2dArray& grid, std::vector<KxCVLink>& links);
+KX_API void KxNoteGridPersistentIds(const KxObjectId2dArray& grid, std::vector<KxCVLink>& links);
 // The links of an undo snapshot (a snapshot's vertex may be gone when it is read back): their count,
 // then each link. Snapshots never leave the process, so the vertex pointers go raw.
 KX_API IOResult KxSaveCVLinkState(ISave* isave, const std::vector<KxCVLink>& links);

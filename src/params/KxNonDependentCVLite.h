@@ -85,7 +85,8 @@ class KX_API KxNonDependentCVLite : public KxCV {
   IOResult SaveState(ISave* isave, BOOL callBase) override;
   IOResult LoadState(ILoad* iload, BOOL callBase) override;
 
- protected:
+  // Public: the vertices' post-load asks a light vertex directly, without its virtual table, which a
+  // large load has out of the cache by then.
   int DropMissingOwners() override;
 
  private:

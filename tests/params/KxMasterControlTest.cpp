@@ -89,6 +89,28 @@ class KxMasterControlTest : public cvtest::CVFixture {
     return model;
   }
 
+  // The fixture's model saved with a real beside it and taken apart into its records, for a test to
+  // damage and compose again; the positions of the master controller's and the real's records.
+  struct Records {
+    std::vector<SceneFile::RawObject> objects;
+    SceneFile::Options options;
+    int32_t root = 0;
+    int master = -1;
+    int real = -1;
+  };
+  Records SavedRecordsWithAReal() {
+    auto* real = new KxReal(m_model, L"R", 1.0, 0);
+    Records out;
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(SceneFile::Save(m_model, bytes));
+    EXPECT_TRUE(SceneFile::Decompose(bytes, out.objects, &out.options, &out.root));
+    for (size_t r = 0; r < out.objects.size(); ++r) {
+      if (out.objects[r].classId == Master(m_model)->ClassID()) out.master = static_cast<int>(r);
+      if (out.objects[r].classId == real->ClassID()) out.real = static_cast<int>(r);
+    }
+    return out;
+  }
+
   std::vector<KxNonDependentCV*> m_cvs;
 };
 
@@ -418,20 +440,15 @@ TEST_F(KxMasterControlTest, ManyAnimationRemovalsInOneHoldKeepTheListInStepAndUn
 // null entry: after loading only the model's own vertices are served, in their order, so nothing that
 // later dies is ever looked at through the set.
 TEST_F(KxMasterControlTest, LoadedSetEntriesThatAreNoVerticesOfTheModelAreDropped) {
-  auto* real = new KxReal(m_model, L"R", 1.0, 0);
-  std::vector<uint8_t> bytes;
-  ASSERT_TRUE(SceneFile::Save(m_model, bytes));
-  std::vector<SceneFile::RawObject> objects;
-  SceneFile::Options options;
-  int32_t root = 0;
-  ASSERT_TRUE(SceneFile::Decompose(bytes, objects, &options, &root));
-  int control = -1, master = -1, realId = -1;
+  Records records = SavedRecordsWithAReal();
+  std::vector<SceneFile::RawObject>& objects = records.objects;
+  const SceneFile::Options& options = records.options;
+  const int32_t root = records.root, master = records.master, realId = records.real;
+  int control = -1;
   std::vector<int32_t> cvIds;
   for (size_t r = 0; r < objects.size(); ++r) {
     const HostClassId id = objects[r].classId;
     if (id == KxClassIdOf(Kx::KxMasterControlType)) control = static_cast<int>(r);
-    if (id == Master(m_model)->ClassID()) master = static_cast<int>(r);
-    if (id == real->ClassID()) realId = static_cast<int>(r);
     if (id == m_cvs[0]->ClassID()) cvIds.push_back(static_cast<int32_t>(r));
   }
   ASSERT_GE(control, 0);
@@ -478,6 +495,32 @@ TEST_F(KxMasterControlTest, LoadedSetEntriesThatAreNoVerticesOfTheModelAreDroppe
     loadedControl->SubAnimName(i);
   }
   EXPECT_EQ(loadedControl->SubAnimAt(2), vertices[3]->PointController());
+}
+
+// A loaded master controller whose slot for a vertex without a point controller names something
+// (another vertex's controller, an object that is no controller at all) has that slot emptied, as it
+// would be when placing every vertex's controller anew.
+TEST_F(KxMasterControlTest, LoadedSlotOfAnUnkeyedVertexIsEmptied) {
+  const Records records = SavedRecordsWithAReal();
+  ASSERT_GE(records.master, 0);
+  ASSERT_GE(records.real, 0);
+  const std::vector<int32_t> slots = records.objects[static_cast<size_t>(records.master)].slots;
+  ASSERT_EQ(slots.size(), 5u);
+  ASSERT_EQ(slots[1], -1);  // vertex 1 is not keyed
+  for (int32_t stale : {slots[0], static_cast<int32_t>(records.real)}) {
+    SCOPED_TRACE(stale);
+    std::vector<SceneFile::RawObject> damaged = records.objects;
+    damaged[static_cast<size_t>(records.master)].slots[1] = stale;
+    std::string error;
+    ReferenceTarget* loadedRoot =
+        SceneFile::Load(SceneFile::Compose(damaged, records.options, records.root), &error);
+    ASSERT_NE(loadedRoot, nullptr) << error;
+    Held(loadedRoot);
+    auto* loaded = dynamic_cast<KxModel*>(loadedRoot);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(Master(loaded)->ReferenceSlotTarget(1), nullptr);
+    ExpectInStep(loaded);
+  }
 }
 
 TEST_F(KxMasterControlTest, DamagedSetFailsTheLoad) {
