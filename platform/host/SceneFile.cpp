@@ -97,7 +97,8 @@ class LoadKeeper {
     m_ids.push_back(static_cast<uint32_t>(k));
   }
   // Lets go of every object, the last kept first: each goes unless something else links it, but
-  // handedOver (the root) is let go of without being freed.
+  // handedOver (the root) is let go of without being freed. Each run of blocks is freed once let go
+  // of, while it is in the cache; the keeper is empty after.
   void ReleaseNewestKeptFirst(const ReferenceTarget* handedOver) {
     size_t left = m_ids.size();
     for (size_t run = m_runs.size(); left > 0 && run-- > 0;) {
@@ -107,8 +108,14 @@ class LoadKeeper {
       for (size_t b = last / kBlockSlots + 1; b-- > 0; top = static_cast<int>(kBlockSlots) - 1) {
         for (int i = top; i >= 0; --i) blocks[b].Drop(i, blocks[b].At(i) != handedOver);
       }
+      m_runs.pop_back();
       left = run * kRunSlots;
     }
+    m_runs.clear();
+    m_block = nullptr;
+    m_slot = kBlockSlots;
+    m_blocksLeft = 0;
+    m_ids.clear();
   }
   // Lets go of every object, the highest id first: each goes unless something else links it.
   void ReleaseHighestIdFirst() {
