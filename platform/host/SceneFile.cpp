@@ -106,6 +106,9 @@ class LoadKeeper {
       const size_t last = left - 1 - run * kRunSlots;  // the run's last slot kept
       int top = static_cast<int>(last % kBlockSlots);
       for (size_t b = last / kBlockSlots + 1; b-- > 0; top = static_cast<int>(kBlockSlots) - 1) {
+        // A large scene's objects left the cache since they were linked: the lines a release
+        // writes in them are fetched a few blocks ahead.
+        if (b >= kReleaseAhead) blocks[b - kReleaseAhead].PrefetchTargets();
         for (int i = top; i >= 0; --i) blocks[b].Drop(i, blocks[b].At(i) != handedOver);
       }
       m_runs.pop_back();
@@ -135,6 +138,7 @@ class LoadKeeper {
   static constexpr size_t kRunBlocks = 64;
   static constexpr size_t kRunSlots = kRunBlocks * kBlockSlots;
   static constexpr uint32_t kNotKept = UINT32_MAX;
+  static constexpr size_t kReleaseAhead = 3;
 
   // Its slots mirror its links, which it makes and drops itself: a load records nothing and tells
   // nobody (theHold is suspended), so a keep is a link and nothing more.
@@ -150,6 +154,10 @@ class LoadKeeper {
       if (object != nullptr) RemoveLink(object, mayDestroy);
     }
     const ReferenceTarget* At(int i) const { return m_slots[static_cast<size_t>(i)]; }
+    void PrefetchTargets() const {
+      for (const ReferenceTarget* object : m_slots)
+        if (object != nullptr) object->PrefetchDependents();
+    }
 
     int ReferenceSlotCount() override { return static_cast<int>(kBlockSlots); }
     ReferenceTarget* ReferenceSlotTarget(int i) override {
