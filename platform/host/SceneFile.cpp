@@ -68,11 +68,19 @@ class HoldSuspension {
 // The links are held in blocks of as many objects as a link list keeps in place, so keeping and
 // releasing an object touch no list block, index or allocation of the keeper's side: one maker
 // linking a whole scene would keep a list as long as the scene, whose index every keep and release
-// would look up far off in memory. The blocks come in runs made together, one allocation each.
+// would look up far off in memory. The blocks come in runs made together, one allocation each, and
+// are filled in the order the objects are kept, so a keep or a release in that order (or its reverse)
+// only steps to the next slot.
 class LoadKeeper {
  public:
-  // Room for the handles of count objects is made at once; the blocks as objects are kept.
-  explicit LoadKeeper(size_t count) { m_runs.reserve(count / (kRunBlocks * kBlockSlots) + 1); }
+  // Ids below count; room for the handles of count objects is made at once, the blocks as objects
+  // are kept.
+  explicit LoadKeeper(size_t count) : m_count(count) {
+    m_runs.reserve(count / kRunSlots + 1);
+    m_ids.reserve(count);
+    // Only a failed load fills it; a large reservation is never touched otherwise.
+    m_positionOf.reserve(count);
+  }
   LoadKeeper(const LoadKeeper&) = delete;
   LoadKeeper& operator=(const LoadKeeper&) = delete;
   // Anything still kept goes newest first, as one maker's links would: the runs from the last, the
@@ -81,29 +89,74 @@ class LoadKeeper {
     while (!m_runs.empty()) m_runs.pop_back();
   }
 
-  // Object k must not be kept already.
-  void Keep(size_t k, ReferenceTarget* object) { BlockOf(k).Keep(SlotOf(k), object); }
-  // Lets go of object k: it goes unless something else links it.
-  void Release(size_t k) { BlockOf(k).Drop(SlotOf(k), true); }
-  // Lets go of object k without freeing it (the root, handed over unlinked).
-  void HandOver(size_t k) { BlockOf(k).Drop(SlotOf(k), false); }
+  // Keeps object id k, which must not be kept already.
+  void Keep(size_t k, ReferenceTarget* object) {
+    if (m_slot == kBlockSlots) NextBlock();
+    m_block->Keep(m_slot, object);
+    ++m_slot;
+    m_ids.push_back(static_cast<uint32_t>(k));
+  }
+  // Lets go of every object, the last kept first: each goes unless something else links it, but
+  // handedOver (the root) is let go of without being freed. Each run of blocks is freed once let go
+  // of, while it is in the cache; the keeper is empty after.
+  void ReleaseNewestKeptFirst(const ReferenceTarget* handedOver) {
+    size_t left = m_ids.size();
+    for (size_t run = m_runs.size(); left > 0 && run-- > 0;) {
+      Block* blocks = m_runs[run].get();
+      const size_t last = left - 1 - run * kRunSlots;  // the run's last slot kept
+      int top = static_cast<int>(last % kBlockSlots);
+      for (size_t b = last / kBlockSlots + 1; b-- > 0; top = static_cast<int>(kBlockSlots) - 1) {
+        // A large scene's objects left the cache since they were linked: the lines a release
+        // writes in them are fetched a few blocks ahead.
+        if (b >= kReleaseAhead) blocks[b - kReleaseAhead].PrefetchTargets();
+        for (int i = top; i >= 0; --i) blocks[b].Drop(i, blocks[b].At(i) != handedOver);
+      }
+      m_runs.pop_back();
+      left = run * kRunSlots;
+    }
+    m_runs.clear();
+    m_block = nullptr;
+    m_slot = kBlockSlots;
+    m_blocksLeft = 0;
+    m_ids.clear();
+  }
+  // Lets go of every object, the highest id first: each goes unless something else links it.
+  void ReleaseHighestIdFirst() {
+    // Within the room reserved: assigning allocates nothing, so a failed load can always end here.
+    m_positionOf.assign(m_count, kNotKept);
+    for (size_t n = 0; n < m_ids.size(); ++n) m_positionOf[m_ids[n]] = static_cast<uint32_t>(n);
+    for (size_t k = m_count; k-- > 0;) {
+      const uint32_t n = m_positionOf[k];
+      if (n == kNotKept) continue;
+      const size_t block = n / kBlockSlots;
+      m_runs[block / kRunBlocks][block % kRunBlocks].Drop(static_cast<int>(n % kBlockSlots), true);
+    }
+  }
 
  private:
   static constexpr size_t kBlockSlots = LinkList<ReferenceTarget>::kInline;
   static constexpr size_t kRunBlocks = 64;
+  static constexpr size_t kRunSlots = kRunBlocks * kBlockSlots;
+  static constexpr uint32_t kNotKept = UINT32_MAX;
+  static constexpr size_t kReleaseAhead = 3;
 
   // Its slots mirror its links, which it makes and drops itself: a load records nothing and tells
   // nobody (theHold is suspended), so a keep is a link and nothing more.
   class Block : public ReferenceMaker {
    public:
-    void Keep(int i, ReferenceTarget* object) {
+    void Keep(size_t i, ReferenceTarget* object) {
       AddLink(object);
-      m_slots[static_cast<size_t>(i)] = object;
+      m_slots[i] = object;
     }
     void Drop(int i, bool mayDestroy) {
       ReferenceTarget* object = m_slots[static_cast<size_t>(i)];
       m_slots[static_cast<size_t>(i)] = nullptr;
       if (object != nullptr) RemoveLink(object, mayDestroy);
+    }
+    const ReferenceTarget* At(int i) const { return m_slots[static_cast<size_t>(i)]; }
+    void PrefetchTargets() const {
+      for (const ReferenceTarget* object : m_slots)
+        if (object != nullptr) object->PrefetchDependents();
     }
 
     int ReferenceSlotCount() override { return static_cast<int>(kBlockSlots); }
@@ -118,21 +171,29 @@ class LoadKeeper {
     ReferenceTarget* m_slots[kBlockSlots] = {};
   };
 
-  static int SlotOf(size_t k) { return static_cast<int>(k % kBlockSlots); }
-  Block& BlockOf(size_t k) {
-    const size_t block = k / kBlockSlots;
-    const size_t run = block / kRunBlocks;
-    while (m_runs.size() <= run) AddRun();
-    return m_runs[run][block % kRunBlocks];
-  }
-  void AddRun() {
-    // The heap operators answer null when out of memory; the load fails as on any exception.
-    std::unique_ptr<Block[]> blocks(new Block[kRunBlocks]);
-    if (blocks == nullptr) throw std::bad_alloc();
-    m_runs.push_back(std::move(blocks));
+  // The next block to fill, in the current run or a new one.
+  void NextBlock() {
+    if (m_blocksLeft == 0) {
+      // The heap operators answer null when out of memory; the load fails as on any exception.
+      std::unique_ptr<Block[]> blocks(new Block[kRunBlocks]);
+      if (blocks == nullptr) throw std::bad_alloc();
+      m_runs.push_back(std::move(blocks));
+      m_block = m_runs.back().get();
+      m_blocksLeft = kRunBlocks - 1;
+    } else {
+      ++m_block;
+      --m_blocksLeft;
+    }
+    m_slot = 0;
   }
 
+  size_t m_count;
   std::vector<std::unique_ptr<Block[]>> m_runs;
+  Block* m_block = nullptr;            // the block being filled
+  size_t m_slot = kBlockSlots;         // its next free slot
+  size_t m_blocksLeft = 0;             // blocks of the last run after m_block
+  std::vector<uint32_t> m_ids;         // the ids kept, in keep order
+  std::vector<uint32_t> m_positionOf;  // by id, where it was kept: made by ReleaseHighestIdFirst
 };
 
 // Unlinks every object from everything it references (what only they held goes with them), then
@@ -146,8 +207,7 @@ void Teardown(LoadKeeper& keeper, const std::vector<ReferenceTarget*>& objects) 
       // An object that cannot drop its references still goes below; its links go with it.
     }
   }
-  for (size_t k = objects.size(); k-- > 0;)
-    if (objects[k] != nullptr) keeper.Release(k);
+  keeper.ReleaseHighestIdFirst();
 }
 
 // Every object reachable from root through slots whose makers really link their targets (so they are
@@ -682,8 +742,6 @@ ReferenceTarget* BuildScene(ChunkReader& r, ContainerCursor& cursor, Container& 
     return nullptr;
   };
 
-  std::vector<int32_t> order;
-  order.reserve(c.count);
   PostOrderWalk walk(c.count);
   std::string why;
   try {
@@ -729,7 +787,6 @@ ReferenceTarget* BuildScene(ChunkReader& r, ContainerCursor& cursor, Container& 
         why = c.ObjectTextOf(k) + ": " + r.FirstError();
         return false;
       }
-      order.push_back(id);
       return true;
     };
     if (walk.Run(c, enter, emit, why) != PostOrderWalk::End::kWhole) return failWhileReading(why);
@@ -774,14 +831,7 @@ ReferenceTarget* BuildScene(ChunkReader& r, ContainerCursor& cursor, Container& 
   // a slot now; the root is handed over unlinked. Newest kept first, so each block lets go of its
   // newest link.
   ReferenceTarget* root = (*made)[static_cast<size_t>(c.rootId)];
-  for (size_t n = order.size(); n-- > 0;) {
-    const auto k = static_cast<size_t>(order[n]);
-    if (order[n] == c.rootId) {
-      keeper.HandOver(k);
-    } else {
-      keeper.Release(k);
-    }
-  }
+  keeper.ReleaseNewestKeptFirst(root);
 
   if (!r.RunPostLoadCallbacks()) {
     // A callback failed half-way; what the graph holds now is unknown, so all of it goes.
