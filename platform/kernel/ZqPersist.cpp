@@ -193,8 +193,6 @@ bool ZqCheckKnots(int degree, bool periodic, int nPoles, const std::vector<doubl
 
 bool ZqCheckKnots(int degree, bool periodic, int nPoles, const double* knots, size_t count) {
   if (degree < 1 || degree > kZqMaxDegree || nPoles < 2) return false;
-  // The longest run of equal knots, for the clamped form's multiplicity bound.
-  int run = 1, longest = 1;
   for (size_t i = 0; i < count; ++i) {
     if (!std::isfinite(knots[i])) return false;
     if (i == 0) continue;
@@ -202,15 +200,8 @@ bool ZqCheckKnots(int degree, bool periodic, int nPoles, const double* knots, si
     if (span < 0.0) return false;
     const double magnitude = std::max(std::fabs(knots[i]), std::fabs(knots[i - 1]));
     if (span > 0.0 && (span < kZqMinKnotSpan || span < kZqKnotResolution * magnitude)) return false;
-    run = knots[i] == knots[i - 1] ? run + 1 : 1;
-    longest = std::max(longest, run);
   }
-  if (!periodic) {
-    // What IsValidKnotVector asks beyond the finite, non-decreasing knots checked above, in this pass.
-    static_assert(kZqMaxDegree <= ZqNurbsMath::kMaxDegree, "the degrees it accepts");
-    return nPoles > degree && static_cast<int64_t>(count) == static_cast<int64_t>(nPoles) + degree + 1 &&
-           longest <= degree + 1 && knots[degree] < knots[nPoles];
-  }
+  if (!periodic) return ZqNurbsMath::IsValidKnotVector(degree, knots, static_cast<int>(count), nPoles);
   // One period: a non-empty domain; the multiplicity count is checked where the curve is built.
   return count >= 2 && knots[0] < knots[count - 1] && static_cast<int>(count) <= nPoles + degree;
 }
